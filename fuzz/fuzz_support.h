@@ -1,0 +1,20 @@
+// Shared by the fuzz targets: the fatal path throws instead of ending the process, so a parser
+// that meets bad data and calls fatal_error is a handled outcome, not a crash.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct FuzzFatal {};
+
+// Installs the throwing fatal hook (once) and forgets earlier exit callbacks.
+void fuzz_setup();
+
+// Runs fn, treating a fatal error as a normal end of the input.
+template <typename F>
+void fuzz_guard(F &&fn) {
+  fuzz_setup();
+  try {
+    fn();
+  } catch (const FuzzFatal &) {
+  }
+}
