@@ -59,3 +59,5 @@ void fatal_reset_for_tests() {
   exit_callback_list = nullptr;
   fatal_final_hook = fatal_show_and_exit;
 }
+
+void no_op() {}

@@ -1,4 +1,5 @@
-// The one fatal path, exit callbacks and the warning box. Every Part that meets a fault it
+// The shell's services to the whole engine: the one fatal path, exit callbacks, the warning
+// box and no_op. Every Part that meets a fault it
 // cannot recover from calls fatal_error; it runs the exit callbacks once, closes all open file
 // streams, shows "Fatal Error" with the text and ends the process with FATAL_EXIT_STATUS.
 #pragma once
@@ -27,3 +28,7 @@ extern fatal_final_fn fatal_final_hook;
 [[noreturn]] void fatal_show_and_exit(const char *text);
 // Forgets the callbacks and the entered flag (tests only).
 void fatal_reset_for_tests();
+
+// An empty function: called at fixed points of start-up and tidy-up and installed as a
+// do-nothing handler.
+void no_op();

@@ -1,0 +1,19 @@
+// The network game: sessions, players and the game's messages over the session stand-in.
+// The main loop polls it once per pass; the shell closes and releases it on the way out.
+#pragma once
+
+// ---- session state -------------------------------------------------------------------------
+extern int net_in_session;  // not 0 while a session is open
+extern int netprefs_dirty;  // the network preferences changed since they were read
+
+// Closes the open session and clears net_in_session.
+void net_close();
+// Releases the session interfaces (harmless when none exist).
+void net_release();
+// Dispatches every queued network message.
+void net_receive();
+// The per-frame send scheduler.
+void net_update();
+// Reads and writes NETPREFS.DAT.
+void load_netprefs();
+void save_netprefs();
