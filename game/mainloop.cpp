@@ -1,0 +1,79 @@
+#include "game/mainloop.h"
+
+#include "core/clock.h"
+#include "core/cd.h"
+#include "core/shell/app.h"
+#include "core/sound.h"
+#include "frontend/net/net.h"
+#include "game/gsound.h"
+#include "game/level.h"
+#include "game/options.h"
+#include "game/settings.h"
+#include "graphics/gfx.h"
+#include "graphics/render.h"
+#include "core/movie.h"
+
+// ---- hooks and flags ----------------------------------------------------------------------
+hook_fn pre_frame_hook;
+hook_fn post_frame_hook;
+hook_fn frame_hook;
+hook_fn render_custom_hook;
+hook_fn render_overlay_hook;
+movie_end_fn movie_end_hook;
+int quit_flag;
+int32_t game_frame_ms = 10;
+int race_start_pending;
+
+void frame_step() {
+  clock_tick();
+  int32_t ms = clock_frame_ms;
+  game_frame_ms = ms < 10 ? 10 : ms > 100 ? 100 : ms;
+  if (pre_frame_hook) pre_frame_hook();
+}
+
+void frame_end() {
+  if (post_frame_hook) post_frame_hook();
+}
+
+void restart_level() {
+  render_overlay_hook = nullptr;
+  race_start_pending = 0;
+  render_custom_hook = nullptr;
+  sound_stop_all();
+  gsound_free_list(2);  // the front end's sounds
+  app_game_video_mode();
+  if (!flat_shading_option) gfx_set_shading(2, 8);
+  load_level(course_name);
+}
+
+void main_loop() {
+  while (!quit_flag) {
+    if (!app_minimised) {
+      frame_step();
+      if (render_custom_hook)
+        render_custom_frame();
+      else
+        render_frame();
+      if (net_in_session) net_receive();
+      if (frame_hook) frame_hook();
+      if (net_in_session) net_update();
+      gsound_step();
+      cd_update();
+    }
+    frame_end();
+    if (race_start_pending) restart_level();
+    if (movie_done_code != 0) {
+      int code = movie_done_code - 1;
+      movie_done_code = 0;
+      // Whoever starts a movie sets the hook first.
+      movie_end_hook(code);
+      // Absorb the time the hook took (it may load all the game data) in one tick, and
+      // present before the next pass.
+      frame_step();
+      frame_end();
+    }
+  }
+  if (net_in_session) net_close();
+  if (netprefs_dirty) save_netprefs();
+  save_settings();
+}

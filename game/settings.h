@@ -1,0 +1,5 @@
+// The settings-and-progress file tanksave.dat.
+#pragma once
+
+// Writes tanksave.dat (once the game data are loaded).
+void save_settings();
