@@ -7,6 +7,9 @@
 #include "graphics/gfx.h"
 #include "platform/plat_window.h"
 
+// Exit status when the display offers no rendering features at all.
+constexpr int APP_NO_RENDER_EXIT_STATUS = 4;
+
 // ---- shell state ----------------------------------------------------------------------------
 extern void *app_instance;                // stored by WinMain
 extern int app_window;                    // 1 once the game window exists
