@@ -1,7 +1,9 @@
 // Writers of the game's file formats and of the sample installation. mksample calls
 // sample_write_installation; tests call the single writers to make small fixtures.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,3 +15,76 @@ bool sample_write_text(const std::string &path, const std::string &text);
 
 // Writes the whole sample installation under dir; false on failure.
 bool sample_write_installation(const std::string &dir);
+
+// ---- Pictures (.SUR), PCX and TARGA images (sample_pictures.cpp) -------------------------------
+// A texel source: the colour of pixel (x, y) of mip level `level` as 0xAARRGGBB (in memory the
+// sColour bytes blue, green, red, alpha); palettised pictures take the low byte as the index.
+using sample_texel_fn = std::function<uint32_t(int level, int x, int y)>;
+// A flat image source: pixel (x, y), as above.
+using sample_pixel_fn = std::function<uint32_t(int x, int y)>;
+
+// One entry of a picture's format table (version 1 writes only the first).
+struct sample_sur_format {
+  uint16_t kind = 2;        // format kind 0..3: what the driver's texture class looks for
+  uint16_t pixel_kind = 2;  // 0 palette indices, 2 true colour
+  uint16_t bpp = 0;         // bits per pixel; 0 takes 8 for indices and 32 for true colour
+  uint16_t coding = 0;      // 0 plain, 1 run-length per level, 2 run-length per row
+  std::string external;     // a PCX or TARGA image holding the pixels; empty: they follow
+  sample_texel_fn texel;    // null: the picture's own source
+};
+
+struct sample_sur {
+  uint16_t version = 3;  // 1 old layout, 2 row records, 3 level by level
+  std::string name;      // the header's name (not read by the game)
+  uint16_t width = 0, height = 0;
+  uint16_t mips = 0;          // index of the smallest stored level (0: one level)
+  uint16_t extra_levels = 0;  // versions 1 and 3: smaller levels stored after the last one
+  uint16_t scale = 1;
+  uint32_t flags = 0;              // surface flags; bits 0-1 the key mode
+  std::vector<uint32_t> palette;   // up to 256 colours 0x00RRGGBB (palettised formats)
+  std::vector<sample_sur_format> formats;
+  sample_texel_fn texel;
+};
+// The bytes of a .SUR picture.
+sample_bytes sample_sur_bytes(const sample_sur &sur);
+// Run-length blocks: .SUR (a byte above 192 is a run of its low 6 bits) and PCX (a byte of 192 or
+// more is a run); runs never pass the end of the values given.
+sample_bytes sample_sur_rle(const uint8_t *values, size_t count);
+sample_bytes sample_pcx_rle(const uint8_t *values, size_t count);
+
+struct sample_pcx {
+  int width = 0, height = 0;
+  int planes = 1;                 // 1 palette indices, 3 true colour (red, green, blue planes)
+  int version = 5;
+  int encoding = 1;               // 1 run-length
+  int bits = 8;                   // bits per pixel per plane
+  bool palette_marker = true;     // one plane: the 256-colour palette after the marker 12
+  std::vector<uint32_t> palette;  // 0x00RRGGBB
+  sample_pixel_fn pixel;          // index (one plane) or 0xAARRGGBB (three planes)
+};
+sample_bytes sample_pcx_bytes(const sample_pcx &pcx);
+
+struct sample_tga {
+  int width = 0, height = 0;
+  int bpp = 32;
+  int type = 2;           // 2 uncompressed true colour
+  sample_pixel_fn pixel;  // 0xAARRGGBB of (x, y), y = 0 the top row
+};
+// Rows are stored bottom row first, as the format does.
+sample_bytes sample_tga_bytes(const sample_tga &tga);
+
+// The levels 0..last of a texel source side by side, left to right, as one flat image of level
+// 0's height (what a picture naming an external image reads); pixels below a level are 0.
+sample_pixel_fn sample_mip_strip(sample_texel_fn texel, int width, int height, int last);
+int sample_mip_strip_width(int width, int last);
+
+// Recognisable texels: level 0 is cut into four quadrants coloured red, green, blue and white
+// (top left, top right, bottom left, bottom right), all opaque; level k turns the colours k
+// places (level 1's top left is green). What the sample's course textures hold.
+uint32_t sample_quadrant_texel(int width, int height, int level, int x, int y);
+constexpr uint32_t sample_quadrant_colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+
+// Writes the sample installation's pictures: loading pictures in the install folder, fonts in
+// "common", HUD and effect sprites in "ingame", course textures in "levels\england" and
+// "levels\bm1", external PCX and TARGA images, and small odd images under "fuzz\images".
+bool sample_write_pictures(const std::string &dir);

@@ -5,5 +5,6 @@ bool sample_write_installation(const std::string &dir) {
   // The launcher's settings: 640 x 480 in a window, high drawing distance.
   ok &= sample_write_text(dir + "/RES.DAT", "6 W H\n");
   ok &= sample_write_text(dir + "/LANG.DAT", "English\n");
+  ok &= sample_write_pictures(dir);
   return ok;
 }
