@@ -124,6 +124,16 @@ extern int32_t gfx_poly_mode;         // polygon blend mode: 0 opaque, 1/2 trans
 extern const sColour gfx_black;       // {0, 0, 0, 255}
 extern const sColour gfx_white;       // {255, 255, 255, 255}
 
+// Fog as last set by gfx_set_fog.
+struct sFogState {
+  int32_t type;     // 0 off, 1 vertex fog, 2 table fog
+  uint32_t colour;  // the sColour as one word (blue in the low byte)
+  int32_t start, end;
+  int32_t density;  // 0..255
+  int vertex;       // 1 while vertex fog is in force
+};
+extern sFogState gfx_fog;
+
 // Graphics start-up with a configuration (resolved in place); 1 / 0 (null driver installed).
 int gfx_setup(sScreenConfig *config);
 // Switches to another configuration while running; 1 / 0.
