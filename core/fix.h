@@ -56,7 +56,7 @@ static_assert(sizeof(sMulShf) == 4);
 // ---- tables and state (tables filled by fix_trig_init) ---------------------------------------
 extern int32_t fix_sine[FIX_SINE_SIZE];              // sine of step i (16384 per turn) in 4.12
 extern int32_t fix_tangent[FIX_TANGENT_SIZE];        // tangent of step i in 4.12
-extern int32_t fix_arcsine[FIX_ARCSINE_SIZE];        // angle of the axis cosine n/4096 (see .cpp)
+extern int32_t fix_arcsine[FIX_ARCSINE_SIZE];        // angle whose cosine is n / 4096; [4096] = 0
 extern int32_t fix_arctangent[FIX_ARCTANGENT_SIZE];  // angle whose tangent is i / 256
 extern const sMatrix fix_identity;                   // 4096 on the diagonal, translation 0
 extern sMatrix fix_mat_stack[FIX_MAT_STACK_SIZE];    // the renderer's matrix stack

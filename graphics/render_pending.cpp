@@ -12,3 +12,7 @@ void render_custom_frame() {
   if (render_overlay_hook) render_overlay_hook();
 }
 void reset_draw_lists() { render_custom_hook = nullptr; }
+
+// PENDING(renderer): the render settings set each view's camera position; until then both
+// cameras stay at the origin.
+sVector view_camera_pos[2];
