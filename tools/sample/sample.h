@@ -88,3 +88,45 @@ constexpr uint32_t sample_quadrant_colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0
 // "common", HUD and effect sprites in "ingame", course textures in "levels\england" and
 // "levels\bm1", external PCX and TARGA images, and small odd images under "fuzz\images".
 bool sample_write_pictures(const std::string &dir);
+
+// ---- Packed archives FASTFILE.DAT (sample_fastfile.cpp) ----------------------------------------
+struct sample_ff_member {
+  std::string name;  // stored upper-cased; at most 12 characters
+  sample_bytes data;
+};
+struct sample_ff_archive {
+  std::vector<sample_ff_member> members;  // entries in this order, data in this order
+  uint32_t flags = 0;                     // bit 0 set: the archive is refused
+  uint32_t first = 0;                     // entries before this index are written but not searched
+  bool ctrl_z = true;                     // a Ctrl-Z byte (not counted) after each member's data
+};
+// The bytes of a FASTFILE.DAT: the header, the entries (count = members - first), then the data.
+sample_bytes sample_fastfile_bytes(const sample_ff_archive &archive);
+// Writes dir/FASTFILE.DAT.
+bool sample_write_fastfile(const std::string &dir, const sample_ff_archive &archive);
+
+// ---- World files (sample_world.cpp) -------------------------------------------------------------
+struct sample_world_object {
+  std::string cls;                       // class name
+  std::string name = "nil";              // symbolic name, "nil" for none
+  double x = 0, y = 0, z = 0;            // units: version 5 writes "%0.2f", 1 to 4 whole numbers
+  int pitch = 0, heading = 0, roll = 0;  // degrees
+  std::string shape = "nil";             // shape file, "nil" for none
+  std::string params;                    // the parameter text, written as "( params )"
+};
+struct sample_world {
+  int version = 5;
+  int count = -1;      // versions 1 to 4: the "Objects" count (-1: the number of objects)
+  bool objects_word = true;  // versions 1 to 4: write "Objects" and the count
+  std::vector<sample_world_object> objects;
+  bool paths = true;   // end the list with "Paths"
+  std::string comment;  // a "#" comment line before the header (empty: none)
+  bool crlf = true;     // line ends CR LF (else LF)
+};
+// The text of a world file as load_worldfile reads it.
+std::string sample_world_text(const sample_world &world);
+// The sample course england's world file: objects of several game classes.
+sample_world sample_course_world();
+// Writes the course's world files into "levels\england": engB.DAT as a plain file, and a
+// FASTFILE.DAT holding engB.DAT (shadowed by the plain file), engS.DAT and engG.DAT.
+bool sample_write_worlds(const std::string &dir);

@@ -6,5 +6,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_text(dir + "/RES.DAT", "6 W H\n");
   ok &= sample_write_text(dir + "/LANG.DAT", "English\n");
   ok &= sample_write_pictures(dir);
+  ok &= sample_write_worlds(dir);
   return ok;
 }

@@ -1,0 +1,25 @@
+// File paths: the stand-in for the Windows path rules the game's data names rely on. Game paths
+// use "\" or "/" and any letter case; these helpers map the separators, make paths absolute and
+// find every component of a path without regard to case. The packed-file layer calls them.
+#pragma once
+#include <cstdio>
+
+constexpr int PLAT_PATH_MAX = 260;  // longest full path, terminator included (MAX_PATH)
+
+// The full path of path: made absolute against the current directory, "." and ".." taken out,
+// separators "/". 1 when it fits in n bytes, else 0.
+int plat_full_path(const char *path, char *out, int n);
+// The path on disk of a game path: its full path with every component that does not exist as
+// written replaced by the entry of its directory that matches without regard to case (an exact
+// match wins; among several others the first in byte order). 1 when the whole path exists; with
+// last_may_be_new, also when only the last component is missing (it stays as written).
+int plat_resolve_path(const char *path, char *out, int n, int last_may_be_new);
+// Opens a game path with a standard mode ("rb", "rt", "wb", "a+" ...): read modes need the file
+// to exist, write modes create the last component when it is missing. "t" is accepted and
+// dropped (text handling belongs to the caller). Null on failure.
+std::FILE *plat_fopen(const char *path, const char *mode);
+// 1 when path names a directory the process may make current.
+int plat_dir_exists(const char *path);
+// The current directory, or the directory of the running program; 1 when it fits in n bytes.
+int plat_current_dir(char *out, int n);
+int plat_program_dir(char *out, int n);
