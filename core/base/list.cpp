@@ -7,12 +7,15 @@ sListNode *list_node_alloc() {
   if (n) {
     n->next = n->prev = nullptr;
     n->data = 0;
+    pool_stats.list_nodes++;
   }
   return n;
 }
 
 void list_head_free(sList *list) {
-  if (list) pool_free(list, sizeof(sListNode));
+  if (!list) return;
+  pool_free(list, sizeof(sListNode));
+  pool_stats.list_nodes--;
 }
 
 sList *list_new() {
@@ -37,7 +40,9 @@ static sListNode *link_between(uintptr_t data, sListNode *a, sListNode *b) {
 
 sListNode *list_push_front(uintptr_t data, sList *list) { return link_between(data, list, list->next); }
 
-sListNode *list_insert_before(uintptr_t data, sListNode *node) { return link_between(data, node->prev, node); }
+sListNode *list_insert_before(uintptr_t data, sListNode *node) {
+  return link_between(data, node->prev, node);
+}
 
 void list_unlink(sListNode *node) {
   if (!node) return;
@@ -45,6 +50,7 @@ void list_unlink(sListNode *node) {
   node->next->prev = node->prev;
   node->data = 0;
   pool_free(node, sizeof(sListNode));
+  pool_stats.list_nodes--;
 }
 
 static sListNode *find(uintptr_t data, sList *list) {
