@@ -23,13 +23,15 @@ struct sPlatJoyPos {
   uint32_t pov;      // hundredths of a degree, PLAT_JOY_POV_CENTERED when centred
 };
 
-// Number of slots the layer offers (joyGetNumDevs): always PLAT_JOY_SLOTS once initialised.
+// Number of slots the layer offers (joyGetNumDevs): PLAT_JOY_SLOTS, or 0 when SDL's joystick
+// subsystem cannot start. A device keeps its slot while attached; a new one takes the lowest free.
 int plat_joy_num_devs();
-// Capability read of slot j: 1 when a joystick is attached there.
+// Capability read of slot j: 1 when a joystick is attached there. Present axes range 0..65535,
+// absent ones 0..0; num_buttons is SDL's count (at most 32).
 int plat_joy_caps(int j, sPlatJoyCaps *caps);
 // Position read of slot j: 1 on success, 0 when nothing answers there.
 int plat_joy_pos(int j, sPlatJoyPos *pos);
-// Releases every opened joystick.
+// Releases every opened joystick and SDL's joystick subsystem.
 void plat_joy_shutdown();
 
 // Test hook: a fake device table replaces SDL (null restores SDL).
@@ -39,3 +41,12 @@ struct sPlatJoyFake {
   sPlatJoyPos pos[PLAT_JOY_SLOTS];
 };
 void plat_joy_set_fake(sPlatJoyFake *fake);
+
+// Test hooks over SDL's virtual joysticks (no hardware needed). attach gives a device number,
+// -1 when SDL cannot make one; the values set take effect at the next read; hat bits are
+// 1 up, 2 right, 4 down, 8 left. plat_joy_shutdown detaches every test device.
+int plat_joy_test_attach(int axes, int buttons, int hats);
+void plat_joy_test_set_axis(int device, int axis, int value);  // -32768..32767
+void plat_joy_test_set_button(int device, int button, int down);
+void plat_joy_test_set_hat(int device, int hat_bits);
+void plat_joy_test_detach(int device);

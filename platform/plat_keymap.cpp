@@ -44,10 +44,15 @@ sPlatKey plat_keymap_translate(int32_t keycode, int32_t scancode) {
     case SDL_SCANCODE_KP_ENTER: return {13, scan};
     default: break;
   }
+  // The number row gives the digits' virtual keys on every layout (AZERTY types '&' there).
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+    return {static_cast<uint32_t>('1' + (sc - SDL_SCANCODE_1)), scan};
+  if (sc == SDL_SCANCODE_0) return {'0', scan};
   SDL_Keycode k = keycode;
   if (k >= 'a' && k <= 'z') return {static_cast<uint32_t>(k - 'a' + 'A'), scan};
   if (k >= '0' && k <= '9') return {static_cast<uint32_t>(k), scan};
   if (k >= SDLK_F1 && k <= SDLK_F12) return {static_cast<uint32_t>(112 + (k - SDLK_F1)), scan};
+  if (k >= SDLK_F13 && k <= SDLK_F24) return {static_cast<uint32_t>(124 + (k - SDLK_F13)), scan};
   switch (k) {
     case SDLK_BACKSPACE: return {8, scan};
     case SDLK_TAB: return {9, scan};
@@ -57,7 +62,8 @@ sPlatKey plat_keymap_translate(int32_t keycode, int32_t scancode) {
     case SDLK_LCTRL:
     case SDLK_RCTRL: return {17, scan};
     case SDLK_LALT:
-    case SDLK_RALT: return {18, scan};
+    case SDLK_RALT:
+    case SDLK_MODE: return {18, scan};  // AltGr reports SDLK_MODE on some layouts
     case SDLK_PAUSE: return {19, scan};
     case SDLK_CAPSLOCK: return {20, scan};
     case SDLK_ESCAPE: return {27, scan};
@@ -70,8 +76,12 @@ sPlatKey plat_keymap_translate(int32_t keycode, int32_t scancode) {
     case SDLK_UP: return {38, scan};
     case SDLK_RIGHT: return {39, scan};
     case SDLK_DOWN: return {40, scan};
+    case SDLK_PRINTSCREEN: return {44, scan};
     case SDLK_INSERT: return {45, scan};
     case SDLK_DELETE: return {46, scan};
+    case SDLK_LGUI: return {91, scan};
+    case SDLK_RGUI: return {92, scan};
+    case SDLK_APPLICATION: return {93, scan};
     case SDLK_NUMLOCKCLEAR: return {144, scan};
     case SDLK_SCROLLLOCK: return {145, scan};
     // Punctuation by the character the key types, named as the game's key table names them.
@@ -87,6 +97,11 @@ sPlatKey plat_keymap_translate(int32_t keycode, int32_t scancode) {
     case SDLK_RIGHTBRACKET: return {221, scan};
     case SDLK_HASH: return {222, scan};
     case SDLK_BACKQUOTE: return {223, scan};
-    default: return {0, 0};
+    case SDLK_LESS: return {226, scan};  // the extra key beside left Shift on 102-key boards
+    default: break;
   }
+  // Layouts whose letter keys type no Latin letter give the letters by position, as Windows does.
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+    return {static_cast<uint32_t>('A' + (sc - SDL_SCANCODE_A)), scan};
+  return {0, 0};
 }

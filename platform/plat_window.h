@@ -94,3 +94,7 @@ void plat_latin1_to_utf8(const char *in, char *out, int out_size);
 // process holds it. plat_instance_held tests without taking.
 int plat_instance_lock(const char *title);
 int plat_instance_held(const char *title);
+
+// Test hook: queues an SDL key event (SDL key code and scan code numbers, as SDL defines them)
+// so that a test can follow it through the translation into window messages.
+void plat_test_push_key(int sdl_keycode, int sdl_scancode, int down, int repeat);
