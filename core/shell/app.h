@@ -23,6 +23,10 @@ extern int app_minimised;                 // 1 while the window is minimised
 extern int app_exiting;                   // set once the exit callback has tidied up
 extern float view_fov_factor;             // field-of-view factor for the screen size
 
+// Told the name of each start-up and tidy-up step before it runs (tests watch the order; null
+// in the game).
+extern void (*app_step_hook)(const char *step);
+
 // The entry point; returns 0.
 int WinMain(void *instance, void *previous, const char *command_line, int show);
 void app_startup();

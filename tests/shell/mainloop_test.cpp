@@ -1,0 +1,139 @@
+// The main loop with test hooks: the order of the hooks in a pass, minimising, a race start
+// requested from the frame hook, a finished movie, and the game time step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/movie.h"
+#include "core/shell/app.h"
+#include "game/mainloop.h"
+#include "platform/plat_time.h"
+
+namespace {
+
+std::vector<std::string> trace;
+int passes_left;
+uint32_t fake_now;
+uint32_t frame_cost;  // ms each pass takes on the fake clock
+
+uint32_t fake_tick() { return fake_now; }
+void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trace.clear();
+    fake_now = 100000;
+    frame_cost = 16;
+    plat_set_tick_source(fake_tick, fake_sleep);
+    clock_init();
+    quit_flag = 0;
+    app_minimised = 0;
+    race_start_pending = 0;
+    movie_done_code = 0;
+    passes_left = 3;
+    pre_frame_hook = [] { trace.push_back("pre"); };
+    post_frame_hook = [] {
+      trace.push_back("post");
+      fake_now += frame_cost;
+    };
+    render_custom_hook = nullptr;
+    render_overlay_hook = [] { trace.push_back("overlay"); };
+    frame_hook = [] {
+      trace.push_back("frame");
+      if (--passes_left == 0) quit_flag = 1;
+    };
+    movie_end_hook = nullptr;
+  }
+  void TearDown() override {
+    plat_set_tick_source(nullptr, nullptr);
+    pre_frame_hook = post_frame_hook = frame_hook = render_custom_hook = render_overlay_hook = nullptr;
+    movie_end_hook = nullptr;
+    quit_flag = 0;
+  }
+};
+
+TEST_F(MainLoopTest, HooksRunInPassOrderUntilQuit) {
+  render_custom_hook = [] { trace.push_back("custom"); };
+  main_loop();
+  std::vector<std::string> pass = {"pre", "custom", "overlay", "frame", "post"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; i++) expected.insert(expected.end(), pass.begin(), pass.end());
+  EXPECT_EQ(trace, expected);
+}
+
+TEST_F(MainLoopTest, WithoutFrameHookPassesOnlyRenderAndPresent) {
+  frame_hook = nullptr;
+  post_frame_hook = [] {
+    trace.push_back("post");
+    if (trace.size() >= 6) quit_flag = 1;
+  };
+  main_loop();
+  EXPECT_EQ(trace, (std::vector<std::string>{"pre", "overlay", "post", "pre", "overlay", "post"}));
+}
+
+TEST_F(MainLoopTest, MinimisedPassesOnlyPumpMessages) {
+  app_minimised = 1;
+  post_frame_hook = [] {
+    trace.push_back("post");
+    if (trace.size() == 2) app_minimised = 0;  // restored by the pump
+  };
+  passes_left = 1;
+  main_loop();
+  EXPECT_EQ(trace, (std::vector<std::string>{"post", "post", "pre", "overlay", "frame", "post"}));
+}
+
+TEST_F(MainLoopTest, RaceStartFromFrameHookLoadsAfterPresenting) {
+  frame_hook = [] {
+    trace.push_back("frame");
+    race_start_pending = 1;
+    quit_flag = 1;
+  };
+  render_custom_hook = [] { trace.push_back("custom"); };
+  main_loop();
+  EXPECT_EQ(race_start_pending, 0);
+  EXPECT_EQ(render_overlay_hook, nullptr);
+  EXPECT_EQ(render_custom_hook, nullptr);
+  EXPECT_EQ(trace.back(), "post");
+}
+
+TEST_F(MainLoopTest, FinishedMovieCallsEndHookThenStepsOnce) {
+  static int code_seen;
+  code_seen = -1;
+  frame_hook = [] {
+    trace.push_back("frame");
+    movie_done_code = 2;  // skipped with Escape
+    quit_flag = 1;
+  };
+  movie_end_hook = [](int code) {
+    code_seen = code;
+    trace.push_back("movie_end");
+  };
+  main_loop();
+  EXPECT_EQ(code_seen, 1);
+  EXPECT_EQ(movie_done_code, 0);
+  EXPECT_EQ(trace, (std::vector<std::string>{"pre", "overlay", "frame", "post", "movie_end", "pre", "post"}));
+}
+
+struct StepCase {
+  uint32_t cost;
+  int32_t expected_game_ms;
+};
+
+TEST_F(MainLoopTest, GameFrameTimeIsClampedTo10To100) {
+  const StepCase cases[] = {{5, 10}, {10, 10}, {16, 16}, {40, 40}, {100, 100}, {400, 100}, {2500, 100}};
+  for (const auto &c : cases) {
+    SetUp();
+    frame_cost = c.cost;
+    frame_step();
+    fake_now += c.cost;
+    frame_step();
+    EXPECT_EQ(game_frame_ms, c.expected_game_ms) << c.cost;
+    EXPECT_GE(clock_frame_ms, 10);
+    EXPECT_LE(clock_frame_ms, 1000);
+  }
+}
+
+}  // namespace

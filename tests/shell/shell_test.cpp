@@ -1,0 +1,162 @@
+// The application shell in-process: the fatal path, the window procedure's handling of
+// minimising, activation and closing, the start-up and tidy-up orders, the field of view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/fatal.h"
+#include "core/clock.h"
+#include "core/shell/app.h"
+#include "core/sound.h"
+#include "game/level.h"
+#include "game/mainloop.h"
+#include "tests/support/fatal_trap.h"
+
+namespace {
+
+class FatalPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fatal_trap_install(); }
+  void TearDown() override { fatal_trap_remove(); }
+};
+
+int callback_runs;
+
+TEST_F(FatalPathTest, CallbacksRunOnceNewestFirstEvenWhenACallbackFails) {
+  static std::vector<int> order;
+  order.clear();
+  callback_runs = 0;
+  add_exit_callback([] {
+    order.push_back(1);
+    return 0;
+  });
+  add_exit_callback([]() -> int {
+    order.push_back(2);
+    callback_runs++;
+    fatal_error("inside %s", "callback");  // raised while the callbacks run
+  });
+  EXPECT_EQ(fatal_text_of([] { fatal_error("first %d", 1); }), "inside callback");
+  EXPECT_EQ(order, (std::vector<int>{2}));
+  EXPECT_EQ(fatal_error_entered, 1);
+  // A later fatal error does not run them again.
+  EXPECT_EQ(fatal_text_of([] { fatal_error("second"); }), "second");
+  EXPECT_EQ(callback_runs, 1);
+}
+
+TEST_F(FatalPathTest, NullFormatAndLongTexts) {
+  EXPECT_EQ(fatal_text_of([] { fatal_error(nullptr); }), "No Message");
+  std::string longtext(1000, 'x');
+  std::string shown = fatal_text_of([&] { fatal_error("%s", longtext.c_str()); });
+  EXPECT_EQ(shown, std::string(FATAL_TEXT_SIZE - 1, 'x'));
+}
+
+struct FovCase {
+  int w, h;
+  float factor;
+};
+
+TEST(ShellTest, FieldOfViewFactor) {
+  const FovCase cases[] = {{800, 600, 2.4f},   {640, 400, 1.6666666f}, {320, 200, 0.8333333f},
+                           {1024, 768, 3.4f},  {640, 480, 2.0f},       {512, 384, 1.6f},
+                           {400, 300, 1.25f},  {800, 480, 2.4f}};
+  for (const auto &c : cases) EXPECT_FLOAT_EQ(app_fov_factor(c.w, c.h), c.factor) << c.w << "x" << c.h;
+}
+
+TEST(ShellTest, NoAcceleratorTextsByLanguage) {
+  EXPECT_STREQ(app_no_3d_text(0), app_no_3d_text(1));
+  EXPECT_EQ(std::string(app_no_3d_text(2)).substr(0, 11), "Aucune cart");
+  EXPECT_EQ(static_cast<unsigned char>(app_no_3d_text(3)[38]), 0xDCu);  // "Ü" in Latin-1
+  EXPECT_STREQ(app_no_3d_text(99), app_no_3d_text(0));
+}
+
+class WindowProcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat_flush_messages();
+    clock_init();
+    app_minimised = 0;
+    app_active = 0;
+    app_suspend_count = 0;
+    quit_flag = 0;
+  }
+  void TearDown() override {
+    plat_flush_messages();
+    while (clock_pause_count > 0) clock_pause(0);
+    quit_flag = 0;
+    app_minimised = 0;
+  }
+};
+
+TEST_F(WindowProcTest, MinimisingPausesTheClockOnce) {
+  app_window_proc(PLAT_MSG_SIZE, PLAT_SIZE_MINIMIZED, 0);
+  app_window_proc(PLAT_MSG_SIZE, PLAT_SIZE_MINIMIZED, 0);
+  EXPECT_EQ(app_minimised, 1);
+  EXPECT_EQ(clock_pause_count, 1);
+  app_window_proc(PLAT_MSG_MOVE, 0, 0);  // any move clears the minimised state
+  EXPECT_EQ(app_minimised, 0);
+  EXPECT_EQ(clock_pause_count, 0);
+}
+
+TEST_F(WindowProcTest, ActivationNestsDisplaySuspension) {
+  app_set_active(1);
+  EXPECT_EQ(app_active, 1);
+  EXPECT_EQ(app_suspend_count, 0u);
+  app_window_proc(PLAT_MSG_ACTIVATE, 0, 0);
+  app_window_proc(PLAT_MSG_ACTIVATE, 0, 0);  // unchanged: nothing happens
+  EXPECT_EQ(app_suspend_count, 1u);
+  app_window_proc(PLAT_MSG_ACTIVATE, 1 | (1u << 16), 0);  // active but minimised counts as inactive
+  EXPECT_EQ(app_active, 0);
+  EXPECT_EQ(app_suspend(1), 0);  // a nested suspension
+  EXPECT_EQ(app_suspend_count, 2u);
+  app_window_proc(PLAT_MSG_ACTIVATE, 1, 0);
+  EXPECT_EQ(app_suspend_count, 1u);  // still suspended
+  EXPECT_EQ(app_suspend(0), 1);      // the last resume resumes
+  EXPECT_EQ(app_suspend(0), 0);
+}
+
+TEST_F(WindowProcTest, ClosingEndsTheLoopAndRestoresAPausedRacesVolume) {
+  level_loaded = 1;
+  race_paused = 1;
+  race_saved_effects_volume = 0x8000;
+  sound_volumes()->effects = 0;
+  plat_post_message(PLAT_MSG_CLOSE, 0, 0);
+  app_pump_messages();  // the close posts the quit message
+  app_pump_messages();
+  EXPECT_EQ(quit_flag, 1);
+  EXPECT_EQ(race_paused, 0);
+  EXPECT_EQ(sound_volumes()->effects, 0x8000);
+  level_loaded = 0;
+}
+
+TEST(ShellStartup, StartUpAndTidyUpRunInOrder) {
+  static std::vector<std::string> steps;
+  steps.clear();
+  app_step_hook = [](const char *s) { steps.emplace_back(s); };
+  app_startup();
+  app_tidyup();
+  app_step_hook = nullptr;
+  fatal_reset_for_tests();
+  auto pos = [](const char *name) {
+    for (size_t i = 0; i < steps.size(); i++)
+      if (steps[i].rfind(name, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  const char *startup_order[] = {"pool_init", "input_preinit", "ff_init", "sym_startup", "objects_init",
+                                 "app_create_window", "clock_init", "input_init", "input_keyboard_on",
+                                 "input_joystick_init", "gfx_build_driver_list", "gfx_setup",
+                                 "app_display_options", "drv_clear", "objects_init_world", "reset_draw_lists",
+                                 "draw2d_set_segment_size", "set_projection", "add_exit_callback", "cd_open",
+                                 "movie_sound_init", "sound_init", "sound_apply_volumes", "feedback_init",
+                                 "net_release"};
+  for (size_t i = 1; i < std::size(startup_order); i++)
+    EXPECT_LT(pos(startup_order[i - 1]), pos(startup_order[i])) << startup_order[i];
+  std::vector<std::string> tidy(steps.begin() + pos("net_release"), steps.end());
+  EXPECT_EQ(tidy, (std::vector<std::string>{"net_release()", "movie_sound_release()", "cd_stop(1)", "cd_close()",
+                                            "sound_shutdown()", "gfx_tidyup()", "ff_shutdown()",
+                                            "input_vars_reset()", "input_shutdown()", "input_joystick_shutdown()",
+                                            "input_keyboard_off()", "sym_free_all()", "no_op()", "no_op()",
+                                            "feedback_shutdown()", "plat_video_shutdown()"}));
+}
+
+}  // namespace

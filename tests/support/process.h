@@ -1,0 +1,15 @@
+// Test support: runs a program as a child process and collects its exit status and output.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  int exit_status = -1;  // the exit status, or -1 when it did not exit normally
+  int signal = 0;        // the signal that ended it, if any
+  std::string out, err;
+};
+
+// Runs argv[0] with the arguments in folder cwd (empty: the current one). When
+// signal_after_ms >= 0, sends SIGTERM after that many ms. Kills it after timeout_ms.
+ProcessResult run_process(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms = -1,
+                          int timeout_ms = 60000);
