@@ -220,12 +220,21 @@ void plat_keyboard_state(uint8_t state[256]) {
     sPlatKey k = plat_keymap_translate(SDL_GetKeyFromScancode(scancode), scancode);
     if (k.vk) state[k.vk] |= 0x80;
   }
+  // The left and right modifier rows, as the keyboard state reports them.
+  static const struct {
+    SDL_Scancode sc;
+    uint8_t vk;
+  } sides[] = {{SDL_SCANCODE_LSHIFT, 0xA0}, {SDL_SCANCODE_RSHIFT, 0xA1}, {SDL_SCANCODE_LCTRL, 0xA2},
+               {SDL_SCANCODE_RCTRL, 0xA3},  {SDL_SCANCODE_LALT, 0xA4},   {SDL_SCANCODE_RALT, 0xA5}};
+  for (const auto &side : sides)
+    if (side.sc < n && keys[side.sc]) state[side.vk] |= 0x80;
   SDL_Keymod mod = SDL_GetModState();
   if (mod & KMOD_SHIFT) state[16] |= 0x80;
   if (mod & KMOD_CTRL) state[17] |= 0x80;
   if (mod & KMOD_ALT) state[18] |= 0x80;
   if (mod & KMOD_CAPS) state[20] |= 1;
   if (mod & KMOD_NUM) state[144] |= 1;
+  if (mod & KMOD_SCROLL) state[145] |= 1;
 }
 
 static void on_signal(int) { close_signal = 1; }
