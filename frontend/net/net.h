@@ -17,3 +17,10 @@ void net_update();
 // Reads and writes NETPREFS.DAT.
 void load_netprefs();
 void save_netprefs();
+
+// Register the proxy classes NetMine (under Mine), NetPower (Powerup), NetShell (Shell) and
+// NetTank (Tank); called by register_game_classes after their parents.
+void register_netmine_class();
+void register_netpower_class();
+void register_netshell_class();
+void register_nettank_class();

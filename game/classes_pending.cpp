@@ -1,0 +1,50 @@
+// Registration placeholders of the game classes whose own code is not written yet. Each creates
+// its class under its parent with the parent's instance size and no handlers of its own, so world
+// files can name it and it inherits everything from its parent. The owner of a class removes its
+// line here when the real registration arrives.
+#include "core/base/fatal.h"
+#include "core/objects.h"
+#include "game/classes.h"
+
+// A class under the named parent with the parent's instance size and handlers.
+static void placeholder_class(const char *name, const char *parent_name) {
+  sClass *parent = class_find(parent_name);
+  if (!parent) fatal_error("class %s registered before its parent %s", name, parent_name);
+  if (!class_create(CLASS_GAME_RECORD_SIZE, name, parent->instance_size, parent))
+    fatal_error("class %s: out of memory", name);
+}
+
+// PENDING(classes): each class's own registration creates it with its instance data, keeps the
+// record in its global and adds its handlers (and lists); until then each is its parent under
+// another name, with no data or handlers of its own.
+void register_kvworld_class() { placeholder_class("KvWorld", "World"); }
+void register_tank_class() { placeholder_class("Tank", "KvWorld"); }
+void register_plyrtank_class() { placeholder_class("PlyrTank", "Tank"); }
+void register_genobst_class() { placeholder_class("GenObst", "KvWorld"); }
+void register_obstacle_class() { placeholder_class("Obstacle", "GenObst"); }
+void register_bounce_class() { placeholder_class("Bounce", "Obstacle"); }
+void register_spin_class() { placeholder_class("Spin", "Obstacle"); }
+void register_fall_class() { placeholder_class("Fall", "Obstacle"); }
+void register_camera_class() { placeholder_class("Camera", "KvWorld"); }
+void register_chasecam_class() { placeholder_class("Chasecam", "Camera"); }
+void register_startcam_class() { placeholder_class("Startcam", "Chasecam"); }
+void register_fincam_class() { placeholder_class("fin_cam", "Camera"); }
+void register_trackcam_class() { placeholder_class("Trackcam", "Chasecam"); }
+void register_waypoint_class() { placeholder_class("WayPoint", "KvWorld"); }
+void register_mover_class() { placeholder_class("Mover", "Spin"); }
+void register_aitank_class() { placeholder_class("AITank", "Tank"); }
+void register_project_class() { placeholder_class("Project", "KvWorld"); }
+void register_shell_class() { placeholder_class("Shell", "Project"); }
+void register_crush_class() { placeholder_class("Crush", "Obstacle"); }
+void register_explode_class() { placeholder_class("Explode", "KvWorld"); }
+void register_powerup_class() { placeholder_class("Powerup", "Obstacle"); }
+void register_mine_class() { placeholder_class("Mine", "Obstacle"); }
+void register_ufo_class() { placeholder_class("Ufo", "KvWorld"); }
+void register_bckgrdob_class() { placeholder_class("BckgrdOb", "GenObst"); }
+void register_smoker_class() { placeholder_class("Smoker", "KvWorld"); }
+void register_closer_class() { placeholder_class("Closer", "Obstacle"); }
+void register_bomber_class() { placeholder_class("Bomber", "GenObst"); }
+void register_train_class() { placeholder_class("Train", "GenObst"); }
+void register_flock_class() { placeholder_class("Flock", "GenObst"); }
+void register_noisy_class() { placeholder_class("Noisy", "KvWorld"); }
+void register_lamps_class() { placeholder_class("Lamps", "KvWorld"); }
