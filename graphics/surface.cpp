@@ -179,7 +179,7 @@ void gfx_surface_destroy(sSurface *s) {
 
 void gfx_surface_destroy_all() {
   if (!gfx_surface_list) return;
-  while (list_count(gfx_surface_list) > 0) {
+  while (gfx_surface_list->next != gfx_surface_list) {
     auto *s = reinterpret_cast<sSurface *>(list_pop_front(gfx_surface_list));
     if (s && s != gfx_screen_surface && s != &gfx_screen_record) gfx_surface_destroy(s);
   }
