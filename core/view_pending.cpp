@@ -3,7 +3,6 @@
 // the viewport in quarter pixels and tells the driver without computing the frustum planes (the
 // near distance stays 0).
 #include "core/view.h"
-
 #include "graphics/drv.h"
 
 sViewport view_viewport = {0, 0, 640 * 4 - 1, 480 * 4 - 1};
