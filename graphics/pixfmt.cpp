@@ -13,15 +13,15 @@ namespace {
 
 // A byte channel narrowed to bits (0..8; wider layouts get the byte shifted up) at shift.
 uint32_t narrow(uint8_t c, uint8_t bits, uint8_t shift) {
-  if (bits == 0) return 0;
+  if (bits == 0 || shift >= 32 || bits >= 40) return 0;
   uint32_t v = bits <= 8 ? static_cast<uint32_t>(c) >> (8 - bits) : static_cast<uint32_t>(c) << (bits - 8);
-  return shift < 32 ? v << shift : 0;
+  return v << shift;
 }
 // A channel of pixel value v widened to a byte by shifting alone.
 uint8_t widen(uint32_t v, uint8_t bits, uint8_t shift) {
   uint32_t c = shift < 32 ? v >> shift : 0;
   if (bits <= 8) return static_cast<uint8_t>(c << (8 - bits));
-  return static_cast<uint8_t>(c >> (bits - 8));
+  return bits < 40 ? static_cast<uint8_t>(c >> (bits - 8)) : 0;
 }
 uint32_t alpha_field(uint8_t bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 

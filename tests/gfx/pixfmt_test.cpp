@@ -216,6 +216,20 @@ TEST_F(GfxTest, PlainLayoutsRoundTripTheirTopBits) {
   }
 }
 
+// Layouts are the driver's to describe; even nonsense shifts and widths give defined results.
+TEST_F(GfxTest, AnyLayoutPacksWithoutUndefinedShifts) {
+  const sChannelLayout odd[] = {{255, 255, 255, 255, 255, 255, 255, 255}, {31, 33, 32, 9, 40, 39, 7, 16}};
+  for (const sChannelLayout &l : odd)
+    for (uint32_t format : {0x10u, 0x110u, 0x210u})
+      for (uint16_t mode = 0; mode < 3; mode++) {
+        sSurface s = make_surface(format, l, mode);
+        ASSERT_EQ(gfx_match_pixel_format(&s), 1);
+        sColour out;
+        s.unpack(&s, s.pack(&s, &C), &out);
+        s.unpack(&s, 0xFFFFFFFFu, &out);
+      }
+}
+
 // ---- span routines -----------------------------------------------------------------------------
 
 sLockDesc raw_lock(sSurface *s, uint8_t *pixels, int32_t pitch) {
