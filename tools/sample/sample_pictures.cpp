@@ -456,6 +456,8 @@ struct Writer {
     sur.flags = key_mode;
     sur.palette = sample_palette();
     sur.texel = colour;
+    // A three-plane PCX has no alpha: pictures with transparent texels name a TARGA instead.
+    if (store == Store::pcx_rgb && key_mode != 0) store = Store::targa;
     const std::string base = folder.empty() ? name : folder + "/" + name;
     const std::string ext_dir = folder.empty() ? "" : folder + "/";
     switch (store) {
