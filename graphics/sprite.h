@@ -62,6 +62,9 @@ void project_texture_uv(int32_t *u, int32_t *v, const sVector *point);
 // 1 the start kept or moved; 2 the end moved (the start may have moved too).
 int clip_edge_2d_x(sVertex *start, sVertex *end);
 int clip_edge_2d_y(sVertex *start, sVertex *end);
-// Clips a convex screen-space polygon (count vertices, room for count + 4) to the viewport with
-// the two clippers above; the number of vertices left.
-int clip_polygon_2d(sVertex *vertices, int count);
+// Clips a convex screen-space polygon of at most CLIP2D_MAX_INPUT vertices to the viewport with
+// the two clippers above (x first, then y) into out (room for CLIP2D_MAX_VERTICES); the number of
+// vertices left.
+constexpr int CLIP2D_MAX_INPUT = 4;
+constexpr int CLIP2D_MAX_VERTICES = 4 * CLIP2D_MAX_INPUT;  // each stage at most doubles the count
+int clip_polygon_2d(const sVertex *in, int count, sVertex *out);
