@@ -104,9 +104,9 @@ inline int depth_bucket(int32_t depth_value) {
   if (depth_value > 998) depth_value = 998;
   return 999 - depth_value;
 }
-// Takes count consecutive triangle slots (the last becomes the main record, the ones before it
-// its extra passes). Fatal "buffer size exceeded" when the used count would reach 5000; checked
-// before anything is written.
+// Takes count consecutive triangle slots (a main record and the extra passes that follow it).
+// Fatal "buffer size exceeded" when the used count would reach 5000; checked before anything
+// is written.
 sPolyTriangle *poly_take_triangles(int count);
 // The next free quad or line slot, or null when the 400 of this frame are used (the record is
 // then dropped: snow and particles together can exceed the buffer in normal play).
@@ -171,5 +171,7 @@ constexpr uint8_t OUT_FAR = 8;
 extern sVector mesh_camera[MESH_MAX_VERTICES];   // camera-space position (12 fraction bits)
 extern sVertex mesh_vertex[MESH_MAX_VERTICES];   // the projected vertex
 extern uint8_t mesh_outcode[MESH_MAX_VERTICES];  // OUT_* bits
-// Near and far limits of the outcodes in camera space (distance with low 3 bits cleared, << 9).
+// Near and far limits of the outcodes in camera space (distance with low 3 bits cleared, << 9);
+// the near limit is the same for every mesh and particle (mesh_near_limit_of_view).
 extern int32_t mesh_near_limit, mesh_far_limit;
+int32_t mesh_near_limit_of_view();

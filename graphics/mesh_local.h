@@ -1,0 +1,76 @@
+// Private to the mesh renderer and the clipper: 32-bit wrapping arithmetic, the per-mesh state
+// behind the setters, and the vertex colouring shared by direct and clipped emission.
+#pragma once
+#include <cstdint>
+
+#include "graphics/drv.h"
+#include "graphics/mesh.h"
+
+namespace meshw {
+
+// Sum, difference, product and negation modulo 2^32, as the renderer's integer maths wraps.
+inline int32_t add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t shl(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
+inline int32_t abs(int32_t a) { return a < 0 ? sub(0, a) : a; }
+inline int32_t dot(int32_t x, int32_t y, int32_t z, int32_t a, int32_t b, int32_t c) {
+  return add(add(mul(x, a), mul(y, b)), mul(z, c));
+}
+// a / b truncated toward zero; b must not be 0; the one overflowing quotient wraps.
+inline int32_t div(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) / b));
+}
+
+}  // namespace meshw
+
+// The blend settings that emission applies (setting 1..4 = blend type + 1; 0 none).
+struct sMeshState {
+  int darken;                // halve the colours of the next mesh
+  int clip_on;               // a clip plane is set
+  sMeshPlane clip_plane;     // world-axis plane of set_shadow_plane
+  int blend;                 // blend setting: type + 1, 0 none
+  int env_mode;              // 0 off, 1 object axes, 2 camera axes
+  int group_active;          // set_group_depth in force
+  int group_bucket;          // its bucket
+  int mesh_bucket;           // bucket of the mesh being drawn
+  const uint8_t *face_list;  // face-order list of the object mesh being drawn
+  const sShapeMesh *node;    // scenery node being drawn (null for draw_mesh)
+  sVector node_pos;          // its position (renderer units)
+  int cloud_pass;            // the node receives the cloud-shadow pass
+  int32_t effective_far;     // world units
+};
+extern sMeshState mesh_state;
+
+// Environment texture coordinates per vertex (u, v 16 bits each).
+extern uint16_t mesh_env_uv[MESH_MAX_VERTICES][2];
+
+constexpr uint32_t SPECULAR_BLACK = 0xFF000000u;  // gfx_black as a specular word
+
+// Corner colour of a face colour word: untextured channels c5 x 8 with vertex mode 8; textured
+// (15, 15, 15) white, else c5 x 16 at most 255 with vertex mode 2. The clipper's form differs
+// only in that a textured channel of 15 or more gives 255.
+void mesh_face_colour(sVertex *vertex, uint16_t colour, int textured, int clipped);
+// Applies a blend setting 1..4 to a record's corners; the record's blend kind.
+uint16_t mesh_apply_blend(sVertex *corners, int count, int setting);
+// Halves the three colour channels.
+void mesh_darken(sVertex *corners, int count);
+// The surface of a texture (null for none).
+sSurface *mesh_texture_surface(const sTexture *texture);
+
+// Passes of a clipped face: the face's own colours, or the highlight's grey with the blob's
+// additive blend.
+constexpr int CLIP_PASS_MAIN = 0;
+constexpr int CLIP_PASS_HIGHLIGHT = 1;
+// The clipper behind clip_face and clip_face_plane, with the texture coordinates (bytes per
+// corner), texture and pass given apart from the face (whose vertex indices it uses); plane may
+// be null.
+void clip_face_core(const sVector *const corners[3], const sMeshFace *face, const uint8_t *uv,
+                    uint16_t colour, sTexture *texture, int bucket, int is_object, const sMeshPlane *plane,
+                    int pass);
