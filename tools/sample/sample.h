@@ -40,8 +40,8 @@ struct sample_sur {
   uint16_t mips = 0;          // index of the smallest stored level (0: one level)
   uint16_t extra_levels = 0;  // versions 1 and 3: smaller levels stored after the last one
   uint16_t scale = 1;
-  uint32_t flags = 0;              // surface flags; bits 0-1 the key mode
-  std::vector<uint32_t> palette;   // up to 256 colours 0x00RRGGBB (palettised formats)
+  uint32_t flags = 0;             // surface flags; bits 0-1 the key mode
+  std::vector<uint32_t> palette;  // up to 256 colours 0x00RRGGBB (palettised formats)
   std::vector<sample_sur_format> formats;
   sample_texel_fn texel;
 };
@@ -54,7 +54,7 @@ sample_bytes sample_pcx_rle(const uint8_t *values, size_t count);
 
 struct sample_pcx {
   int width = 0, height = 0;
-  int planes = 1;                 // 1 palette indices, 3 true colour (red, green, blue planes)
+  int planes = 1;  // 1 palette indices, 3 true colour (red, green, blue planes)
   int version = 5;
   int encoding = 1;               // 1 run-length
   int bits = 8;                   // bits per pixel per plane
@@ -116,10 +116,10 @@ struct sample_world_object {
 };
 struct sample_world {
   int version = 5;
-  int count = -1;      // versions 1 to 4: the "Objects" count (-1: the number of objects)
+  int count = -1;            // versions 1 to 4: the "Objects" count (-1: the number of objects)
   bool objects_word = true;  // versions 1 to 4: write "Objects" and the count
   std::vector<sample_world_object> objects;
-  bool paths = true;   // end the list with "Paths"
+  bool paths = true;    // end the list with "Paths"
   std::string comment;  // a "#" comment line before the header (empty: none)
   bool crlf = true;     // line ends CR LF (else LF)
 };
@@ -130,3 +130,109 @@ sample_world sample_course_world();
 // Writes the course's world files into "levels\england": engB.DAT as a plain file, and a
 // FASTFILE.DAT holding engB.DAT (shadowed by the plain file), engS.DAT and engG.DAT.
 bool sample_write_worlds(const std::string &dir);
+
+// ---- Shape meshes (.SM) and shape sets (.SS) (sample_shapes.cpp) --------------------------------
+// One face of a mesh: corners, normal (4.12), colour (face_colour bits), texture bytes, flags and
+// texture name (empty: untextured).
+struct sample_face {
+  uint8_t v[3] = {0, 0, 0};
+  int16_t normal[3] = {0, 0, 0};
+  uint16_t colour = 0;
+  uint8_t overlay = 0;
+  uint8_t uv[6] = {0, 0, 0, 0, 0, 0};
+  uint16_t flags = 0;
+  std::string texture;
+};
+// A mesh: vertices in renderer units, faces, radius (0: computed from the vertices), far distance,
+// optional per-face centre arrays (x, y, z: the corners' average) and per-vertex normals (the
+// average of the faces' normals), and the eight face-order lists (empty: far faces first for the
+// list's camera octant).
+struct sample_mesh {
+  std::vector<std::vector<int16_t>> vertices;  // each {x, y, z}
+  std::vector<sample_face> faces;
+  uint16_t radius = 0;
+  uint16_t far_distance = 0;
+  bool centres = false;
+  bool vertex_normals = false;
+  std::vector<std::vector<uint8_t>> orders;  // 8 lists without the end marker, or empty
+};
+// Face normals from the corners: (v2 - v0) x (v1 - v0) scaled to 4096, the side from which the
+// corners run clockwise (ground faces: corners (0,0), (1,0), (0,1) in x, z give an upward normal,
+// which is the winding the ground queries' edge tests accept).
+void sample_face_normals(sample_mesh &mesh);
+// Adds a face and computes its normal.
+void sample_add_face(sample_mesh &mesh, int a, int b, int c, uint16_t colour, const std::string &texture = "",
+                     uint16_t flags = 0);
+// A box of half extents around (x, y, z) with outward faces, untextured when texture is empty.
+sample_mesh sample_box_mesh(int hx, int hy, int hz, uint16_t colour, const std::string &texture = "",
+                            int x = 0, int y = 0, int z = 0);
+// The mesh image (offsets from its head), the ".SM" file (a u32 size, then the image).
+sample_bytes sample_mesh_image(const sample_mesh &mesh);
+sample_bytes sample_sm_bytes(const sample_mesh &mesh);
+struct sample_ss_member {
+  std::string name;  // at most 8 characters
+  sample_mesh mesh;
+};
+// A ".SS" shape set keeping its whole size; members at 4-byte aligned offsets in the given order.
+sample_bytes sample_ss_bytes(const std::vector<sample_ss_member> &members);
+// The sample's shapes: a crate, a tree, a traffic cone, tank parts (body, turret, gun, tracks)
+// and the in-game shapes the weapons and effects load by name.
+sample_mesh sample_crate_mesh();
+sample_mesh sample_tree_mesh();
+std::vector<sample_ss_member> sample_tank_parts();
+// Writes "england.SS" and a separate "tree.sm" (taller than the set's tree, which it hides) in
+// "levels\england", "INGAME.SS" in "ingame" and the tank sets "TANKB.SS", "TANKS.SS" and
+// "TANKG.SS" in "tanks\bronze", "tanks\silver" and "tanks\gold".
+bool sample_write_shapes(const std::string &dir);
+
+// ---- Level geometry (.BSM, version 4) (sample_course.cpp) --------------------------------------
+struct sample_bsm_node {
+  sample_mesh mesh;
+  uint16_t flags = 0;
+  int32_t x = 0, y = 0, z = 0;  // renderer units
+};
+// Sub-cell entry of column c and row r (each -4..3) of a ground patch.
+inline int sample_subcell(int c, int r) { return 28 + c - 8 * r; }
+struct sample_bsm_patch {
+  int node = 0;  // index into the nodes
+  uint16_t shift_x = 4, shift_z = 4;
+  int16_t half_x = 2048, half_z = 2048;
+  uint16_t surface = 1;
+  int16_t values[4] = {0, 0, 0, 0};
+  bool extra = false;                          // writes the optional offset at 164
+  std::vector<std::vector<uint8_t>> subcells;  // 64 face lists (empty: -1), or none at all
+};
+struct sample_bsm_group {
+  int node = 0;
+  int16_t rotation[4] = {4096, 0, 0, 4096};
+  int16_t bounds[4] = {-32768, 32767, -32768, 32767};
+  std::vector<uint8_t> faces;
+};
+struct sample_bsm_grid {
+  int32_t origin_x = 0, origin_z = 0;
+  uint16_t shift_x = 12, shift_z = 12;
+  std::vector<std::vector<int>> patches;  // 64 cells (x + 8z) of patch indices, or none
+  std::vector<std::vector<int>> groups;   // 64 cells of group indices, or none
+};
+struct sample_bsm {
+  uint32_t version = 4;
+  std::vector<sample_bsm_node> nodes;  // the scenery chain in this order
+  std::vector<sample_bsm_patch> patches;
+  std::vector<sample_bsm_group> groups;
+  bool has_grid = true;
+  sample_bsm_grid grid;
+};
+sample_bytes sample_bsm_bytes(const sample_bsm &bsm);
+
+// The sample course "england": flat ground from -4096 to 16384 renderer units on x and z (world
+// units / 8), a road ring 3072 wide around the square of the waypoints (0, 0) - (12800, 12800),
+// grass elsewhere, a pond in the infield, grass rising 1 in 4 beyond x = 14336, walls around the
+// ground with face groups, trees and a building. Ground patches per grid cell and surface.
+constexpr int SAMPLE_SURFACE_TRACK = 1, SAMPLE_SURFACE_GRASS = 2, SAMPLE_SURFACE_WATER = 3;
+// The surface and the height (renderer units) the course has at (x, z) in renderer units; 0
+// surface outside the ground.
+int sample_course_surface(int32_t x, int32_t z);
+int32_t sample_course_height(int32_t x, int32_t z);
+sample_bsm sample_course_bsm();
+// Writes "levels\england\england.BSM".
+bool sample_write_course(const std::string &dir);

@@ -7,5 +7,7 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_text(dir + "/LANG.DAT", "English\n");
   ok &= sample_write_pictures(dir);
   ok &= sample_write_worlds(dir);
+  ok &= sample_write_course(dir);
+  ok &= sample_write_shapes(dir);
   return ok;
 }
