@@ -387,12 +387,14 @@ const sFFEntry *ff_open_member(std::FILE **file, int n, const char *path, const 
   if (!file || !path || !is_read_mode(mode)) return nullptr;
   const size_t len = std::strlen(path);
   if (n < 0 || static_cast<size_t>(n) + 1 > len) return nullptr;
-  std::string upper(path);
-  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::string archive_path = upper.substr(0, n + 1) + FF_ARCHIVE_NAME;
+  // The directory keeps its spelling (the path helper finds it without regard to case, and an
+  // upper-cased copy could name another folder on a case-sensitive disk); the member name is
+  // compared upper-cased with the entries.
+  const std::string archive_path = std::string(path, static_cast<size_t>(n) + 1) + FF_ARCHIVE_NAME;
   sFFArchive *a = ff_load_archive(archive_path.c_str());
   if (!a) return nullptr;
-  const std::string member = upper.substr(n + 1);
+  std::string member(path + n + 1);
+  for (char &c : member) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (member.size() > FF_NAME_SIZE || a->count <= 0) return nullptr;
   for (int32_t i = 0; i < a->count; i++) {
     const sFFEntry &e = a->entries[i];

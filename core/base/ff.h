@@ -50,7 +50,7 @@ struct sFFStream {
 
 // A loaded archive, cached by its path for the life of the process.
 struct sFFArchive {
-  char path[FF_ARCHIVE_PATH_SIZE];  // the path it was asked for (upper case), the cache key
+  char path[FF_ARCHIVE_PATH_SIZE];  // the path it was asked for, the cache key
   char *disk_path;                  // where it lies on disk, for opening members
   std::FILE *file;                  // kept open
   uint32_t dir_bytes;               // bytes of the directory image (header included)

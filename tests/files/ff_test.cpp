@@ -144,6 +144,14 @@ TEST_F(FilesTest, PathsResolveWithoutRegardToCaseAndPreferAnExactMatch) {
     EXPECT_TRUE(std::filesystem::exists(s->path)) << "the stream keeps the path on disk: " << s->path;
     ff_fclose(s);
   }
+  // The folder's archive is found the same way.
+  sample_ff_archive a;
+  a.members = {{"MEMBER.TXT", bytes_of("in the archive\n")}};
+  write_archive("Levels/ENGLAND", a);
+  sFFStream *m = ff_fopen(r, "member.txt", "rb");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(read_all(m), "in the archive\n");
+  ff_fclose(m);
   // Writing to a new file keeps the caller's spelling of the new name in the found folder.
   sFFStream *w = ff_fopen(r, "SUB\\NewFile.txt", "wb");
   ASSERT_NE(w, nullptr);
