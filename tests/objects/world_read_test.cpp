@@ -106,10 +106,14 @@ TEST_F(WorldReadTest, TheRecordSendsItsMessagesInOrderAndActivatesTheObject) {
 
 TEST_F(WorldReadTest, TheShapeRootIsClearedAfterEachObject) {
   uint32_t id = new_object(logged);
-  world_shape_root = reinterpret_cast<sFFRoot *>(&id);  // any non-null root
+  // A root on a folder without that shape: the loader looks there and finds nothing.
+  sFFRoot *shapes = ff_open_root(KV_SAMPLE_DIR, nullptr);
+  ASSERT_NE(shapes, nullptr);
+  world_shape_root = shapes;
   read(id, 5, "0 0 0 0 0 0 barrel.sm ( )");
   EXPECT_EQ(world_shape_root, nullptr);
-  EXPECT_EQ(world_data(id)->mesh, nullptr);  // no shape can be loaded in these tests
+  EXPECT_EQ(world_data(id)->mesh, nullptr);
+  ff_close_root(shapes);
 }
 
 struct BlockCase {

@@ -31,6 +31,7 @@ class MainLoopTest : public ::testing::Test {
     clock_init();
     quit_flag = 0;
     app_minimised = 0;
+    app_active = 1;  // an inactive full-screen display skips its frames
     race_start_pending = 0;
     movie_done_code = 0;
     passes_left = 3;
