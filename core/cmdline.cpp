@@ -7,7 +7,7 @@
 
 #include "core/base/fatal.h"
 #include "core/shell/app.h"
-#include "graphics/cardfix.h"
+#include "graphics/dxvid.h"
 #include "graphics/gfx.h"
 
 // ---- command-line state ---------------------------------------------------------------------
