@@ -1,7 +1,16 @@
-// 3-D device stand-in (placeholder bodies until the device is built).
+// The 3-D device stand-in: its capability record, render and light states, scenes, texture
+// handles, materials and viewports. Drawing turns the render states into the rasteriser's state
+// (plat_raster.cpp) and hands it each primitive.
 #include "platform/plat_device.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "platform/plat_display_private.h"
+#include "platform/plat_raster.h"
 
 const uint8_t plat_device_id[16] = {'K', 'V', 'R', 'G', 'B', 'D', 'E', 'V', 1, 0, 0, 0, 0, 0, 0, 1};
 
@@ -16,54 +25,549 @@ float plat_rs_to_float(uint32_t word) {
   return f;
 }
 
-PlatResult plat_device_enumerate(plat_device_enum_fn, void *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_device_create(const uint8_t *, sPlatSurface *, sPlatDevice **out) {
+namespace {
+
+// A texture handle's view of its surface, refreshed when the surface's pixels change.
+struct TexEntry {
+  sPlatSurface *surface;  // null once forgotten
+  uint32_t version;       // surface version the copies below were made from
+  int32_t fresh;          // the copies are valid
+  std::vector<uint32_t> argb;
+  std::vector<uint16_t> raw;
+  sRasterTexture rt;
+};
+
+}  // namespace
+
+struct sPlatDevice {
+  sPlatSurface *target;  // the page drawn into; null once it is released
+  uint32_t rs[PLAT_RS_COUNT];
+  uint32_t ls[8];
+  uint32_t calls;  // render-state calls received
+  int32_t in_scene;
+  sPlatViewport *current;
+  std::vector<TexEntry> textures;  // handle = index + 1
+};
+
+struct sPlatViewport {
+  sPlatDevice *added_to;  // the device it was added to, or null
+  int32_t has_desc;
+  sPlatViewportDesc desc;
+  uint32_t background;  // material handle
+};
+
+struct sPlatMaterial {
+  sPlatMaterialDesc desc;
+  uint32_t handle;
+};
+
+// ---- device state -----------------------------------------------------------------------------
+static std::vector<sPlatDevice *> devices;      // live devices
+static std::vector<sPlatViewport *> viewports;  // live viewports
+static std::vector<sPlatMaterial *> materials;  // material handle = index + 1; null when released
+
+template <typename T>
+static bool live_in(const std::vector<T *> &v, const T *p) {
+  return p && std::find(v.begin(), v.end(), p) != v.end();
+}
+
+// ---- capability record ------------------------------------------------------------------------
+static void describe_hardware(sPlatDeviceDesc *d) {
+  *d = {};
+  d->flags = PLAT_DD_COLOUR_MODEL | PLAT_DD_DEVICE_CAPS | PLAT_DD_LINE_CAPS | PLAT_DD_TRIANGLE_CAPS |
+             PLAT_DD_RENDER_DEPTHS | PLAT_DD_ZBUFFER_DEPTHS;
+  d->colour_model = PLAT_COLOUR_RGB;
+  d->device_caps =
+      PLAT_DEVCAPS_DRAW_TL_VERTEX | PLAT_DEVCAPS_TEXTURE_SYSTEM_MEMORY | PLAT_DEVCAPS_TEXTURE_VIDEO_MEMORY;
+  sPlatPrimCaps p = {};
+  p.raster = PLAT_RASTER_SUBPIXEL | PLAT_RASTER_SUBPIXEL_X | PLAT_RASTER_FOG_VERTEX;
+  p.z_compare = 0xFF;  // every comparison
+  p.src_blend = PLAT_BLENDCAPS_ZERO | PLAT_BLENDCAPS_ONE | PLAT_BLENDCAPS_SRC_ALPHA |
+                PLAT_BLENDCAPS_INV_SRC_ALPHA | PLAT_BLENDCAPS_DEST_COLOUR | PLAT_BLENDCAPS_INV_DEST_COLOUR;
+  p.dst_blend = PLAT_BLENDCAPS_ZERO | PLAT_BLENDCAPS_ONE | PLAT_BLENDCAPS_SRC_COLOUR |
+                PLAT_BLENDCAPS_INV_SRC_COLOUR | PLAT_BLENDCAPS_SRC_ALPHA | PLAT_BLENDCAPS_INV_SRC_ALPHA;
+  p.shade = PLAT_SHADE_COLOUR_FLAT_RGB | PLAT_SHADE_COLOUR_GOURAUD_RGB | PLAT_SHADE_SPECULAR_FLAT_RGB |
+            PLAT_SHADE_SPECULAR_GOURAUD_RGB | PLAT_SHADE_ALPHA_FLAT_BLEND | PLAT_SHADE_ALPHA_GOURAUD_BLEND |
+            PLAT_SHADE_FOG_FLAT | PLAT_SHADE_FOG_GOURAUD;
+  p.texture = PLAT_TEXCAPS_PERSPECTIVE | PLAT_TEXCAPS_ALPHA | PLAT_TEXCAPS_TRANSPARENCY;
+  p.filter = PLAT_FILTERCAPS_NEAREST | PLAT_FILTERCAPS_LINEAR;
+  p.texture_blend = PLAT_TBLENDCAPS_DECAL | PLAT_TBLENDCAPS_MODULATE | PLAT_TBLENDCAPS_MODULATE_ALPHA;
+  p.texture_address = PLAT_TADDRESSCAPS_WRAP | PLAT_TADDRESSCAPS_CLAMP;
+  d->line = p;
+  d->triangle = p;
+  d->render_depths = PLAT_DEPTH_16;
+  d->zbuffer_depths = PLAT_DEPTH_16;
+  d->min_texture_width = d->min_texture_height = 1;
+  d->max_texture_width = d->max_texture_height = PLAT_SURFACE_MAX_SIZE;
+}
+
+static bool display_open() {
+  sPlatDisplayCaps caps;
+  return plat_display_get_caps(&caps, nullptr) == PLAT_OK;
+}
+
+static bool is_device_id(const uint8_t *id) { return id && std::memcmp(id, plat_device_id, 16) == 0; }
+
+PlatResult plat_device_enumerate(plat_device_enum_fn fn, void *ctx) {
+  if (!fn) return PLAT_ERR_INVALID_PARAMS;
+  if (!display_open()) return PLAT_ERR_INVALID_OBJECT;
+  sPlatDeviceDesc hw, emu = {};
+  describe_hardware(&hw);
+  fn(plat_device_id, "Kravolt rasteriser", "RGB device", &hw, &emu, ctx);
+  return PLAT_OK;
+}
+
+void plat_device_reset_states(sPlatDevice *d) {
+  if (!live_in(devices, d)) return;
+  std::fill(std::begin(d->rs), std::end(d->rs), 0u);
+  std::fill(std::begin(d->ls), std::end(d->ls), 0u);
+  d->rs[PLAT_RS_TEXTURE_ADDRESS] = PLAT_ADDRESS_WRAP;
+  d->rs[PLAT_RS_TEXTURE_ADDRESS_U] = PLAT_ADDRESS_WRAP;
+  d->rs[PLAT_RS_TEXTURE_ADDRESS_V] = PLAT_ADDRESS_WRAP;
+  d->rs[PLAT_RS_PERSPECTIVE] = 1;
+  d->rs[PLAT_RS_Z_ENABLE] = (d->target && d->target->zbuffer) ? 1 : 0;
+  d->rs[PLAT_RS_FILL_MODE] = PLAT_FILL_SOLID;
+  d->rs[PLAT_RS_SHADE_MODE] = PLAT_SHADE_MODE_GOURAUD;
+  d->rs[PLAT_RS_ROP2] = 13;
+  d->rs[PLAT_RS_PLANE_MASK] = 0xFFFFFFFFu;
+  d->rs[PLAT_RS_Z_WRITE_ENABLE] = 1;
+  d->rs[PLAT_RS_LAST_PIXEL] = 1;
+  d->rs[PLAT_RS_TEXTURE_MAG] = PLAT_FILTER_NEAREST;
+  d->rs[PLAT_RS_TEXTURE_MIN] = PLAT_FILTER_NEAREST;
+  d->rs[PLAT_RS_SRC_BLEND] = PLAT_BLEND_ONE;
+  d->rs[PLAT_RS_DST_BLEND] = PLAT_BLEND_ZERO;
+  d->rs[PLAT_RS_TEXTURE_BLEND] = PLAT_TBLEND_MODULATE;
+  d->rs[PLAT_RS_CULL_MODE] = PLAT_CULL_CCW;
+  d->rs[PLAT_RS_Z_FUNC] = PLAT_CMP_LESS_EQUAL;
+  d->rs[PLAT_RS_ALPHA_FUNC] = PLAT_CMP_ALWAYS;
+  d->rs[PLAT_RS_FOG_TABLE_END] = plat_rs_float(1.0f);
+  d->rs[PLAT_RS_FOG_TABLE_DENSITY] = plat_rs_float(1.0f);
+}
+
+PlatResult plat_device_create(const uint8_t *device_id, sPlatSurface *target, sPlatDevice **out) {
+  if (!out) return PLAT_ERR_INVALID_PARAMS;
   *out = nullptr;
-  return PLAT_ERR_UNSUPPORTED;
+  if (!is_device_id(device_id)) return PLAT_ERR_INVALID_PARAMS;
+  sPlatSurfaceDesc desc;
+  if (!target || plat_surface_describe(target, &desc) != PLAT_OK) return PLAT_ERR_INVALID_PARAMS;
+  if (!(desc.caps & PLAT_SURF_3D_DEVICE) || !plat_format_equal(&desc.format, &plat_format_rgb565))
+    return PLAT_ERR_INVALID_CAPS;
+  auto *d = new (std::nothrow) sPlatDevice{};
+  if (!d) return PLAT_ERR_OUT_OF_MEMORY;
+  d->target = target;
+  devices.push_back(d);
+  plat_device_reset_states(d);
+  *out = d;
+  return PLAT_OK;
 }
-void plat_device_release(sPlatDevice *) {}
-PlatResult plat_device_get_caps(const sPlatDevice *, sPlatDeviceDesc *, sPlatDeviceDesc *) {
-  return PLAT_ERR_UNSUPPORTED;
+
+void plat_device_release(sPlatDevice *device) {
+  if (!live_in(devices, device)) return;
+  for (sPlatViewport *v : viewports)
+    if (v->added_to == device) v->added_to = nullptr;
+  devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end());
+  delete device;
 }
-PlatResult plat_device_enum_texture_formats(const sPlatDevice *, plat_texture_format_fn, void *) {
-  return PLAT_ERR_UNSUPPORTED;
+
+PlatResult plat_device_get_caps(const sPlatDevice *device, sPlatDeviceDesc *hardware,
+                                sPlatDeviceDesc *emulation) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (hardware) describe_hardware(hardware);
+  if (emulation) *emulation = {};
+  return PLAT_OK;
 }
-PlatResult plat_device_begin_scene(sPlatDevice *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_device_end_scene(sPlatDevice *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_device_set_render_state(sPlatDevice *, uint32_t, uint32_t) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_device_get_render_state(const sPlatDevice *, uint32_t, uint32_t *) {
-  return PLAT_ERR_UNSUPPORTED;
+
+PlatResult plat_device_enum_texture_formats(const sPlatDevice *device, plat_texture_format_fn fn, void *ctx) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (!fn) return PLAT_ERR_INVALID_PARAMS;
+  for (const sPlatPixelFormat *f : {&plat_format_rgb565, &plat_format_argb1555, &plat_format_argb4444})
+    if (!fn(f, ctx)) break;
+  return PLAT_OK;
 }
-PlatResult plat_device_set_light_state(sPlatDevice *, uint32_t, uint32_t) { return PLAT_ERR_UNSUPPORTED; }
-uint32_t plat_device_state_calls(const sPlatDevice *) { return 0; }
-void plat_device_reset_states(sPlatDevice *) {}
-PlatResult plat_device_draw_primitive(sPlatDevice *, uint32_t, const sPlatTLVertex *, int32_t, uint32_t) {
-  return PLAT_ERR_UNSUPPORTED;
+
+// ---- scenes and states ------------------------------------------------------------------------
+PlatResult plat_device_begin_scene(sPlatDevice *device) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (device->in_scene) return PLAT_ERR_SCENE_IN_SCENE;
+  device->in_scene = 1;
+  return PLAT_OK;
 }
-PlatResult plat_texture_get_handle(sPlatDevice *, sPlatSurface *, uint32_t *) { return PLAT_ERR_UNSUPPORTED; }
-void plat_texture_free_handle(sPlatDevice *, uint32_t) {}
-PlatResult plat_texture_load(sPlatSurface *, sPlatSurface *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_texture_palette_changed(sPlatSurface *, int32_t, int32_t) { return PLAT_OK; }
-PlatResult plat_material_create(sPlatDevice *, sPlatMaterial **out) {
+
+PlatResult plat_device_end_scene(sPlatDevice *device) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (!device->in_scene) return PLAT_ERR_SCENE_NOT_IN_SCENE;
+  device->in_scene = 0;
+  return PLAT_OK;
+}
+
+PlatResult plat_device_set_render_state(sPlatDevice *device, uint32_t id, uint32_t value) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (id < 1 || id >= PLAT_RS_COUNT) return PLAT_ERR_INVALID_PARAMS;
+  ++device->calls;
+  device->rs[id] = value;
+  if (id == PLAT_RS_TEXTURE_ADDRESS)
+    device->rs[PLAT_RS_TEXTURE_ADDRESS_U] = device->rs[PLAT_RS_TEXTURE_ADDRESS_V] = value;
+  return PLAT_OK;
+}
+
+PlatResult plat_device_get_render_state(const sPlatDevice *device, uint32_t id, uint32_t *value) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (id < 1 || id >= PLAT_RS_COUNT || !value) return PLAT_ERR_INVALID_PARAMS;
+  *value = device->rs[id];
+  return PLAT_OK;
+}
+
+PlatResult plat_device_set_light_state(sPlatDevice *device, uint32_t id, uint32_t value) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (id < 1 || id >= 8) return PLAT_ERR_INVALID_PARAMS;
+  device->ls[id] = value;
+  return PLAT_OK;
+}
+
+uint32_t plat_device_state_calls(const sPlatDevice *device) {
+  return live_in(devices, device) ? device->calls : 0;
+}
+
+// ---- textures ---------------------------------------------------------------------------------
+PlatResult plat_texture_get_handle(sPlatDevice *device, sPlatSurface *texture, uint32_t *handle) {
+  if (!handle) return PLAT_ERR_INVALID_PARAMS;
+  *handle = 0;
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  sPlatSurfaceDesc desc;
+  if (!texture || plat_surface_describe(texture, &desc) != PLAT_OK) return PLAT_ERR_INVALID_PARAMS;
+  if (!(desc.caps & PLAT_SURF_TEXTURE)) return PLAT_ERR_INVALID_CAPS;
+  size_t free_slot = device->textures.size();
+  for (size_t i = 0; i < device->textures.size(); ++i) {
+    if (device->textures[i].surface == texture) {
+      *handle = static_cast<uint32_t>(i + 1);
+      return PLAT_OK;
+    }
+    if (!device->textures[i].surface && free_slot == device->textures.size()) free_slot = i;
+  }
+  if (free_slot == device->textures.size()) device->textures.emplace_back();
+  TexEntry &e = device->textures[free_slot];
+  e = TexEntry{};
+  e.surface = texture;
+  *handle = static_cast<uint32_t>(free_slot + 1);
+  return PLAT_OK;
+}
+
+void plat_texture_free_handle(sPlatDevice *device, uint32_t handle) {
+  if (!live_in(devices, device) || handle == 0 || handle > device->textures.size()) return;
+  device->textures[handle - 1] = TexEntry{};
+}
+
+PlatResult plat_texture_load(sPlatSurface *dst, sPlatSurface *src) {
+  sPlatSurfaceDesc dd, sd;
+  if (!dst || !src || plat_surface_describe(dst, &dd) != PLAT_OK ||
+      plat_surface_describe(src, &sd) != PLAT_OK)
+    return PLAT_ERR_INVALID_PARAMS;
+  if (dd.width != sd.width || dd.height != sd.height || !plat_format_equal(&dd.format, &sd.format))
+    return PLAT_ERR_INVALID_PARAMS;
+  if (dst->lost || src->lost) return PLAT_ERR_SURFACE_LOST;
+  for (int32_t y = 0; y < dst->height; ++y)
+    std::memcpy(dst->pixels + static_cast<size_t>(y) * static_cast<size_t>(dst->pitch),
+                src->pixels + static_cast<size_t>(y) * static_cast<size_t>(src->pitch),
+                static_cast<size_t>(dst->width * dst->bytes_per_pixel));
+  plat_surface_changed(dst);
+  return PLAT_OK;
+}
+
+PlatResult plat_texture_palette_changed(sPlatSurface *texture, int32_t first, int32_t count) {
+  sPlatSurfaceDesc d;
+  if (!texture || plat_surface_describe(texture, &d) != PLAT_OK) return PLAT_ERR_INVALID_PARAMS;
+  if (first < 0 || count < 0 || first > 256 || count > 256 - first) return PLAT_ERR_INVALID_PARAMS;
+  plat_surface_changed(texture);
+  return PLAT_OK;
+}
+
+// A channel of mask bits widened to 8 bits by repeating its bits (so full intensity stays 255).
+static uint32_t widen(uint32_t value, int bits) {
+  if (bits <= 0) return 255;
+  if (bits >= 8) return (value >> (bits - 8)) & 0xFF;
+  uint32_t r = 0;
+  for (int pos = 8; pos > 0;) {
+    pos -= bits;
+    r |= pos >= 0 ? value << pos : value >> -pos;
+  }
+  return r & 0xFF;
+}
+
+static uint32_t channel_of(uint32_t px, uint32_t mask) {
+  if (!mask) return 255;
+  int shift = std::countr_zero(mask);
+  return widen((px & mask) >> shift, std::popcount(mask));
+}
+
+// The texture behind a handle, its copies brought up to date; null for no texture.
+static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
+  if (handle == 0 || handle > d->textures.size()) return nullptr;
+  TexEntry &e = d->textures[handle - 1];
+  sPlatSurface *s = e.surface;
+  if (!s || s->lost) return nullptr;
+  if (e.fresh && e.version == s->version) return &e.rt;
+  size_t n = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
+  e.argb.resize(n);
+  e.raw.resize(n);
+  const sPlatPixelFormat &f = s->format;
+  for (int32_t y = 0; y < s->height; ++y) {
+    const uint8_t *row = s->pixels + static_cast<size_t>(y) * static_cast<size_t>(s->pitch);
+    for (int32_t x = 0; x < s->width; ++x) {
+      size_t i = static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x);
+      uint32_t px;
+      if (s->bytes_per_pixel == 1) {
+        px = row[x];
+        const sPlatPaletteEntry &pe = s->palette ? s->palette->entries[px] : sPlatPaletteEntry{0, 0, 0, 0};
+        e.argb[i] = 0xFF000000u | (uint32_t{pe.red} << 16) | (uint32_t{pe.green} << 8) | pe.blue;
+      } else {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * x, 2);
+        px = v;
+        uint32_t a = (f.flags & PLAT_PF_ALPHA_PIXELS) ? channel_of(px, f.alpha_mask) : 255;
+        e.argb[i] = (a << 24) | (channel_of(px, f.red_mask) << 16) | (channel_of(px, f.green_mask) << 8) |
+                    channel_of(px, f.blue_mask);
+      }
+      e.raw[i] = static_cast<uint16_t>(px);
+    }
+  }
+  e.rt.argb = e.argb.data();
+  e.rt.raw = e.raw.data();
+  e.rt.raw_pitch = s->width;
+  e.rt.width = s->width;
+  e.rt.height = s->height;
+  e.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
+  e.rt.has_key = s->has_key;
+  e.rt.key_low = s->key.low;
+  e.rt.key_high = s->key.high;
+  e.version = s->version;
+  e.fresh = 1;
+  return &e.rt;
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+// The target's drawing rectangle: the current viewport's, inside the page.
+static sRasterTarget target_of(const sPlatDevice *d) {
+  sPlatSurface *s = d->target;
+  sRasterTarget t = {s->pixels, s->pitch, nullptr, 0, 0, 0, s->width, s->height};
+  if (s->zbuffer && !s->zbuffer->lost) {
+    t.z = s->zbuffer->pixels;
+    t.z_pitch = s->zbuffer->pitch;
+  }
+  const sPlatViewport *v = d->current;
+  if (v && v->has_desc && v->added_to == d) {
+    int64_t l = v->desc.x, tp = v->desc.y;
+    int64_t r = l + v->desc.width, b = tp + v->desc.height;
+    t.clip_left = static_cast<int32_t>(std::clamp<int64_t>(l, 0, s->width));
+    t.clip_top = static_cast<int32_t>(std::clamp<int64_t>(tp, 0, s->height));
+    t.clip_right = static_cast<int32_t>(std::clamp<int64_t>(r, t.clip_left, s->width));
+    t.clip_bottom = static_cast<int32_t>(std::clamp<int64_t>(b, t.clip_top, s->height));
+  }
+  return t;
+}
+
+static sRasterState state_of(sPlatDevice *d) {
+  const uint32_t *rs = d->rs;
+  sRasterState s = {};
+  s.texture = texture_of(d, rs[PLAT_RS_TEXTURE_HANDLE]);
+  s.texture_blend = rs[PLAT_RS_TEXTURE_BLEND];
+  s.address_u = rs[PLAT_RS_TEXTURE_ADDRESS_U];
+  s.address_v = rs[PLAT_RS_TEXTURE_ADDRESS_V];
+  s.mag_filter = rs[PLAT_RS_TEXTURE_MAG];
+  s.min_filter = rs[PLAT_RS_TEXTURE_MIN];
+  s.perspective = rs[PLAT_RS_PERSPECTIVE] != 0;
+  s.gouraud = rs[PLAT_RS_SHADE_MODE] != PLAT_SHADE_MODE_FLAT;
+  s.colour_key = rs[PLAT_RS_COLOUR_KEY_ENABLE] != 0;
+  s.alpha_blend = rs[PLAT_RS_ALPHA_BLEND_ENABLE] != 0;
+  s.src_blend = rs[PLAT_RS_SRC_BLEND];
+  s.dst_blend = rs[PLAT_RS_DST_BLEND];
+  s.fog = rs[PLAT_RS_FOG_ENABLE] != 0;
+  s.fog_colour = rs[PLAT_RS_FOG_COLOUR];
+  s.specular = rs[PLAT_RS_SPECULAR_ENABLE] != 0;
+  s.z_enable = rs[PLAT_RS_Z_ENABLE] != 0;
+  s.z_write = rs[PLAT_RS_Z_WRITE_ENABLE] != 0;
+  s.z_func = rs[PLAT_RS_Z_FUNC];
+  s.cull = rs[PLAT_RS_CULL_MODE];
+  return s;
+}
+
+PlatResult plat_device_draw_primitive(sPlatDevice *device, uint32_t type, const sPlatTLVertex *v,
+                                      int32_t count, uint32_t) {
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  if (!v || count < 1 || count > PLAT_DEVICE_MAX_VERTICES) return PLAT_ERR_INVALID_PARAMS;
+  switch (type) {
+    case PLAT_PRIM_POINT_LIST: break;
+    case PLAT_PRIM_LINE_LIST:
+      if (count % 2) return PLAT_ERR_INVALID_PARAMS;
+      break;
+    case PLAT_PRIM_TRIANGLE_LIST:
+      if (count % 3) return PLAT_ERR_INVALID_PARAMS;
+      break;
+    case PLAT_PRIM_TRIANGLE_FAN:
+      if (count < 3) return PLAT_ERR_INVALID_PARAMS;
+      break;
+    default: return PLAT_ERR_INVALID_PARAMS;
+  }
+  if (!device->in_scene) return PLAT_ERR_SCENE_NOT_IN_SCENE;
+  if (!device->target) return PLAT_ERR_INVALID_OBJECT;
+  if (device->target->lost) return PLAT_ERR_SURFACE_LOST;
+  sRasterTarget t = target_of(device);
+  sRasterState s = state_of(device);
+  switch (type) {
+    case PLAT_PRIM_POINT_LIST:
+      for (int32_t i = 0; i < count; ++i) raster_point(t, s, v[i]);
+      break;
+    case PLAT_PRIM_LINE_LIST:
+      for (int32_t i = 0; i + 1 < count; i += 2) raster_line(t, s, v[i], v[i + 1]);
+      break;
+    case PLAT_PRIM_TRIANGLE_LIST:
+      for (int32_t i = 0; i + 2 < count; i += 3) raster_triangle(t, s, v[i], v[i + 1], v[i + 2]);
+      break;
+    default:
+      for (int32_t i = 1; i + 1 < count; ++i) raster_triangle(t, s, v[0], v[i], v[i + 1]);
+      break;
+  }
+  plat_surface_changed(device->target);
+  return PLAT_OK;
+}
+
+// ---- materials --------------------------------------------------------------------------------
+PlatResult plat_material_create(sPlatDevice *device, sPlatMaterial **out) {
+  if (!out) return PLAT_ERR_INVALID_PARAMS;
   *out = nullptr;
-  return PLAT_ERR_UNSUPPORTED;
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  auto *m = new (std::nothrow) sPlatMaterial{};
+  if (!m) return PLAT_ERR_OUT_OF_MEMORY;
+  m->desc.alpha = 1.0f;
+  auto slot = std::find(materials.begin(), materials.end(), nullptr);
+  if (slot == materials.end()) slot = materials.insert(materials.end(), nullptr);
+  *slot = m;
+  m->handle = static_cast<uint32_t>(slot - materials.begin() + 1);
+  *out = m;
+  return PLAT_OK;
 }
-PlatResult plat_material_set(sPlatMaterial *, const sPlatMaterialDesc *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_material_get(const sPlatMaterial *, sPlatMaterialDesc *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_material_get_handle(sPlatMaterial *, sPlatDevice *, uint32_t *) {
-  return PLAT_ERR_UNSUPPORTED;
+
+PlatResult plat_material_set(sPlatMaterial *material, const sPlatMaterialDesc *desc) {
+  if (!live_in(materials, material) || !desc) return PLAT_ERR_INVALID_PARAMS;
+  material->desc = *desc;
+  return PLAT_OK;
 }
-void plat_material_release(sPlatMaterial *) {}
-PlatResult plat_viewport_create(sPlatDevice *, sPlatViewport **out) {
+
+PlatResult plat_material_get(const sPlatMaterial *material, sPlatMaterialDesc *desc) {
+  if (!live_in(materials, material) || !desc) return PLAT_ERR_INVALID_PARAMS;
+  *desc = material->desc;
+  return PLAT_OK;
+}
+
+PlatResult plat_material_get_handle(sPlatMaterial *material, sPlatDevice *device, uint32_t *handle) {
+  if (!handle) return PLAT_ERR_INVALID_PARAMS;
+  *handle = 0;
+  if (!live_in(materials, material) || !live_in(devices, device)) return PLAT_ERR_INVALID_PARAMS;
+  *handle = material->handle;
+  return PLAT_OK;
+}
+
+void plat_material_release(sPlatMaterial *material) {
+  if (!live_in(materials, material)) return;
+  materials[material->handle - 1] = nullptr;
+  delete material;
+}
+
+// ---- viewports --------------------------------------------------------------------------------
+PlatResult plat_viewport_create(sPlatDevice *device, sPlatViewport **out) {
+  if (!out) return PLAT_ERR_INVALID_PARAMS;
   *out = nullptr;
-  return PLAT_ERR_UNSUPPORTED;
+  if (!live_in(devices, device)) return PLAT_ERR_INVALID_OBJECT;
+  auto *v = new (std::nothrow) sPlatViewport{};
+  if (!v) return PLAT_ERR_OUT_OF_MEMORY;
+  viewports.push_back(v);
+  *out = v;
+  return PLAT_OK;
 }
-void plat_viewport_release(sPlatViewport *) {}
-PlatResult plat_device_add_viewport(sPlatDevice *, sPlatViewport *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_device_delete_viewport(sPlatDevice *, sPlatViewport *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_device_set_current_viewport(sPlatDevice *, sPlatViewport *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_viewport_set(sPlatViewport *, const sPlatViewportDesc *) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_viewport_set_background(sPlatViewport *, uint32_t) { return PLAT_ERR_UNSUPPORTED; }
-PlatResult plat_viewport_clear(sPlatViewport *, int32_t, const sPlatRect *, uint32_t) {
-  return PLAT_ERR_UNSUPPORTED;
+
+void plat_viewport_release(sPlatViewport *viewport) {
+  if (!live_in(viewports, viewport)) return;
+  for (sPlatDevice *d : devices)
+    if (d->current == viewport) d->current = nullptr;
+  viewports.erase(std::remove(viewports.begin(), viewports.end(), viewport), viewports.end());
+  delete viewport;
+}
+
+PlatResult plat_device_add_viewport(sPlatDevice *device, sPlatViewport *viewport) {
+  if (!live_in(devices, device) || !live_in(viewports, viewport)) return PLAT_ERR_INVALID_PARAMS;
+  if (viewport->added_to) return PLAT_ERR_SURFACE_ALREADY_ATTACHED;
+  viewport->added_to = device;
+  return PLAT_OK;
+}
+
+PlatResult plat_device_delete_viewport(sPlatDevice *device, sPlatViewport *viewport) {
+  if (!live_in(devices, device) || !live_in(viewports, viewport)) return PLAT_ERR_INVALID_PARAMS;
+  if (viewport->added_to != device) return PLAT_ERR_NOT_FOUND;
+  viewport->added_to = nullptr;
+  if (device->current == viewport) device->current = nullptr;
+  return PLAT_OK;
+}
+
+PlatResult plat_device_set_current_viewport(sPlatDevice *device, sPlatViewport *viewport) {
+  if (!live_in(devices, device) || !live_in(viewports, viewport)) return PLAT_ERR_INVALID_PARAMS;
+  if (viewport->added_to != device) return PLAT_ERR_NOT_FOUND;
+  device->current = viewport;
+  return PLAT_OK;
+}
+
+PlatResult plat_viewport_set(sPlatViewport *viewport, const sPlatViewportDesc *desc) {
+  if (!live_in(viewports, viewport) || !desc) return PLAT_ERR_INVALID_PARAMS;
+  if (desc->width < 0 || desc->height < 0) return PLAT_ERR_INVALID_PARAMS;
+  viewport->desc = *desc;
+  viewport->has_desc = 1;
+  return PLAT_OK;
+}
+
+PlatResult plat_viewport_set_background(sPlatViewport *viewport, uint32_t material_handle) {
+  if (!live_in(viewports, viewport)) return PLAT_ERR_INVALID_PARAMS;
+  if (material_handle > materials.size() || (material_handle && !materials[material_handle - 1]))
+    return PLAT_ERR_INVALID_PARAMS;
+  viewport->background = material_handle;
+  return PLAT_OK;
+}
+
+static int32_t unit_to_byte(float f) {
+  if (!std::isfinite(f)) return 0;
+  return static_cast<int32_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+PlatResult plat_viewport_clear(sPlatViewport *viewport, int32_t count, const sPlatRect *rects,
+                               uint32_t flags) {
+  if (!live_in(viewports, viewport) || count < 0 || (count && !rects)) return PLAT_ERR_INVALID_PARAMS;
+  sPlatDevice *d = viewport->added_to;
+  if (!d || !viewport->has_desc) return PLAT_ERR_INVALID_OBJECT;
+  if (!d->target) return PLAT_ERR_INVALID_OBJECT;
+  if (d->target->lost) return PLAT_ERR_SURFACE_LOST;
+  sPlatMaterialDesc m = {};
+  if (viewport->background && materials[viewport->background - 1])
+    m = materials[viewport->background - 1]->desc;
+  int32_t r = unit_to_byte(m.red), g = unit_to_byte(m.green), b = unit_to_byte(m.blue);
+  auto colour = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  sPlatViewport *saved = d->current;
+  d->current = viewport;
+  sRasterTarget base = target_of(d);
+  d->current = saved;
+  for (int32_t i = 0; i < count; ++i) {
+    sRasterTarget t = base;
+    t.clip_left = std::clamp(rects[i].left, base.clip_left, base.clip_right);
+    t.clip_right = std::clamp(rects[i].right, t.clip_left, base.clip_right);
+    t.clip_top = std::clamp(rects[i].top, base.clip_top, base.clip_bottom);
+    t.clip_bottom = std::clamp(rects[i].bottom, t.clip_top, base.clip_bottom);
+    raster_clear(t, (flags & PLAT_CLEAR_TARGET) != 0, colour, (flags & PLAT_CLEAR_ZBUFFER) != 0, 0xFFFF);
+  }
+  plat_surface_changed(d->target);
+  return PLAT_OK;
+}
+
+// ---- display hook -----------------------------------------------------------------------------
+void plat_device_forget_surface(sPlatSurface *surface) {
+  for (sPlatDevice *d : devices) {
+    if (d->target == surface) d->target = nullptr;
+    for (TexEntry &e : d->textures)
+      if (e.surface == surface) e = TexEntry{};
+  }
 }

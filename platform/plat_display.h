@@ -31,6 +31,7 @@ constexpr PlatResult PLAT_ERR_SURFACE_BUSY = plat_dd_result(430);
 constexpr PlatResult PLAT_ERR_SURFACE_LOST = plat_dd_result(450);
 constexpr PlatResult PLAT_ERR_SURFACE_NOT_ATTACHED = plat_dd_result(460);
 constexpr PlatResult PLAT_ERR_INVALID_DRIVER_ID = plat_dd_result(561);
+constexpr PlatResult PLAT_ERR_PRIMARY_EXISTS = plat_dd_result(564);
 constexpr PlatResult PLAT_ERR_NOT_FLIPPABLE = plat_dd_result(582);
 constexpr PlatResult PLAT_ERR_NOT_LOCKED = plat_dd_result(584);
 constexpr PlatResult PLAT_ERR_NOT_PALETTISED = plat_dd_result(589);

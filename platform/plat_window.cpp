@@ -16,11 +16,12 @@
 #include <string>
 
 #include "platform/plat_keymap.h"
+#include "platform/plat_sdl.h"
 
 // ---- window state -------------------------------------------------------------------------
-static SDL_Window *window;                  // the game window, null until created
-static int video_up;                        // SDL's video subsystem is initialised
-static std::deque<sPlatMsg> queue;          // messages waiting for the shell
+static SDL_Window *window;                       // the game window, null until created
+static int video_up;                             // SDL's video subsystem is initialised
+static std::deque<sPlatMsg> queue;               // messages waiting for the shell
 static volatile std::sig_atomic_t close_signal;  // set by SIGINT / SIGTERM
 
 int plat_video_init() {
@@ -75,6 +76,8 @@ int plat_window_create(const char *title, int w, int h, int fullscreen) {
 
 int plat_window_exists() { return window != nullptr; }
 
+SDL_Window *plat_sdl_window() { return window; }
+
 void plat_window_client_rect(sPlatRect *r) {
   *r = {0, 0, 0, 0};
   if (!window) return;
@@ -117,10 +120,19 @@ static void post_text(const char *utf8) {
   while (*p) {
     uint32_t c;
     int len;
-    if (*p < 0x80) { c = *p; len = 1; }
-    else if ((*p & 0xE0) == 0xC0) { c = *p & 0x1F; len = 2; }
-    else if ((*p & 0xF0) == 0xE0) { c = *p & 0x0F; len = 3; }
-    else { c = *p & 0x07; len = 4; }
+    if (*p < 0x80) {
+      c = *p;
+      len = 1;
+    } else if ((*p & 0xE0) == 0xC0) {
+      c = *p & 0x1F;
+      len = 2;
+    } else if ((*p & 0xF0) == 0xE0) {
+      c = *p & 0x0F;
+      len = 3;
+    } else {
+      c = *p & 0x07;
+      len = 4;
+    }
     int i = 1;
     for (; i < len && (p[i] & 0xC0) == 0x80; i++) c = (c << 6) | (p[i] & 0x3F);
     p += i;
@@ -131,12 +143,8 @@ static void post_text(const char *utf8) {
 static void translate_window_event(const SDL_WindowEvent &e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      plat_post_message(PLAT_MSG_ACTIVATE, 1, 0);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      plat_post_message(PLAT_MSG_ACTIVATE, 0, 0);
-      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: plat_post_message(PLAT_MSG_ACTIVATE, 1, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: plat_post_message(PLAT_MSG_ACTIVATE, 0, 0); break;
     case SDL_WINDOWEVENT_MINIMIZED:
       plat_post_message(PLAT_MSG_SIZE, PLAT_SIZE_MINIMIZED, 0);
       plat_post_message(PLAT_MSG_ACTIVATE, 0 | (1u << 16), 0);
@@ -147,17 +155,10 @@ static void translate_window_event(const SDL_WindowEvent &e) {
                         e.event == SDL_WINDOWEVENT_MAXIMIZED ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED, 0);
       plat_post_message(PLAT_MSG_ACTIVATE, 1, 0);
       break;
-    case SDL_WINDOWEVENT_MOVED:
-      plat_post_message(PLAT_MSG_MOVE, 0, 0);
-      break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      plat_post_message(PLAT_MSG_SIZE, PLAT_SIZE_RESTORED, 0);
-      break;
-    case SDL_WINDOWEVENT_CLOSE:
-      plat_post_message(PLAT_MSG_CLOSE, 0, 0);
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_MOVED: plat_post_message(PLAT_MSG_MOVE, 0, 0); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: plat_post_message(PLAT_MSG_SIZE, PLAT_SIZE_RESTORED, 0); break;
+    case SDL_WINDOWEVENT_CLOSE: plat_post_message(PLAT_MSG_CLOSE, 0, 0); break;
+    default: break;
   }
 }
 
@@ -168,7 +169,8 @@ static void translate_key(const SDL_KeyboardEvent &e) {
   bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k.vk == 18;
   intptr_t lparam = static_cast<intptr_t>(k.scan) << 16;
   if (e.repeat) lparam |= PLAT_KEY_REPEAT;
-  uint32_t msg = alt ? (down ? PLAT_MSG_SYSKEYDOWN : PLAT_MSG_SYSKEYUP) : (down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP);
+  uint32_t msg =
+      alt ? (down ? PLAT_MSG_SYSKEYDOWN : PLAT_MSG_SYSKEYUP) : (down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP);
   plat_post_message(msg, k.vk, lparam);
   // The characters Windows makes of these keys; text input does not carry them.
   if (down && !alt && (k.vk == 8 || k.vk == 13 || k.vk == 27)) plat_post_message(PLAT_MSG_CHAR, k.vk, lparam);

@@ -1,0 +1,61 @@
+// Private to the 3-D device: the rasteriser of transformed-and-lit vertices. The device turns its
+// render states into a sRasterState and calls these for each primitive; the rasteriser writes only
+// inside the target's clip rectangle. Pixels follow fixed rules so that every run draws the same
+// picture: vertices snap to 1/16 pixel, a pixel is drawn when its centre lies inside (top-left
+// rule on ties), and all rounding goes through the helpers of plat_raster.cpp.
+#pragma once
+#include <cstdint>
+
+#include "platform/plat_device.h"
+
+// A texture as the rasteriser reads it: texels expanded to 0xAARRGGBB, the raw 16-bit texels for
+// the colour-key test, and its size.
+struct sRasterTexture {
+  const uint32_t *argb;  // width x height, rows packed
+  const uint16_t *raw;   // raw texels, pitch raw_pitch (in texels)
+  int32_t raw_pitch;
+  int32_t width, height;
+  int32_t has_alpha;  // the format carries alpha
+  int32_t has_key;    // the surface has a source colour key
+  uint32_t key_low, key_high;
+};
+
+// Where the rasteriser draws: a 16-bit 5-6-5 page, an optional 16-bit z-buffer, and the clip
+// rectangle (inclusive left/top, exclusive right/bottom) inside both.
+struct sRasterTarget {
+  uint8_t *pixels;
+  int32_t pitch;    // bytes
+  uint8_t *z;       // null: no z-buffer
+  int32_t z_pitch;  // bytes
+  int32_t clip_left, clip_top, clip_right, clip_bottom;
+};
+
+// The render states that decide a pixel.
+struct sRasterState {
+  const sRasterTexture *texture;    // null: untextured
+  uint32_t texture_blend;           // PLAT_TBLEND_*
+  uint32_t address_u, address_v;    // PLAT_ADDRESS_*
+  uint32_t mag_filter, min_filter;  // PLAT_FILTER_*
+  int32_t perspective;
+  int32_t gouraud;
+  int32_t colour_key;
+  int32_t alpha_blend;
+  uint32_t src_blend, dst_blend;  // PLAT_BLEND_*
+  int32_t fog;
+  uint32_t fog_colour;  // 0xAARRGGBB
+  int32_t specular;
+  int32_t z_enable, z_write;
+  uint32_t z_func;  // PLAT_CMP_*
+  uint32_t cull;    // PLAT_CULL_*
+};
+
+// Draws the triangle a, b, c (vertices as given to the device).
+void raster_triangle(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,
+                     const sPlatTLVertex &b, const sPlatTLVertex &c);
+// Draws one point: the pixel that holds (x, y).
+void raster_point(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &p);
+// Draws a line from a to b, both end pixels included.
+void raster_line(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,
+                 const sPlatTLVertex &b);
+// Fills the clip rectangle of the page with a 5-6-5 value and/or the z-buffer with a depth.
+void raster_clear(const sRasterTarget &t, int32_t clear_colour, uint16_t colour, int32_t clear_z, uint16_t z);
