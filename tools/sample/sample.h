@@ -1,6 +1,7 @@
 // Writers of the game's file formats and of the sample installation. mksample calls
 // sample_write_installation; tests call the single writers to make small fixtures.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -236,3 +237,19 @@ int32_t sample_course_height(int32_t x, int32_t z);
 sample_bsm sample_course_bsm();
 // Writes "levels\england\england.BSM".
 bool sample_write_course(const std::string &dir);
+
+// ---- Backgrounds (.BGN) (sample_sky.cpp) -------------------------------------------------------
+// One panel record: index, texture names ("nil" for none), texel rectangles of A and B (u left,
+// v top, u right, v bottom) and the gradient's corner colours TL, TR, BL, BR (red, green, blue).
+struct sample_bgn_panel {
+  int index = 0;
+  std::string a = "nil", b = "nil";
+  std::array<int, 4> rect_a = {0, 0, 0, 0}, rect_b = {0, 0, 0, 0};
+  std::array<std::array<int, 3>, 4> colours = {};
+};
+// The text of a ".BGN" file with a comment line and one record per line.
+std::string sample_bgn_text(const std::vector<sample_bgn_panel> &panels);
+// The sample course's ten panels (evening colours for the gold class's "englandg.BGN").
+std::vector<sample_bgn_panel> sample_course_sky(bool evening);
+// Writes "england.BGN" and "englandg.BGN" in "levels\england".
+bool sample_write_backgrounds(const std::string &dir);

@@ -9,5 +9,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_worlds(dir);
   ok &= sample_write_course(dir);
   ok &= sample_write_shapes(dir);
+  ok &= sample_write_backgrounds(dir);
   return ok;
 }

@@ -1,0 +1,218 @@
+// Frame rendering and the draw lists: start-up, the order of a 3-D frame and of a custom frame,
+// the skipped frames, MSG_DRAW for the special list, the standard list's meshes with their own
+// draw distances, and the fatal texts of broken list entries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/ff.h"
+#include "core/objects.h"
+#include "core/shell/app.h"
+#include "core/sym.h"
+#include "core/world.h"
+#include "game/classes.h"
+#include "render_fixture.h"
+#include "tools/sample/sample.h"
+
+namespace {
+
+std::vector<std::string> events;  // what the hooks and handlers saw, in order
+std::vector<uint32_t> drawn_ids;
+
+void overlay() {
+  events.push_back("overlay");
+  draw_rect(1, 1, 2, 2, 11, 22, 33, 0);
+}
+void custom() {
+  events.push_back("custom");
+  sSprite s = {};
+  s.z = 8192;
+  s.width = s.height = 100;
+  s.kind = -1;
+  draw_sprite3d(&s);
+}
+int on_draw(uint32_t id, intptr_t, intptr_t) {
+  drawn_ids.push_back(id);
+  return 0;
+}
+
+class FrameTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    ff_init();
+    sym_init();
+    objects_init();
+    objects_init_world();
+    drawer_ = class_create(CLASS_GAME_RECORD_SIZE, "Drawer", sizeof(sWorldData), world_class);
+    class_add_method(drawer_, MSG_DRAW, 1, on_draw);
+    reset_draw_lists();
+    events.clear();
+    drawn_ids.clear();
+    app_active = 1;
+    recdrv_clear();
+  }
+  void TearDown() override {
+    list_destroy(special_draw_list);
+    list_destroy(standard_draw_list);
+    special_draw_list = standard_draw_list = nullptr;
+    render_overlay_hook = render_custom_hook = nullptr;
+    world_reset_for_tests();
+    objects_reset_for_tests();
+    sym_free_all();
+    common_root = ingame_root = nullptr;
+    ff_shutdown();
+    RenderTest::TearDown();
+  }
+  // A box mesh built in memory and relocated (untextured), kept by the fixture.
+  sShapeMesh *box(int half) {
+    const sample_bytes image = sample_mesh_image(sample_box_mesh(half, half, half, face_colour(20, 10, 5)));
+    auto &storage = meshes_.emplace_back((image.size() + 7) / 8);
+    std::memcpy(storage.data(), image.data(), image.size());
+    auto *mesh = reinterpret_cast<sShapeMesh *>(storage.data());
+    EXPECT_TRUE(relocate_shape_mesh(mesh, static_cast<uint32_t>(image.size())));
+    return mesh;
+  }
+  uint32_t object(sShapeMesh *mesh, sVector at, int16_t distance, int16_t sort = 0) {
+    const uint32_t id = new_object(drawer_);
+    sWorldData *w = world_data(id);
+    w->base.x = at.x, w->base.y = at.y, w->base.z = at.z;
+    w->mesh = mesh;
+    w->draw_distance = distance;
+    w->sort_pos = sort;
+    return id;
+  }
+  // The operations of the memory driver's log, without the ones that only report state.
+  static std::vector<std::string> ops() {
+    std::vector<std::string> out;
+    for (const sMemCall &c : memdrv_calls) out.push_back(c.op);
+    return out;
+  }
+  sClass *drawer_ = nullptr;
+  std::vector<std::vector<uint64_t>> meshes_;
+};
+
+TEST_F(FrameTest, StartUpGivesEmptyListsAndTheFarDistance) {
+  EXPECT_EQ(list_count(special_draw_list), 0);
+  EXPECT_EQ(list_count(standard_draw_list), 0);
+  EXPECT_EQ(view_far_dist, 204800);
+  sParticle p = {};
+  add_particle(&p);
+  render_custom_hook = custom;
+  split_screen = 1;
+  list_insert_before(5, special_draw_list);
+  reset_draw_lists();
+  EXPECT_EQ(list_count(special_draw_list), 0);
+  EXPECT_EQ(render_custom_hook, nullptr);
+  EXPECT_EQ(particle_count, 0);
+  EXPECT_EQ(split_screen, 0);
+}
+
+TEST_F(FrameTest, EmptyFrameClearsDrawsOverlayThenTint) {
+  render_overlay_hook = overlay;
+  set_screen_tint(1, 0, 0, 77, 200, 100, 50);
+  set_screen_tint(1, 1, 0, 99, 1, 1, 1);  // view 1's tint is never drawn here
+  render_frame();
+  const auto o = ops();
+  ASSERT_FALSE(o.empty());
+  EXPECT_EQ(memdrv_calls_of("clear").at(0).args[0], 0xFF000000);
+  EXPECT_EQ(events, std::vector<std::string>{"overlay"});
+  // The last two polygons: the overlay's rectangle, then the tint over the viewport.
+  const auto p = recdrv_polygons();
+  ASSERT_GE(p.size(), 2u);
+  const sRecPrim &rect = p[p.size() - 2], &tint = p.back();
+  EXPECT_EQ(rect.vertices[0].colour.red, 11);
+  EXPECT_EQ(tint.vertices[0].colour.alpha, 77);
+  EXPECT_EQ(tint.vertices[0].colour.red, 200);
+  EXPECT_EQ(tint.vertices[2].x, view_viewport.right);
+  // The frame ends with no texture and 2-D drawing; it does not present.
+  EXPECT_EQ(memdrv_calls_of("select_texture").back().args[0], 0);
+  EXPECT_EQ(gfx_scene_state, SCENE_2D);
+  EXPECT_EQ(memdrv_count("present"), 0);
+  // The clear comes first of all drawing.
+  size_t first_draw = 0;
+  while (first_draw < o.size() && o[first_draw] != "draw_polygon") first_draw++;
+  size_t clear_at = 0;
+  while (clear_at < o.size() && o[clear_at] != "clear") clear_at++;
+  EXPECT_LT(clear_at, first_draw);
+}
+
+TEST_F(FrameTest, FramesAreSkippedWhenInactiveOrLost) {
+  render_overlay_hook = overlay;
+  gfx_screen_flags = GFX_CFG_FULLSCREEN;
+  app_active = 0;
+  render_frame();
+  render_custom_frame();
+  EXPECT_TRUE(memdrv_calls.empty());
+  gfx_screen_flags = 0;
+  recdrv_restore_result = 0;
+  render_frame();
+  render_custom_frame();
+  EXPECT_EQ(ops(), (std::vector<std::string>{"restore_surfaces", "restore_surfaces"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(gfx_scene_state, SCENE_2D);
+}
+
+TEST_F(FrameTest, CustomFrameDoesNotClearAndFlushesAfterTheOverlay) {
+  render_custom_hook = custom;
+  render_overlay_hook = overlay;
+  render_custom_frame();
+  EXPECT_EQ(memdrv_count("clear"), 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"custom", "overlay"}));
+  // The overlay draws at once; the custom hook's sprite waits in its bucket for the flush.
+  const auto p = recdrv_polygons();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].vertices[0].colour.red, 11);
+  EXPECT_EQ(p[1].vertices[0].z, 8192);
+  EXPECT_EQ(gfx_scene_state, SCENE_2D);
+}
+
+TEST_F(FrameTest, SpecialListObjectsDrawThemselvesInOrder) {
+  const uint32_t a = new_object(drawer_), b = new_object(drawer_);
+  list_insert_before(b, special_draw_list);
+  list_insert_before(a, special_draw_list);
+  render_frame();
+  EXPECT_EQ(drawn_ids, (std::vector<uint32_t>{b, a}));
+  EXPECT_EQ(list_count(special_draw_list), 2);  // the renderer never removes an id
+}
+
+TEST_F(FrameTest, BrokenListEntriesAreFatal) {
+  list_insert_before(4321, special_draw_list);
+  EXPECT_EQ(fatal_text_of([] { render_frame(); }), "NULL pointer in special_draw_list");
+  list_clear(special_draw_list);
+  const uint32_t shapeless = object(nullptr, {0, 0, 8192}, 100);
+  list_insert_before(shapeless, standard_draw_list);
+  EXPECT_EQ(fatal_text_of([] { render_frame(); }), "NULL pointer in standard_draw_list");
+  list_clear(standard_draw_list);
+  list_insert_before(4321, standard_draw_list);
+  EXPECT_EQ(fatal_text_of([] { render_frame(); }), "NULL pointer in standard_draw_list");
+}
+
+TEST_F(FrameTest, SharedMeshTakesEachObjectsDrawDistance) {
+  sShapeMesh *mesh = box(64);
+  // Both 40 units ahead, one left and one right of the centre line; only the left one may be
+  // seen from that far.
+  const uint32_t left = object(mesh, {-8192, 0, 40960}, 100);
+  const uint32_t right = object(mesh, {8192, 0, 40960}, 10);
+  list_insert_before(left, standard_draw_list);
+  list_insert_before(right, standard_draw_list);
+  render_frame();
+  const auto p = recdrv_polygons();
+  int boxes = 0;
+  for (const sRecPrim &prim : p) {
+    if (prim.vertices[0].z != 40960 - 512 && prim.vertices[0].z != 40960 + 512) continue;
+    boxes++;
+    for (const sVertex &v : prim.vertices) EXPECT_LT(v.x, view_centre.x4);
+  }
+  EXPECT_GT(boxes, 0);
+  EXPECT_EQ(mesh->far_distance, 10);  // copied in before each draw: the last object's
+  // A nearer distance for the left one hides it in the next frame.
+  world_data(left)->draw_distance = 10;
+  recdrv_clear();
+  render_frame();
+  for (const sRecPrim &prim : recdrv_polygons()) EXPECT_NE(prim.vertices[0].z, 40960 - 512);
+}
+
+}  // namespace
