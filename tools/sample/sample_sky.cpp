@@ -11,11 +11,15 @@ std::string sample_bgn_text(const std::vector<sample_bgn_panel> &panels) {
   for (const sample_bgn_panel &p : panels) {
     std::snprintf(line, sizeof line, "%d %s %s", p.index, p.a.c_str(), p.b.c_str());
     text += line;
-    for (int v : p.rect_a) text += " " + std::to_string(v);
-    for (int v : p.rect_b) text += " " + std::to_string(v);
+    auto number = [&text](int v) {
+      text += ' ';
+      text += std::to_string(v);
+    };
+    for (int v : p.rect_a) number(v);
+    for (int v : p.rect_b) number(v);
     for (const auto &c : p.colours)
-      for (int v : c) text += " " + std::to_string(v);
-    text += "\n";
+      for (int v : c) number(v);
+    text += '\n';
   }
   return text;
 }
