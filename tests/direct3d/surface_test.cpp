@@ -1,0 +1,153 @@
+// Surfaces, textures and reconfiguration of the Direct3D driver on the stand-ins: padding of
+// plain surfaces, locks into the window while drawing to the front, restoring lost surfaces, the
+// texture cache of devices that texture only from video memory, and layered reconfiguration.
+#include <gtest/gtest.h>
+
+#include "core/shell/app.h"
+#include "tests/direct3d/d3d_fixture.h"
+
+namespace {
+
+using SurfaceTest = D3DTest;
+
+int32_t plat_width(const sSurface *s) {
+  sPlatSurfaceDesc d{};
+  EXPECT_EQ(plat_surface_describe(dxvid_part(s)->levels[0].system, &d), PLAT_OK);
+  return d.width;
+}
+
+TEST_F(SurfaceTest, PlainSurfacesArePaddedTexturesAreNot) {
+  sSurface *plain = gfx_surface_create(0, 101, 4, 0, 0, 256, nullptr, nullptr);
+  sSurface *even = gfx_surface_create(0, 100, 4, 0, 0, 256, nullptr, nullptr);
+  sSurface *texture = gfx_surface_create(SURF_TEXTURE, 100, 4, 0, 0, 256, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(even, nullptr);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(plat_width(plain), 104);
+  EXPECT_EQ(plat_width(even), 100);
+  EXPECT_EQ(plat_width(texture), 100);
+}
+
+TEST_F(SurfaceTest, UnlockingAFailedLockIsHarmless) {
+  sLockDesc d{};
+  d.flags = LOCK_FAILED;
+  EXPECT_EQ(drv_unlock(&d), 1);
+  sSurface *s = gfx_surface_create(0, 8, 8, 0, 0, 256, nullptr, nullptr);
+  d = {};
+  d.x = 4;
+  d.y = 4;
+  d.width = 8;  // reaches past the surface: the display refuses, the descriptor is marked
+  d.height = 1;
+  EXPECT_EQ(drv_lock(s, &d), 0);
+  EXPECT_NE(d.flags & LOCK_FAILED, 0u);
+  EXPECT_EQ(drv_unlock(&d), 1);
+}
+
+TEST_F(SurfaceTest, DrawingToTheFrontOfAWindowLocksInsideTheWindow) {
+  app_window_rect = {100, 50, 740, 530};
+  EXPECT_EQ(drv_draw_to_front(1), 1);
+  sLockDesc d{};
+  d.x = 0;
+  d.y = 0;
+  d.width = d.height = 1;
+  ASSERT_EQ(drv_lock(gfx_screen_surface, &d), 1);
+  *reinterpret_cast<uint16_t *>(d.pixels) = 0x1234;
+  drv_unlock(&d);
+  EXPECT_EQ(drv_draw_to_front(0), 1);
+  sPlatRect r = {100, 50, 101, 51};
+  sPlatLock out{};
+  ASSERT_EQ(plat_surface_lock(dxvid.front, &r, PLAT_LOCK_READ_ONLY, &out), PLAT_OK);
+  EXPECT_EQ(*reinterpret_cast<uint16_t *>(out.pixels), 0x1234);
+  plat_surface_unlock(dxvid.front, out.pixels);
+}
+
+int loads;
+int count_load(sSurface *s, void *) {
+  loads++;
+  sLockDesc d{};
+  d.flags = LOCK_WHOLE_LEVEL;
+  if (!gfx_surface_lock(s, &d)) return 0;
+  *reinterpret_cast<uint16_t *>(d.pixels) = 0x7777;
+  gfx_surface_unlock(&d);
+  return 1;
+}
+
+TEST_F(SurfaceTest, LostSurfacesAreRestoredAndRefilled) {
+  loads = 0;
+  sSurface *s = gfx_surface_create(0, 8, 8, 0, 0, 256, count_load, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(loads, 1);
+  plat_display_test_lose_surfaces();
+  EXPECT_EQ(drv_restore_surfaces(), 1);
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(pixel_at(s, 0, 0), 0x7777);
+  EXPECT_EQ(drv_restore_surfaces(), 1);  // nothing lost any more
+  EXPECT_EQ(loads, 2);
+}
+
+TEST_F(SurfaceTest, TextureCacheEvictsOnlyTexturesNotUsedInTheFrame) {
+  // Textures only from video memory: the cached policy.
+  gfx_driver_caps |= DXC_TEXTURES_IN_VIDEO;
+  dxvid_release_all_textures();
+  ASSERT_EQ(dxvid_install_textures(), 1);
+  sSurface *t[3];
+  for (auto &s : t) {
+    s = gfx_surface_create(SURF_TEXTURE, 64, 64, 0, 0, 256, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+  }
+  uint32_t total = 0, free_bytes = 0;
+  ASSERT_EQ(plat_display_video_memory(PLAT_SURF_TEXTURE | PLAT_SURF_VIDEO_MEMORY, &total, &free_bytes),
+            PLAT_OK);
+  plat_display_test_set_video_memory(total - free_bytes + 2 * 64 * 64 * 2 + 1024);  // room for two
+  gfx_set_scene(SCENE_3D);
+  EXPECT_EQ(drv_select_texture(t[0], 0), 1);
+  EXPECT_EQ(drv_select_texture(t[1], 0), 1);
+  EXPECT_EQ(drv_select_texture(t[2], 0), 0);  // both in use this frame: nothing to unload
+  EXPECT_EQ(dxvid_selected, nullptr);
+  EXPECT_EQ(drv_select_texture(t[2], 0), 0);  // not tried again in this frame
+  gfx_set_scene(SCENE_2D);
+  gfx_end_frame();
+  gfx_set_scene(SCENE_3D);
+  EXPECT_EQ(drv_select_texture(t[1], 0), 1);
+  EXPECT_EQ(drv_select_texture(t[2], 0), 1);  // the least recently used one goes
+  EXPECT_EQ(t[0]->flags & SURF_IS_TEXTURE, 0);
+  EXPECT_NE(t[1]->flags & SURF_IS_TEXTURE, 0);
+  EXPECT_NE(dxvid_part(t[2])->levels[0].video, nullptr);
+  gfx_set_scene(SCENE_2D);
+  plat_display_test_set_video_memory(0);
+}
+
+TEST_F(SurfaceTest, ReconfigurationRebuildsOnlyWhatChanged) {
+  gfx_set_scene(SCENE_3D);
+  drv_set_render_flag(RF_GOURAUD, 0);
+  drv_set_render_flag(RF_GOURAUD, 1);
+  gfx_set_scene(SCENE_2D);
+  sPlatDevice *device = dxvid.device;
+  const uint32_t calls = plat_device_state_calls(device);
+  sSurface *s = gfx_surface_create(0, 8, 8, 0, 0, 256, nullptr, nullptr);
+  void *part = s->driver_data;
+
+  sScreenConfig same;
+  gfx_get_config(&same);
+  EXPECT_EQ(gfx_config(&same), 1);  // nothing differs: nothing is rebuilt
+  EXPECT_EQ(dxvid.device, device);
+  EXPECT_EQ(plat_device_state_calls(device), calls);
+
+  sScreenConfig none = same;
+  none.flags |= GFX_CFG_ZBUFFER | GFX_CFG_Z32;  // no listed device has a 32-bit z-buffer
+  EXPECT_EQ(gfx_config(&none), 1);
+  EXPECT_EQ(gfx_config_changed, 0);
+  EXPECT_EQ(dxvid.device, device);
+  EXPECT_EQ(gfx_screen_flags & GFX_CFG_ZBUFFER, 0u);
+
+  sScreenConfig flags = same;
+  flags.render_flags ^= RF_DITHER;  // only the render flags differ: the pages are rebuilt
+  EXPECT_EQ(gfx_config(&flags), 1);
+  EXPECT_EQ(gfx_ready, 1);
+  EXPECT_LE(plat_device_state_calls(dxvid.device), 41u);  // a new device, states sent once
+  EXPECT_EQ(s->driver_data, part);                        // plain surfaces keep their driver part
+  drv_clear(&gfx_white);
+  EXPECT_EQ(pixel_at(gfx_screen_surface, 5, 5), 0xFFFF);
+}
+
+}  // namespace
