@@ -38,6 +38,7 @@ class RenderTest : public ::testing::Test {
     gfx_screen_height = 480;
     gfx_render_flags = 0;
     gfx_poly_mode = 0;
+    gfx_scene_state = SCENE_2D;  // between frames
     memdrv_format = 16;
     memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
     recdrv_install();
