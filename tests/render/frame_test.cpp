@@ -127,6 +127,7 @@ TEST_F(FrameTest, EmptyFrameClearsDrawsOverlayThenTint) {
   EXPECT_EQ(tint.vertices[0].colour.alpha, 77);
   EXPECT_EQ(tint.vertices[0].colour.red, 200);
   EXPECT_EQ(tint.vertices[2].x, view_viewport.right);
+  for (const sRecPrim &q : p) EXPECT_NE(q.vertices[0].colour.alpha, 99) << "view 1's tint";
   // The frame ends with no texture and 2-D drawing; it does not present.
   EXPECT_EQ(memdrv_calls_of("select_texture").back().args[0], 0);
   EXPECT_EQ(gfx_scene_state, SCENE_2D);
