@@ -50,7 +50,8 @@ sClass *class_create(int32_t record_size, const char *name, int32_t instance_siz
   if (!cls) return nullptr;
   if (parent) class_copy_record(cls, parent);
   std::memset(cls->name, 0, sizeof cls->name);
-  if (name) std::strncpy(cls->name, name, CLASS_NAME_MAX);
+  // Up to 16 characters, not terminated when the name fills the field.
+  if (name) std::memcpy(cls->name, name, strnlen(name, CLASS_NAME_MAX));
   cls->record_size = record_size;
   cls->instance_size = instance_size;
   cls->parent = parent;

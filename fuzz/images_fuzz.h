@@ -37,9 +37,9 @@ inline sFFRoot *root = nullptr;
 inline std::string folder;
 
 inline void free_part(Part *p) {
+  parts.erase(p);
   for (uint8_t *l : p->levels) std::free(l);
   std::free(p);
-  parts.erase(p);
 }
 
 inline int32_t surface_create(sSurface *s) {
