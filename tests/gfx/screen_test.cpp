@@ -48,7 +48,7 @@ TEST_F(ScreenTest, SetupResolvesTheGameScreenAndStartsIn2D) {
   ASSERT_EQ(gfx_setup(&c), 1);
   EXPECT_EQ(c.flags, GFX_CFG_IDENTITY | GFX_CFG_FULLSCREEN | GFX_CFG_HARDWARE | GFX_CFG_NO_SYSMEM_BACK);
   EXPECT_EQ(gfx_render_flags, 0x6CFFu);
-  EXPECT_EQ(gfx_render_effective, 0x6CFFu);
+  EXPECT_EQ(gfx_render_effective, 0x6CFFu & gfx_render_mask);  // what the device offers of the request
   EXPECT_EQ(gfx_render_enable, 0xCCFFu);
   EXPECT_EQ(gfx_scene_state, SCENE_2D);
   EXPECT_EQ(gfx_ready, 1);
