@@ -7,6 +7,14 @@
 // integer with exact rounding; float-to-integer conversions go through the helpers below.
 #include "platform/plat_raster.h"
 
+// Float comparisons here never trap, so the compiler may turn them into vector selects. This
+// changes no result (no fast-math: nothing is reassociated or contracted).
+#if defined(__clang__)
+#pragma clang fp exceptions(ignore)
+#elif defined(__GNUC__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,19 +25,23 @@ namespace {
 // Values are clamped before conversion so that no float ever converts out of range.
 constexpr float COORD_LIMIT = 16777216.0f;  // 2^24: every integer below is exact in a float
 
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-// Largest integer not above v, for |v| <= 2^24.
+// NaN becomes lo (maxss returns its second operand on NaN).
+inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+// Largest integer not above v (clamped to +-2^24 first), without branches.
 inline int32_t floor_int(float v) {
   v = clampf(v, -COORD_LIMIT, COORD_LIMIT);
   auto i = static_cast<int32_t>(v);
-  return (static_cast<float>(i) > v) ? i - 1 : i;
+  return i - static_cast<int32_t>(static_cast<float>(i) > v);
 }
 // Nearest integer, halves up, for |v| <= 2^30 in a double.
 inline int64_t round_int(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
 // 0..255 from a float channel value, halves up.
 inline int32_t channel(float v) { return static_cast<int32_t>(clampf(v, 0.0f, 255.0f) + 0.5f); }
-// x / 255 rounded to nearest (exact: 255 is odd, so there are no ties), for x >= 0.
-inline int32_t div255(int32_t x) { return (x + 127) / 255; }
+// x / 255 rounded to nearest (255 is odd, so there are no ties): div255 for 0 <= x <= 255 * 255
+// (products of two channels, and mixes of two products whose factors add up to 255), div255_wide
+// for any x >= 0. Both give the same value where both apply.
+inline int32_t div255(int32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+inline int32_t div255_wide(int32_t x) { return (x + 127) / 255; }
 // Integer division rounding toward minus infinity / plus infinity (d > 0).
 inline int64_t floor_div(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 inline int64_t ceil_div(int64_t n, int64_t d) { return -floor_div(-n, d); }
@@ -97,21 +109,11 @@ inline bool keyed(const sRasterTexture &t, uint32_t x, uint32_t y) {
   return raw >= t.key_low && raw <= t.key_high;
 }
 
-// Samples the texture at (u, v) in texture units (1.0 = the whole texture); false when the texel
-// is colour-keyed out.
-inline bool sample(const sRasterState &s, bool linear, float u, float v, Pix *out) {
+// Bilinear filtering at (fu, fv) in texels between the four texels around it, with 8-bit
+// weights; (nx, ny) is the texel the point lies in, whose colour stands in for keyed neighbours
+// so that no key colour bleeds in.
+inline uint32_t bilinear(const sRasterState &s, float fu, float fv, uint32_t nx, uint32_t ny) {
   const sRasterTexture &t = *s.texture;
-  float fu = clampf(u * static_cast<float>(t.width), -COORD_LIMIT, COORD_LIMIT);
-  float fv = clampf(v * static_cast<float>(t.height), -COORD_LIMIT, COORD_LIMIT);
-  uint32_t nx = address(floor_int(fu), t.width, s.address_u);
-  uint32_t ny = address(floor_int(fv), t.height, s.address_v);
-  bool key = s.colour_key && t.has_key;
-  if (key && keyed(t, nx, ny)) return false;
-  if (!linear) {
-    *out = unpack_argb(t.argb[ny * static_cast<uint32_t>(t.width) + nx]);
-    return true;
-  }
-  // Bilinear between the four texels around the sample point, with 8-bit weights.
   float gu = fu - 0.5f, gv = fv - 0.5f;
   int32_t iu = floor_int(gu), iv = floor_int(gv);
   auto wu = static_cast<int32_t>((gu - static_cast<float>(iu)) * 256.0f + 0.5f);
@@ -120,23 +122,33 @@ inline bool sample(const sRasterState &s, bool linear, float u, float v, Pix *ou
   uint32_t y0 = address(iv, t.height, s.address_v), y1 = address(iv + 1, t.height, s.address_v);
   uint32_t w = static_cast<uint32_t>(t.width);
   uint32_t c[4] = {t.argb[y0 * w + x0], t.argb[y0 * w + x1], t.argb[y1 * w + x0], t.argb[y1 * w + x1]};
-  if (key) {
-    // Keyed neighbours take the colour of the texel the sample lies in, so no key colour bleeds.
+  if (s.colour_key && t.has_key) {
     uint32_t near = t.argb[ny * w + nx];
     if (keyed(t, x0, y0)) c[0] = near;
     if (keyed(t, x1, y0)) c[1] = near;
     if (keyed(t, x0, y1)) c[2] = near;
     if (keyed(t, x1, y1)) c[3] = near;
   }
-  int32_t res[4];
-  for (int ch = 0; ch < 4; ++ch) {
-    int sh = ch * 8;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
     int32_t c00 = (c[0] >> sh) & 0xFF, c10 = (c[1] >> sh) & 0xFF, c01 = (c[2] >> sh) & 0xFF,
             c11 = (c[3] >> sh) & 0xFF;
     int32_t top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
-    res[ch] = (top * (256 - wv) + bottom * wv + (1 << 15)) >> 16;
+    out |= static_cast<uint32_t>((top * (256 - wv) + bottom * wv + (1 << 15)) >> 16) << sh;
   }
-  *out = {res[2], res[1], res[0], res[3]};
+  return out;
+}
+
+// Samples the texture at (u, v) in texture units (1.0 = the whole texture); false when the texel
+// is colour-keyed out.
+inline bool sample(const sRasterState &s, bool linear, float u, float v, Pix *out) {
+  const sRasterTexture &t = *s.texture;
+  float fu = clampf(u * static_cast<float>(t.width), -COORD_LIMIT, COORD_LIMIT);
+  float fv = clampf(v * static_cast<float>(t.height), -COORD_LIMIT, COORD_LIMIT);
+  uint32_t nx = address(floor_int(fu), t.width, s.address_u);
+  uint32_t ny = address(floor_int(fv), t.height, s.address_v);
+  if (s.colour_key && t.has_key && keyed(t, nx, ny)) return false;
+  *out = unpack_argb(linear ? bilinear(s, fu, fv, nx, ny) : t.argb[ny * static_cast<uint32_t>(t.width) + nx]);
   return true;
 }
 
@@ -190,7 +202,7 @@ inline int32_t blend_channel(const sRasterState &s, int32_t src, int32_t a, int3
   uint32_t sf = s.src_blend, df = s.dst_blend;
   if (sf == PLAT_BLEND_BOTH_SRC_ALPHA) sf = PLAT_BLEND_SRC_ALPHA, df = PLAT_BLEND_INV_SRC_ALPHA;
   if (sf == PLAT_BLEND_BOTH_INV_SRC_ALPHA) sf = PLAT_BLEND_INV_SRC_ALPHA, df = PLAT_BLEND_SRC_ALPHA;
-  int32_t v = div255(src * factor(sf, src, a, dst) + dst * factor(df, src, a, dst));
+  int32_t v = div255_wide(src * factor(sf, src, a, dst) + dst * factor(df, src, a, dst));
   return v > 255 ? 255 : v;
 }
 
@@ -259,6 +271,240 @@ Frag frag_of(const float *a) {
           a[A_B], a[A_A],   a[A_SR], a[A_SG], a[A_SB], a[A_FOG]};
 }
 
+// ---- spans ----------------------------------------------------------------------------------
+// The rows of triangles go through spans compiled for their texturing, perspective, filter and
+// blend, with the rarer features tested per span. Each computes exactly what pixel() computes
+// (the same float steps and integer rounding), only without re-deciding per pixel.
+enum { BLEND_NONE, BLEND_TRANSLUCENT, BLEND_ADDITIVE, BLEND_OTHER };
+
+int blend_kind(const sRasterState &s) {
+  if (!s.alpha_blend) return BLEND_NONE;
+  uint32_t sf = s.src_blend, df = s.dst_blend;
+  if (sf == PLAT_BLEND_BOTH_SRC_ALPHA || (sf == PLAT_BLEND_SRC_ALPHA && df == PLAT_BLEND_INV_SRC_ALPHA))
+    return BLEND_TRANSLUCENT;
+  if (sf == PLAT_BLEND_SRC_ALPHA && df == PLAT_BLEND_ONE) return BLEND_ADDITIVE;
+  if (sf == PLAT_BLEND_ONE && df == PLAT_BLEND_ZERO) return BLEND_NONE;
+  return BLEND_OTHER;
+}
+
+// A texel coordinate folded into 0..n-1: clamp, a mask for wrapping powers of two, else modulo.
+inline uint32_t fold(int32_t i, int32_t n, bool clamp, bool pow2) {
+  if (clamp) return static_cast<uint32_t>(std::clamp(i, 0, n - 1));
+  if (pow2) return static_cast<uint32_t>(i) & static_cast<uint32_t>(n - 1);
+  int32_t m = i % n;
+  return static_cast<uint32_t>(m < 0 ? m + n : m);
+}
+
+// Colours, specular and fog step through a span in 16.16 fixed point; pixel k of a span takes
+// start + k * step of every attribute (floats too, computed from k, not summed), so the pixels do
+// not depend on how a span is cut into blocks. The blocks are small arrays the compiler turns
+// into vector code.
+inline int32_t fixed16(double v) {
+  return static_cast<int32_t>(round_int(std::clamp(v, -16384.0, 16384.0) * 65536.0));
+}
+inline int32_t fixed_channel(int32_t f) { return std::clamp((f + 0x8000) >> 16, 0, 255); }
+
+// What the spans of one triangle share: the render states and the per-pixel steps of every
+// attribute (colours as 16.16 fixed point, texture coordinates in texels).
+struct SpanTri {
+  const sRasterState *s;
+  int32_t step[A_COUNT];  // fixed-point steps of A_R .. A_FOG
+  float dz, dtu, dtv, drhw;
+};
+
+using span_fn = void (*)(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, const double *at);
+
+// A fixed-point attribute over a span of n pixels; a span whose values would leave +-2^30 (only
+// slivers with absurd gradients) holds its start value instead, so no sum overflows.
+struct Ramp {
+  int32_t start = 0, step = 0;
+  Ramp() = default;
+  Ramp(double at, int32_t dx, int32_t n) : start(fixed16(at)), step(dx) {
+    int64_t end = static_cast<int64_t>(start) + static_cast<int64_t>(step) * (n - 1);
+    if (end > (1 << 30) || end < -(1 << 30)) step = 0;
+  }
+};
+
+constexpr int BLOCK = 8;
+
+template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
+void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, const double *at) {
+  const sRasterState &s = *tri.s;
+  const sRasterTexture *t = s.texture;
+  const bool key = TEX && s.colour_key && t->has_key;
+  const bool fog = s.fog, spec = s.specular;
+  const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
+  const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
+  const int32_t fog_r = static_cast<int32_t>((s.fog_colour >> 16) & 0xFF);
+  const int32_t fog_g = static_cast<int32_t>((s.fog_colour >> 8) & 0xFF);
+  const int32_t fog_b = static_cast<int32_t>(s.fog_colour & 0xFF);
+  const int32_t *st = tri.step;
+  const Ramp rr(at[A_R], st[A_R], n), rg(at[A_G], st[A_G], n), rb(at[A_B], st[A_B], n),
+      ra(at[A_A], st[A_A], n);
+  const Ramp rsr = spec ? Ramp(at[A_SR], st[A_SR], n) : Ramp(),
+             rsg = spec ? Ramp(at[A_SG], st[A_SG], n) : Ramp();
+  const Ramp rsb = spec ? Ramp(at[A_SB], st[A_SB], n) : Ramp(),
+             rf = fog ? Ramp(at[A_FOG], st[A_FOG], n) : Ramp();
+  const float z0 = static_cast<float>(at[A_Z]), dz = tri.dz;
+  // Texture coordinates in texels (u/w and v/w scaled by the texture size), and 1/w.
+  float tu0 = 0, tv0 = 0, dtu = tri.dtu, dtv = tri.dtv, rhw0 = 0, drhw = tri.drhw;
+  int32_t iw = 1, ih = 1;
+  bool clamp_u = false, clamp_v = false, pow2_u = false, pow2_v = false, tex_alpha = false;
+  const uint32_t *argb = nullptr;
+  if constexpr (TEX) {
+    iw = t->width;
+    ih = t->height;
+    tu0 = static_cast<float>(at[A_U] * iw);
+    tv0 = static_cast<float>(at[A_V] * ih);
+    rhw0 = static_cast<float>(at[A_RHW]);
+    clamp_u = s.address_u == PLAT_ADDRESS_CLAMP;
+    clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
+    pow2_u = (iw & (iw - 1)) == 0;
+    pow2_v = (ih & (ih - 1)) == 0;
+    tex_alpha = t->has_alpha != 0;
+    argb = t->argb;
+  }
+  for (int32_t base = 0; base < n; base += BLOCK) {
+    const int m = std::min(BLOCK, n - base);
+    alignas(16) int32_t live[BLOCK], cr[BLOCK], cg[BLOCK], cb[BLOCK], ca[BLOCK];
+    alignas(16) uint16_t zv[BLOCK], out[BLOCK];
+    for (int j = 0; j < BLOCK; ++j) live[j] = 1;
+    if (ztest) {
+      for (int j = 0; j < m; ++j) {
+        zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
+        live[j] = z_pass(zfunc, zv[j], zp[base + j]);
+      }
+    }
+    for (int j = 0; j < BLOCK; ++j) {
+      int32_t k = base + j;
+      cr[j] = fixed_channel(rr.start + k * rr.step);
+      cg[j] = fixed_channel(rg.start + k * rg.step);
+      cb[j] = fixed_channel(rb.start + k * rb.step);
+      ca[j] = fixed_channel(ra.start + k * ra.step);
+    }
+    if constexpr (TEX) {
+      alignas(16) float fu[BLOCK], fv[BLOCK];
+      alignas(16) int32_t ix[BLOCK], iy[BLOCK];
+      alignas(16) uint32_t c[BLOCK];
+      for (int j = 0; j < BLOCK; ++j) {
+        float k = static_cast<float>(base + j);
+        float u = tu0 + k * dtu, v = tv0 + k * dtv;
+        if constexpr (PERSP) {
+          float w = 1.0f / std::max(rhw0 + k * drhw, 1e-30f);
+          u *= w;
+          v *= w;
+        }
+        fu[j] = clampf(u, -COORD_LIMIT, COORD_LIMIT);
+        fv[j] = clampf(v, -COORD_LIMIT, COORD_LIMIT);
+        ix[j] = floor_int(fu[j]);
+        iy[j] = floor_int(fv[j]);
+      }
+      if (clamp_u) {
+        for (int j = 0; j < BLOCK; ++j) ix[j] = std::clamp(ix[j], 0, iw - 1);
+      } else if (pow2_u) {
+        for (int j = 0; j < BLOCK; ++j) ix[j] &= iw - 1;
+      } else {
+        for (int j = 0; j < m; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
+      }
+      if (clamp_v) {
+        for (int j = 0; j < BLOCK; ++j) iy[j] = std::clamp(iy[j], 0, ih - 1);
+      } else if (pow2_v) {
+        for (int j = 0; j < BLOCK; ++j) iy[j] &= ih - 1;
+      } else {
+        for (int j = 0; j < m; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
+      }
+      for (int j = 0; j < m; ++j) {
+        auto x = static_cast<uint32_t>(ix[j]), y = static_cast<uint32_t>(iy[j]);
+        if constexpr (LINEAR) {
+          c[j] = bilinear(s, fu[j], fv[j], x, y);
+        } else {
+          c[j] = argb[y * static_cast<uint32_t>(iw) + x];
+        }
+        if (key && keyed(*t, x, y)) live[j] = 0;
+      }
+      for (int j = m; j < BLOCK; ++j) c[j] = 0;
+      if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
+        for (int j = 0; j < BLOCK; ++j) {
+          cr[j] = static_cast<int32_t>((c[j] >> 16) & 0xFF);
+          cg[j] = static_cast<int32_t>((c[j] >> 8) & 0xFF);
+          cb[j] = static_cast<int32_t>(c[j] & 0xFF);
+          ca[j] = static_cast<int32_t>(c[j] >> 24);
+        }
+      } else {
+        const bool alpha_mod = tblend == PLAT_TBLEND_MODULATE_ALPHA;
+        for (int j = 0; j < BLOCK; ++j) {
+          cr[j] = div255(static_cast<int32_t>((c[j] >> 16) & 0xFF) * cr[j]);
+          cg[j] = div255(static_cast<int32_t>((c[j] >> 8) & 0xFF) * cg[j]);
+          cb[j] = div255(static_cast<int32_t>(c[j] & 0xFF) * cb[j]);
+          int32_t ta = static_cast<int32_t>(c[j] >> 24);
+          ca[j] = alpha_mod ? div255(ta * ca[j]) : (tex_alpha ? ta : ca[j]);
+        }
+      }
+    }
+    if (spec) {
+      for (int j = 0; j < BLOCK; ++j) {
+        int32_t k = base + j;
+        cr[j] = std::min(255, cr[j] + fixed_channel(rsr.start + k * rsr.step));
+        cg[j] = std::min(255, cg[j] + fixed_channel(rsg.start + k * rsg.step));
+        cb[j] = std::min(255, cb[j] + fixed_channel(rsb.start + k * rsb.step));
+      }
+    }
+    if (fog) {
+      for (int j = 0; j < BLOCK; ++j) {
+        int32_t f = fixed_channel(rf.start + (base + j) * rf.step), g = 255 - f;
+        cr[j] = div255(cr[j] * f + fog_r * g);
+        cg[j] = div255(cg[j] * f + fog_g * g);
+        cb[j] = div255(cb[j] * f + fog_b * g);
+      }
+    }
+    if constexpr (BLEND != BLEND_NONE) {
+      for (int j = 0; j < m; ++j) {
+        Pix d = unpack565(dst[base + j]);
+        int32_t a = ca[j];
+        if constexpr (BLEND == BLEND_TRANSLUCENT) {
+          cr[j] = div255(cr[j] * a + d.r * (255 - a));
+          cg[j] = div255(cg[j] * a + d.g * (255 - a));
+          cb[j] = div255(cb[j] * a + d.b * (255 - a));
+        } else if constexpr (BLEND == BLEND_ADDITIVE) {
+          // (src * a + dst * 255) / 255, with the exact dst part taken out.
+          cr[j] = std::min(255, d.r + div255(cr[j] * a));
+          cg[j] = std::min(255, d.g + div255(cg[j] * a));
+          cb[j] = std::min(255, d.b + div255(cb[j] * a));
+        } else {
+          cr[j] = blend_channel(s, cr[j], a, d.r);
+          cg[j] = blend_channel(s, cg[j], a, d.g);
+          cb[j] = blend_channel(s, cb[j], a, d.b);
+        }
+      }
+    }
+    for (int j = 0; j < BLOCK; ++j) out[j] = pack565(cr[j], cg[j], cb[j]);
+    uint16_t *d = dst + base;
+    for (int j = 0; j < m; ++j) d[j] = live[j] ? out[j] : d[j];
+    if (ztest && zwrite) {
+      for (int j = 0; j < m; ++j)
+        if (live[j]) zp[base + j] = zv[j];
+    }
+  }
+}
+
+template <bool TEX, bool PERSP, bool LINEAR>
+constexpr span_fn span_by_blend(int blend) {
+  switch (blend) {
+    case BLEND_NONE: return span<TEX, PERSP, LINEAR, BLEND_NONE>;
+    case BLEND_TRANSLUCENT: return span<TEX, PERSP, LINEAR, BLEND_TRANSLUCENT>;
+    case BLEND_ADDITIVE: return span<TEX, PERSP, LINEAR, BLEND_ADDITIVE>;
+    default: return span<TEX, PERSP, LINEAR, BLEND_OTHER>;
+  }
+}
+
+span_fn choose_span(const sRasterState &s, bool linear) {
+  int blend = blend_kind(s);
+  if (!s.texture) return span_by_blend<false, false, false>(blend);
+  if (s.perspective)
+    return linear ? span_by_blend<true, true, true>(blend) : span_by_blend<true, true, false>(blend);
+  return linear ? span_by_blend<true, false, true>(blend) : span_by_blend<true, false, false>(blend);
+}
+
 // ---- triangles ------------------------------------------------------------------------------
 // Vertices beyond this many pixels from the origin are clipped away first, so that the integer
 // edge arithmetic never overflows.
@@ -289,16 +535,34 @@ int clip_poly(const RV *in, int n, RV *out, bool use_y, float sign) {
   return m;
 }
 
+// A non-horizontal edge, top to bottom, stepped row by row: on each row x is the first pixel whose
+// centre lies at or right of the edge, ceil(num / den) kept as x and err = x * den - num, with
+// 0 <= err < den, so stepping gives exactly what dividing would.
 struct Edge {
-  int64_t xt, yt, xb, yb;  // top and bottom ends, 1/16 pixel
-  int32_t left;            // 1 a left edge, 0 a right edge
-};
+  int64_t xt, yt, xb, yb;       // top and bottom ends, 1/16 pixel
+  int32_t left;                 // 1 a left edge, 0 a right edge
+  int64_t first = 0, last = 0;  // rows it covers: first .. last - 1
+  int64_t x = 0, err = 0, den = 1, qstep = 0, rstep = 0;
 
-// The first pixel whose centre lies at or right of the edge on the row whose centre is ys.
-inline int64_t edge_x(const Edge &e, int64_t ys) {
-  int64_t dy = e.yb - e.yt;
-  return ceil_div((e.xt - 8) * dy + (ys - e.yt) * (e.xb - e.xt), 16 * dy);
-}
+  void start(int64_t row) {
+    int64_t dy = yb - yt;
+    den = 16 * dy;
+    int64_t num = (xt - 8) * dy + (row * 16 + 8 - yt) * (xb - xt);
+    x = ceil_div(num, den);
+    err = x * den - num;
+    int64_t inc = 16 * (xb - xt);  // num grows by this per row
+    qstep = floor_div(inc, den);
+    rstep = inc - qstep * den;
+  }
+  void step() {
+    x += qstep;
+    err -= rstep;
+    if (err < 0) {
+      x += 1;
+      err += den;
+    }
+  }
+};
 
 void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, const RV &b, const RV &c) {
   const RV *v[3] = {&a, &b, &c};
@@ -334,6 +598,12 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   int64_t row0 = std::max<int64_t>(ceil_div(ymin - 8, 16), t.clip_top);
   int64_t row1 = std::min<int64_t>(ceil_div(ymax - 8, 16), t.clip_bottom);
   if (row0 >= row1) return;
+  for (int i = 0; i < ne; ++i) {
+    Edge &e = edges[i];
+    e.first = std::max(ceil_div(e.yt - 8, 16), row0);
+    e.last = std::min(ceil_div(e.yb - 8, 16), row1);
+    if (e.first < e.last) e.start(e.first);
+  }
 
   // Attribute planes over the snapped positions.
   double x0 = static_cast<double>(X[0]) / 16.0, y0 = static_cast<double>(Y[0]) / 16.0;
@@ -341,12 +611,10 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   double x2 = static_cast<double>(X[2]) / 16.0 - x0, y2 = static_cast<double>(Y[2]) / 16.0 - y0;
   double area = x1 * y2 - x2 * y1;
   double ddx[A_COUNT], ddy[A_COUNT];
-  float dx[A_COUNT];
   for (int i = 0; i < A_COUNT; ++i) {
     double d1 = static_cast<double>(b.a[i]) - a.a[i], d2 = static_cast<double>(c.a[i]) - a.a[i];
     ddx[i] = (d1 * y2 - d2 * y1) / area;
     ddy[i] = (d2 * x1 - d1 * x2) / area;
-    dx[i] = static_cast<float>(ddx[i]);
   }
 
   // Magnification or minification: texels per pixel over the whole triangle.
@@ -371,28 +639,38 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
              filter == PLAT_FILTER_LINEAR_MIP_NEAREST || filter == PLAT_FILTER_LINEAR_MIP_LINEAR;
   }
 
+  SpanTri tri;
+  tri.s = &s;
+  for (int i = 0; i < A_COUNT; ++i) tri.step[i] = fixed16(ddx[i]);
+  tri.dz = static_cast<float>(ddx[A_Z]);
+  tri.dtu = s.texture ? static_cast<float>(ddx[A_U] * s.texture->width) : 0.0f;
+  tri.dtv = s.texture ? static_cast<float>(ddx[A_V] * s.texture->height) : 0.0f;
+  tri.drhw = static_cast<float>(ddx[A_RHW]);
+  span_fn fn = choose_span(s, linear);
   for (int64_t py = row0; py < row1; ++py) {
-    int64_t ys = py * 16 + 8;
     int64_t xl = INT64_MIN, xr = INT64_MAX;
     for (int i = 0; i < ne; ++i) {
-      const Edge &e = edges[i];
-      if (ys < e.yt || ys >= e.yb) continue;
-      int64_t x = edge_x(e, ys);
+      Edge &e = edges[i];
+      if (py < e.first || py >= e.last) continue;
       if (e.left)
-        xl = std::max(xl, x);
+        xl = std::max(xl, e.x);
       else
-        xr = std::min(xr, x);
+        xr = std::min(xr, e.x);
+      e.step();
     }
     if (xl == INT64_MIN || xr == INT64_MAX) continue;
     int64_t px0 = std::max<int64_t>(xl, t.clip_left), px1 = std::min<int64_t>(xr, t.clip_right);
     if (px0 >= px1) continue;
     double cx = static_cast<double>(px0) + 0.5 - x0, cy = static_cast<double>(py) + 0.5 - y0;
-    float at[A_COUNT];
-    for (int i = 0; i < A_COUNT; ++i) at[i] = static_cast<float>(a.a[i] + ddx[i] * cx + ddy[i] * cy);
-    for (int64_t px = px0; px < px1; ++px) {
-      pixel(t, s, linear, static_cast<int32_t>(px), static_cast<int32_t>(py), frag_of(at));
-      for (int i = 0; i < A_COUNT; ++i) at[i] += dx[i];
-    }
+    double at[A_COUNT];
+    for (int i = 0; i < A_COUNT; ++i) at[i] = a.a[i] + ddx[i] * cx + ddy[i] * cy;
+    auto *row =
+        reinterpret_cast<uint16_t *>(t.pixels + static_cast<size_t>(py) * static_cast<size_t>(t.pitch));
+    uint16_t *zrow = nullptr;
+    if (s.z_enable && t.z)
+      zrow =
+          reinterpret_cast<uint16_t *>(t.z + static_cast<size_t>(py) * static_cast<size_t>(t.z_pitch)) + px0;
+    fn(tri, row + px0, zrow, static_cast<int32_t>(px1 - px0), at);
   }
 }
 
