@@ -242,6 +242,7 @@ sShapeMesh *load_bsm(const char *name, uint32_t *size) {
   std::printf("Reading BSM file ...");
   const uint64_t start = plat_perf_counter();
   const int got = ff_read_bytes(f, level_buffer, static_cast<int>(MAX_LEVEL_DATA_SIZE));
+  ff_fclose(f);
   const uint64_t ticks = plat_perf_counter() - start;
   const uint64_t freq = plat_perf_frequency();
   std::printf("Done (%d ms)!\n", static_cast<int>(freq ? ticks * 1000 / freq : 0));
@@ -261,7 +262,6 @@ sShapeMesh *load_bsm(const char *name, uint32_t *size) {
                 static_cast<int>(MAX_LEVEL_DATA_SIZE));
   if (bytes < BSM_HEADER_SIZE || total > bytes) damaged(c, "shorter than its header says");
   if (size) *size = static_cast<uint32_t>(total);
-  ff_fclose(f);
 
   // Check everything before it is relocated or followed; relocation writes only node heads and
   // face textures, which may not overlap, and the sections are checked on the relocated bytes.

@@ -339,6 +339,54 @@ sample_bsm sample_course_bsm() {
   return bsm;
 }
 
+// Small damaged and edge-case geometry for the fuzz replays: a file cut short, a wrong version,
+// a looped scenery chain, a sub-cell list past the data, and a file without sections.
+static bool write_fuzz_geometry(const std::string &dir) {
+  sample_bsm b;
+  sample_bsm_node n;
+  n.mesh.vertices = {{-512, 0, -512}, {512, 0, -512}, {512, 0, 512}, {-512, 0, 512}};
+  sample_add_face(n.mesh, 0, 1, 3, 0);
+  sample_add_face(n.mesh, 1, 2, 3, 0);
+  n.mesh.centres = true;
+  b.nodes = {n, n};
+  sample_bsm_patch p;
+  p.subcells.assign(64, {0, 1});
+  b.patches = {p};
+  sample_bsm_group g;
+  g.faces = {0, 1};
+  b.groups = {g};
+  b.grid.origin_x = b.grid.origin_z = -4096;
+  b.grid.patches.assign(64, {});
+  b.grid.groups.assign(64, {});
+  b.grid.patches[9] = {0};
+  b.grid.groups[9] = {0};
+  const sample_bytes good = sample_bsm_bytes(b);
+  const std::string folder = dir + "/fuzz/geometry/";
+  bool ok = sample_write_file(folder + "small.bsm", good);
+  sample_bytes cut = good;
+  cut.resize(cut.size() / 2);
+  ok &= sample_write_file(folder + "cut.bsm", cut);
+  sample_bytes version = good;
+  put32(version, 4, 3);
+  ok &= sample_write_file(folder + "version.bsm", version);
+  sample_bytes loop = good;
+  const uint32_t second =
+      loop[20 + 32] | loop[20 + 33] << 8 | loop[20 + 34] << 16 | static_cast<uint32_t>(loop[20 + 35]) << 24;
+  put32(loop, 20 + second + 32, second);
+  ok &= sample_write_file(folder + "loop.bsm", loop);
+  sample_bytes list = good;
+  const uint32_t patch = list[8] | list[9] << 8 | list[10] << 16 | static_cast<uint32_t>(list[11]) << 24;
+  put16(list, 20 + patch + 16, 0x7000);
+  ok &= sample_write_file(folder + "subcell.bsm", list);
+  b.patches.clear();
+  b.groups.clear();
+  b.has_grid = false;
+  ok &= sample_write_file(folder + "bare.bsm", sample_bsm_bytes(b));
+  return ok;
+}
+
 bool sample_write_course(const std::string &dir) {
-  return sample_write_file(dir + "/levels/england/england.BSM", sample_bsm_bytes(sample_course_bsm()));
+  bool ok = sample_write_file(dir + "/levels/england/england.BSM", sample_bsm_bytes(sample_course_bsm()));
+  ok &= write_fuzz_geometry(dir);
+  return ok;
 }

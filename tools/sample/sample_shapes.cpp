@@ -363,8 +363,33 @@ static std::vector<sample_ss_member> ingame_shapes() {
   return set;
 }
 
+// Damaged meshes and sets for the fuzz replays: a face-order list without its end, a corner past
+// the vertex count, a set whose members overlap and one whose count runs past the file.
+static bool write_fuzz_shapes(const std::string &dir) {
+  const std::string folder = dir + "/fuzz/geometry/";
+  const sample_bytes good = sample_sm_bytes(sample_crate_mesh());
+  bool ok = sample_write_file(folder + "crate.sm", good);
+  sample_bytes list = good;
+  const uint32_t last = list[4 + 68] | list[4 + 69] << 8;
+  for (size_t i = 4 + last; i < list.size(); i++) list[i] = 1;
+  ok &= sample_write_file(folder + "nolistend.sm", list);
+  sample_bytes corner = good;
+  const uint32_t faces = corner[4 + 8] | corner[4 + 9] << 8;
+  corner[4 + faces + 9] = 200;
+  ok &= sample_write_file(folder + "corner.sm", corner);
+  sample_bytes set = sample_ss_bytes({{"crate", sample_crate_mesh()}, {"cone", cone_mesh()}});
+  ok &= sample_write_file(folder + "set.ss", set);
+  sample_bytes overlap = set;
+  for (int k = 0; k < 4; k++) overlap[28 + k] = overlap[16 + k];
+  ok &= sample_write_file(folder + "overlap.ss", overlap);
+  sample_bytes count = set;
+  put32(count, 4, 5000);
+  ok &= sample_write_file(folder + "count.ss", count);
+  return ok;
+}
+
 bool sample_write_shapes(const std::string &dir) {
-  bool ok = true;
+  bool ok = write_fuzz_shapes(dir);
   const std::string level = dir + "/levels/england/";
   ok &= sample_write_file(
       level + "england.SS",
