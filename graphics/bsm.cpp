@@ -90,8 +90,7 @@ sShapeMesh *node_at(uint32_t offset) { return reinterpret_cast<sShapeMesh *>(bsm
 // node offsets in chain order. Nothing is written yet.
 std::vector<uint32_t> check_scenery(Check &c) {
   std::vector<uint32_t> nodes;
-  if (c.size == 0) return nodes;  // no data: no first node either
-  uint32_t at = 0;
+  uint32_t at = 0;  // the data begins with the first node
   for (;;) {
     need_record(c, at, SCENERY_NODE_SIZE, "scenery node outside the data");
     if (c.kind[at / 4] & KIND_NODE) damaged(c, "scenery chain loops");
@@ -281,7 +280,7 @@ sShapeMesh *load_bsm(const char *name, uint32_t *size) {
 
   const uint64_t static_start = (std::max<uint64_t>(total, LEVEL_STATIC_MIN) + 3) & ~uint64_t{3};
   level_static_free = level_buffer + static_start;
-  return nodes.empty() ? nullptr : node_at(0);
+  return node_at(0);
 }
 
 void clear_bsm_sections() {

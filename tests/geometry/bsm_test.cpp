@@ -212,6 +212,10 @@ TEST_F(BsmTest, DamagedFilesAreFatal) {
       {"shorter than the header", "shorter than its header says", [](sample_bytes &b) { b.resize(12); }},
       {"shorter than it says", "shorter than its header says",
        [](sample_bytes &b) { b.resize(b.size() - 4); }},
+      {"no data at all", "scenery node outside the data",
+       [](sample_bytes &b) {
+         b.resize(H), set32(b, 0, 0), set32(b, 8, 0), set32(b, 12, 0), set32(b, 16, 0);
+       }},
       {"no room for the first node", "scenery node outside the data",
        [](sample_bytes &b) {
          b.resize(H + 40), set32(b, 0, 40), set32(b, 8, 0), set32(b, 12, 0), set32(b, 16, 0);
