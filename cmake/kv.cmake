@@ -3,8 +3,11 @@
 # Warnings as errors for our own code. GCC's flow-based string and bounds warnings depend on
 # the optimiser's inlining and give false alarms at -O3: they stay warnings there.
 function(kv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
-    -Wno-error=stringop-truncation -Wno-error=stringop-overflow -Wno-error=array-bounds)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      -Wno-error=stringop-truncation -Wno-error=stringop-overflow -Wno-error=array-bounds)
+  endif()
 endfunction()
 
 # A library made of every .cpp under a folder (recursively, minus EXCLUDE globs).

@@ -86,9 +86,9 @@ void font_init() {
   set_accented(219, 'U', 2);
 
   // Widths: 12 unless listed here.
-  font_glyphs[' '].width = 8;
+  font_glyphs[static_cast<unsigned char>(' ')].width = 8;
   set_width('0', '9', 14);
-  font_glyphs[':'].width = 8;
+  font_glyphs[static_cast<unsigned char>(':')].width = 8;
   set_width_both('A', 15);
   for (char c : {'F', 'L', 'S', 'T'}) set_width_both(c, 10);
   set_width_both('I', 7);
