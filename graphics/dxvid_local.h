@@ -35,7 +35,7 @@ constexpr uint16_t SURF_KEEP_TEXTURE = 0x8;    // never evicted from texture mem
 constexpr uint16_t SURF_WRAP = 0x200;          // wrap addressing
 constexpr uint16_t SURF_WANTS_VIDEO = 0x100;   // asks for video memory
 constexpr uint16_t SURF_IS_TEXTURE = 0x400;    // a device texture
-constexpr uint16_t SURF_COPY_PENDING = 0x800;  // pixels still to be copied into the video copy
+constexpr uint16_t SURF_COPY_DUE = 0x800;  // pixels still to be copied into the video copy
 
 constexpr int DX_MAX_LEVELS = 14;  // 4096 x 4096 down to 1 x 1 needs 13
 

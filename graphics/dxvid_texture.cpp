@@ -165,9 +165,9 @@ bool make_cached(sSurface *s, sDxSurface *part) {
     list_insert_before(reinterpret_cast<uintptr_t>(s), cache_list);
     list_push_front(reinterpret_cast<uintptr_t>(s), texture_list);
   }
-  if (s->flags & SURF_COPY_PENDING) {
+  if (s->flags & SURF_COPY_DUE) {
     if (!load_copies(s, part)) return false;
-    s->flags &= static_cast<uint16_t>(~SURF_COPY_PENDING);
+    s->flags &= static_cast<uint16_t>(~SURF_COPY_DUE);
   }
   part->flags &= ~DXS_FAILED;
   return true;
@@ -179,13 +179,13 @@ int32_t texture_create(sSurface *s) {
   sDxSurface *part = dxvid_part(s);
   if (!part || !dxvid.device) return 0;
   if (s->flags & SURF_IS_TEXTURE) {
-    if (policy == CACHED && !in_video(part) && (s->flags & SURF_COPY_PENDING) && load_copies(s, part))
-      s->flags &= static_cast<uint16_t>(~SURF_COPY_PENDING);
+    if (policy == CACHED && !in_video(part) && (s->flags & SURF_COPY_DUE) && load_copies(s, part))
+      s->flags &= static_cast<uint16_t>(~SURF_COPY_DUE);
     return 1;
   }
   if ((part->flags & DXS_FAILED) && s->last_use == gfx_frame_count) return 0;
   s->flags |= SURF_IS_TEXTURE;
-  if (policy == CACHED) s->flags |= SURF_COPY_PENDING;
+  if (policy == CACHED) s->flags |= SURF_COPY_DUE;
   bool ok = policy == CACHED ? make_cached(s, part) : make_direct(s, part);
   if (ok) return 1;
   drv_texture_release(s);
@@ -230,7 +230,7 @@ void texture_release(sSurface *s) {
     selected_part = nullptr;
     selected_level = 0;
   }
-  s->flags &= static_cast<uint16_t>(~(SURF_IS_TEXTURE | SURF_COPY_PENDING));
+  s->flags &= static_cast<uint16_t>(~(SURF_IS_TEXTURE | SURF_COPY_DUE));
 }
 
 void select_none() {
@@ -253,13 +253,13 @@ int32_t select_texture(sSurface *s, int32_t level) {
     return 0;
   }
   if (policy == CACHED && !in_video(part)) {
-    if (s->flags & SURF_COPY_PENDING) load_copies(s, part);
+    if (s->flags & SURF_COPY_DUE) load_copies(s, part);
     if (s->last_use != gfx_frame_count && cache_list) {
       list_remove(reinterpret_cast<uintptr_t>(s), cache_list);
       list_insert_before(reinterpret_cast<uintptr_t>(s), cache_list);
     }
   }
-  s->flags &= static_cast<uint16_t>(~SURF_COPY_PENDING);
+  s->flags &= static_cast<uint16_t>(~SURF_COPY_DUE);
   s->last_use = gfx_frame_count;
   dxvid_selected = s;
   selected_part = part;
