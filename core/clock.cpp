@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include "core/base/wrap.h"
 #include "platform/plat_time.h"
 
 // ---- clock state ------------------------------------------------------------------------------
@@ -16,10 +17,6 @@ uint32_t clock_last_tick;
 uint32_t clock_pause_start;
 uint32_t game_random_seed;
 
-// The running sums and the frame counter wrap in 32 bits after weeks of play.
-static int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 int clock_init() {
   clock_frame_ms = CLOCK_MIN_FRAME_MS;
@@ -51,13 +48,13 @@ void clock_tick() {
   if (elapsed > CLOCK_MAX_FRAME_MS) elapsed = CLOCK_MAX_FRAME_MS;
   auto ms = static_cast<int32_t>(elapsed);
   clock_frame_ms = ms;
-  clock_frame_count = wrap_add(clock_frame_count, 1);
+  clock_frame_count = wrap::add(clock_frame_count, 1);
   clock_frame_mod4 = (clock_frame_mod4 + 1) & 3;
   clock_frame_mod16 = (clock_frame_mod16 + 1) & 15;
   clock_last_tick = now;
   clock_frame_cs = ms * 100 / 1000;
-  clock_total_ms = wrap_add(clock_total_ms, ms);
-  clock_total_cs = wrap_add(clock_total_cs, clock_frame_cs);
+  clock_total_ms = wrap::add(clock_total_ms, ms);
+  clock_total_cs = wrap::add(clock_total_cs, clock_frame_cs);
   clock_fps = 1000 / ms;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/base/wrap.h"
 #include "core/base/stream.h"
 #include "core/param.h"
 #include "core/worldfile.h"
@@ -168,21 +169,16 @@ static int32_t units_from_float(double v) {
   return static_cast<int32_t>(scaled);
 }
 
-// 32-bit products that wrap as the game's integer maths does.
-static inline int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 int world_on_read(uint32_t id, intptr_t, intptr_t) {
   msg_send(id, MSG_BEFORE_READ);
   sWorldData *w = world_data(id);
   int32_t pos[3];
   for (int32_t &p : pos)
-    p = wf_version == 5 ? units_from_float(wf_read_float()) : wrap_mul(wf_read_int(), 1024);
+    p = wf_version == 5 ? units_from_float(wf_read_float()) : wrap::mul(wf_read_int(), 1024);
   sAngles angles;
-  angles.x = wrap_mul(wf_read_int(), ANGLE_PER_DEGREE);
-  angles.y = wrap_mul(wf_read_int(), ANGLE_PER_DEGREE);
-  angles.z = wrap_mul(wf_read_int(), ANGLE_PER_DEGREE);
+  angles.x = wrap::mul(wf_read_int(), ANGLE_PER_DEGREE);
+  angles.y = wrap::mul(wf_read_int(), ANGLE_PER_DEGREE);
+  angles.z = wrap::mul(wf_read_int(), ANGLE_PER_DEGREE);
   char shape[16];
   wf_read_word(shape, sizeof shape);
   sShapeMesh *mesh = nullptr;

@@ -5,27 +5,15 @@
 
 #include <cstring>
 
+#include "core/base/wrap.h"
 #include "core/fix.h"
 #include "graphics/mesh.h"
 #include "graphics/shape.h"
 
 namespace {
 
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-int32_t neg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
-int32_t abs32(int32_t a) { return a < 0 ? neg(a) : a; }
-// Truncating division; the one overflowing quotient (minimum / -1) wraps.
-int32_t div(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<int64_t>(a) / b); }
-// Shift counts read from the file, clamped to 0..31.
-int shift_count(int n) { return n < 0 ? 0 : n > 31 ? 31 : n; }
+using namespace wrap;
+
 
 uint32_t table_entry(uint32_t table, int index) {
   uint32_t v;
@@ -76,7 +64,7 @@ sMeshFace *ground_find_triangle(int32_t x, int32_t z, sGroundPatch **patch) {
     const sShapeMesh *node = node_of(p->node);
     const sNodePosition n = scenery_position(node);
     const int32_t dx = sub(x, n.x), dz = sub(z, n.z);
-    if (abs32(dz) > p->half_z || abs32(dx) > p->half_x) continue;
+    if (wrap::abs(dz) > p->half_z || wrap::abs(dx) > p->half_x) continue;
     const int32_t c = dx >> shift_count(13 - p->shift_x);
     const int32_t r = dz >> shift_count(13 - p->shift_z);
     // A point beyond the sub-cell table (half extents wider than the table) finds nothing.
@@ -154,7 +142,7 @@ int ground_nearest_vertex(const int32_t position[3], int32_t normal[3], int kind
     const sNodePosition n = scenery_position(node);
     const int32_t dx = sub(x, n.x), dz = sub(z, n.z);
     const int32_t reach = 2 * int32_t{node->radius};
-    if (abs32(dx) > reach || abs32(dz) > reach) continue;
+    if (wrap::abs(dx) > reach || wrap::abs(dz) > reach) continue;
     const int32_t u = add(mul(grp->rotation[0], dx), mul(grp->rotation[1], dz)) >> 12;
     const int32_t v = add(mul(grp->rotation[2], dx), mul(grp->rotation[3], dz)) >> 12;
     if (u < grp->bounds[0] || u > grp->bounds[1] || v < grp->bounds[2] || v > grp->bounds[3]) continue;

@@ -3,30 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include "core/base/wrap.h"
+
 #include "graphics/drv.h"
 #include "graphics/mesh.h"
 
 namespace meshw {
 
-// Sum, difference, product and negation modulo 2^32, as the renderer's integer maths wraps.
-inline int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline int32_t shl(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
-inline int32_t abs(int32_t a) { return a < 0 ? sub(0, a) : a; }
-inline int32_t dot(int32_t x, int32_t y, int32_t z, int32_t a, int32_t b, int32_t c) {
-  return add(add(mul(x, a), mul(y, b)), mul(z, c));
-}
-// a / b truncated toward zero; b must not be 0; the one overflowing quotient wraps.
-inline int32_t div(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) / b));
-}
+// The renderer's integer maths wraps as the game's always has.
+using namespace wrap;
 
 }  // namespace meshw
 
