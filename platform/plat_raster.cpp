@@ -18,6 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+int raster_portable_spans = 0;
 
 namespace {
 
@@ -25,16 +30,23 @@ namespace {
 // Values are clamped before conversion so that no float ever converts out of range.
 constexpr float COORD_LIMIT = 16777216.0f;  // 2^24: every integer below is exact in a float
 
-// NaN becomes lo (maxss returns its second operand on NaN).
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+// Larger and smaller of two floats as the SSE instructions define them (the second operand when
+// either is NaN), so scalar and vector code agree; clampf turns NaN into lo.
+inline float maxf(float a, float b) { return a > b ? a : b; }
+inline float minf(float a, float b) { return a < b ? a : b; }
+inline float clampf(float v, float lo, float hi) { return minf(maxf(v, lo), hi); }
 // Largest integer not above v (clamped to +-2^24 first), without branches.
 inline int32_t floor_int(float v) {
   v = clampf(v, -COORD_LIMIT, COORD_LIMIT);
   auto i = static_cast<int32_t>(v);
   return i - static_cast<int32_t>(static_cast<float>(i) > v);
 }
-// Nearest integer, halves up, for |v| <= 2^30 in a double.
-inline int64_t round_int(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
+// Nearest integer, halves up, for |v| <= 2^52 in a double.
+inline int64_t round_int(double v) {
+  v += 0.5;
+  auto i = static_cast<int64_t>(v);
+  return i - static_cast<int64_t>(static_cast<double>(i) > v);
+}
 // 0..255 from a float channel value, halves up.
 inline int32_t channel(float v) { return static_cast<int32_t>(clampf(v, 0.0f, 255.0f) + 0.5f); }
 // x / 255 rounded to nearest (255 is odd, so there are no ties): div255 for 0 <= x <= 255 * 255
@@ -312,7 +324,10 @@ struct SpanTri {
   float dz, dtu, dtv, drhw;
 };
 
-using span_fn = void (*)(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, const double *at);
+// A span of n pixels from dst (room pixels of the row's memory from dst on, room >= n), its
+// depths from zp (null without a z test), attributes at its first pixel centre.
+using span_fn = void (*)(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t room,
+                         const double *at);
 
 // A fixed-point attribute over a span of n pixels; a span whose values would leave +-2^30 (only
 // slivers with absurd gradients) holds its start value instead, so no sum overflows.
@@ -328,7 +343,7 @@ struct Ramp {
 constexpr int BLOCK = 8;
 
 template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
-void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, const double *at) {
+void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, const double *at) {
   const sRasterState &s = *tri.s;
   const sRasterTexture *t = s.texture;
   const bool key = TEX && s.colour_key && t->has_key;
@@ -390,7 +405,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, const doub
         float k = static_cast<float>(base + j);
         float u = tu0 + k * dtu, v = tv0 + k * dtv;
         if constexpr (PERSP) {
-          float w = 1.0f / std::max(rhw0 + k * drhw, 1e-30f);
+          float w = 1.0f / maxf(rhw0 + k * drhw, 1e-30f);
           u *= w;
           v *= w;
         }
@@ -487,8 +502,266 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, const doub
   }
 }
 
+#if defined(__SSE2__)
+// ---- SSE2 spans -------------------------------------------------------------------------------
+// The same arithmetic as span() above, eight pixels at a time: coordinates in two groups of four
+// float lanes, channels in eight 16-bit lanes (every product and mix of two products of bytes fits
+// 16 bits, so div255 works there unchanged). Texels are fetched one by one.
+namespace sse {
+
+inline __m128i div255(__m128i p) {
+  __m128i t = _mm_add_epi16(p, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// Eight channel values (0..255) from two groups of four 16.16 fixed-point values.
+inline __m128i channels(__m128i lo, __m128i hi) {
+  const __m128i half = _mm_set1_epi32(0x8000);
+  __m128i v = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 16),
+                              _mm_srai_epi32(_mm_add_epi32(hi, half), 16));
+  return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+inline __m128i floor4(__m128 f) {
+  __m128i i = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+}
+inline __m128i clamp4(__m128i x, int32_t hi) {
+  x = _mm_and_si128(x, _mm_cmpgt_epi32(x, _mm_setzero_si128()));
+  __m128i h = _mm_set1_epi32(hi), over = _mm_cmpgt_epi32(x, h);
+  return _mm_or_si128(_mm_and_si128(over, h), _mm_andnot_si128(over, x));
+}
+// A ramp's eight values for pixels base .. base + 7: its value at base plus k * step.
+struct Ramp8 {
+  int32_t start, step;
+  __m128i lanes, four;  // {0, 1, 2, 3} * step and 4 * step
+  explicit Ramp8(const Ramp &r)
+      : start(r.start),
+        step(r.step),
+        lanes(_mm_set_epi32(3 * r.step, 2 * r.step, r.step, 0)),
+        four(_mm_set1_epi32(4 * r.step)) {}
+  __m128i at(int32_t base) const {
+    __m128i lo = _mm_add_epi32(_mm_set1_epi32(start + base * step), lanes);
+    return channels(lo, _mm_add_epi32(lo, four));
+  }
+};
+// Lanes 0 .. m-1 set.
+alignas(16) const uint16_t first_lanes[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
+// Planar channel values (16-bit lanes) of a 5-6-5 pixel group, widened by repeating bits.
+inline void unpack565(__m128i d, __m128i *r, __m128i *g, __m128i *b) {
+  __m128i r5 = _mm_srli_epi16(d, 11), g6 = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
+  __m128i b5 = _mm_and_si128(d, _mm_set1_epi16(31));
+  *r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+  *g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+  *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+}
+
+template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
+void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t room, const double *at) {
+  const sRasterState &s = *tri.s;
+  const sRasterTexture *t = s.texture;
+  const bool key = TEX && s.colour_key && t->has_key;
+  const bool fog = s.fog, spec = s.specular;
+  const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
+  const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
+  const int32_t *st = tri.step;
+  const Ramp8 rr(Ramp(at[A_R], st[A_R], n)), rg(Ramp(at[A_G], st[A_G], n)), rb(Ramp(at[A_B], st[A_B], n));
+  const Ramp8 ra(Ramp(at[A_A], st[A_A], n));
+  const Ramp8 rsr(spec ? Ramp(at[A_SR], st[A_SR], n) : Ramp()),
+      rsg(spec ? Ramp(at[A_SG], st[A_SG], n) : Ramp());
+  const Ramp8 rsb(spec ? Ramp(at[A_SB], st[A_SB], n) : Ramp()),
+      rf(fog ? Ramp(at[A_FOG], st[A_FOG], n) : Ramp());
+  const __m128i fog_r = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 16) & 0xFF));
+  const __m128i fog_g = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 8) & 0xFF));
+  const __m128i fog_b = _mm_set1_epi16(static_cast<int16_t>(s.fog_colour & 0xFF));
+  const __m128i c255 = _mm_set1_epi16(255), mask8 = _mm_set1_epi32(0xFF);
+  const float z0 = static_cast<float>(at[A_Z]), dz = tri.dz;
+  int32_t iw = 1, ih = 1;
+  bool clamp_u = false, clamp_v = false, pow2_u = false, pow2_v = false, tex_alpha = false;
+  const uint32_t *argb = nullptr;
+  __m128 tu0 = _mm_setzero_ps(), tv0 = tu0, rhw0 = tu0, dtu = tu0, dtv = tu0, drhw = tu0;
+  if constexpr (TEX) {
+    iw = t->width;
+    ih = t->height;
+    tu0 = _mm_set1_ps(static_cast<float>(at[A_U] * iw));
+    tv0 = _mm_set1_ps(static_cast<float>(at[A_V] * ih));
+    rhw0 = _mm_set1_ps(static_cast<float>(at[A_RHW]));
+    dtu = _mm_set1_ps(tri.dtu);
+    dtv = _mm_set1_ps(tri.dtv);
+    drhw = _mm_set1_ps(tri.drhw);
+    clamp_u = s.address_u == PLAT_ADDRESS_CLAMP;
+    clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
+    pow2_u = (iw & (iw - 1)) == 0;
+    pow2_v = (ih & (ih - 1)) == 0;
+    tex_alpha = t->has_alpha != 0;
+    argb = t->argb;
+  }
+  const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  alignas(16) uint16_t tail[8];
+  for (int32_t base = 0; base < n; base += 8) {
+    const int m = n - base < 8 ? n - base : 8;
+    uint16_t *d = dst + base;
+    // Lanes past the span write back what they read; only past the row's memory does the group
+    // go through a copy.
+    const bool copy = base + 8 > room;
+    if (copy) {
+      for (int j = 0; j < 8; ++j) tail[j] = j < m ? d[j] : 0;
+      d = tail;
+    }
+    alignas(16) uint16_t live[8];
+    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(first_lanes[m]));
+    alignas(16) uint16_t zv[8];
+    if (ztest || key) _mm_store_si128(reinterpret_cast<__m128i *>(live), keep);
+    if (ztest) {
+      for (int j = 0; j < m; ++j) {
+        zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
+        if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
+      }
+    }
+    __m128i cr = rr.at(base), cg = rg.at(base), cb = rb.at(base);
+    __m128i ca = ra.at(base);
+    if constexpr (TEX) {
+      alignas(16) float fu[8], fv[8];
+      alignas(16) int32_t ix[8], iy[8];
+      alignas(16) uint32_t c[8];
+      for (int h = 0; h < 8; h += 4) {
+        __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
+        __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
+        if constexpr (PERSP) {
+          __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
+          u = _mm_mul_ps(u, w);
+          v = _mm_mul_ps(v, w);
+        }
+        u = _mm_min_ps(_mm_max_ps(u, nlim), lim);
+        v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
+        _mm_store_ps(fu + h, u);
+        _mm_store_ps(fv + h, v);
+        __m128i x = floor4(u), y = floor4(v);
+        if (clamp_u)
+          x = clamp4(x, iw - 1);
+        else if (pow2_u)
+          x = _mm_and_si128(x, _mm_set1_epi32(iw - 1));
+        if (clamp_v)
+          y = clamp4(y, ih - 1);
+        else if (pow2_v)
+          y = _mm_and_si128(y, _mm_set1_epi32(ih - 1));
+        _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
+        _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
+      }
+      if (!clamp_u && !pow2_u)
+        for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
+      if (!clamp_v && !pow2_v)
+        for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
+      for (int j = 0; j < 8; ++j) {
+        auto x = static_cast<uint32_t>(ix[j]), y = static_cast<uint32_t>(iy[j]);
+        if constexpr (LINEAR) {
+          c[j] = bilinear(s, fu[j], fv[j], x, y);
+        } else {
+          c[j] = argb[y * static_cast<uint32_t>(iw) + x];
+        }
+        if (key && j < m && keyed(*t, x, y)) live[j] = 0;
+      }
+      __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
+      __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 4));
+      __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), mask8),
+                                   _mm_and_si128(_mm_srli_epi32(c1, 16), mask8));
+      __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 8), mask8),
+                                   _mm_and_si128(_mm_srli_epi32(c1, 8), mask8));
+      __m128i tb = _mm_packs_epi32(_mm_and_si128(c0, mask8), _mm_and_si128(c1, mask8));
+      __m128i ta = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
+      if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
+        cr = tr, cg = tg, cb = tb, ca = ta;
+      } else {
+        cr = div255(_mm_mullo_epi16(tr, cr));
+        cg = div255(_mm_mullo_epi16(tg, cg));
+        cb = div255(_mm_mullo_epi16(tb, cb));
+        if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
+          ca = div255(_mm_mullo_epi16(ta, ca));
+        else if (tex_alpha)
+          ca = ta;
+      }
+    }
+    if (spec) {
+      cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.at(base)), c255);
+      cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.at(base)), c255);
+      cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.at(base)), c255);
+    }
+    if (fog) {
+      __m128i f = rf.at(base), g = _mm_sub_epi16(c255, f);
+      cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
+      cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
+      cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
+    }
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+    if constexpr (BLEND != BLEND_NONE) {
+      __m128i dr, dg, db;
+      unpack565(old, &dr, &dg, &db);
+      if constexpr (BLEND == BLEND_TRANSLUCENT) {
+        __m128i na = _mm_sub_epi16(c255, ca);
+        cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, ca), _mm_mullo_epi16(dr, na)));
+        cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, ca), _mm_mullo_epi16(dg, na)));
+        cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, ca), _mm_mullo_epi16(db, na)));
+      } else if constexpr (BLEND == BLEND_ADDITIVE) {
+        cr = _mm_min_epi16(_mm_add_epi16(dr, div255(_mm_mullo_epi16(cr, ca))), c255);
+        cg = _mm_min_epi16(_mm_add_epi16(dg, div255(_mm_mullo_epi16(cg, ca))), c255);
+        cb = _mm_min_epi16(_mm_add_epi16(db, div255(_mm_mullo_epi16(cb, ca))), c255);
+      } else {
+        alignas(16) uint16_t r8[8], g8[8], b8[8], a8[8], dr8[8], dg8[8], db8[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(r8), cr);
+        _mm_store_si128(reinterpret_cast<__m128i *>(g8), cg);
+        _mm_store_si128(reinterpret_cast<__m128i *>(b8), cb);
+        _mm_store_si128(reinterpret_cast<__m128i *>(a8), ca);
+        _mm_store_si128(reinterpret_cast<__m128i *>(dr8), dr);
+        _mm_store_si128(reinterpret_cast<__m128i *>(dg8), dg);
+        _mm_store_si128(reinterpret_cast<__m128i *>(db8), db);
+        for (int j = 0; j < 8; ++j) {
+          r8[j] = static_cast<uint16_t>(blend_channel(s, r8[j], a8[j], dr8[j]));
+          g8[j] = static_cast<uint16_t>(blend_channel(s, g8[j], a8[j], dg8[j]));
+          b8[j] = static_cast<uint16_t>(blend_channel(s, b8[j], a8[j], db8[j]));
+        }
+        cr = _mm_load_si128(reinterpret_cast<const __m128i *>(r8));
+        cg = _mm_load_si128(reinterpret_cast<const __m128i *>(g8));
+        cb = _mm_load_si128(reinterpret_cast<const __m128i *>(b8));
+      }
+    }
+    __m128i px = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+        _mm_srli_epi16(cb, 3));
+    if (ztest || key) keep = _mm_load_si128(reinterpret_cast<const __m128i *>(live));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
+                     _mm_or_si128(_mm_and_si128(keep, px), _mm_andnot_si128(keep, old)));
+    if (copy)
+      for (int j = 0; j < m; ++j) dst[base + j] = tail[j];
+    if (ztest && zwrite)
+      for (int j = 0; j < m; ++j)
+        if (live[j]) zp[base + j] = zv[j];
+  }
+}
+
+}  // namespace sse
+#endif
+
 template <bool TEX, bool PERSP, bool LINEAR>
-constexpr span_fn span_by_blend(int blend) {
+span_fn span_by_blend(int blend) {
+#if defined(__SSE2__)
+  if (!raster_portable_spans) {
+    switch (blend) {
+      case BLEND_NONE: return sse::span<TEX, PERSP, LINEAR, BLEND_NONE>;
+      case BLEND_TRANSLUCENT: return sse::span<TEX, PERSP, LINEAR, BLEND_TRANSLUCENT>;
+      case BLEND_ADDITIVE: return sse::span<TEX, PERSP, LINEAR, BLEND_ADDITIVE>;
+      default: return sse::span<TEX, PERSP, LINEAR, BLEND_OTHER>;
+    }
+  }
+#endif
   switch (blend) {
     case BLEND_NONE: return span<TEX, PERSP, LINEAR, BLEND_NONE>;
     case BLEND_TRANSLUCENT: return span<TEX, PERSP, LINEAR, BLEND_TRANSLUCENT>;
@@ -609,12 +882,12 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   double x0 = static_cast<double>(X[0]) / 16.0, y0 = static_cast<double>(Y[0]) / 16.0;
   double x1 = static_cast<double>(X[1]) / 16.0 - x0, y1 = static_cast<double>(Y[1]) / 16.0 - y0;
   double x2 = static_cast<double>(X[2]) / 16.0 - x0, y2 = static_cast<double>(Y[2]) / 16.0 - y0;
-  double area = x1 * y2 - x2 * y1;
+  double area = x1 * y2 - x2 * y1, inv_area = 1.0 / area;
   double ddx[A_COUNT], ddy[A_COUNT];
   for (int i = 0; i < A_COUNT; ++i) {
     double d1 = static_cast<double>(b.a[i]) - a.a[i], d2 = static_cast<double>(c.a[i]) - a.a[i];
-    ddx[i] = (d1 * y2 - d2 * y1) / area;
-    ddy[i] = (d2 * x1 - d1 * x2) / area;
+    ddx[i] = (d1 * y2 - d2 * y1) * inv_area;
+    ddy[i] = (d2 * x1 - d1 * x2) * inv_area;
   }
 
   // Magnification or minification: texels per pixel over the whole triangle.
@@ -625,9 +898,9 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
     if (s.perspective) {
       double u[3], w[3];
       for (int i = 0; i < 3; ++i) {
-        double r = v[i]->a[A_RHW];
-        u[i] = v[i]->a[A_U] / r * tw;
-        w[i] = v[i]->a[A_V] / r * th;
+        double r = 1.0 / v[i]->a[A_RHW];
+        u[i] = v[i]->a[A_U] * r * tw;
+        w[i] = v[i]->a[A_V] * r * th;
       }
       tex_area = (u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]);
     } else {
@@ -647,6 +920,15 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   tri.dtv = s.texture ? static_cast<float>(ddx[A_V] * s.texture->height) : 0.0f;
   tri.drhw = static_cast<float>(ddx[A_RHW]);
   span_fn fn = choose_span(s, linear);
+  // The attributes the spans read.
+  int used[A_COUNT], nused = 0;
+  for (int i : {A_R, A_G, A_B, A_A}) used[nused++] = i;
+  if (s.z_enable && t.z) used[nused++] = A_Z;
+  if (s.texture)
+    for (int i : {A_U, A_V, A_RHW}) used[nused++] = i;
+  if (s.specular)
+    for (int i : {A_SR, A_SG, A_SB}) used[nused++] = i;
+  if (s.fog) used[nused++] = A_FOG;
   for (int64_t py = row0; py < row1; ++py) {
     int64_t xl = INT64_MIN, xr = INT64_MAX;
     for (int i = 0; i < ne; ++i) {
@@ -663,14 +945,17 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
     if (px0 >= px1) continue;
     double cx = static_cast<double>(px0) + 0.5 - x0, cy = static_cast<double>(py) + 0.5 - y0;
     double at[A_COUNT];
-    for (int i = 0; i < A_COUNT; ++i) at[i] = a.a[i] + ddx[i] * cx + ddy[i] * cy;
+    for (int k = 0; k < nused; ++k) {
+      int i = used[k];
+      at[i] = a.a[i] + ddx[i] * cx + ddy[i] * cy;
+    }
     auto *row =
         reinterpret_cast<uint16_t *>(t.pixels + static_cast<size_t>(py) * static_cast<size_t>(t.pitch));
     uint16_t *zrow = nullptr;
     if (s.z_enable && t.z)
       zrow =
           reinterpret_cast<uint16_t *>(t.z + static_cast<size_t>(py) * static_cast<size_t>(t.z_pitch)) + px0;
-    fn(tri, row + px0, zrow, static_cast<int32_t>(px1 - px0), at);
+    fn(tri, row + px0, zrow, static_cast<int32_t>(px1 - px0), static_cast<int32_t>(t.pitch / 2 - px0), at);
   }
 }
 

@@ -49,6 +49,10 @@ struct sRasterState {
   uint32_t cull;    // PLAT_CULL_*
 };
 
+// Tests set this to 1 to draw triangles with the portable spans instead of the vector ones, to
+// check that both give the same pixels.
+extern int raster_portable_spans;
+
 // Draws the triangle a, b, c (vertices as given to the device).
 void raster_triangle(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,
                      const sPlatTLVertex &b, const sPlatTLVertex &c);
