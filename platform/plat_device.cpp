@@ -332,7 +332,6 @@ static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
   }
   e.rt.argb = e.argb.data();
   e.rt.raw = e.raw.data();
-  e.rt.raw_pitch = s->width;
   e.rt.width = s->width;
   e.rt.height = s->height;
   e.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;

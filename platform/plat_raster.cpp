@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -117,7 +118,7 @@ inline Pix unpack_argb(uint32_t c) {
 }
 
 inline bool keyed(const sRasterTexture &t, uint32_t x, uint32_t y) {
-  uint32_t raw = t.raw[static_cast<size_t>(y) * static_cast<size_t>(t.raw_pitch) + x];
+  uint32_t raw = t.raw[static_cast<size_t>(y) * static_cast<size_t>(t.width) + x];
   return raw >= t.key_low && raw <= t.key_high;
 }
 
@@ -588,6 +589,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   bool clamp_u = false, clamp_v = false, pow2_u = false, pow2_v = false, tex_alpha = false;
   const uint32_t *argb = nullptr;
   __m128 tu0 = _mm_setzero_ps(), tv0 = tu0, rhw0 = tu0, dtu = tu0, dtv = tu0, drhw = tu0;
+  int shift_w = -1;  // log2 of a power-of-two width
   if constexpr (TEX) {
     iw = t->width;
     ih = t->height;
@@ -603,6 +605,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
     pow2_v = (ih & (ih - 1)) == 0;
     tex_alpha = t->has_alpha != 0;
     argb = t->argb;
+    if (pow2_u) shift_w = std::countr_zero(static_cast<uint32_t>(iw));
   }
   const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
   const __m128 one = _mm_set1_ps(1.0f);
@@ -631,7 +634,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
     __m128i ca = ra.at(base);
     if constexpr (TEX) {
       alignas(16) float fu[8], fv[8];
-      alignas(16) int32_t ix[8], iy[8];
+      alignas(16) int32_t ix[8], iy[8], at_idx[8];
       alignas(16) uint32_t c[8];
       for (int h = 0; h < 8; h += 4) {
         __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
@@ -645,30 +648,45 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
         v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
         _mm_store_ps(fu + h, u);
         _mm_store_ps(fv + h, v);
-        __m128i x = floor4(u), y = floor4(v);
+        // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
+        __m128i x, y;
         if (clamp_u)
-          x = clamp4(x, iw - 1);
+          x = clamp4(_mm_cvttps_epi32(u), iw - 1);
         else if (pow2_u)
-          x = _mm_and_si128(x, _mm_set1_epi32(iw - 1));
+          x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
+        else
+          x = floor4(u);
         if (clamp_v)
-          y = clamp4(y, ih - 1);
+          y = clamp4(_mm_cvttps_epi32(v), ih - 1);
         else if (pow2_v)
-          y = _mm_and_si128(y, _mm_set1_epi32(ih - 1));
+          y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
+        else
+          y = floor4(v);
         _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
         _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
+        if (shift_w >= 0) {
+          // A power-of-two row: the texel index is (y << log2 width) + x.
+          __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
+          _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+        }
       }
       if (!clamp_u && !pow2_u)
         for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
       if (!clamp_v && !pow2_v)
         for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
-      for (int j = 0; j < 8; ++j) {
-        auto x = static_cast<uint32_t>(ix[j]), y = static_cast<uint32_t>(iy[j]);
-        if constexpr (LINEAR) {
-          c[j] = bilinear(s, fu[j], fv[j], x, y);
-        } else {
-          c[j] = argb[y * static_cast<uint32_t>(iw) + x];
+      if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
+        for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+      if constexpr (LINEAR) {
+        for (int j = 0; j < 8; ++j)
+          c[j] = bilinear(s, fu[j], fv[j], static_cast<uint32_t>(ix[j]), static_cast<uint32_t>(iy[j]));
+      } else {
+        for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
+      }
+      if (key) {
+        for (int j = 0; j < m; ++j) {
+          uint16_t raw = t->raw[at_idx[j]];
+          if (raw >= t->key_low && raw <= t->key_high) live[j] = 0;
         }
-        if (key && j < m && keyed(*t, x, y)) live[j] = 0;
       }
       __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
       __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 4));

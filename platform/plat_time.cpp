@@ -3,13 +3,13 @@
 #include <chrono>
 #include <thread>
 
-static plat_tick_fn tick_source;   // injected tick (tests), null for the real clock
-static plat_sleep_fn sleep_source; // injected sleep (tests), null for the real one
+static plat_tick_fn tick_source;    // injected tick (tests), null for the real clock
+static plat_sleep_fn sleep_source;  // injected sleep (tests), null for the real one
 
 static uint64_t steady_ns() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 uint32_t plat_tick_ms() {
