@@ -122,8 +122,8 @@ inline bool keyed(const sRasterTexture &t, uint32_t x, uint32_t y) {
   return raw >= t.key_low && raw <= t.key_high;
 }
 
-// Bilinear filtering at (fu, fv) in texels between the four texels around it, with 8-bit
-// weights; (nx, ny) is the texel the point lies in, whose colour stands in for keyed neighbours
+// Bilinear filtering at (fu, fv) in texels between the four texels around it, with weights of
+// 0..256; (nx, ny) is the texel the point lies in, whose colour stands in for keyed neighbours
 // so that no key colour bleeds in.
 inline uint32_t bilinear(const sRasterState &s, float fu, float fv, uint32_t nx, uint32_t ny) {
   const sRasterTexture &t = *s.texture;
@@ -142,12 +142,13 @@ inline uint32_t bilinear(const sRasterState &s, float fu, float fv, uint32_t nx,
     if (keyed(t, x0, y1)) c[2] = near;
     if (keyed(t, x1, y1)) c[3] = near;
   }
+  // Across, then down, each step rounded to a byte: every sum stays within 16 bits.
   uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) {
     int32_t c00 = (c[0] >> sh) & 0xFF, c10 = (c[1] >> sh) & 0xFF, c01 = (c[2] >> sh) & 0xFF,
             c11 = (c[3] >> sh) & 0xFF;
-    int32_t top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
-    out |= static_cast<uint32_t>((top * (256 - wv) + bottom * wv + (1 << 15)) >> 16) << sh;
+    int32_t top = (c00 * (256 - wu) + c10 * wu + 128) >> 8, bottom = (c01 * (256 - wu) + c11 * wu + 128) >> 8;
+    out |= static_cast<uint32_t>((top * (256 - wv) + bottom * wv + 128) >> 8) << sh;
   }
   return out;
 }
@@ -565,6 +566,109 @@ inline void unpack565(__m128i d, __m128i *r, __m128i *g, __m128i *b) {
   *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
 }
 
+// The four texel columns or rows around sample points (clamped, masked or folded as bilinear()
+// does), and the weight of the second one (0..256).
+inline void corners4(__m128 g, int32_t n, uint32_t mode, __m128i *i0, __m128i *i1, __m128i *w) {
+  __m128i i = floor4(g);
+  *w = _mm_cvttps_epi32(
+      _mm_add_ps(_mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(i)), _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
+  __m128i j = _mm_add_epi32(i, _mm_set1_epi32(1));
+  if (mode == PLAT_ADDRESS_CLAMP) {
+    *i0 = clamp4(i, n - 1);
+    *i1 = clamp4(j, n - 1);
+  } else if ((n & (n - 1)) == 0) {
+    *i0 = _mm_and_si128(i, _mm_set1_epi32(n - 1));
+    *i1 = _mm_and_si128(j, _mm_set1_epi32(n - 1));
+  } else {
+    alignas(16) int32_t a[4], b[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(a), i);
+    _mm_store_si128(reinterpret_cast<__m128i *>(b), j);
+    for (int k = 0; k < 4; ++k) {
+      a[k] = static_cast<int32_t>(fold(a[k], n, false, false));
+      b[k] = static_cast<int32_t>(fold(b[k], n, false, false));
+    }
+    *i0 = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
+    *i1 = _mm_load_si128(reinterpret_cast<const __m128i *>(b));
+  }
+}
+
+// One pair of pixels filtered: their four corner texels (two per register, channels in 16-bit
+// lanes) mixed across by wu and down by wv exactly as bilinear() does.
+inline __m128i mix_pair(__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
+  const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+  __m128i iu = _mm_sub_epi16(full, wu), iv = _mm_sub_epi16(full, wv);
+  __m128i top = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a00, iu), _mm_mullo_epi16(a10, wu)), half), 8);
+  __m128i bot = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a01, iu), _mm_mullo_epi16(a11, wu)), half), 8);
+  return _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, wv)), half), 8);
+}
+
+// Two 0xAARRGGBB texels as eight 16-bit channel lanes.
+inline __m128i texel_pair(const uint32_t *c) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)), _mm_setzero_si128());
+}
+
+// Weights of pixels 2p and 2p + 1 of eight, each repeated over its four channel lanes.
+template <int P>
+inline __m128i weight_pair(__m128i w8) {
+  __m128i w = _mm_srli_si128(w8, 4 * P);
+  w = _mm_unpacklo_epi16(w, w);
+  return _mm_unpacklo_epi32(w, w);
+}
+
+// Bilinear filtering of eight sample points (texel coordinates fu, fv; at_idx the texel each lies
+// in), the same values as bilinear().
+inline void filter8(const sRasterState &s, const float *fu, const float *fv, const int32_t *at_idx,
+                    uint32_t *c) {
+  const sRasterTexture &t = *s.texture;
+  const uint32_t w = static_cast<uint32_t>(t.width);
+  alignas(16) uint32_t c00[8], c10[8], c01[8], c11[8];
+  alignas(16) int32_t x0[8], x1[8], y0[8], y1[8];
+  __m128i wu[2], wv[2];
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (int h = 0; h < 2; ++h) {
+    __m128i a, b;
+    corners4(_mm_sub_ps(_mm_load_ps(fu + 4 * h), half), t.width, s.address_u, &a, &b, &wu[h]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(x0 + 4 * h), a);
+    _mm_store_si128(reinterpret_cast<__m128i *>(x1 + 4 * h), b);
+    corners4(_mm_sub_ps(_mm_load_ps(fv + 4 * h), half), t.height, s.address_v, &a, &b, &wv[h]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(y0 + 4 * h), a);
+    _mm_store_si128(reinterpret_cast<__m128i *>(y1 + 4 * h), b);
+  }
+  for (int j = 0; j < 8; ++j) {
+    uint32_t r0 = static_cast<uint32_t>(y0[j]) * w, r1 = static_cast<uint32_t>(y1[j]) * w;
+    c00[j] = t.argb[r0 + static_cast<uint32_t>(x0[j])];
+    c10[j] = t.argb[r0 + static_cast<uint32_t>(x1[j])];
+    c01[j] = t.argb[r1 + static_cast<uint32_t>(x0[j])];
+    c11[j] = t.argb[r1 + static_cast<uint32_t>(x1[j])];
+  }
+  if (s.colour_key && t.has_key) {
+    // Keyed corners take the colour of the texel the point lies in.
+    for (int j = 0; j < 8; ++j) {
+      uint32_t near = t.argb[at_idx[j]];
+      uint32_t r0 = static_cast<uint32_t>(y0[j]) * w, r1 = static_cast<uint32_t>(y1[j]) * w;
+      auto k = [&t](uint32_t i) { return t.raw[i] >= t.key_low && t.raw[i] <= t.key_high; };
+      if (k(r0 + static_cast<uint32_t>(x0[j]))) c00[j] = near;
+      if (k(r0 + static_cast<uint32_t>(x1[j]))) c10[j] = near;
+      if (k(r1 + static_cast<uint32_t>(x0[j]))) c01[j] = near;
+      if (k(r1 + static_cast<uint32_t>(x1[j]))) c11[j] = near;
+    }
+  }
+  __m128i wu8 = _mm_packs_epi32(wu[0], wu[1]), wv8 = _mm_packs_epi32(wv[0], wv[1]);
+  __m128i r01 = mix_pair(texel_pair(c00), texel_pair(c10), texel_pair(c01), texel_pair(c11),
+                         weight_pair<0>(wu8), weight_pair<0>(wv8));
+  __m128i r23 = mix_pair(texel_pair(c00 + 2), texel_pair(c10 + 2), texel_pair(c01 + 2), texel_pair(c11 + 2),
+                         weight_pair<1>(wu8), weight_pair<1>(wv8));
+  __m128i r45 = mix_pair(texel_pair(c00 + 4), texel_pair(c10 + 4), texel_pair(c01 + 4), texel_pair(c11 + 4),
+                         weight_pair<2>(wu8), weight_pair<2>(wv8));
+  __m128i r67 = mix_pair(texel_pair(c00 + 6), texel_pair(c10 + 6), texel_pair(c01 + 6), texel_pair(c11 + 6),
+                         weight_pair<3>(wu8), weight_pair<3>(wv8));
+  _mm_store_si128(reinterpret_cast<__m128i *>(c), _mm_packus_epi16(r01, r23));
+  _mm_store_si128(reinterpret_cast<__m128i *>(c + 4), _mm_packus_epi16(r45, r67));
+}
+
 template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
 void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t room, const double *at) {
   const sRasterState &s = *tri.s;
@@ -677,8 +781,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
       if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
         for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
       if constexpr (LINEAR) {
-        for (int j = 0; j < 8; ++j)
-          c[j] = bilinear(s, fu[j], fv[j], static_cast<uint32_t>(ix[j]), static_cast<uint32_t>(iy[j]));
+        filter8(s, fu, fv, at_idx, c);
       } else {
         for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
       }
