@@ -313,8 +313,11 @@ inline uint32_t fold(int32_t i, int32_t n, bool clamp, bool pow2) {
 // start + k * step of every attribute (floats too, computed from k, not summed), so the pixels do
 // not depend on how a span is cut into blocks. The blocks are small arrays the compiler turns
 // into vector code.
+// Values out of range (and NaN, from vertices whose u * rhw overflowed) are held to +-16384.
 inline int32_t fixed16(double v) {
-  return static_cast<int32_t>(round_int(std::clamp(v, -16384.0, 16384.0) * 65536.0));
+  v = v > -16384.0 ? v : -16384.0;
+  v = v < 16384.0 ? v : 16384.0;
+  return static_cast<int32_t>(round_int(v * 65536.0));
 }
 inline int32_t fixed_channel(int32_t f) { return std::clamp((f + 0x8000) >> 16, 0, 255); }
 

@@ -330,6 +330,42 @@ TEST_F(DeviceTest, VerticesFarOutsideTheScreenNeverDrawOutsideTheViewport) {
     }
 }
 
+TEST_F(DeviceTest, GarbageVerticesUnderAnyStateStayInsideTheViewport) {
+  sPlatViewportDesc vd = {8, 8, 48, 48, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+  ASSERT_EQ(plat_viewport_set(vp, &vd), PLAT_OK);
+  texture(4, 4, plat_format_argb4444, std::vector<uint16_t>(16, 0x8F0F));
+  const float special[] = {0.0f,  -0.0f, 1e-45f, 0.5f,     31.25f,    -7.75f, 1e6f,
+                           -1e9f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN,    1e-30f};
+  uint32_t seed = 99;
+  auto pick = [&seed, &special] {
+    seed = seed * 1664525u + 1013904223u;
+    return special[(seed >> 16) % (sizeof special / sizeof special[0])];
+  };
+  fill(0x0001);
+  for (int round = 0; round < 400; ++round) {
+    rs(PLAT_RS_PERSPECTIVE, round % 2);
+    rs(PLAT_RS_TEXTURE_MAG, (round / 2) % 2 ? PLAT_FILTER_LINEAR : PLAT_FILTER_NEAREST);
+    rs(PLAT_RS_ALPHA_BLEND_ENABLE, (round / 4) % 2);
+    rs(PLAT_RS_FOG_ENABLE, (round / 8) % 2);
+    rs(PLAT_RS_TEXTURE_ADDRESS, (round / 16) % 2 ? PLAT_ADDRESS_WRAP : PLAT_ADDRESS_CLAMP);
+    sPlatTLVertex v[6];
+    for (sPlatTLVertex &x : v) {
+      // Positions mostly near the viewport so that triangles reach the spans.
+      x = vtx(round % 3 ? 32.0f + pick() : pick(), round % 5 ? 32.0f + pick() : pick(), pick(), pick(),
+              0xFFFFFFFFu, pick(), pick(), 0x80FFFFFFu);
+    }
+    ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, v, 6, 0), PLAT_OK);
+    ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_LINE_LIST, v, 6, 0), PLAT_OK);
+    ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_POINT_LIST, v, 6, 0), PLAT_OK);
+  }
+  std::vector<uint16_t> px = read_pixels(page);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (x < 8 || x >= 56 || y < 8 || y >= 56) {
+        ASSERT_EQ(px[static_cast<size_t>(y * W + x)], 0x0001) << x << "," << y;
+      }
+}
+
 TEST_F(DeviceTest, TrianglesWithoutAPositiveFiniteDepthAreSkipped) {
   const float bad_rhw[] = {0.0f, -1.0f, NAN, INFINITY};
   fill(0);
