@@ -29,6 +29,9 @@ TEST(GameProcess, FatalOptionsEndWithTheirTextAndFatalStatus) {
       {"-VQ", "Unrecognised video mode option -VQ"},
       {"-DX", "Unknown debug option -DX"},
       {"-RX800", "Resolution option not understood: -RX800"},
+      // No hardware 3-D device: start-up stops before the exit callback is registered.
+      {"-VD",
+       "No 3D accelerator card detected. Check that you have the latest drivers and DirectX 6.1 installed"},
   };
   std::string dir = make_run_folder("fatal", "6 W H\n");
   for (const auto &c : cases) {
