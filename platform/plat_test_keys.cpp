@@ -15,3 +15,11 @@ void plat_test_push_key(int sdl_keycode, int sdl_scancode, int down, int repeat)
   e.key.keysym.mod = KMOD_NONE;
   SDL_PushEvent(&e);
 }
+
+void plat_test_push_text(const char *utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  SDL_PushEvent(&e);
+}

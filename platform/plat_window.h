@@ -98,3 +98,5 @@ int plat_instance_held(const char *title);
 // Test hook: queues an SDL key event (SDL key code and scan code numbers, as SDL defines them)
 // so that a test can follow it through the translation into window messages.
 void plat_test_push_key(int sdl_keycode, int sdl_scancode, int down, int repeat);
+// Test hook: queues an SDL text-input event carrying UTF-8 text.
+void plat_test_push_text(const char *utf8);

@@ -11,7 +11,8 @@
 namespace {
 
 // SDL's own numbers (key codes of non-character keys are scan code | 0x40000000).
-constexpr int SC_A = 4, SC_Q = 20, SC_1 = 30, SC_0 = 39, SC_RETURN = 40, SC_ESCAPE = 41, SC_F13 = 104;
+constexpr int SC_A = 4, SC_Q = 20, SC_1 = 30, SC_0 = 39, SC_RETURN = 40, SC_ESCAPE = 41, SC_BACKSPACE = 42;
+constexpr int SC_F13 = 104;
 constexpr int SC_KP_ENTER = 88, SC_KP_5 = 93, SC_LSHIFT = 225, SC_RCTRL = 228, SC_RALT = 230;
 constexpr int key_of_scan(int sc) { return sc | 0x40000000; }
 constexpr int SDLK_MODE_CODE = key_of_scan(257);
@@ -81,6 +82,13 @@ TEST_F(PlatformKeysTest, KeyEventsBecomeWindowMessages) {
        1,
        {{PLAT_MSG_KEYDOWN, 27, scan(0x01) | REPEAT}, {PLAT_MSG_CHAR, 27, scan(0x01) | REPEAT}}},
       {"Escape up", 27, SC_ESCAPE, 0, 0, {{PLAT_MSG_KEYUP, 27, scan(0x01)}}},
+      {"Backspace",
+       8,
+       SC_BACKSPACE,
+       1,
+       0,
+       {{PLAT_MSG_KEYDOWN, 8, scan(0x0E)}, {PLAT_MSG_CHAR, 8, scan(0x0E)}}},
+      {"Backspace up", 8, SC_BACKSPACE, 0, 0, {{PLAT_MSG_KEYUP, 8, scan(0x0E)}}},
       {"right Alt is a system key",
        key_of_scan(SC_RALT),
        SC_RALT,
@@ -103,6 +111,35 @@ TEST_F(PlatformKeysTest, KeyEventsBecomeWindowMessages) {
   for (const PushCase &c : cases) {
     plat_test_push_key(c.keycode, c.scancode, c.down, c.repeat);
     EXPECT_EQ(drain(), c.messages) << c.what;
+  }
+}
+
+struct TextCase {
+  const char *what;
+  const char *utf8;
+  std::vector<uintptr_t> chars;
+};
+
+TEST_F(PlatformKeysTest, TextInputBecomesLatin1Characters) {
+  const TextCase cases[] = {
+      {"plain letters", "ab", {'a', 'b'}},
+      {"e acute", "\xC3\xA9", {0xE9}},
+      {"y diaeresis, the last Latin-1 character", "\xC3\xBF", {0xFF}},
+      {"the euro sign has no Latin-1 byte",
+       "a\xE2\x82\xAC"
+       "b",
+       {'a', 'b'}},
+      {"a character beyond the basic plane", "\xF0\x9F\x98\x80z", {'z'}},
+      {"a cut sequence is dropped",
+       "\xC3"
+       "c",
+       {'c'}},
+  };
+  for (const TextCase &c : cases) {
+    plat_test_push_text(c.utf8);
+    std::vector<Msg> expected;
+    for (uintptr_t ch : c.chars) expected.push_back({PLAT_MSG_CHAR, ch, 0});
+    EXPECT_EQ(drain(), expected) << c.what;
   }
 }
 
