@@ -115,6 +115,21 @@ TEST_F(WindowProcTest, ActivationNestsDisplaySuspension) {
   EXPECT_EQ(app_suspend(0), 0);
 }
 
+// Windows activates a window as it is shown; SDL's dummy driver sends no focus event, so the
+// stand-in queues the activation itself, and the shell then counts the window as active.
+TEST_F(WindowProcTest, ShowingTheWindowActivatesIt) {
+  ASSERT_EQ(plat_window_create("Kravolt", 64, 48, 0), 1);
+  sPlatMsg m;
+  ASSERT_EQ(plat_get_message(&m), 1);
+  EXPECT_EQ(m.message, PLAT_MSG_ACTIVATE);
+  EXPECT_EQ(m.wparam, 1u);
+  app_window_proc(m.message, m.wparam, m.lparam);
+  app_pump_messages();
+  EXPECT_EQ(app_active, 1);
+  EXPECT_EQ(app_suspend_count, 0u);
+  plat_video_shutdown();
+}
+
 TEST_F(WindowProcTest, ClosingEndsTheLoopAndRestoresAPausedRacesVolume) {
   level_loaded = 1;
   race_paused = 1;
