@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/movie.h"
 #include "core/shell/app.h"
+#include "frontend/net/net.h"
 #include "game/mainloop.h"
 #include "platform/plat_time.h"
 
@@ -116,6 +117,14 @@ TEST_F(MainLoopTest, FinishedMovieCallsEndHookThenStepsOnce) {
   EXPECT_EQ(code_seen, 1);
   EXPECT_EQ(movie_done_code, 0);
   EXPECT_EQ(trace, (std::vector<std::string>{"pre", "overlay", "frame", "post", "movie_end", "pre", "post"}));
+}
+
+TEST_F(MainLoopTest, LeavingClosesAnOpenSession) {
+  net_in_session = 1;
+  passes_left = 1;
+  main_loop();
+  EXPECT_EQ(net_in_session, 0);
+  EXPECT_EQ(trace, (std::vector<std::string>{"pre", "overlay", "frame", "post"}));
 }
 
 struct StepCase {
