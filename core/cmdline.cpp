@@ -61,9 +61,16 @@ static void set_low_distance() {
 }
 
 void app_apply_res_line(const char *line) {
-  int code = 0;
+  // "%d %c %c", the number read by decimal(): formatted input is undefined for a number outside
+  // the int range, and this line is outside text.
+  const char *p = line;
+  while (std::isspace(static_cast<unsigned char>(*p))) p++;
+  const char *digits = p + (*p == '-' || *p == '+' ? 1 : 0);
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return;
+  const int32_t code = decimal(p);
+  while (std::isdigit(static_cast<unsigned char>(*digits))) digits++;
   char window = 0, detail = 0;
-  if (std::sscanf(line, "%d %c %c", &code, &window, &detail) < 1) return;
+  std::sscanf(digits, " %c %c", &window, &detail);
   video_mode_size(code);
   if (window == 'w' || window == 'W') set_windowed();
   if (detail == 'L' || detail == 'l') set_low_distance();

@@ -50,9 +50,11 @@ TEST_F(CmdlineTest, ResDatLines) {
       {"1 F H\n", 1024, 768, 0x0E, 204800, 153600},
       {"7 F H\n", 320, 240, 0x0E, 204800, 153600},  // unknown code keeps the configured size
       {"3 w l", 320, 200, 0x08, 102400, 71680},
-      {"8", 800, 600, 0x0E, 204800, 153600},        // short line: the rest keeps its default
+      {"8", 800, 600, 0x0E, 204800, 153600},  // short line: the rest keeps its default
       {"", 320, 240, 0x0E, 204800, 153600},
-      {"x W L", 320, 240, 0x0E, 204800, 153600},    // no number: nothing is read
+      {"x W L", 320, 240, 0x0E, 204800, 153600},           // no number: nothing is read
+      {"99999999999 W L", 320, 240, 0x08, 102400, 71680},  // a number beyond int is no known code
+      {" +6\tw\tl", 640, 480, 0x08, 102400, 71680},
   };
   for (const auto &c : cases) {
     SetUp();
