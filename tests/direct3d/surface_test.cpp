@@ -1,6 +1,7 @@
 // Surfaces, textures and reconfiguration of the Direct3D driver on the stand-ins: padding of
 // plain surfaces, locks into the window while drawing to the front, restoring lost surfaces, the
-// texture cache of devices that texture only from video memory, and layered reconfiguration.
+// texture cache of devices that texture only from video memory, layered reconfiguration, and
+// palette changes reaching only their own device entries.
 #include <gtest/gtest.h>
 
 #include "core/shell/app.h"
@@ -148,6 +149,35 @@ TEST_F(SurfaceTest, ReconfigurationRebuildsOnlyWhatChanged) {
   EXPECT_EQ(s->driver_data, part);                        // plain surfaces keep their driver part
   drv_clear(&gfx_white);
   EXPECT_EQ(pixel_at(gfx_screen_surface, 5, 5), 0xFFFF);
+}
+
+TEST_F(SurfaceTest, PaletteChangesReachExactlyTheirDeviceEntries) {
+  sColour colours[256];
+  for (int i = 0; i < 256; i++)
+    colours[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ 0x55),
+                  255};
+  colours[12] = {249, 7, 253, 255};  // the colour-key marker
+  sPlatPalette *device = nullptr;
+  ASSERT_EQ(plat_palette_create(nullptr, &device), PLAT_OK);
+  sPalette p{};
+  p.count = 256;
+  p.entries = colours;
+  p.device = device;
+  drv_palette_changed(&p, 10, 10);
+  sPlatPaletteEntry e[256];
+  ASSERT_EQ(plat_palette_get_entries(device, 0, 256, e), PLAT_OK);
+  for (int i = 0; i < 256; i++) {
+    const bool changed = i >= 10 && i < 20;
+    const sPlatPaletteEntry want = changed
+                                       ? sPlatPaletteEntry{colours[i].red, colours[i].green, colours[i].blue,
+                                                           static_cast<uint8_t>(i == 12 ? 0x80 : 0)}
+                                       : sPlatPaletteEntry{0, 0, 0, 0};
+    EXPECT_EQ(e[i].red, want.red) << i;
+    EXPECT_EQ(e[i].green, want.green) << i;
+    EXPECT_EQ(e[i].blue, want.blue) << i;
+    EXPECT_EQ(e[i].flags, want.flags) << i;
+  }
+  plat_palette_release(device);
 }
 
 }  // namespace
