@@ -90,7 +90,10 @@ static void resolution_x(const char *word, const char *digits) {
   int group = 0;
   for (const char *p = digits; *p; ++p) {
     if (std::isdigit(static_cast<unsigned char>(*p))) {
-      value[group] = value[group] * 10u + static_cast<uint32_t>(*p - '0');
+      // A number too large for the screen saturates (and is refused below) instead of wrapping
+      // round to some small size.
+      const uint32_t digit = static_cast<uint32_t>(*p - '0');
+      value[group] = value[group] <= (UINT32_MAX - digit) / 10u ? value[group] * 10u + digit : UINT32_MAX;
     } else if (++group == 2) {
       break;
     }

@@ -134,6 +134,7 @@ TEST_F(CmdlineTest, MalformedEngineOptionsAreFatal) {
       {"-RX800", "Resolution option not understood: -RX800"},
       {"-RX800xx600", "Resolution option not understood: -RX800xx600"},
       {"-RX0x600", "Resolution option not understood: -RX0x600"},
+      {"-RX4294967297x600", "Resolution option not understood: -RX4294967297x600"},  // never wraps to 1
       {"-R", "Unknown resolution option: -R"},
       {"-VQ", "Unrecognised video mode option -VQ"},
       {"-DX", "Unknown debug option -DX"},
