@@ -327,6 +327,9 @@ struct SpanTri {
   const sRasterState *s;
   int32_t step[A_COUNT];  // fixed-point steps of A_R .. A_FOG
   float dz, dtu, dtv, drhw;
+#if defined(__SSE2__)
+  __m128i lanes[A_COUNT][2];  // per fixed-point step: {0, 1, 2, 3} * step and 4 * step
+#endif
 };
 
 // A span of n pixels from dst (room pixels of the row's memory from dst on, room >= n), its
@@ -339,6 +342,12 @@ using span_fn = void (*)(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_
 struct Ramp {
   int32_t start = 0, step = 0;
   Ramp() = default;
+  // The value at pixel k. Pixels of the span are exact; the spare lanes of a block past its end
+  // wrap harmlessly (their results are never written).
+  int32_t at(int32_t k) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(start) +
+                                static_cast<uint32_t>(k) * static_cast<uint32_t>(step));
+  }
   Ramp(double at, int32_t dx, int32_t n) : start(fixed16(at)), step(dx) {
     int64_t end = static_cast<int64_t>(start) + static_cast<int64_t>(step) * (n - 1);
     if (end > (1 << 30) || end < -(1 << 30)) step = 0;
@@ -397,10 +406,10 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
     }
     for (int j = 0; j < BLOCK; ++j) {
       int32_t k = base + j;
-      cr[j] = fixed_channel(rr.start + k * rr.step);
-      cg[j] = fixed_channel(rg.start + k * rg.step);
-      cb[j] = fixed_channel(rb.start + k * rb.step);
-      ca[j] = fixed_channel(ra.start + k * ra.step);
+      cr[j] = fixed_channel(rr.at(k));
+      cg[j] = fixed_channel(rg.at(k));
+      cb[j] = fixed_channel(rb.at(k));
+      ca[j] = fixed_channel(ra.at(k));
     }
     if constexpr (TEX) {
       alignas(16) float fu[BLOCK], fv[BLOCK];
@@ -464,14 +473,14 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
     if (spec) {
       for (int j = 0; j < BLOCK; ++j) {
         int32_t k = base + j;
-        cr[j] = std::min(255, cr[j] + fixed_channel(rsr.start + k * rsr.step));
-        cg[j] = std::min(255, cg[j] + fixed_channel(rsg.start + k * rsg.step));
-        cb[j] = std::min(255, cb[j] + fixed_channel(rsb.start + k * rsb.step));
+        cr[j] = std::min(255, cr[j] + fixed_channel(rsr.at(k)));
+        cg[j] = std::min(255, cg[j] + fixed_channel(rsg.at(k)));
+        cb[j] = std::min(255, cb[j] + fixed_channel(rsb.at(k)));
       }
     }
     if (fog) {
       for (int j = 0; j < BLOCK; ++j) {
-        int32_t f = fixed_channel(rf.start + (base + j) * rf.step), g = 255 - f;
+        int32_t f = fixed_channel(rf.at(base + j)), g = 255 - f;
         cr[j] = div255(cr[j] * f + fog_r * g);
         cg[j] = div255(cg[j] * f + fog_g * g);
         cb[j] = div255(cb[j] * f + fog_b * g);
@@ -537,14 +546,29 @@ inline __m128i clamp4(__m128i x, int32_t hi) {
 // A ramp's eight values for pixels base .. base + 7: its value at base plus k * step.
 struct Ramp8 {
   int32_t start, step;
-  __m128i lanes, four;  // {0, 1, 2, 3} * step and 4 * step
-  explicit Ramp8(const Ramp &r)
-      : start(r.start),
-        step(r.step),
-        lanes(_mm_set_epi32(3 * r.step, 2 * r.step, r.step, 0)),
-        four(_mm_set1_epi32(4 * r.step)) {}
+  __m128i lanes, four;  // {0, 1, 2, 3} * step and 4 * step, wrapping like Ramp::at
+  Ramp8() : start(0), step(0), lanes(_mm_setzero_si128()), four(_mm_setzero_si128()) {}
+  explicit Ramp8(const Ramp &r) : start(r.start), step(r.step) {
+    auto u = static_cast<uint32_t>(r.step);
+    lanes = _mm_set_epi32(static_cast<int32_t>(3 * u), static_cast<int32_t>(2 * u), r.step, 0);
+    four = _mm_set1_epi32(static_cast<int32_t>(4 * u));
+  }
+  // The same ramp when the triangle's lanes for its step are at hand.
+  Ramp8(const Ramp &r, const __m128i *pre, int32_t pre_step) : Ramp8() {
+    if (r.step == pre_step) {
+      start = r.start;
+      step = r.step;
+      lanes = pre[0];
+      four = pre[1];
+    } else {
+      *this = Ramp8(r);
+    }
+  }
   __m128i at(int32_t base) const {
-    __m128i lo = _mm_add_epi32(_mm_set1_epi32(start + base * step), lanes);
+    Ramp r;
+    r.start = start;
+    r.step = step;
+    __m128i lo = _mm_add_epi32(_mm_set1_epi32(r.at(base)), lanes);
     return channels(lo, _mm_add_epi32(lo, four));
   }
 };
@@ -681,12 +705,17 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
   const int32_t *st = tri.step;
-  const Ramp8 rr(Ramp(at[A_R], st[A_R], n)), rg(Ramp(at[A_G], st[A_G], n)), rb(Ramp(at[A_B], st[A_B], n));
-  const Ramp8 ra(Ramp(at[A_A], st[A_A], n));
-  const Ramp8 rsr(spec ? Ramp(at[A_SR], st[A_SR], n) : Ramp()),
-      rsg(spec ? Ramp(at[A_SG], st[A_SG], n) : Ramp());
-  const Ramp8 rsb(spec ? Ramp(at[A_SB], st[A_SB], n) : Ramp()),
-      rf(fog ? Ramp(at[A_FOG], st[A_FOG], n) : Ramp());
+  const Ramp8 rr(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
+  const Ramp8 rg(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
+  const Ramp8 rb(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
+  const Ramp8 ra(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
+  Ramp8 rsr, rsg, rsb, rf;
+  if (spec) {
+    rsr = Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]);
+    rsg = Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]);
+    rsb = Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]);
+  }
+  if (fog) rf = Ramp8(Ramp(at[A_FOG], st[A_FOG], n), tri.lanes[A_FOG], st[A_FOG]);
   const __m128i fog_r = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 16) & 0xFF));
   const __m128i fog_g = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 8) & 0xFF));
   const __m128i fog_b = _mm_set1_epi16(static_cast<int16_t>(s.fog_colour & 0xFF));
@@ -1038,7 +1067,16 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
 
   SpanTri tri;
   tri.s = &s;
-  for (int i = 0; i < A_COUNT; ++i) tri.step[i] = fixed16(ddx[i]);
+  for (int i = 0; i < A_COUNT; ++i) {
+    tri.step[i] = fixed16(ddx[i]);
+#if defined(__SSE2__)
+    Ramp r;
+    r.step = tri.step[i];
+    sse::Ramp8 r8(r);
+    tri.lanes[i][0] = r8.lanes;
+    tri.lanes[i][1] = r8.four;
+#endif
+  }
   tri.dz = static_cast<float>(ddx[A_Z]);
   tri.dtu = s.texture ? static_cast<float>(ddx[A_U] * s.texture->width) : 0.0f;
   tri.dtv = s.texture ? static_cast<float>(ddx[A_V] * s.texture->height) : 0.0f;
