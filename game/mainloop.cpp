@@ -65,8 +65,9 @@ void main_loop() {
     if (movie_done_code != 0) {
       int code = movie_done_code - 1;
       movie_done_code = 0;
-      // Whoever starts a movie sets the hook first.
-      movie_end_hook(code);
+      // Whoever starts a movie sets the hook first; a movie that ends without one is only
+      // forgotten.
+      if (movie_end_hook) movie_end_hook(code);
       // Absorb the time the hook took (it may load all the game data) in one tick, and
       // present before the next pass.
       frame_step();

@@ -175,3 +175,23 @@ TEST(ShellStartup, StartUpAndTidyUpRunInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display whose render flags come out as 0 after the display options cannot draw anything:
+// start-up says so and ends with its own status instead of vanishing with success.
+TEST(ShellStartupDeathTest, NoRenderFeaturesEndsWithAReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        app_step_hook = [](const char *step) {
+          if (std::string(step) != "app_display_options()") return;
+          gfx_render_mask = 0;  // a driver that supports nothing
+          gfx_set_render_flags(0);
+        };
+        app_startup();
+      },
+      ::testing::ExitedWithCode(APP_NO_RENDER_EXIT_STATUS), "no rendering features");
+}
+
+}  // namespace
