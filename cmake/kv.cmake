@@ -6,7 +6,8 @@ function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE
-      -Wno-error=stringop-truncation -Wno-error=stringop-overflow -Wno-error=array-bounds)
+      -Wno-error=stringop-truncation -Wno-error=stringop-overflow -Wno-error=array-bounds
+      -Wno-error=restrict)
   endif()
 endfunction()
 
