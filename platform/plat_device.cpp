@@ -33,7 +33,7 @@ struct TexEntry {
   uint32_t version;       // surface version the copies below were made from
   int32_t fresh;          // the copies are valid
   std::vector<uint32_t> argb;
-  std::vector<uint16_t> raw;
+  std::vector<uint8_t> keyed;
   sRasterTexture rt;
 };
 
@@ -293,11 +293,20 @@ static uint32_t widen(uint32_t value, int bits) {
   return r & 0xFF;
 }
 
-static uint32_t channel_of(uint32_t px, uint32_t mask) {
-  if (!mask) return 255;
-  int shift = std::countr_zero(mask);
-  return widen((px & mask) >> shift, std::popcount(mask));
-}
+// One channel of a 16-bit format (at most 8 bits, as every format made here): its mask, shift and
+// the widened value of each of its codes.
+struct ChannelTable {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint8_t value[256] = {};
+  explicit ChannelTable(uint32_t m) : mask(m & 0xFFFF) {
+    if (!mask) return;
+    shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    for (uint32_t v = 0; v < (1u << bits) && v < 256; ++v) value[v] = static_cast<uint8_t>(widen(v, bits));
+  }
+  uint32_t of(uint32_t px) const { return mask ? value[((px & mask) >> shift) & 0xFF] : 255; }
+};
 
 // The texture behind a handle, its copies brought up to date; null for no texture.
 static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
@@ -308,8 +317,10 @@ static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
   if (e.fresh && e.version == s->version) return &e.rt;
   size_t n = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
   e.argb.resize(n);
-  e.raw.resize(n);
+  e.keyed.assign(s->has_key ? n : 0, 0);
   const sPlatPixelFormat &f = s->format;
+  const ChannelTable red(f.red_mask), green(f.green_mask), blue(f.blue_mask);
+  const ChannelTable alpha((f.flags & PLAT_PF_ALPHA_PIXELS) ? f.alpha_mask : 0);
   for (int32_t y = 0; y < s->height; ++y) {
     const uint8_t *row = s->pixels + static_cast<size_t>(y) * static_cast<size_t>(s->pitch);
     for (int32_t x = 0; x < s->width; ++x) {
@@ -323,21 +334,16 @@ static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
         uint16_t v;
         std::memcpy(&v, row + 2 * x, 2);
         px = v;
-        uint32_t a = (f.flags & PLAT_PF_ALPHA_PIXELS) ? channel_of(px, f.alpha_mask) : 255;
-        e.argb[i] = (a << 24) | (channel_of(px, f.red_mask) << 16) | (channel_of(px, f.green_mask) << 8) |
-                    channel_of(px, f.blue_mask);
+        e.argb[i] = (alpha.of(px) << 24) | (red.of(px) << 16) | (green.of(px) << 8) | blue.of(px);
       }
-      e.raw[i] = static_cast<uint16_t>(px);
+      if (s->has_key) e.keyed[i] = px >= s->key.low && px <= s->key.high;
     }
   }
   e.rt.argb = e.argb.data();
-  e.rt.raw = e.raw.data();
+  e.rt.keyed = s->has_key ? e.keyed.data() : nullptr;
   e.rt.width = s->width;
   e.rt.height = s->height;
   e.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
-  e.rt.has_key = s->has_key;
-  e.rt.key_low = s->key.low;
-  e.rt.key_high = s->key.high;
   e.version = s->version;
   e.fresh = 1;
   return &e.rt;

@@ -118,8 +118,7 @@ inline Pix unpack_argb(uint32_t c) {
 }
 
 inline bool keyed(const sRasterTexture &t, uint32_t x, uint32_t y) {
-  uint32_t raw = t.raw[static_cast<size_t>(y) * static_cast<size_t>(t.width) + x];
-  return raw >= t.key_low && raw <= t.key_high;
+  return t.keyed[static_cast<size_t>(y) * static_cast<size_t>(t.width) + x] != 0;
 }
 
 // Bilinear filtering at (fu, fv) in texels between the four texels around it, with weights of
@@ -135,7 +134,7 @@ inline uint32_t bilinear(const sRasterState &s, float fu, float fv, uint32_t nx,
   uint32_t y0 = address(iv, t.height, s.address_v), y1 = address(iv + 1, t.height, s.address_v);
   uint32_t w = static_cast<uint32_t>(t.width);
   uint32_t c[4] = {t.argb[y0 * w + x0], t.argb[y0 * w + x1], t.argb[y1 * w + x0], t.argb[y1 * w + x1]};
-  if (s.colour_key && t.has_key) {
+  if (s.colour_key && t.keyed) {
     uint32_t near = t.argb[ny * w + nx];
     if (keyed(t, x0, y0)) c[0] = near;
     if (keyed(t, x1, y0)) c[1] = near;
@@ -161,7 +160,7 @@ inline bool sample(const sRasterState &s, bool linear, float u, float v, Pix *ou
   float fv = clampf(v * static_cast<float>(t.height), -COORD_LIMIT, COORD_LIMIT);
   uint32_t nx = address(floor_int(fu), t.width, s.address_u);
   uint32_t ny = address(floor_int(fv), t.height, s.address_v);
-  if (s.colour_key && t.has_key && keyed(t, nx, ny)) return false;
+  if (s.colour_key && t.keyed && keyed(t, nx, ny)) return false;
   *out = unpack_argb(linear ? bilinear(s, fu, fv, nx, ny) : t.argb[ny * static_cast<uint32_t>(t.width) + nx]);
   return true;
 }
@@ -360,7 +359,7 @@ template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
 void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, const double *at) {
   const sRasterState &s = *tri.s;
   const sRasterTexture *t = s.texture;
-  const bool key = TEX && s.colour_key && t->has_key;
+  const bool key = TEX && s.colour_key && t->keyed;
   const bool fog = s.fog, spec = s.specular;
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
@@ -651,36 +650,50 @@ inline void filter8(const sRasterState &s, const float *fu, const float *fv, con
                     uint32_t *c) {
   const sRasterTexture &t = *s.texture;
   const uint32_t w = static_cast<uint32_t>(t.width);
+  const bool pow2_w = (w & (w - 1)) == 0;
+  const __m128i shift = _mm_cvtsi32_si128(std::countr_zero(w));
   alignas(16) uint32_t c00[8], c10[8], c01[8], c11[8];
-  alignas(16) int32_t x0[8], x1[8], y0[8], y1[8];
+  // Texel indices of the four corners of each point.
+  alignas(16) int32_t i00[8], i10[8], i01[8], i11[8];
   __m128i wu[2], wv[2];
   const __m128 half = _mm_set1_ps(0.5f);
   for (int h = 0; h < 2; ++h) {
-    __m128i a, b;
-    corners4(_mm_sub_ps(_mm_load_ps(fu + 4 * h), half), t.width, s.address_u, &a, &b, &wu[h]);
-    _mm_store_si128(reinterpret_cast<__m128i *>(x0 + 4 * h), a);
-    _mm_store_si128(reinterpret_cast<__m128i *>(x1 + 4 * h), b);
-    corners4(_mm_sub_ps(_mm_load_ps(fv + 4 * h), half), t.height, s.address_v, &a, &b, &wv[h]);
-    _mm_store_si128(reinterpret_cast<__m128i *>(y0 + 4 * h), a);
-    _mm_store_si128(reinterpret_cast<__m128i *>(y1 + 4 * h), b);
+    __m128i x0, x1, y0, y1;
+    corners4(_mm_sub_ps(_mm_load_ps(fu + 4 * h), half), t.width, s.address_u, &x0, &x1, &wu[h]);
+    corners4(_mm_sub_ps(_mm_load_ps(fv + 4 * h), half), t.height, s.address_v, &y0, &y1, &wv[h]);
+    __m128i r0, r1;
+    if (pow2_w) {
+      r0 = _mm_sll_epi32(y0, shift);
+      r1 = _mm_sll_epi32(y1, shift);
+    } else {
+      alignas(16) int32_t a[4], b[4];
+      _mm_store_si128(reinterpret_cast<__m128i *>(a), y0);
+      _mm_store_si128(reinterpret_cast<__m128i *>(b), y1);
+      for (int k = 0; k < 4; ++k) a[k] *= static_cast<int32_t>(w), b[k] *= static_cast<int32_t>(w);
+      r0 = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
+      r1 = _mm_load_si128(reinterpret_cast<const __m128i *>(b));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i *>(i00 + 4 * h), _mm_add_epi32(r0, x0));
+    _mm_store_si128(reinterpret_cast<__m128i *>(i10 + 4 * h), _mm_add_epi32(r0, x1));
+    _mm_store_si128(reinterpret_cast<__m128i *>(i01 + 4 * h), _mm_add_epi32(r1, x0));
+    _mm_store_si128(reinterpret_cast<__m128i *>(i11 + 4 * h), _mm_add_epi32(r1, x1));
   }
   for (int j = 0; j < 8; ++j) {
-    uint32_t r0 = static_cast<uint32_t>(y0[j]) * w, r1 = static_cast<uint32_t>(y1[j]) * w;
-    c00[j] = t.argb[r0 + static_cast<uint32_t>(x0[j])];
-    c10[j] = t.argb[r0 + static_cast<uint32_t>(x1[j])];
-    c01[j] = t.argb[r1 + static_cast<uint32_t>(x0[j])];
-    c11[j] = t.argb[r1 + static_cast<uint32_t>(x1[j])];
+    c00[j] = t.argb[i00[j]];
+    c10[j] = t.argb[i10[j]];
+    c01[j] = t.argb[i01[j]];
+    c11[j] = t.argb[i11[j]];
   }
-  if (s.colour_key && t.has_key) {
+  if (s.colour_key && t.keyed) {
     // Keyed corners take the colour of the texel the point lies in.
+    const uint8_t *k = t.keyed;
     for (int j = 0; j < 8; ++j) {
+      if (!(k[i00[j]] | k[i10[j]] | k[i01[j]] | k[i11[j]])) continue;
       uint32_t near = t.argb[at_idx[j]];
-      uint32_t r0 = static_cast<uint32_t>(y0[j]) * w, r1 = static_cast<uint32_t>(y1[j]) * w;
-      auto k = [&t](uint32_t i) { return t.raw[i] >= t.key_low && t.raw[i] <= t.key_high; };
-      if (k(r0 + static_cast<uint32_t>(x0[j]))) c00[j] = near;
-      if (k(r0 + static_cast<uint32_t>(x1[j]))) c10[j] = near;
-      if (k(r1 + static_cast<uint32_t>(x0[j]))) c01[j] = near;
-      if (k(r1 + static_cast<uint32_t>(x1[j]))) c11[j] = near;
+      if (k[i00[j]]) c00[j] = near;
+      if (k[i10[j]]) c10[j] = near;
+      if (k[i01[j]]) c01[j] = near;
+      if (k[i11[j]]) c11[j] = near;
     }
   }
   __m128i wu8 = _mm_packs_epi32(wu[0], wu[1]), wv8 = _mm_packs_epi32(wv[0], wv[1]);
@@ -700,7 +713,7 @@ template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
 void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t room, const double *at) {
   const sRasterState &s = *tri.s;
   const sRasterTexture *t = s.texture;
-  const bool key = TEX && s.colour_key && t->has_key;
+  const bool key = TEX && s.colour_key && t->keyed;
   const bool fog = s.fog, spec = s.specular;
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
@@ -784,34 +797,40 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
         v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
         _mm_store_ps(fu + h, u);
         _mm_store_ps(fv + h, v);
-        // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
-        __m128i x, y;
-        if (clamp_u)
-          x = clamp4(_mm_cvttps_epi32(u), iw - 1);
-        else if (pow2_u)
-          x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
-        else
-          x = floor4(u);
-        if (clamp_v)
-          y = clamp4(_mm_cvttps_epi32(v), ih - 1);
-        else if (pow2_v)
-          y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
-        else
-          y = floor4(v);
-        _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
-        _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
-        if (shift_w >= 0) {
-          // A power-of-two row: the texel index is (y << log2 width) + x.
-          __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
-          _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+        // The texel each point lies in: sampled when filtering is nearest, and the key test
+        // and keyed corners of linear filtering need it.
+        if (!LINEAR || key) {
+          // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
+          __m128i x, y;
+          if (clamp_u)
+            x = clamp4(_mm_cvttps_epi32(u), iw - 1);
+          else if (pow2_u)
+            x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
+          else
+            x = floor4(u);
+          if (clamp_v)
+            y = clamp4(_mm_cvttps_epi32(v), ih - 1);
+          else if (pow2_v)
+            y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
+          else
+            y = floor4(v);
+          _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
+          _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
+          if (shift_w >= 0) {
+            // A power-of-two row: the texel index is (y << log2 width) + x.
+            __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
+            _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+          }
         }
       }
-      if (!clamp_u && !pow2_u)
-        for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
-      if (!clamp_v && !pow2_v)
-        for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
-      if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
-        for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+      if (!LINEAR || key) {
+        if (!clamp_u && !pow2_u)
+          for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
+        if (!clamp_v && !pow2_v)
+          for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
+        if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
+          for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+      }
       if constexpr (LINEAR) {
         filter8(s, fu, fv, at_idx, c);
       } else {
@@ -819,8 +838,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
       }
       if (key) {
         for (int j = 0; j < m; ++j) {
-          uint16_t raw = t->raw[at_idx[j]];
-          if (raw >= t->key_low && raw <= t->key_high) live[j] = 0;
+          if (t->keyed[at_idx[j]]) live[j] = 0;
         }
       }
       __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(c));

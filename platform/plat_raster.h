@@ -8,16 +8,13 @@
 
 #include "platform/plat_device.h"
 
-// A texture as the rasteriser reads it: texels expanded to 0xAARRGGBB, the raw 16-bit texels for
-// the colour-key test, and its size.
+// A texture as the rasteriser reads it: texels expanded to 0xAARRGGBB, one byte per texel that
+// is 1 where the texel lies inside the surface's colour key, and its size.
 struct sRasterTexture {
   const uint32_t *argb;  // width x height, rows packed
-  const uint16_t *raw;   // raw texels, pitch raw_pitch (in texels)
-  int32_t raw_pitch;
+  const uint8_t *keyed;  // laid out like argb; null when the surface has no colour key
   int32_t width, height;
   int32_t has_alpha;  // the format carries alpha
-  int32_t has_key;    // the surface has a source colour key
-  uint32_t key_low, key_high;
 };
 
 // Where the rasteriser draws: a 16-bit 5-6-5 page, an optional 16-bit z-buffer, and the clip
