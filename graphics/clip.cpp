@@ -3,6 +3,8 @@
 // (Sutherland-Hodgman), and what is left is emitted as a fan of triangle records.
 #include "graphics/clip.h"
 
+#include <tuple>
+
 #include "core/view.h"
 #include "graphics/mesh_local.h"
 #include "graphics/sprite.h"
@@ -41,14 +43,18 @@ void project(sClipVertex *v) {
 // The point where the edge start -> end meets a frustum plane (through the camera), with its
 // texture coordinates; the fraction along the edge comes from fix_segment_plane in world units.
 sClipVertex cut_side(const sClipVertex &s, const sClipVertex &e, const sVector &normal) {
-  sVector p = {s.cam.x >> 9, s.cam.y >> 9, s.cam.z >> 9};
-  sVector d = {sub(e.cam.x >> 9, p.x), sub(e.cam.y >> 9, p.y), sub(e.cam.z >> 9, p.z)};
+  // The cut is worked out from the same end whichever way the edge is walked, so that two faces
+  // sharing the edge get the very same vertex and no crack opens between them.
+  const bool flip = std::tie(e.cam.x, e.cam.y, e.cam.z) < std::tie(s.cam.x, s.cam.y, s.cam.z);
+  const sClipVertex &a = flip ? e : s, &b = flip ? s : e;
+  sVector p = {a.cam.x >> 9, a.cam.y >> 9, a.cam.z >> 9};
+  sVector d = {sub(b.cam.x >> 9, p.x), sub(b.cam.y >> 9, p.y), sub(b.cam.z >> 9, p.z)};
   sVector out;
   const int32_t t = fix_segment_plane(&normal, &p, &d, &out);
   sClipVertex r = s;
   r.cam = {out.x >> 3, out.y >> 3, out.z >> 3};  // 12 fraction bits on world units -> camera space
-  r.u = add(s.u, meshw::mul(sub(e.u, s.u), t) >> 12);
-  r.v = add(s.v, meshw::mul(sub(e.v, s.v), t) >> 12);
+  r.u = add(a.u, meshw::mul(sub(b.u, a.u), t) >> 12);
+  r.v = add(a.v, meshw::mul(sub(b.v, a.v), t) >> 12);
   return r;
 }
 

@@ -275,4 +275,38 @@ TEST_F(ClipTest, TopBottomEdgeClampsXIntoTheViewport) {
   EXPECT_EQ(b.outcode, 0u);
 }
 
+// Two faces that share an edge walk it in opposite directions; the cut on a side or on the top or
+// bottom must be the same point both ways, or a crack of background opens along the edge.
+TEST_F(ClipTest, ASharedEdgeIsCutAtTheSamePointEitherWayRound) {
+  const struct {
+    sVector inside, outside;
+  } edges[] = {
+      {{1234567, -987654, 4567891}, {-3456789, -2345678, 2222222}},  // across the left edge
+      {{-765432, 123456, 3141592}, {9876543, 654321, 2718281}},      // across the right edge
+      {{345678, -456789, 5000003}, {1111111, -7777777, 4000001}},    // across the bottom
+      {{-98765, 87654, 2500001}, {-1234567, 6543210, 3300007}},      // across the top
+      {{2000001, -1500003, 6000007}, {9000011, -8000009, 3500017}},  // across the bottom right corner
+  };
+  for (const auto &e : edges) {
+    place(0, e.inside), place(1, e.outside);
+    sClipVertex in = clip_vertex(e.inside, 1000), out = clip_vertex(e.outside, 60000);
+    in.sx = mesh_vertex[0].x, in.sy = mesh_vertex[0].y, in.outcode = mesh_outcode[0];
+    out.sx = mesh_vertex[1].x, out.sy = mesh_vertex[1].y, out.outcode = mesh_outcode[1];
+    ASSERT_EQ(in.outcode, 0u);
+    ASSERT_NE(out.outcode, 0u);
+    sClipVertex a = in, b = out, c = out, d = in;
+    const bool sides = out.outcode & OUT_X;
+    const int forward = sides ? clip_edge_sides(&a, &b) : clip_edge_top_bottom(&a, &b);
+    const int backward = sides ? clip_edge_sides(&c, &d) : clip_edge_top_bottom(&c, &d);
+    ASSERT_EQ(forward, 2);   // the end replaced
+    ASSERT_EQ(backward, 1);  // the start replaced
+    EXPECT_EQ(b.sx, c.sx) << e.outside.x;
+    EXPECT_EQ(b.sy, c.sy) << e.outside.x;
+    EXPECT_EQ(b.cam.x, c.cam.x) << e.outside.x;
+    EXPECT_EQ(b.cam.y, c.cam.y) << e.outside.x;
+    EXPECT_EQ(b.cam.z, c.cam.z) << e.outside.x;
+    EXPECT_EQ(b.u, c.u) << e.outside.x;
+  }
+}
+
 }  // namespace
