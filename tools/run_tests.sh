@@ -9,9 +9,7 @@ cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -
 cmake --build "$build" -j"$(nproc)"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
-# The pool keeps its only links to older chunks inside its own ASan-poisoned free space: LSan
-# must read pointers there too, or it reports those chunks as leaked.
-export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0:use_poisoned=1"
+export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

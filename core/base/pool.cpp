@@ -13,6 +13,7 @@
 
 #ifdef POOL_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 // Free pool memory is poisoned so that a use of a freed block, or an overrun into free space,
 // is reported as if the block had come from malloc.
 #define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
@@ -121,6 +122,11 @@ static byte *take_chunk(size_t size, size_t *got) {
   byte *p = probe_heap(got);
   if (p) {
     pool_stats.chunks++;
+#ifdef POOL_ASAN
+    // Chunks live until the process ends and their only links sit in poisoned free space:
+    // they are not leaks.
+    if (heap_alloc == std::malloc) __lsan_ignore_object(p);
+#endif
     POISON(p, *got);
   }
   return p;
