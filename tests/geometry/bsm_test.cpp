@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "tests/geometry/geometry_fixture.h"
@@ -87,8 +89,9 @@ TEST_F(BsmTest, SampleCourseLoadsWithEveryNodeRelocated) {
   ASSERT_NE(ground_grid(), nullptr);
   EXPECT_EQ(ground_grid()->origin_x, -8192);
   EXPECT_EQ(ground_grid()->shift_z, 12);
-  // The file is under 102400 bytes: static memory starts there.
-  EXPECT_EQ(static_level_alloc(4), level_buffer + LEVEL_STATIC_MIN);
+  // Static memory starts after the file, and never below 102400 bytes.
+  const size_t static_start = (std::max<size_t>(file.size(), LEVEL_STATIC_MIN) + 3) & ~size_t{3};
+  EXPECT_EQ(static_level_alloc(4), level_buffer + static_start);
 }
 
 TEST_F(BsmTest, FacesNamingOneTextureShareItAndMissingPicturesLeaveFacesUntextured) {

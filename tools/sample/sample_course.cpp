@@ -141,6 +141,7 @@ sample_bytes sample_bsm_bytes(const sample_bsm &bsm) {
 namespace {
 
 constexpr int TILE = 512;           // one ground sub-cell
+constexpr int TILE_MERGE = 1;       // tiles merged into one quad along each side
 constexpr int GROUND_MIN = -4096;   // ground from here ...
 constexpr int GROUND_MAX = 16384;   // ... to here, on x and z
 constexpr int GRID_ORIGIN = -8192;  // one empty cell of grid round the ground for the walls
@@ -282,11 +283,12 @@ sample_bsm sample_course_bsm() {
         for (int lz = 0; lz < 8; lz++)
           for (int lx = 0; lx < 8; lx++) {
             if (used[lz][lx] || tile_surface(tx0 + lx, tz0 + lz) != surface) continue;
-            // Greedy rectangles of at most 4 x 4 tiles of one key.
+            // One quad per tile: a merged rectangle's long edge would meet several vertices of
+            // its neighbours part-way along, and such T-junctions open cracks on screen.
             const int key = tile_key(tx0 + lx, tz0 + lz);
             int w = 1, h = 1;
-            while (lx + w < 8 && w < 4 && !used[lz][lx + w] && tile_key(tx0 + lx + w, tz0 + lz) == key) w++;
-            for (bool grow = true; grow && lz + h < 8 && h < 4;) {
+            while (lx + w < 8 && w < TILE_MERGE && !used[lz][lx + w] && tile_key(tx0 + lx + w, tz0 + lz) == key) w++;
+            for (bool grow = true; grow && lz + h < 8 && h < TILE_MERGE;) {
               for (int i = 0; i < w; i++)
                 if (used[lz + h][lx + i] || tile_key(tx0 + lx + i, tz0 + lz + h) != key) grow = false;
               if (grow) h++;
