@@ -360,7 +360,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
   const sRasterState &s = *tri.s;
   const sRasterTexture *t = s.texture;
   const bool key = TEX && s.colour_key && t->keyed;
-  const bool fog = s.fog, spec = s.specular;
+  const bool fog = s.fog, has_specular = s.specular;
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
   const int32_t fog_r = static_cast<int32_t>((s.fog_colour >> 16) & 0xFF);
@@ -369,9 +369,9 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
   const int32_t *st = tri.step;
   const Ramp rr(at[A_R], st[A_R], n), rg(at[A_G], st[A_G], n), rb(at[A_B], st[A_B], n),
       ra(at[A_A], st[A_A], n);
-  const Ramp rsr = spec ? Ramp(at[A_SR], st[A_SR], n) : Ramp(),
-             rsg = spec ? Ramp(at[A_SG], st[A_SG], n) : Ramp();
-  const Ramp rsb = spec ? Ramp(at[A_SB], st[A_SB], n) : Ramp(),
+  const Ramp rsr = has_specular ? Ramp(at[A_SR], st[A_SR], n) : Ramp(),
+             rsg = has_specular ? Ramp(at[A_SG], st[A_SG], n) : Ramp();
+  const Ramp rsb = has_specular ? Ramp(at[A_SB], st[A_SB], n) : Ramp(),
              rf = fog ? Ramp(at[A_FOG], st[A_FOG], n) : Ramp();
   const float z0 = static_cast<float>(at[A_Z]), dz = tri.dz;
   // Texture coordinates in texels (u/w and v/w scaled by the texture size), and 1/w.
@@ -469,7 +469,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
         }
       }
     }
-    if (spec) {
+    if (has_specular) {
       for (int j = 0; j < BLOCK; ++j) {
         int32_t k = base + j;
         cr[j] = std::min(255, cr[j] + fixed_channel(rsr.at(k)));
@@ -714,7 +714,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const sRasterState &s = *tri.s;
   const sRasterTexture *t = s.texture;
   const bool key = TEX && s.colour_key && t->keyed;
-  const bool fog = s.fog, spec = s.specular;
+  const bool fog = s.fog, has_specular = s.specular;
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
   const int32_t *st = tri.step;
@@ -723,7 +723,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const Ramp8 rb(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
   const Ramp8 ra(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
   Ramp8 rsr, rsg, rsb, rf;
-  if (spec) {
+  if (has_specular) {
     rsr = Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]);
     rsg = Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]);
     rsb = Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]);
@@ -861,7 +861,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           ca = ta;
       }
     }
-    if (spec) {
+    if (has_specular) {
       cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.at(base)), c255);
       cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.at(base)), c255);
       cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.at(base)), c255);
