@@ -121,7 +121,8 @@ sMeshEntry *add_entry(sShapeMesh *mesh, const char *name, uint16_t flags, uint32
     return nullptr;
   }
   e->mesh = mesh;
-  std::strncpy(e->name, name, MESH_NAME_SIZE - 1);
+  // The entry is zeroed: at most MESH_NAME_SIZE - 1 characters keep it terminated.
+  std::memcpy(e->name, name, strnlen(name, MESH_NAME_SIZE - 1));
   e->flags = flags;
   e->image_size = size;
   return e;
