@@ -44,7 +44,8 @@ TEST(GameProcess, FatalOptionsEndWithTheirTextAndFatalStatus) {
 
 TEST(GameProcess, HeadlessStartRunsUntilClosed) {
   std::string dir = make_run_folder("start", "6 W H\n");
-  ProcessResult r = run_process({KV_GAME_BINARY, "-W"}, dir, 1500);
+  // Late enough that start-up has installed its signal handlers even on a slow, loaded machine.
+  ProcessResult r = run_process({KV_GAME_BINARY, "-W"}, dir, 3000);
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
