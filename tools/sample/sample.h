@@ -17,6 +17,21 @@ bool sample_write_text(const std::string &path, const std::string &text);
 // Writes the whole sample installation under dir; false on failure.
 bool sample_write_installation(const std::string &dir);
 
+// ---- The course plan ----------------------------------------------------------------------------
+// Objects, waypoints, starts and cameras of the sample courses are placed on a plan in which the
+// racing line runs round the square (0, 0) - (100, 100) units. The built course stretches that
+// square to SAMPLE_PLAN_SIDE units a side so that the long straights leave room for the
+// camera-distance rules: a plan coordinate within 20 units of a side of the square keeps its
+// distance from that side (so whatever stands on, beside or at a corner of the road stays there),
+// and the middle of the square stretches evenly.
+constexpr double SAMPLE_PLAN_SIDE = 400.0;
+constexpr double sample_plan(double c) {
+  constexpr double stretch = (SAMPLE_PLAN_SIDE - 40.0) / 60.0;
+  if (c <= 20.0) return c;
+  if (c >= 80.0) return c + (SAMPLE_PLAN_SIDE - 100.0);
+  return 20.0 + (c - 20.0) * stretch;
+}
+
 // ---- Pictures (.SUR), PCX and TARGA images (sample_pictures.cpp) -------------------------------
 // A texel source: the colour of pixel (x, y) of mip level `level` as 0xAARRGGBB (in memory the
 // sColour bytes blue, green, red, alpha); palettised pictures take the low byte as the index.
