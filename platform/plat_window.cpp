@@ -102,6 +102,8 @@ void plat_show_cursor(int show) {
   if (video_up) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+int plat_cursor_shown() { return video_up ? SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE : 1; }
+
 void plat_window_leave_fullscreen() {
   if (window) SDL_SetWindowFullscreen(window, 0);
 }
@@ -158,6 +160,8 @@ static void translate_window_event(const SDL_WindowEvent &e) {
     case SDL_WINDOWEVENT_MOVED: plat_post_message(PLAT_MSG_MOVE, 0, 0); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: plat_post_message(PLAT_MSG_SIZE, PLAT_SIZE_RESTORED, 0); break;
     case SDL_WINDOWEVENT_CLOSE: plat_post_message(PLAT_MSG_CLOSE, 0, 0); break;
+    // Windows asks the window for its cursor as the pointer enters it.
+    case SDL_WINDOWEVENT_ENTER: plat_post_message(PLAT_MSG_SETCURSOR, 0, 0); break;
     default: break;
   }
 }
@@ -191,6 +195,11 @@ static void pump_sdl() {
       case SDL_KEYDOWN:
       case SDL_KEYUP: translate_key(e.key); break;
       case SDL_TEXTINPUT: post_text(e.text.text); break;
+      // Windows asks the window for its cursor each time the pointer moves over it, which is
+      // where the shell hides the pointer in full screen.
+      case SDL_MOUSEMOTION:
+        if (window && e.motion.windowID == SDL_GetWindowID(window)) plat_post_message(PLAT_MSG_SETCURSOR, 0, 0);
+        break;
       default:
         if (e.type >= SDL_USEREVENT) plat_post_message(PLAT_MSG_CD_NOTIFY, e.user.code, 0);
         break;

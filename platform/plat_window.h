@@ -61,6 +61,8 @@ void plat_window_client_rect(sPlatRect *r);
 void plat_screen_size(int *w, int *h);
 // Shows or hides the mouse cursor over the window.
 void plat_show_cursor(int show);
+// 1 while the mouse cursor is shown over the window (1 without video).
+int plat_cursor_shown();
 // Leaves full screen (the fatal path calls it before showing its box).
 void plat_window_leave_fullscreen();
 
@@ -98,5 +100,7 @@ int plat_instance_held(const char *title);
 // Test hook: queues an SDL key event (SDL key code and scan code numbers, as SDL defines them)
 // so that a test can follow it through the translation into window messages.
 void plat_test_push_key(int sdl_keycode, int sdl_scancode, int down, int repeat);
+// Test hook: queues an SDL mouse-motion event over the game window at (x, y).
+void plat_test_push_mouse_motion(int x, int y);
 // Test hook: queues an SDL text-input event carrying UTF-8 text.
 void plat_test_push_text(const char *utf8);

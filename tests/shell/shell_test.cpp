@@ -2,6 +2,7 @@
 // minimising, activation and closing, the start-up and tidy-up orders, the field of view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/sound.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "graphics/gfx.h"
 #include "tests/support/fatal_trap.h"
 
 namespace {
@@ -127,6 +129,29 @@ TEST_F(WindowProcTest, ShowingTheWindowActivatesIt) {
   app_pump_messages();
   EXPECT_EQ(app_active, 1);
   EXPECT_EQ(app_suspend_count, 0u);
+  plat_video_shutdown();
+}
+
+// Windows asks the window for its cursor as the pointer moves over it; the stand-in sends that
+// message for SDL's pointer motion, and the shell hides the pointer in full screen only.
+TEST_F(WindowProcTest, PointerOverTheWindowIsHiddenInFullScreenOnly) {
+  ASSERT_EQ(plat_window_create("Kravolt", 64, 48, 0), 1);
+  const uint32_t saved_flags = gfx_screen_flags;
+  for (int fullscreen : {0, 1}) {
+    gfx_screen_flags = fullscreen ? (saved_flags | GFX_CFG_FULLSCREEN) : (saved_flags & ~GFX_CFG_FULLSCREEN);
+    plat_show_cursor(1);
+    plat_test_push_mouse_motion(10, 12);
+    std::vector<uint32_t> seen;
+    sPlatMsg m;
+    while (plat_get_message(&m) == 1) {
+      seen.push_back(m.message);
+      app_window_proc(m.message, m.wparam, m.lparam);
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), uint32_t{PLAT_MSG_SETCURSOR}), seen.end()) << fullscreen;
+    EXPECT_EQ(plat_cursor_shown(), fullscreen ? 0 : 1) << fullscreen;
+  }
+  gfx_screen_flags = saved_flags;
+  plat_show_cursor(1);
   plat_video_shutdown();
 }
 
