@@ -88,6 +88,9 @@ void plat_install_signal_handlers();
 void plat_message_box(const char *caption, const char *text);
 // Ends the process with the status.
 [[noreturn]] void plat_exit(int status);
+// The fatal path's end: shows the box as plat_message_box does, then ends the process with the
+// status. A SIGINT or SIGTERM while the box is up ends the process at once with that status.
+[[noreturn]] void plat_fatal_exit(const char *caption, const char *text, int status);
 
 // Converts Latin-1 text into UTF-8 (out holds at least 2 * strlen(in) + 1 bytes).
 void plat_latin1_to_utf8(const char *in, char *out, int out_size);
