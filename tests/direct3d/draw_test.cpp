@@ -165,6 +165,11 @@ TEST_F(DrawTest, SceneStatesAndTheirFaults) {
   EXPECT_EQ(drv_set_state(DRV_STATE_SCENE, SCENE_CLOSED), SCENE_CLOSED);  // a warning only
   EXPECT_EQ(fatal_text_of([] { drv_set_state(DRV_STATE_SCENE, 7); }), "Illegal scene type requested");
   drv_set_state(DRV_STATE_SCENE, SCENE_2D);
+  // The library's scene switch passes an unknown state on to the driver, which refuses it.
+  for (int32_t bad : {0, 4, -1})
+    EXPECT_EQ(fatal_text_of([bad] { gfx_set_scene(bad); }), "Illegal scene type requested") << bad;
+  drv_set_state(DRV_STATE_SCENE, SCENE_2D);
+  gfx_scene_state = SCENE_2D;
 }
 
 TEST_F(DrawTest, ClearFillsThePageWithTheColour) {
