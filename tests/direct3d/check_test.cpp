@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
+#include "core/base/list.h"
 #include "core/base/pool.h"
 #include "graphics/dxvid_local.h"
 #include "platform/plat_window.h"
@@ -352,6 +355,54 @@ TEST_F(ChooseTest, NoModeOfTheDepthFailsAFullScreenChoice) {
   add(HARDWARE, {}, 1);
   sScreenConfig cfg = {GFX_SCREEN_D3D, 640, 480, 16, GFX_CFG_HARDWARE | GFX_CFG_FULLSCREEN, 0, 0, 0, {}};
   EXPECT_EQ(dxvid_choose(&cfg), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The display modes device listing keeps: RGB formats only (palettised modes carry the RGB flag
+// too), neither alpha-only nor FourCC, of a depth in the mask, standard VGA modes only at 8 bits,
+// 320 wide or 200 high; descending by width, height and depth, each once.
+TEST(ModeList, KeepsRgbModesOfTheAllowedDepthsInOrder) {
+  pool_init();
+  const sPlatPixelFormat rgb16 = plat_format_rgb565;
+  const sPlatPixelFormat pal8 = {PLAT_PF_RGB | PLAT_PF_PALETTE_INDEXED, 8, 0, 0, 0, 0};
+  const sPlatPixelFormat pal8_bare = {PLAT_PF_PALETTE_INDEXED, 8, 0, 0, 0, 0};
+  const sPlatPixelFormat alpha_only = {PLAT_PF_RGB | PLAT_PF_ALPHA_ONLY, 16, 0, 0, 0, 0xFFFF};
+  const sPlatPixelFormat fourcc = {PLAT_PF_RGB | PLAT_PF_FOURCC, 16, 0xF800, 0x07E0, 0x001F, 0};
+  const sPlatDisplayMode modes[] = {
+      {640, 480, 0, rgb16},
+      {800, 600, 0, rgb16},
+      {640, 480, 0, pal8},
+      {640, 480, 0, rgb16},       // a duplicate
+      {1024, 768, 0, pal8_bare},  // palettised without the RGB flag
+      {512, 384, 0, alpha_only},
+      {400, 300, 0, fourcc},
+      {640, 400, PLAT_MODE_STANDARD_VGA, rgb16},  // standard VGA at 16 bits: dropped
+      {320, 240, PLAT_MODE_STANDARD_VGA, rgb16},  // ... unless 320 wide
+      {640, 200, PLAT_MODE_STANDARD_VGA, rgb16},  // ... or 200 high
+  };
+  struct Case {
+    uint32_t mask;
+    std::vector<std::vector<int>> want;  // width, height, depth
+  };
+  const Case cases[] = {
+      {16, {{800, 600, 16}, {640, 480, 16}, {640, 200, 16}, {320, 240, 16}}},
+      {24, {{800, 600, 16}, {640, 480, 16}, {640, 480, 8}, {640, 200, 16}, {320, 240, 16}}},
+      {8, {{640, 480, 8}}},
+  };
+  for (const Case &c : cases) {
+    sList *list = dxvid_mode_list_of(modes, static_cast<int>(std::size(modes)), c.mask);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::vector<int>> got;
+    for (sListNode *n = list->next; !list_is_head(n); n = n->next) {
+      const auto *m = reinterpret_cast<const sDisplayMode *>(n->data);
+      got.push_back({m->width, m->height, m->bpp});
+    }
+    EXPECT_EQ(got, c.want) << "mask " << c.mask;
+    dxvid_mode_list_free(list);
+  }
 }
 
 }  // namespace
