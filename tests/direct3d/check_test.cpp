@@ -229,6 +229,10 @@ TEST_F(CheckTest, MatroxRaisesTheSmallestTextureEvenForSoftwareDevices) {
   r.hardware.min_texture_width = 16;  // the device's own minimum raises it further
   check(r, 0);
   EXPECT_EQ(gfx_min_texture_size, 16);
+  // The fix-up sets 8, also over a larger value left from an earlier check.
+  r = stand_in();
+  check(r, 0);
+  EXPECT_EQ(gfx_min_texture_size, 8);
 }
 
 // ---- the device choice -----------------------------------------------------------------------
