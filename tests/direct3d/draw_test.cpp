@@ -107,10 +107,10 @@ sVertex vertex(int32_t x, int32_t y, int32_t z, uint32_t mode = 0) {
 }
 
 struct SelectCase {
-  uint16_t flags;          // surface flags: key mode (bits 0-1), wrap (0x200)
-  uint32_t render_off;     // driver render flags cleared before selecting
-  uint32_t address, key;   // texture addressing and colour-key enable on the device
-  uint32_t blend_bits;     // polygon blend bits 2-3 after the selection
+  uint16_t flags;         // surface flags: key mode (bits 0-1), wrap (0x200)
+  uint32_t render_off;    // driver render flags cleared before selecting
+  uint32_t address, key;  // texture addressing and colour-key enable on the device
+  uint32_t blend_bits;    // polygon blend bits 2-3 after the selection
 };
 
 // Texture selection sets the per-texture states: wrap or clamp by surface flag 0x200, the colour
@@ -131,8 +131,8 @@ TEST_F(DrawTest, TextureSelectionSetsAddressingKeyAndBlendBits) {
   gfx_set_scene(SCENE_3D);
   const uint32_t flags = gfx_driver_render_flags;
   for (const SelectCase &c : cases) {
-    sSurface *t = gfx_surface_create(static_cast<uint16_t>(SURF_TEXTURE | c.flags), 8, 8, 0, 0, 256, nullptr,
-                                     nullptr);
+    sSurface *t =
+        gfx_surface_create(static_cast<uint16_t>(SURF_TEXTURE | c.flags), 8, 8, 0, 0, 256, nullptr, nullptr);
     ASSERT_NE(t, nullptr);
     drv_set_render_flags(flags & ~c.render_off);
     ASSERT_EQ(drv_select_texture(t, 0), 1);
@@ -303,7 +303,8 @@ TEST_F(DrawTest, FogStatesBecomeTableFogValues) {
     ASSERT_EQ(plat_device_get_render_state(dxvid.device, c.state, &word), PLAT_OK);
     EXPECT_EQ(plat_rs_to_float(word), c.device_value) << c.id << " " << c.value;
   }
-  EXPECT_EQ(drv_set_state(DRV_STATE_FOG_COLOUR, 0x00406080), static_cast<int32_t>(dxvid_get_rs(PLAT_RS_FOG_COLOUR)));
+  EXPECT_EQ(drv_set_state(DRV_STATE_FOG_COLOUR, 0x00406080),
+            static_cast<int32_t>(dxvid_get_rs(PLAT_RS_FOG_COLOUR)));
   EXPECT_EQ(drv_set_state(DRV_STATE_FOG_COLOUR, 0x00102030), 0x00406080);
   uint32_t colour = 0;
   ASSERT_EQ(plat_device_get_render_state(dxvid.device, PLAT_RS_FOG_COLOUR, &colour), PLAT_OK);

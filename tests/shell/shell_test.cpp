@@ -61,9 +61,9 @@ struct FovCase {
 };
 
 TEST(ShellTest, FieldOfViewFactor) {
-  const FovCase cases[] = {{800, 600, 2.4f},   {640, 400, 1.6666666f}, {320, 200, 0.8333333f},
-                           {1024, 768, 3.4f},  {640, 480, 2.0f},       {512, 384, 1.6f},
-                           {400, 300, 1.25f},  {800, 480, 2.4f}};
+  const FovCase cases[] = {{800, 600, 2.4f},  {640, 400, 1.6666666f}, {320, 200, 0.8333333f},
+                           {1024, 768, 3.4f}, {640, 480, 2.0f},       {512, 384, 1.6f},
+                           {400, 300, 1.25f}, {800, 480, 2.4f}};
   for (const auto &c : cases) EXPECT_FLOAT_EQ(app_fov_factor(c.w, c.h), c.factor) << c.w << "x" << c.h;
 }
 
@@ -180,7 +180,8 @@ TEST(ShellStartup, StartUpAndTidyUpRunInOrder) {
   texture.clear();
   app_step_hook = [](const char *s) {
     steps.emplace_back(s);
-    if (std::string(s) == "drv_texture_create(s)" && gfx_surface_list && !list_is_head(gfx_surface_list->next)) {
+    if (std::string(s) == "drv_texture_create(s)" && gfx_surface_list &&
+        !list_is_head(gfx_surface_list->next)) {
       const auto *t = reinterpret_cast<const sSurface *>(gfx_surface_list->next->data);
       texture = {t->width, t->height, t->flags & SURF_TEXTURE};
     }
