@@ -15,11 +15,28 @@ extern char **environ;
 
 namespace {
 
+// The children this process started and has not reaped yet. Only they are reaped, so a caller's
+// own waitpid on other children is left alone.
+constexpr int MAX_CHILDREN = 64;
+volatile sig_atomic_t children[MAX_CHILDREN];
+
 void reap_children(int) {
   const int saved = errno;
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  for (auto &c : children) {
+    const pid_t pid = c;
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) c = 0;
   }
   errno = saved;
+}
+
+void remember(pid_t pid) {
+  for (auto &c : children) {
+    if (c == 0) {
+      c = pid;
+      return;
+    }
+  }
+  // A full table: that child is left to be reaped when the launcher ends.
 }
 
 void install_reaper() {
@@ -56,7 +73,10 @@ int plat_spawn(const char *program, const std::vector<std::string> &args) {
   pid_t pid = 0;
   const int err = posix_spawn(&pid, program, nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  return err == 0 ? 1 : 0;
+  if (err != 0) return 0;
+  remember(pid);
+  reap_children(0);
+  return 1;
 }
 
 std::vector<std::string> plat_split_command(const char *command) {
