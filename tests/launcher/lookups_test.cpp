@@ -383,3 +383,16 @@ TEST(LauncherLookups, SpawnNeedsAnAbsoluteProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LauncherLookups, TheSampleInstallationIsRegistered) {
+  setenv("KRAVOLT_REGISTRY", KV_SAMPLE_DIR "/kravolt.reg", 1);
+  char dir[LAUNCHER_PATH_SIZE];
+  ASSERT_EQ(launcher_install_dir(dir), 1);
+  EXPECT_EQ(fs::path(dir), fs::path(KV_SAMPLE_DIR).lexically_normal());
+  char command[LAUNCHER_PATH_SIZE] = {};
+  EXPECT_EQ(read_uninstall_value("Kravolt", "UninstallString", command), 0);
+}
+
+}  // namespace
