@@ -39,7 +39,6 @@ sPlatUiControl *buttons[7];
 sPlatUiPicture *picture;  // 320 x 240, released by the closing steps
 
 constexpr int PICTURE_W = 320, PICTURE_H = 240;
-constexpr const char *MARKER = "kravolt\\kravolt.exe";
 
 sPlatUiControl *create_caption_button(int caption, int x, int y, int w, int h, sPlatUiWindow *parent,
                                       int id) {
