@@ -134,5 +134,9 @@ void plat_ui_test_focus(sPlatUiWindow *window, int id);
 void plat_ui_test_double_click(sPlatUiWindow *window, int id);
 int plat_ui_test_button(sPlatUiWindow *window, int id, int *enabled, char *caption, int n);
 void plat_ui_test_close(sPlatUiWindow *window);
+// A key press on the window (a GDK key name such as "Tab"): 1 when the window kept it from the
+// widgets; the id of the button with the focus (0: none).
+int plat_ui_test_key(sPlatUiWindow *window, const char *key_name);
+int plat_ui_test_focus_id(sPlatUiWindow *window);
 void plat_ui_test_iterate();
 void plat_ui_test_set_screen_size(int w, int h);

@@ -202,7 +202,7 @@ void plat_ui_print_dialog(sPlatUiDialog *dialog) {
 }
 
 int plat_ui_message_box(sPlatUiWindow *owner, const char *text, const char *caption, int kind) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  std::fprintf(stderr, "%s: %s\n", plat_ui_utf8(caption).c_str(), plat_ui_utf8(text).c_str());
   std::fflush(stderr);
   const bool retry = kind == PLAT_UI_BOX_RETRY_CANCEL;
   if (!gdk_display_get_default()) return retry ? PLAT_UI_IDCANCEL : PLAT_UI_IDOK;

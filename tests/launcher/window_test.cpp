@@ -289,3 +289,20 @@ TEST_F(LauncherGtk, UninstallStartsAnAbsoluteCommandOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherGtk, TabAndArrowsDoNotMoveBetweenButtons) {
+  registry(install.c_str());
+  open_window();
+  plat_ui_test_focus(launcher_window, IDC_PLAY);
+  ASSERT_EQ(plat_ui_test_focus_id(launcher_window), IDC_PLAY);
+  for (const char *key : {"Tab", "ISO_Left_Tab", "Down", "Up", "Right", "Left", "KP_Down"}) {
+    EXPECT_EQ(plat_ui_test_key(launcher_window, key), 1) << key;
+    EXPECT_EQ(plat_ui_test_focus_id(launcher_window), IDC_PLAY) << key;
+  }
+  // Other keys reach the buttons.
+  EXPECT_EQ(plat_ui_test_key(launcher_window, "a"), 0);
+}
+
+}  // namespace
