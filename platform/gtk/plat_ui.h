@@ -122,6 +122,8 @@ int plat_ui_dlg_selection(sPlatUiDialog *dialog, int id);                      /
 //   escape | close                    Escape in the open dialog; the close box of the top window
 //   box ok|retry|cancel               answers the open message box
 //   state | dialog | cwd              print the buttons, the dialog's controls, the current folder
+//   shot FILE                         save the top window as it shows as a PNG picture
+//   wait                              let one tick pass
 // Commands for a box or a dialog wait until one is open. Replaces any script loaded before.
 void plat_ui_script_set_text(const char *text);
 // 1 while script commands remain.
