@@ -140,5 +140,7 @@ void plat_ui_test_close(sPlatUiWindow *window);
 // widgets; the id of the button with the focus (0: none).
 int plat_ui_test_key(sPlatUiWindow *window, const char *key_name);
 int plat_ui_test_focus_id(sPlatUiWindow *window);
+// The colour the client area shows at (x, y): 1 and rgb, or 0 when it cannot be read.
+int plat_ui_test_pixel(sPlatUiWindow *window, int x, int y, uint8_t rgb[3]);
 void plat_ui_test_iterate();
 void plat_ui_test_set_screen_size(int w, int h);

@@ -289,6 +289,18 @@ int plat_ui_test_key(sPlatUiWindow *window, const char *key_name) {
   return handled ? 1 : 0;
 }
 
+int plat_ui_test_pixel(sPlatUiWindow *window, int x, int y, uint8_t rgb[3]) {
+  GdkWindow *gw = window ? gtk_widget_get_window(window->canvas) : nullptr;
+  GdkPixbuf *pb = gw ? gdk_pixbuf_get_from_window(gw, x, y, 1, 1) : nullptr;
+  if (!pb) return 0;
+  const guchar *p = gdk_pixbuf_read_pixels(pb);
+  rgb[0] = p[0];
+  rgb[1] = p[1];
+  rgb[2] = p[2];
+  g_object_unref(pb);
+  return 1;
+}
+
 int plat_ui_test_focus_id(sPlatUiWindow *window) {
   GtkWidget *focus = window ? gtk_window_get_focus(GTK_WINDOW(window->widget)) : nullptr;
   for (sPlatUiControl *c : window ? window->controls : std::vector<sPlatUiControl *>())

@@ -140,6 +140,15 @@ TEST_F(LauncherGtk, CaptionsFromTheOwnTableOrTheLanguageTable) {
   EXPECT_EQ(caption(IDC_PLAY), "Kravolt spielen");
   EXPECT_EQ(caption(IDC_PERFORMANCE), "Leistungseinstellungen");
   EXPECT_EQ(caption(IDC_EXIT), "Beenden");
+  // Latin-1 texts reach the window whole.
+  plat_ui_destroy_window(launcher_window);
+  launcher_window = nullptr;
+  launcher_window_reset_for_tests();
+  plat_strings_free(lang_library);
+  lang_library = plat_strings_load((program_dir + "/qz_fre").c_str());
+  open_window();
+  EXPECT_EQ(caption(IDC_PLAY), "Jouer \xE0 Kravolt");
+  EXPECT_EQ(caption(IDC_UNINSTALL), "D\xE9sinstaller le jeu");
 }
 
 TEST_F(LauncherGtk, PlayStartsTheGameInItsFolderAndCloses) {
@@ -303,6 +312,31 @@ TEST_F(LauncherGtk, TabAndArrowsDoNotMoveBetweenButtons) {
   }
   // Other keys reach the buttons.
   EXPECT_EQ(plat_ui_test_key(launcher_window, "a"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherGtk, ThePictureShowsAsStored) {
+  open_window();
+  for (int i = 0; i < 50; i++) {
+    usleep(2000);
+    plat_ui_test_iterate();
+  }
+  struct Case {
+    int x, y;
+    uint8_t rgb[3];
+  };
+  // The picture's sky at its top-left, the title's yellow, the road's centre line in white.
+  const Case cases[] = {{0, 0, {20, 30, 110}}, {56, 31, {250, 210, 40}}, {160, 224, {255, 255, 255}}};
+  for (const Case &c : cases) {
+    uint8_t rgb[3] = {};
+    ASSERT_EQ(plat_ui_test_pixel(launcher_window, c.x, c.y, rgb), 1);
+    EXPECT_EQ(rgb[0], c.rgb[0]) << c.x << "," << c.y;
+    EXPECT_EQ(rgb[1], c.rgb[1]) << c.x << "," << c.y;
+    EXPECT_EQ(rgb[2], c.rgb[2]) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace
