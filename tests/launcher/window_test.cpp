@@ -213,6 +213,10 @@ TEST_F(LauncherGtk, PerformanceSettingsDialogWritesResDat) {
   plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
   EXPECT_EQ(display_settings.video_mode_code, 2);
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "2 W H\r\n");
+  // The dialog showed 640x480 for it: OK writes that row's code.
+  plat_ui_script_set_text("click 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "6 W H\r\n");
   plat_ui_script_set_text("choose 1032 5\nclick 1025\nclick 1027\nclick 1\n");
   plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "1 F L\r\n");
