@@ -268,3 +268,12 @@ std::string sample_bgn_text(const std::vector<sample_bgn_panel> &panels);
 std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 // Writes "england.BGN" and "englandg.BGN" in "levels\england".
 bool sample_write_backgrounds(const std::string &dir);
+
+// ---- Sounds, music tracks and movies (sample_media.cpp) -----------------------------------------
+// A PCM wave file: samples interleaved per channel as 16-bit values; 8-bit files store each
+// value's high byte as an unsigned sample.
+sample_bytes sample_wav_bytes(int rate, int channels, int bits, const std::vector<int16_t> &samples);
+// A sine of hz for seconds at rate, the same on every channel, amplitude 0..1.
+std::vector<int16_t> sample_tone(int rate, int channels, double hz, double seconds, double amplitude);
+// Writes sound/ (three short waves) and music/ (tracks 2 to 4, and a data track 1) under dir.
+bool sample_write_media(const std::string &dir);
