@@ -41,3 +41,54 @@ TEST_F(MovieDecodeTest, SampleMovieDecodesFrameByFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+void put32(sample_bytes &b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST_F(MovieDecodeTest, HeadersOutsideTheCapsAreRefusedBeforeDecoding) {
+  const sample_bytes good = sample_smk_bytes(sample_movie(0));
+  struct Case {
+    const char *what;
+    size_t at;  // header offset
+    uint32_t value;
+  } cases[] = {
+      {"no magic", 0, 0x12345678},
+      {"width 0", 4, 0},
+      {"width 4096", 4, 4096},
+      {"height 3000", 8, 3000},
+      {"no frames", 12, 0},
+      {"2^21 frames", 12, 1u << 21},
+      {"frames past the file", 12, 5000},
+      {"trees past the file", 52, 1u << 30},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sample_bytes bad = good;
+    put32(bad, c.at, c.value);
+    EXPECT_EQ(plat_movie_open_memory(bad.data(), bad.size()), nullptr);
+  }
+  sample_bytes cut(good.begin(), good.begin() + 100);  // shorter than a header
+  EXPECT_EQ(plat_movie_open_memory(cut.data(), cut.size()), nullptr);
+  sPlatMovie *m = plat_movie_open_memory(good.data(), good.size());
+  EXPECT_NE(m, nullptr);
+  plat_movie_close(m);
+}
+
+TEST_F(MovieDecodeTest, TruncatedMovieEndsEarly) {
+  const sample_bytes good = sample_smk_bytes(sample_movie(0));
+  sample_bytes cut(good.begin(), good.end() - static_cast<long>(good.size() / 3));
+  sPlatMovie *m = plat_movie_open_memory(cut.data(), cut.size());
+  ASSERT_NE(m, nullptr);
+  std::vector<uint8_t> pixels(64 * 48);
+  uint32_t palette[256];
+  int changed, frames = 0;
+  while (frames < 20 && plat_movie_next_frame(m, pixels.data(), palette, &changed)) frames++;
+  EXPECT_GE(frames, 1);
+  EXPECT_LT(frames, 8);
+  plat_movie_close(m);
+}
+
+}  // namespace
