@@ -265,6 +265,22 @@ TEST_P(Software, TextureSelectionAndPolygonMode) {
   EXPECT_EQ(screen_at(30, 30), packed(0, 255, 0));
 }
 
+TEST_P(Software, ThePolygonOperationLocksTheWholeTargetItself) {
+  sSurface *t = texture(8, 8, {255, 0, 0, 255});
+  ASSERT_NE(t, nullptr);
+  drv_set_render_flags(0x84F1);
+  drv_select_texture(t, 0);
+  swr_release_target();
+  swr_draw_lock = {};
+  swr_draw_lock.flags = LOCK_FAILED;  // a descriptor that never held a lock
+  std::vector<sVertex> q = quad(600, 400, 620, 420);
+  drv_draw_polygon(4, q.data());
+  EXPECT_EQ(swr_screen_locked, 1);
+  EXPECT_EQ(swr_draw_lock.width, 640);
+  drv_present();
+  EXPECT_EQ(screen_at(610, 410), packed(0, 0, 255));
+}
+
 TEST_P(Software, TheDrawTargetsLockIsReleasedWhereItMustBe) {
   const sColour white = {255, 255, 255, 255};
   drv_plot(1, 1, &white);
