@@ -150,6 +150,8 @@ int main(int argc, char **argv) {
     fatal_error("No Direct3D device");
   }
   app_display_options();
+  // The filters the game sets as it loads a course: bilinear, mip-mapped when minified.
+  gfx_set_shading(FILTER_LINEAR, FILTER_MIP_LINEAR);
   view_fov_factor = app_fov_factor(gfx_screen_width, gfx_screen_height);
   fix_set_view_centre(gfx_screen_width / 2, gfx_screen_height / 2);
   fix_set_view_scale(view_fov_factor);

@@ -104,6 +104,60 @@ sVertex vertex(int32_t x, int32_t y, int32_t z, uint32_t mode = 0) {
   return {x * 4, y * 4, z, 0, 0, {255, 255, 255, 255}, 0xFF000000u, mode};
 }
 
+struct SelectCase {
+  uint16_t flags;          // surface flags: key mode (bits 0-1), wrap (0x200)
+  uint32_t render_off;     // driver render flags cleared before selecting
+  uint32_t address, key;   // texture addressing and colour-key enable on the device
+  uint32_t blend_bits;     // polygon blend bits 2-3 after the selection
+};
+
+// Texture selection sets the per-texture states: wrap or clamp by surface flag 0x200, the colour
+// key by the format, and the keyed and alpha blend bits, alpha only under render flag 0x80 and
+// both only under 0x40. Selecting no texture takes the bits away again, and an untextured polygon
+// is then drawn without blending.
+TEST_F(DrawTest, TextureSelectionSetsAddressingKeyAndBlendBits) {
+  const SelectCase cases[] = {
+      {0, 0, PLAT_ADDRESS_CLAMP, 0, 0x0},
+      {0x200, 0, PLAT_ADDRESS_WRAP, 0, 0x0},
+      {1, 0, PLAT_ADDRESS_CLAMP, 1, 0x4},
+      {1 | 0x200, 0, PLAT_ADDRESS_WRAP, 1, 0x4},
+      {2, 0, PLAT_ADDRESS_CLAMP, 0, 0x8},
+      {2, RF_ALPHA, PLAT_ADDRESS_CLAMP, 0, 0x0},
+      {1, RF_COLOUR_KEY, PLAT_ADDRESS_CLAMP, 1, 0x0},
+      {2, RF_COLOUR_KEY, PLAT_ADDRESS_CLAMP, 0, 0x0},
+  };
+  gfx_set_scene(SCENE_3D);
+  const uint32_t flags = gfx_driver_render_flags;
+  for (const SelectCase &c : cases) {
+    sSurface *t = gfx_surface_create(static_cast<uint16_t>(SURF_TEXTURE | c.flags), 8, 8, 0, 0, 256, nullptr,
+                                     nullptr);
+    ASSERT_NE(t, nullptr);
+    drv_set_render_flags(flags & ~c.render_off);
+    ASSERT_EQ(drv_select_texture(t, 0), 1);
+    EXPECT_EQ(dxvid_get_rs(PLAT_RS_TEXTURE_ADDRESS), c.address) << std::hex << c.flags;
+    EXPECT_EQ(dxvid_get_rs(PLAT_RS_COLOUR_KEY_ENABLE), c.key) << std::hex << c.flags;
+    EXPECT_EQ(dxvid_blend_bits & 0xC, c.blend_bits) << std::hex << c.flags << " " << c.render_off;
+    drv_set_render_flags(flags);
+    drv_select_texture(nullptr, 0);
+    EXPECT_EQ(dxvid_blend_bits & 0xC, 0u) << std::hex << c.flags;
+    drv_texture_release(t);
+    gfx_surface_destroy(t);
+  }
+  // After an alpha texture, an untextured polygon draws opaque.
+  sSurface *t = gfx_surface_create(SURF_TEXTURE | 2, 8, 8, 0, 0, 256, nullptr, nullptr);
+  ASSERT_NE(t, nullptr);
+  drv_select_texture(t, 0);
+  drv_select_texture(nullptr, 0);
+  const sVertex p[3] = {{40, 40, 100, 0, 0, {0, 0, 255, 0}, 0xFF000000u, 8},
+                        {200, 40, 100, 0, 0, {0, 0, 255, 0}, 0xFF000000u, 8},
+                        {40, 200, 100, 0, 0, {0, 0, 255, 0}, 0xFF000000u, 8}};
+  drv_draw_polygon(3, p);
+  EXPECT_EQ(dxvid_get_rs(PLAT_RS_ALPHA_BLEND_ENABLE), 0u);
+  gfx_set_scene(SCENE_2D);
+  EXPECT_EQ(pixel_at(gfx_screen_surface, 15, 15), 0xF800);  // red, in spite of its alpha of 0
+  gfx_surface_destroy(t);
+}
+
 TEST_F(DrawTest, PolygonsThatCannotBeDrawnLeaveThePageAlone) {
   drv_clear(&gfx_black);
   gfx_set_scene(SCENE_3D);
@@ -165,6 +219,11 @@ TEST_F(DrawTest, SceneStatesAndTheirFaults) {
   EXPECT_EQ(drv_set_state(DRV_STATE_SCENE, SCENE_CLOSED), SCENE_CLOSED);  // a warning only
   EXPECT_EQ(fatal_text_of([] { drv_set_state(DRV_STATE_SCENE, 7); }), "Illegal scene type requested");
   drv_set_state(DRV_STATE_SCENE, SCENE_2D);
+  // The library's scene switch passes an unknown state on to the driver, which refuses it.
+  for (int32_t bad : {0, 4, -1})
+    EXPECT_EQ(fatal_text_of([bad] { gfx_set_scene(bad); }), "Illegal scene type requested") << bad;
+  drv_set_state(DRV_STATE_SCENE, SCENE_2D);
+  gfx_scene_state = SCENE_2D;
 }
 
 TEST_F(DrawTest, ClearFillsThePageWithTheColour) {

@@ -2,15 +2,19 @@
 // minimising, activation and closing, the start-up and tidy-up orders, the field of view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/base/fatal.h"
+#include "core/base/list.h"
 #include "core/clock.h"
 #include "core/shell/app.h"
 #include "core/sound.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "graphics/gfx.h"
+#include "graphics/surface.h"
 #include "tests/support/fatal_trap.h"
 
 namespace {
@@ -130,6 +134,29 @@ TEST_F(WindowProcTest, ShowingTheWindowActivatesIt) {
   plat_video_shutdown();
 }
 
+// Windows asks the window for its cursor as the pointer moves over it; the stand-in sends that
+// message for SDL's pointer motion, and the shell hides the pointer in full screen only.
+TEST_F(WindowProcTest, PointerOverTheWindowIsHiddenInFullScreenOnly) {
+  ASSERT_EQ(plat_window_create("Kravolt", 64, 48, 0), 1);
+  const uint32_t saved_flags = gfx_screen_flags;
+  for (int fullscreen : {0, 1}) {
+    gfx_screen_flags = fullscreen ? (saved_flags | GFX_CFG_FULLSCREEN) : (saved_flags & ~GFX_CFG_FULLSCREEN);
+    plat_show_cursor(1);
+    plat_test_push_mouse_motion(10, 12);
+    std::vector<uint32_t> seen;
+    sPlatMsg m;
+    while (plat_get_message(&m) == 1) {
+      seen.push_back(m.message);
+      app_window_proc(m.message, m.wparam, m.lparam);
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), uint32_t{PLAT_MSG_SETCURSOR}), seen.end()) << fullscreen;
+    EXPECT_EQ(plat_cursor_shown(), fullscreen ? 0 : 1) << fullscreen;
+  }
+  gfx_screen_flags = saved_flags;
+  plat_show_cursor(1);
+  plat_video_shutdown();
+}
+
 TEST_F(WindowProcTest, ClosingEndsTheLoopAndRestoresAPausedRacesVolume) {
   level_loaded = 1;
   race_paused = 1;
@@ -144,34 +171,73 @@ TEST_F(WindowProcTest, ClosingEndsTheLoopAndRestoresAPausedRacesVolume) {
   level_loaded = 0;
 }
 
+// Every step of start-up and tidy-up, exactly once and in order: a missing, added or moved step
+// fails. The texture made during start-up is the 4 x 4 one, flagged as a texture.
 TEST(ShellStartup, StartUpAndTidyUpRunInOrder) {
   static std::vector<std::string> steps;
+  static std::vector<int> texture;  // width, height, flags of the surface handed to the driver
   steps.clear();
-  app_step_hook = [](const char *s) { steps.emplace_back(s); };
+  texture.clear();
+  app_step_hook = [](const char *s) {
+    steps.emplace_back(s);
+    if (std::string(s) == "drv_texture_create(s)" && gfx_surface_list && !list_is_head(gfx_surface_list->next)) {
+      const auto *t = reinterpret_cast<const sSurface *>(gfx_surface_list->next->data);
+      texture = {t->width, t->height, t->flags & SURF_TEXTURE};
+    }
+  };
   app_startup();
   app_tidyup();
   app_step_hook = nullptr;
   fatal_reset_for_tests();
-  auto pos = [](const char *name) {
-    for (size_t i = 0; i < steps.size(); i++)
-      if (steps[i].rfind(name, 0) == 0) return static_cast<int>(i);
-    return -1;
-  };
-  const char *startup_order[] = {"pool_init", "input_preinit", "ff_init", "sym_startup", "objects_init",
-                                 "app_create_window", "clock_init", "input_init", "input_keyboard_on",
-                                 "input_joystick_init", "gfx_build_driver_list", "gfx_setup",
-                                 "app_display_options", "drv_clear", "objects_init_world", "reset_draw_lists",
-                                 "draw2d_set_segment_size", "set_projection", "add_exit_callback", "cd_open",
-                                 "movie_sound_init", "sound_init", "sound_apply_volumes", "feedback_init",
-                                 "net_release"};
-  for (size_t i = 1; i < std::size(startup_order); i++)
-    EXPECT_LT(pos(startup_order[i - 1]), pos(startup_order[i])) << startup_order[i];
-  std::vector<std::string> tidy(steps.begin() + pos("net_release"), steps.end());
-  EXPECT_EQ(tidy, (std::vector<std::string>{"net_release()", "movie_sound_release()", "cd_stop(1)", "cd_close()",
-                                            "sound_shutdown()", "gfx_tidyup()", "ff_shutdown()",
-                                            "input_vars_reset()", "input_shutdown()", "input_joystick_shutdown()",
-                                            "input_keyboard_off()", "sym_free_all()", "no_op()", "no_op()",
-                                            "feedback_shutdown()", "plat_video_shutdown()"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"pool_init()",
+                                             "input_preinit()",
+                                             "ff_init()",
+                                             "sym_startup()",
+                                             "objects_init()",
+                                             "no_op()",
+                                             "app_create_window()",
+                                             "clock_init()",
+                                             "input_init()",
+                                             "input_vars_init()",
+                                             "input_keyboard_on()",
+                                             "input_joystick_init()",
+                                             "input_vars_init()",
+                                             "gfx_build_driver_list()",
+                                             "gfx_setup(&app_screen_request)",
+                                             "app_display_options()",
+                                             "drv_clear(&gfx_black)",
+                                             "gfx_end_frame()",
+                                             "drv_clear(&gfx_black)",
+                                             "gfx_end_frame()",
+                                             "drv_texture_create(s)",
+                                             "objects_init_world()",
+                                             "reset_draw_lists()",
+                                             "draw2d_set_segment_size(8, 8, 1)",
+                                             "set_projection()",
+                                             "add_exit_callback(app_exit_callback)",
+                                             "cd_open()",
+                                             "cd_set_finished_callback(app_cd_track_finished, 0)",
+                                             "movie_sound_init()",
+                                             "sound_init()",
+                                             "sound_apply_volumes()",
+                                             "feedback_init()",
+                                             "net_release()",
+                                             "movie_sound_release()",
+                                             "cd_stop(1)",
+                                             "cd_close()",
+                                             "sound_shutdown()",
+                                             "gfx_tidyup()",
+                                             "ff_shutdown()",
+                                             "input_vars_reset()",
+                                             "input_shutdown()",
+                                             "input_joystick_shutdown()",
+                                             "input_keyboard_off()",
+                                             "sym_free_all()",
+                                             "no_op()",
+                                             "no_op()",
+                                             "feedback_shutdown()",
+                                             "plat_video_shutdown()"}));
+  EXPECT_EQ(texture, (std::vector<int>{4, 4, SURF_TEXTURE}));
 }
 
 }  // namespace

@@ -268,3 +268,10 @@ std::string sample_bgn_text(const std::vector<sample_bgn_panel> &panels);
 std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 // Writes "england.BGN" and "englandg.BGN" in "levels\england".
 bool sample_write_backgrounds(const std::string &dir);
+
+// ---- Launcher (sample_launcher.cpp) ------------------------------------------------------------
+// The registry file the launcher reads (through KRAVOLT_REGISTRY) for an installation in dir:
+// App Paths "kravolt.exe" with "Path" the folder's absolute path, no uninstall entry.
+std::string sample_launcher_registry_text(const std::string &dir);
+// Writes it as "kravolt.reg" in dir.
+bool sample_write_launcher_registry(const std::string &dir);
