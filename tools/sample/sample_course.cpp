@@ -232,17 +232,22 @@ void add_wall(sample_bsm &bsm, bool along_z, int fixed, int nx, int nz, uint16_t
     }
 }
 
-// A tree: one billboard quad of two faces (half width 64 x 4) from the ground to 1024 up.
+// A tree: one billboard quad of two faces (half width 64 x 4) from the ground to 1024 up, showing
+// the keyed "tree" picture.
 void add_tree(sample_bsm &bsm, int x, int z) {
   sample_bsm_node node;
   node.x = x, node.z = z;
   sample_mesh &m = node.mesh;
   // Only the corners' heights count: the renderer rebuilds x and z round the face centre.
   m.vertices = {{0, 0, 0}, {0, 0, 0}, {0, 1024, 0}, {0, 1024, 0}};
-  const uint16_t crown = rgb5(3, 22, 5);
   const uint16_t billboard = 4 << 1;
-  sample_add_face(m, 0, 1, 2, crown, "", billboard | 0x20);  // third corner on the near side
-  sample_add_face(m, 2, 1, 3, crown, "", billboard);
+  // Corners: bottom left, bottom right, top left (third corner flipped to the left); then top
+  // left, bottom right, top right. The picture's top row is the tree's top.
+  sample_add_face(m, 0, 1, 2, WHITE5, "tree", billboard | 0x20);
+  sample_add_face(m, 2, 1, 3, WHITE5, "tree", billboard);
+  const uint8_t uv[2][6] = {{0, 255, 255, 255, 0, 0}, {0, 0, 255, 255, 255, 0}};
+  for (int f = 0; f < 2; f++)
+    for (int k = 0; k < 6; k++) m.faces[static_cast<size_t>(f)].uv[k] = uv[f][k];
   for (sample_face &f : m.faces) f.normal[0] = 0, f.normal[1] = 0, f.normal[2] = -4096;
   m.radius = 1100;
   m.centres = true;
@@ -334,6 +339,7 @@ sample_bsm sample_course_bsm() {
   add_tree(bsm, 3000, 9800);
   add_tree(bsm, 9800, 9800);
   add_tree(bsm, -3000, 6000);
+  add_tree(bsm, 6500, 3400);  // on the infield, in view from the start of the south straight
   sample_bsm_node building;
   building.x = 10000, building.z = 3000;
   building.mesh = sample_box_mesh(384, 384, 384, WHITE5, "rock", 0, 384, 0);
