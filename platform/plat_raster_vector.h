@@ -275,10 +275,10 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
     return;
   }
   const __m256 half = _mm256_set1_ps(0.5f);
-  // The coordinates were stored four at a time: loaded the same way, they come straight from the
-  // stores instead of waiting for them to reach the cache.
-  const __m256 u8 = _mm256_set_m128(_mm_load_ps(fu + 4), _mm_load_ps(fu));
-  const __m256 v8 = _mm256_set_m128(_mm_load_ps(fv + 4), _mm_load_ps(fv));
+  // The span stored the coordinates eight at a time (loaded the same way, they come straight from
+  // the store).
+  const __m256 u8 = _mm256_load_ps(fu);
+  const __m256 v8 = _mm256_load_ps(fv);
   __m256i x0, x1, y0, y1, wu, wv;
   corners8(_mm256_sub_ps(u8, half), w, clamp_u, &x0, &x1, &wu);
   corners8(_mm256_sub_ps(v8, half), h, clamp_v, &y0, &y1, &wv);
@@ -406,10 +406,32 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
     __m128i cr = rr.at(base), cg = rg.at(base), cb = rb.at(base);
     __m128i ca = ra.at(base);
     if constexpr (TEX) {
-      alignas(16) float fu[8], fv[8];
+      alignas(32) float fu[8], fv[8];
       alignas(16) int32_t ix[8], iy[8], at_idx[8];
-      alignas(16) uint32_t c[8];
-      for (int h = 0; h < 8; h += 4) {
+      alignas(32) uint32_t c[8];
+#if KV_RASTER_AVX2
+      // Filtering without a key needs only the coordinates: all eight in one register.
+      const bool wide = LINEAR && !key;
+      if (wide) {
+        const __m256 k8 = _mm256_cvtepi32_ps(
+            _mm256_add_epi32(_mm256_set1_epi32(base), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m256 u = _mm256_add_ps(_mm256_set_m128(tu0, tu0), _mm256_mul_ps(k8, _mm256_set_m128(dtu, dtu)));
+        __m256 v = _mm256_add_ps(_mm256_set_m128(tv0, tv0), _mm256_mul_ps(k8, _mm256_set_m128(dtv, dtv)));
+        if constexpr (PERSP) {
+          const __m256 r =
+              _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
+          const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
+          u = _mm256_mul_ps(u, w);
+          v = _mm256_mul_ps(v, w);
+        }
+        const __m256 lim8 = _mm256_set1_ps(COORD_LIMIT), nlim8 = _mm256_set1_ps(-COORD_LIMIT);
+        _mm256_store_ps(fu, _mm256_min_ps(_mm256_max_ps(u, nlim8), lim8));
+        _mm256_store_ps(fv, _mm256_min_ps(_mm256_max_ps(v, nlim8), lim8));
+      }
+#else
+      const bool wide = false;
+#endif
+      for (int h = 0; h < 8 && !wide; h += 4) {
         __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
         __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
         if constexpr (PERSP) {
