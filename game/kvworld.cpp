@@ -31,7 +31,7 @@ int kvworld_params(uint32_t id, intptr_t block_arg, intptr_t) {
     if ((param_find_key(block, ":solidity") || param_find_key(block, ":Solidity")) && param_read_int(block, &v))
       d->solidity = v;
   }
-  list_insert_before(id, standard_draw_list);
+  if (standard_draw_list) list_insert_before(id, standard_draw_list);
   return static_cast<int>(id);
 }
 
@@ -44,7 +44,7 @@ int kvworld_init(uint32_t id, intptr_t, intptr_t) {
 int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   super_call1(kvworld_class, id, block_arg);
   // A track object is drawn only when its own class puts it in a draw list.
-  list_remove(id, standard_draw_list);
+  if (standard_draw_list) list_remove(id, standard_draw_list);
   sGenObstData *d = genobst_data(id);
   sParamBlock *block = block_of(block_arg);
   if (!d || !block) return static_cast<int>(id);
@@ -58,7 +58,7 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
     if (n == 2 || n == 3) {
       d->lap_to_add = static_cast<int16_t>(n - 1);
       msg_send(id, MSG_HIDE);
-      list_insert_before(id, lap_list);
+      if (lap_list) list_insert_before(id, lap_list);
     } else {
       msg_send(id, MSG_SHOW);
     }
@@ -67,7 +67,7 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   }
   if (param_find_key(block, ":lap_to_remove") && param_read_int(block, &n)) {
     d->lap_to_remove = static_cast<int16_t>(n - 1);
-    if (!list_contains(id, lap_list)) list_insert_before(id, lap_list);
+    if (lap_list && !list_contains(id, lap_list)) list_insert_before(id, lap_list);
   }
   return static_cast<int>(id);
 }

@@ -136,7 +136,7 @@ int waypoint_params(uint32_t id, intptr_t block_arg, intptr_t) {
   waypoint_grid_insert(id);
   // Neither drawn nor updated.
   w->kv.world.mesh = nullptr;
-  list_remove(id, standard_draw_list);
+  if (standard_draw_list) list_remove(id, standard_draw_list);
   world_schedule_deactivate(id);
   return static_cast<int>(id);
 }
