@@ -19,7 +19,9 @@
 #include "game/mainloop.h"
 #include "game/settings.h"
 #include "graphics/render.h"
-#include "tanks/race_needs.h"
+#include "tanks/aiprofile.h"
+#include "tanks/obparams.h"
+#include "tanks/surface.h"
 
 // ---- language -----------------------------------------------------------------------------------
 int language = 0;
