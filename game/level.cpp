@@ -507,6 +507,8 @@ void unload_level() {
   free_textures(TEX_INGAME);
   free_textures(TEX_COMMON);
   snow_texture = nullptr;
+  // The sky's panels pointed at the textures just freed.
+  load_background(nullptr);
   world_clear();
   objects_delete_all();
   sym_for_each(
