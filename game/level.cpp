@@ -439,8 +439,9 @@ void load_level(const char *name) {
     race_tanks[1] = player_tanks[1];
     for (int i = 0; i < 7; i++) race_tanks[2 + i] = ai_tanks[i];
     for (int slot = 0; slot < RACE_TANK_SLOTS; slot++)
-      if (race_tanks[slot] && object_class(race_tanks[slot]))
-        if (sTank *t = tank_data(race_tanks[slot])) t->race_slot = static_cast<uint8_t>(slot);
+      if (sClass *cls = race_tanks[slot] ? object_class(race_tanks[slot]) : nullptr)
+        if (cls->instance_size >= static_cast<int32_t>(sizeof(sTank)))
+          tank_data(race_tanks[slot])->race_slot = static_cast<uint8_t>(slot);
   }
   // 20-21.
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) init_race_progress();
