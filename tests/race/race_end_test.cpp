@@ -110,7 +110,8 @@ TEST_F(RaceEndTest, GoldWinStreaksGiveTheirAwardsOnce) {
     int place;
     int award;
     uint16_t bits;
-  } steps[] = {{1, 0, 0}, {1, 0, 0}, {1, 5, 0x10}, {1, 6, 0x30}, {2, 0, 0x30}, {1, 0, 0x30}, {1, 0, 0x30}, {1, 0, 0x30}};
+  } steps[] = {{1, 0, 0},    {1, 0, 0},    {1, 5, 0x10}, {1, 6, 0x30},
+               {2, 0, 0x30}, {1, 0, 0x30}, {1, 0, 0x30}, {1, 0, 0x30}};
   for (const auto &s : steps) {
     championship_race_count = 0;  // keep the championship going
     player_points = 100;

@@ -1,5 +1,7 @@
 // tanksave.dat: the record's layout, the round trip, the checks before anything changes, and the
 // crash-safe replacement of the file.
+#include "game/settings.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 #include "core/controls.h"
 #include "core/sound.h"
 #include "frontend/fe_pending.h"
-#include "game/settings.h"
 #include "game/startup.h"
 #include "graphics/render.h"
 #include "platform/plat_files.h"
@@ -41,7 +42,10 @@ class SettingsTest : public ::testing::Test {
     path = harness_dir() + "/tanksave.dat";
     std::filesystem::remove(path);
   }
-  void write(const std::vector<uint8_t> &b) { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size())); }
+  void write(const std::vector<uint8_t> &b) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
   std::vector<uint8_t> saved() {
     EXPECT_EQ(save_settings(), 0);
     return file_bytes(path);
@@ -56,9 +60,9 @@ TEST_F(SettingsTest, TheRecordLaysOutEveryFieldAtItsOffset) {
   progress.courses_unlocked[2] = 5;
   progress.race[1][3][2] = {123456, {'A', 'B', 'C'}, 7};
   progress.lap[2][15][5] = {45678, {'X', 'Y', 'Z'}, 14};
-  controls_keys[5] = 0x26;                  // player 1's first stored action
+  controls_keys[5] = 0x26;                   // player 1's first stored action
   controls_keys[CONTROLS_SLOTS + 2] = 0x41;  // player 2's last stored action
-  controls_buttons[12] = 270;               // stored third: actions 5, 6, 12, ...
+  controls_buttons[12] = 270;                // stored third: actions 5, 6, 12, ...
   controls_config.use_joystick = 1;
   tank_bob_option = 1;
   low_gravity_option = 1;
@@ -155,9 +159,9 @@ TEST_F(SettingsTest, ABindingOutOfRangeTakesItsDefault) {
   controls_init();
   const int32_t default_key = controls_keys[6], default_button = controls_buttons[12];
   std::vector<uint8_t> b = saved();
-  put32(b, 4636 + 4, 9999);     // player 1's action 6
-  put32(b, 4724 + 8, 5000);     // player 1's button of action 12
-  put32(b, 4636 + 0, 0x42);     // action 5 a fine key
+  put32(b, 4636 + 4, 9999);  // player 1's action 6
+  put32(b, 4724 + 8, 5000);  // player 1's button of action 12
+  put32(b, 4636 + 0, 0x42);  // action 5 a fine key
   put32(b, 4980, 2);
   write(b);
   controls_keys[6] = 0x99;

@@ -1,4 +1,6 @@
 // Waypoints and race progress on the sample courses and on small circuits written for the test.
+#include "game/waypoint.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "core/worldfile.h"
 #include "game/level.h"
 #include "game/race.h"
-#include "game/waypoint.h"
 #include "graphics/bsm.h"
 #include "graphics/texture.h"
 #include "tests/support/fatal_trap.h"
@@ -110,7 +111,8 @@ TEST_F(WaypointTest, EnglandsCentreLineIsWalkedGateByGate) {
 TEST_F(WaypointTest, ABranchIsLeftOutOfTheNumbering) {
   // A -> B and C; B and C lead to D; D closes the loop to A.
   load_circuit({wp("A", 0, 0, 270, ":next B C :lap :width 30"), wp("B", 60, 0, 270, ":next D"),
-                wp("C", 60, 40, 270, ":next D"), wp("D", 120, 0, 270, ":next E"), wp("E", 120, 100, 0, ":next A")});
+                wp("C", 60, 40, 270, ":next D"), wp("D", 120, 0, 270, ":next E"),
+                wp("E", 120, 100, 0, ":next A")});
   EXPECT_EQ(waypoint_data(named("A"))->order, 0);
   EXPECT_EQ(waypoint_data(named("B"))->order, 1);
   EXPECT_EQ(waypoint_data(named("C"))->order, -1);
@@ -175,8 +177,9 @@ TEST_F(WaypointTest, BrokenCircuitsStopAfterTheWaypointCount) {
       {"loop missing the start",
        {wp("a", 0, 0, 270, ":next b :lap"), wp("b", 50, 0, 270, ":next c"), wp("c", 100, 0, 270, ":next b")},
        3},
-      {"third :next", {wp("a", 0, 0, 270, ":next b c d :lap"), wp("b", 50, 0, 270, ":next a"),
-                       wp("c", 50, 30, 270, ":next a"), wp("d", 50, 60, 270, ":next a")},
+      {"third :next",
+       {wp("a", 0, 0, 270, ":next b c d :lap"), wp("b", 50, 0, 270, ":next a"),
+        wp("c", 50, 30, 270, ":next a"), wp("d", 50, 60, 270, ":next a")},
        2},
       {"a name bound to no waypoint", {wp("a", 0, 0, 270, ":next chimney1 :lap")}, 1},
       {"over 64 waypoints", many, 80},
@@ -194,7 +197,8 @@ TEST_F(WaypointTest, BrokenCircuitsStopAfterTheWaypointCount) {
 }
 
 TEST_F(WaypointTest, GateEdges) {
-  load_circuit({wp("a", 100, 100, 270, ":lap :next b :width 30"), wp("b", 200, 100, 270, ":next a :width 30")});
+  load_circuit(
+      {wp("a", 100, 100, 270, ":lap :next b :width 30"), wp("b", 200, 100, 270, ":next a :width 30")});
   const uint32_t a = named("a"), b = named("b");
   int lap = -1;
   const struct {

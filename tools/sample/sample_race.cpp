@@ -258,10 +258,10 @@ std::vector<sample_course_gate> sample_england_gates() {
     double x, z;
     int heading;
   };
-  const Gate g[] = {{true, 70, 0, 270},    {true, 100, 0, 315},  {false, P, 100, 0},   {true, 100, 50, 0},
-                    {false, P, 300, 0},    {true, 100, 100, 45}, {false, 300, P, 90},  {true, 50, 100, 90},
-                    {false, 100, P, 90},   {true, 0, 100, 135},  {false, 0, 300, 180}, {true, 0, 50, 180},
-                    {false, 0, 100, 180},  {true, 0, 0, 225},    {false, 100, 0, 270}, {false, 190, 0, 270}};
+  const Gate g[] = {{true, 70, 0, 270},   {true, 100, 0, 315},  {false, P, 100, 0},   {true, 100, 50, 0},
+                    {false, P, 300, 0},   {true, 100, 100, 45}, {false, 300, P, 90},  {true, 50, 100, 90},
+                    {false, 100, P, 90},  {true, 0, 100, 135},  {false, 0, 300, 180}, {true, 0, 50, 180},
+                    {false, 0, 100, 180}, {true, 0, 0, 225},    {false, 100, 0, 270}, {false, 190, 0, 270}};
   std::vector<sample_course_gate> gates;
   for (const Gate &p : g) {
     const bool corner = p.on_plan && (p.x == 0 || p.x == 100) && (p.z == 0 || p.z == 100);
@@ -291,7 +291,8 @@ std::vector<sample_course_gate> gates_of(const sample_circuit &c) {
     const double l1 = std::hypot(d1x, d1z), l2 = std::hypot(d2x, d2z);
     const int pieces = std::max(2, static_cast<int>(std::ceil(l1 / (i + 1 == n ? 140.0 : 100.0))));
     for (int k = 1; k < pieces; k++)
-      gates.push_back({round2(a[0] + d1x * k / pieces), round2(a[1] + d1z * k / pieces), heading(d1x, d1z), 30});
+      gates.push_back(
+          {round2(a[0] + d1x * k / pieces), round2(a[1] + d1z * k / pieces), heading(d1x, d1z), 30});
     gates.push_back({round2(b[0]), round2(b[1]), heading(d1x / l1 + d2x / l2, d1z / l1 + d2z / l2), 40});
   }
   std::rotate(gates.begin(), gates.end() - 2, gates.end());
@@ -445,7 +446,9 @@ bool write_texture(const std::string &folder, const std::string &name, uint32_t 
 
 }  // namespace
 
-sample_world sample_england_tanks(bool split) { return tank_file(sample_england_gates()[0], split, {12, 28, 44, 60}); }
+sample_world sample_england_tanks(bool split) {
+  return tank_file(sample_england_gates()[0], split, {12, 28, 44, 60});
+}
 
 bool sample_write_race_courses(const std::string &dir) {
   bool ok = true;
