@@ -602,7 +602,11 @@ int plyrtank_use_weapon(uint32_t id, sTank *t) {
 int plyrtank_write_net_state(uint32_t id, intptr_t buffer, intptr_t) {
   sTank *t = tank_data(id);
   auto *b = msg_ptr<uint8_t>(buffer);
-  if (!t || !b) return static_cast<int>(id);
+  if (t && b) tank_pack_net_state(t, b);
+  return static_cast<int>(id);
+}
+
+void tank_pack_net_state(sTank *t, uint8_t *b) {
   auto get = [b](int at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
            static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -640,5 +644,4 @@ int plyrtank_write_net_state(uint32_t id, intptr_t buffer, intptr_t) {
   if (net_battle_state == 2) last |= 8;
   field(29, 0xF, last);
   t->hit_events[0] = t->hit_events[1] = 0;
-  return static_cast<int>(id);
 }

@@ -108,6 +108,8 @@ int plyrtank_use_weapon(uint32_t id, sTank *t);
 void plyrtank_energy_hit(sTank *t);
 void plyrtank_energy_bar(sTank *t);
 void plyrtank_slide_recover(sTank *t);
+// Packs the tank-state record (TANK_NET_STATE_SIZE bytes) field by field.
+void tank_pack_net_state(sTank *t, uint8_t *buffer);
 void aitank_leave_rails_for(sTank *t);
 
 // The game frame time in ms (10..100).
