@@ -392,3 +392,37 @@ TEST(TankNetState, GoldenBytesKeepUnnamedBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample installation's tank files read whole.
+TEST(TankSampleFiles, SampleDataReads) {
+  pool_init();
+  ff_init();
+  sFFBaseDir *base = ff_add_base_dir((std::string(KV_SAMPLE_DIR) + "/data").c_str(), nullptr);
+  ASSERT_NE(base, nullptr);
+  ff_data_root = ff_open_root("", base);
+  std::memset(ground_surfaces, 0, sizeof ground_surfaces);
+  read_surface_file("surfs.dat");
+  EXPECT_NE(ground_surfaces[SURFACE_GRASS].drag.mul, 0);
+  EXPECT_EQ(std::memcmp(&ground_surfaces[0], &ground_surfaces[1], sizeof(sGroundSurface)), 0);
+  load_obparams("obparams.dat");
+  EXPECT_EQ(object_type_count, 2);
+  EXPECT_EQ(regen_delays[2][1], 6000);
+  std::memset(ai_profiles, 0, sizeof ai_profiles);
+  load_aitank_params("aitank12.dat", 11);
+  EXPECT_GT(ai_profiles[11].max_speed[5], 0);
+  EXPECT_GT(ai_profiles[11].confusion_time_conc, 0);
+  static sTank t;
+  std::memset(&t, 0, sizeof t);
+  read_tank_definition(&t, "tank7.dat");
+  EXPECT_STREQ(t.parts[TANK_PART_BODY].name, "body2.sm");
+  EXPECT_GT(t.max_rpm, 0);
+  EXPECT_EQ(t.turbo_offset.z, -2600);
+  obparams_defaults();
+  ff_close_root(ff_data_root);
+  ff_data_root = nullptr;
+  ff_remove_base_dir(base);
+}
+
+}  // namespace

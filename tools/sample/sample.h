@@ -268,3 +268,10 @@ std::string sample_bgn_text(const std::vector<sample_bgn_panel> &panels);
 std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 // Writes "england.BGN" and "englandg.BGN" in "levels\england".
 bool sample_write_backgrounds(const std::string &dir);
+
+// ---- Tanks' parameter files (sample_tanks.cpp) ------------------------------------------------
+// The text of obparams.dat: the object types and the tanks' sections, then extra_sections (the
+// other owners' sections, e.g. the cameras' "class camera ( ... )").
+std::string sample_obparams_text(const std::string &extra_sections);
+// Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
+bool sample_write_tank_data(const std::string &dir);
