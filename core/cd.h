@@ -18,3 +18,5 @@ void cd_set_finished_callback(cd_callback_fn fn, intptr_t argument);
 void cd_update();
 // The window procedure hands every message here.
 void cd_notify(uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The number of audio tracks plus one (0 before a scan or after a failed one).
+extern int cd_last_track;

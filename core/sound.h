@@ -19,3 +19,5 @@ sVolumeSettings *sound_volumes();
 void sound_apply_volumes();
 // Stops every playing sound.
 void sound_stop_all();
+// Applies the volume record scaled by a 16.16 factor (fades).
+void sound_scale_volumes(uint32_t factor);

@@ -1,7 +1,7 @@
 // The start-up chain: the logo and intro movies played one after another through movie_end_hook,
 // then load_all, which loads everything that lives for the whole run (classes, parameter files,
 // bindings, settings, sounds, the language and its HUD texts) and enters the menus. Also the
-// language, LANG.DAT, the HUD texts and the default best times.
+// language, LANG.DAT and the default best times (the HUD texts are game/hud_text.h).
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,7 @@ struct sFFRoot;
 // ---- language ---------------------------------------------------------------------------------
 // 1 English, 2 French, 3 German, 4 Spanish, 5 Italian; 0 and anything else count as English.
 extern int language;
-extern int saved_language;  // the language kept in tanksave.dat
+extern int saved_language;     // the language kept in tanksave.dat
 extern sFFRoot *ff_data_root;  // the "data" root, opened on first use and kept
 
 // ---- the chain --------------------------------------------------------------------------------

@@ -11,5 +11,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_shapes(dir);
   ok &= sample_write_backgrounds(dir);
   ok &= sample_write_tank_data(dir);
+  ok &= sample_write_race_courses(dir);
   return ok;
 }
