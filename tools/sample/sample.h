@@ -268,3 +268,15 @@ std::string sample_bgn_text(const std::vector<sample_bgn_panel> &panels);
 std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 // Writes "england.BGN" and "englandg.BGN" in "levels\england".
 bool sample_write_backgrounds(const std::string &dir);
+
+// ---- HUD texts, game sounds and the cameras' tuning (sample_hud.cpp) ---------------------------
+// The bytes of a 16-bit mono PCM .WAV file.
+sample_bytes sample_wav_bytes(const std::vector<int16_t> &pcm, int rate);
+// The names of the game's 53 samples (without ".WAV"), as written under "sound".
+std::vector<std::string> sample_game_sound_names();
+// The HUD text file of a language (0 English, 1 French, 2 German, 3 Spanish, 4 Italian).
+std::string sample_hud_text_file(int language);
+// The "camera" section of obparams.dat, for the writer of that file.
+std::string sample_obparams_camera_section();
+// Writes data/{eng,fre,ger,spa,ita}hud.txt and the samples under sound/.
+bool sample_write_hud(const std::string &dir);

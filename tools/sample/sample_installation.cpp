@@ -10,5 +10,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_course(dir);
   ok &= sample_write_shapes(dir);
   ok &= sample_write_backgrounds(dir);
+  ok &= sample_write_hud(dir);
   return ok;
 }
