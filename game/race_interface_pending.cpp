@@ -10,20 +10,6 @@
 #include "game/startup.h"
 #include "game/waypoint.h"
 
-// ---- start-up ----------------------------------------------------------------------------------
-int language = 0;
-int saved_language = 0;
-sFFRoot *ff_data_root = nullptr;
-void (*startup_step_hook)(const char *) = nullptr;
-void read_language_file() {}
-void play_publisher_movie() { main_loop(); }
-void play_developer_movie(int) {}
-void play_intro_movie(int) {}
-void load_all(int) {}
-void load_game_data() {}
-void load_data_files() {}
-void default_best_times() {}
-
 // ---- course loading ---------------------------------------------------------------------------
 const char course_table[COURSE_COUNT][COURSE_NAME_CHARS] = {
     "england", "mexico", "swamp", "east", "theme", "bio", "monaco", "circuit", "bm1", "bm2",
@@ -91,43 +77,3 @@ void seed_random() {}
 void seed_random_fixed(uint32_t) {}
 int race_random() { return 0; }
 
-// ---- settings ---------------------------------------------------------------------------------
-sProgress progress;
-int32_t option_words[5];
-int32_t tank_bob_option, low_gravity_option, force_feedback_wanted = 1;
-int settings_writable, settings_dirty, turbo_flame_variant;
-char player_initials[2][4];
-const int settings_action_order[11] = {5, 6, 12, 9, 10, 11, 14, 13, 15, 1, 2};
-long settings_fail_after_bytes = -1;
-int save_settings() { return -1; }
-int load_settings() { return -1; }
-void apply_award_option() {}
-void check_cheat_initials() {}
-void store_best_time_initials(int) {}
-void settings_build_record(uint8_t *) {}
-int settings_apply_record(const uint8_t *, size_t) { return -1; }
-int settings_write_file(const char *, const uint8_t *, size_t) { return -1; }
-
-// ---- KvWorld, GenObst, WayPoint -----------------------------------------------------------------
-sClass *kvworld_class, *genobst_class, *waypoint_class;
-sList *lap_list, *lap_show_pending, *lap_hide_pending, *waypoint_list;
-int kvworld_params(uint32_t id, intptr_t, intptr_t) { return static_cast<int>(id); }
-int kvworld_init(uint32_t, intptr_t, intptr_t) { return 0; }
-int genobst_params(uint32_t, intptr_t, intptr_t) { return 0; }
-sWaypointGrid waypoint_grid;
-uint8_t lap_weather[WAYPOINT_WEATHER_LAPS][WAYPOINT_WEATHER_SLOTS];
-uint32_t backwards_check_waypoint, backwards_check_marked, waypoint_start;
-int32_t backwards_check_order, waypoint_circuit_count;
-int waypoint_params(uint32_t, intptr_t, intptr_t) { return 0; }
-void waypoint_grid_build() {}
-void waypoint_grid_free() {}
-void waypoint_grid_insert(uint32_t) {}
-void link_waypoints() {}
-void build_lap_weather(uint32_t) {}
-uint32_t waypoint_nearest(uint32_t) { return 0; }
-uint32_t waypoint_nearest_point(int32_t, int32_t, int32_t) { return 0; }
-uint32_t waypoint_passed_gate(uint32_t, uint32_t, int, int *out_lap) { return *out_lap = 0, 0u; }
-uint32_t waypoint_point_passed_gate(const sVector *, uint32_t, int, int *out_lap) { return *out_lap = 0, 0u; }
-int32_t race_progress(int32_t, int32_t, uint32_t, int32_t) { return -1; }
-int32_t waypoint_weather_at(int32_t) { return -1; }
-int32_t waypoint_approx_length(const sVector *) { return 0; }

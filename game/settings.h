@@ -97,8 +97,3 @@ void store_best_time_initials(int player);
 // and copy; -1 refuses the record and changes nothing).
 void settings_build_record(uint8_t out[SETTINGS_FILE_SIZE]);
 int settings_apply_record(const uint8_t *record, size_t size);
-// Writes the record under a path: temporary file beside it, flushed to the disk, renamed over
-// it, the folder flushed. 0, or -1 with the old file untouched.
-int settings_write_file(const char *path, const uint8_t *record, size_t size);
-// Tests: the write step that fails after this many bytes (-1 never).
-extern long settings_fail_after_bytes;

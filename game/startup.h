@@ -1,7 +1,7 @@
 // The start-up chain: the logo and intro movies played one after another through movie_end_hook,
 // then load_all, which loads everything that lives for the whole run (classes, parameter files,
 // bindings, settings, sounds, the language and its HUD texts) and enters the menus. Also the
-// language, LANG.DAT, the HUD texts and the default best times.
+// language, LANG.DAT and the default best times (the HUD texts are game/hud_text.h).
 #pragma once
 #include <cstdint>
 

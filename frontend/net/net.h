@@ -24,3 +24,6 @@ void register_netmine_class();
 void register_netpower_class();
 void register_netshell_class();
 void register_nettank_class();
+// 0 when the program was not started by a lobby application; otherwise connects with the lobby's
+// settings and returns non-zero (the start-up chain then skips its movies).
+int net_lobby_launch();
