@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/fix.h"
+
 // The player's volumes (saved whole in the settings file); 0xFFFF is full volume.
 struct sVolumeSettings {
   uint32_t option;  // non-zero switches the stage's mixer option on
@@ -19,3 +21,5 @@ sVolumeSettings *sound_volumes();
 void sound_apply_volumes();
 // Stops every playing sound.
 void sound_stop_all();
+// Listener from the camera matrix and position; zero_velocity sets a zero velocity.
+void sound_set_listener(const sMatrix *camera, const sVector *position, int zero_velocity);
