@@ -26,5 +26,3 @@ sList *fall_list = nullptr;
 
 // PENDING(hud): the pause menu's catch-up switch; until then off.
 int ketchup_mode = 0;
-// PENDING(hud): the start lights of the countdown; until then the race has started.
-int start_light_phase = 4;

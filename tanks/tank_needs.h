@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/base/list.h"
 #include "core/fix.h"
 
 struct sTank;
@@ -34,7 +35,7 @@ void wet_reflections_free(sTank *tank);
 void storm_reset();
 extern int storm_on;
 // Every Fall object (for the lap's stand-up pass).
-extern struct sList *fall_list;
+extern sList *fall_list;
 
 // ---- pause menu and HUD (game/) ----------------------------------------------------------------
 extern int ketchup_mode;       // catch-up of the trailing tanks (pause menu)
