@@ -1,5 +1,6 @@
 // PENDING(game sounds): the samples and the tanks' sounds arrive with the sound layer's sample
 // functions and the tank record; until then nothing is loaded or played (every play id is 0).
+#include "core/sound.h"
 #include "game/gsound.h"
 
 sSoundSample *game_sounds[GSND_COUNT];
@@ -21,7 +22,7 @@ int gsound_play_explosion(const sVector *) { return 0; }
 int gsound_play_thunder() { return 0; }
 int gsound_play_splash(uint32_t) { return 0; }
 int gsound_countdown_beep(int) { return 0; }
-void gsound_step() {}
+void gsound_step() { sound_update(); }
 void tank_sound_update(uint32_t) {}
 void gsound_stop_shield(uint32_t) {}
 void gsound_stop_tank_loops(uint32_t) {}

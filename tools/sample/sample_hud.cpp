@@ -171,37 +171,7 @@ std::vector<int16_t> sound_samples(const sample_sound &s) {
   return out;
 }
 
-void put16(sample_bytes &b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(sample_bytes &b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-void put_tag(sample_bytes &b, const char *tag) { b.insert(b.end(), tag, tag + 4); }
-
 }  // namespace
-
-sample_bytes sample_wav_bytes(const std::vector<int16_t> &pcm, int rate) {
-  sample_bytes b;
-  uint32_t data_bytes = static_cast<uint32_t>(pcm.size() * 2);
-  put_tag(b, "RIFF");
-  put32(b, 36 + data_bytes);
-  put_tag(b, "WAVE");
-  put_tag(b, "fmt ");
-  put32(b, 16);
-  put16(b, 1);  // PCM
-  put16(b, 1);  // mono
-  put32(b, static_cast<uint32_t>(rate));
-  put32(b, static_cast<uint32_t>(rate) * 2);
-  put16(b, 2);   // block align
-  put16(b, 16);  // bits
-  put_tag(b, "data");
-  put32(b, data_bytes);
-  for (int16_t s : pcm) put16(b, static_cast<uint16_t>(s));
-  return b;
-}
 
 std::vector<std::string> sample_game_sound_names() {
   std::vector<std::string> names;
@@ -240,7 +210,7 @@ bool sample_write_hud(const std::string &dir) {
   const char *files[5] = {"enghud.txt", "frehud.txt", "gerhud.txt", "spahud.txt", "itahud.txt"};
   for (int i = 0; i < 5; i++) ok &= sample_write_text(dir + "/data/" + files[i], hud_file(i));
   for (const sample_sound &s : sounds)
-    ok &=
-        sample_write_file(dir + "/sound/" + s.name + ".WAV", sample_wav_bytes(sound_samples(s), SAMPLE_RATE));
+    ok &= sample_write_file(dir + "/sound/" + s.name + ".WAV",
+                            sample_wav_bytes(SAMPLE_RATE, 1, 16, sound_samples(s)));
   return ok;
 }
