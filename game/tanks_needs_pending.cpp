@@ -23,6 +23,3 @@ void wet_reflections_free(sTank *) {}
 void storm_reset() {}
 int storm_on = 0;
 sList *fall_list = nullptr;
-
-// PENDING(hud): the pause menu's catch-up switch; until then off.
-int ketchup_mode = 0;

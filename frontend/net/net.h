@@ -27,3 +27,8 @@ void register_nettank_class();
 // 0 when the program was not started by a lobby application; otherwise connects with the lobby's
 // settings and returns non-zero (the start-up chain then skips its movies).
 int net_lobby_launch();
+
+// ---- what the pause menu uses (game/pause.cpp) ----------------------------------------------
+extern int net_lobby_launched;  // the program was started by a lobby application
+// Tells every player that this machine leaves the game (guaranteed delivery).
+void net_send_leaving();
