@@ -28,10 +28,12 @@ int kvworld_params(uint32_t id, intptr_t block_arg, intptr_t) {
     int32_t v = 0;
     if (param_find_key(block, ":sortpos") && param_read_int(block, &v))
       d->world.sort_pos = static_cast<int16_t>(static_cast<uint16_t>(v));
-    if ((param_find_key(block, ":solidity") || param_find_key(block, ":Solidity")) && param_read_int(block, &v))
+    if ((param_find_key(block, ":solidity") || param_find_key(block, ":Solidity")) &&
+        param_read_int(block, &v))
       d->solidity = v;
   }
-  if (standard_draw_list) list_insert_before(id, standard_draw_list);
+  // An object without a shape has nothing to draw (the renderer refuses one in this list).
+  if (standard_draw_list && d->world.mesh) list_insert_before(id, standard_draw_list);
   return static_cast<int>(id);
 }
 

@@ -49,6 +49,12 @@ extern int ai_tank_count;                     // AITanks the tank world file cre
 extern uint32_t race_tanks[RACE_TANK_SLOTS];  // player 1, player 2, then the AI tanks
 extern uint32_t demo_tank;                    // the AI tank that drives a demo race
 
+// The weapons' meshes loaded with the in-game shapes: "Cpara.sm", "Omine.sm", "emine.sm",
+// "ufo_beam.sm", "homing.sm" (null when missing).
+struct sShapeMesh;
+constexpr int INGAME_MESHES = 5;
+extern sShapeMesh *ingame_meshes[INGAME_MESHES];
+
 // ---- loading bar and music --------------------------------------------------------------------
 constexpr int LOADING_BAR_SEGMENTS = 11;
 extern int loading_bar_step;      // segments drawn so far

@@ -5,19 +5,19 @@
 #include <cstdint>
 
 // ---- race state -------------------------------------------------------------------------------
-extern int race_running;            // 1 while the race is on
-extern int race_over_time;          // ms since the race ended (measured frame time)
-extern int fade_in_time;            // ms left of the fade-in (1023 at load)
-extern int fade_out_time;           // ms left of the fade-out (2047 when it starts)
-extern int pause_key_latch;         // the pause action was held on the previous frame
-extern int idle_time;               // ms without control input in a single-player race
-extern int demo_course_counter;     // 0-2: the next demonstration course
-extern int leave_race_requested;    // leave to the menus at the end of this frame
-extern int restart_requested;       // load course_name again at the end of this frame
-extern int choose_course_requested; // the pause menu asks the menus for the course choice
-extern int ai_takeover_pending;     // the takeover tank starts driving next frame
-extern uint32_t shadow_ai_tank;     // the hidden AI tank that drives on for player 1
-extern int hud_extra_line;          // the HUD's extra-line switch (never set)
+extern int race_running;             // 1 while the race is on
+extern int race_over_time;           // ms since the race ended (measured frame time)
+extern int fade_in_time;             // ms left of the fade-in (1023 at load)
+extern int fade_out_time;            // ms left of the fade-out (2047 when it starts)
+extern int pause_key_latch;          // the pause action was held on the previous frame
+extern int idle_time;                // ms without control input in a single-player race
+extern int demo_course_counter;      // 0-2: the next demonstration course
+extern int leave_race_requested;     // leave to the menus at the end of this frame
+extern int restart_requested;        // load course_name again at the end of this frame
+extern int choose_course_requested;  // the pause menu asks the menus for the course choice
+extern int ai_takeover_pending;      // the takeover tank starts driving next frame
+extern uint32_t shadow_ai_tank;      // the hidden AI tank that drives on for player 1
+extern int hud_extra_line;           // the HUD's extra-line switch (never set)
 
 // Time limits of the end phase (ms).
 constexpr int RACE_END_DEMO_MS = 4000;
@@ -58,21 +58,21 @@ struct sPlayerResult {
 
 // The record the front end's result pages read after race_end.
 struct sRaceResults {
-  int32_t pending;  // results to show; cleared by the front end's entry
+  int32_t pending;          // results to show; cleared by the front end's entry
   sPlayerResult player[2];  // player 2: split race only
   sAiResult ai[7];          // one per AI tank; a row whose tank does not exist keeps its values
   int32_t mode;             // game_mode of the race (2 also for a split battle)
   int32_t vehicle_class;
-  int32_t course;            // course_index
-  int32_t bt_column;         // course_order position (-1 none); split race: course index - 8
-  int32_t qualified;         // the championship goes on to the next course
-  int32_t champion;          // the championship is over and won
-  int32_t gold_champion;     // the gold championship was won (the final sequence)
-  int32_t final_round;       // the class's last championship race has been run
-  int32_t award;             // 0, or the award text id (5-8, 10-14)
-  int32_t initials_p1;       // player 1 set a best race or lap time (initials to enter)
-  int32_t initials_p2;       // player 2 likewise
-  int32_t ai_model_count;    // AI tanks that took part
+  int32_t course;          // course_index
+  int32_t bt_column;       // course_order position (-1 none); split race: course index - 8
+  int32_t qualified;       // the championship goes on to the next course
+  int32_t champion;        // the championship is over and won
+  int32_t gold_champion;   // the gold championship was won (the final sequence)
+  int32_t final_round;     // the class's last championship race has been run
+  int32_t award;           // 0, or the award text id (5-8, 10-14)
+  int32_t initials_p1;     // player 1 set a best race or lap time (initials to enter)
+  int32_t initials_p2;     // player 2 likewise
+  int32_t ai_model_count;  // AI tanks that took part
 };
 
 extern sRaceResults race_results;
@@ -83,15 +83,15 @@ extern int32_t best_time_marks_race[6];
 extern int32_t best_time_marks_lap[6];
 
 // ---- championship -----------------------------------------------------------------------------
-extern const int32_t championship_points[8];        // by place 1-8: 10, 6, 4, 2, 0, 0, 0, 0
-extern const int32_t points_needed[5];              // after championship race 1-5: 2, 6, 12, 22, 30
-extern const int32_t fifth_model_make[3];           // make whose model 0 the fifth tank stands in for
-extern int championship_race_count;                 // championship races run in this class (0-6)
-extern int player_points;                           // the player's championship points
-extern int player_champ_rank;                       // the player's championship standing
-extern int32_t car_points[4][2];                    // AI cars' totals by make and model
-extern int32_t car_ranks[4][2];                     // and their standings
-extern int win_streak;                              // first places in a row (championship)
+extern const int32_t championship_points[8];  // by place 1-8: 10, 6, 4, 2, 0, 0, 0, 0
+extern const int32_t points_needed[5];        // after championship race 1-5: 2, 6, 12, 22, 30
+extern const int32_t fifth_model_make[3];     // make whose model 0 the fifth tank stands in for
+extern int championship_race_count;           // championship races run in this class (0-6)
+extern int player_points;                     // the player's championship points
+extern int player_champ_rank;                 // the player's championship standing
+extern int32_t car_points[4][2];              // AI cars' totals by make and model
+extern int32_t car_ranks[4][2];               // and their standings
+extern int win_streak;                        // first places in a row (championship)
 
 // Clears the championship state (the front end, when a championship starts).
 void championship_reset();

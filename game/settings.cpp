@@ -80,7 +80,9 @@ bool progress_in_range(const uint8_t *p) {
 }
 
 bool key_row_ok(int32_t row) { return row >= 0 && row < KEY_BINDING_ROWS; }
-bool button_row_ok(int32_t row) { return row == 0 || (row >= KEY_ROW_JOYSTICK && row < KEY_ROW_JOYSTICK + 16); }
+bool button_row_ok(int32_t row) {
+  return row == 0 || (row >= KEY_ROW_JOYSTICK && row < KEY_ROW_JOYSTICK + 16);
+}
 
 }  // namespace
 
@@ -89,7 +91,8 @@ void settings_build_record(uint8_t out[SETTINGS_FILE_SIZE]) {
   put32(out, 0, SETTINGS_VERSION);
   const size_t p = SETTINGS_AT_PROGRESS;
   put32(out, p, progress.highest_class);
-  for (int c = 0; c < 3; c++) put16(out, p + 4 + 2 * static_cast<size_t>(c), static_cast<uint16_t>(progress.special_tank[c]));
+  for (int c = 0; c < 3; c++)
+    put16(out, p + 4 + 2 * static_cast<size_t>(c), static_cast<uint16_t>(progress.special_tank[c]));
   put16(out, p + 10, progress.awards);
   for (int c = 0; c < 3; c++)
     put32(out, p + 12 + 4 * static_cast<size_t>(c), static_cast<uint32_t>(progress.courses_unlocked[c]));
@@ -110,8 +113,10 @@ void settings_build_record(uint8_t out[SETTINGS_FILE_SIZE]) {
   put32(out, SETTINGS_AT_WOBBLE, static_cast<uint32_t>(tank_bob_option));
   put32(out, SETTINGS_AT_LOW_GRAVITY, static_cast<uint32_t>(low_gravity_option));
   for (int d = 0; d < 2; d++) {
-    put32(out, SETTINGS_AT_DEVICE + 4 * static_cast<size_t>(d), static_cast<uint32_t>(controls_device_option[d]));
-    put32(out, SETTINGS_AT_DEVICE + 8 + 4 * static_cast<size_t>(d), static_cast<uint32_t>(controls_device_mode[d]));
+    put32(out, SETTINGS_AT_DEVICE + 4 * static_cast<size_t>(d),
+          static_cast<uint32_t>(controls_device_option[d]));
+    put32(out, SETTINGS_AT_DEVICE + 8 + 4 * static_cast<size_t>(d),
+          static_cast<uint32_t>(controls_device_mode[d]));
   }
   const sVolumeSettings *v = sound_volumes();
   put32(out, SETTINGS_AT_MIXER, v->option);
@@ -119,8 +124,10 @@ void settings_build_record(uint8_t out[SETTINGS_FILE_SIZE]) {
   put16(out, SETTINGS_AT_VOLUMES + 2, v->music);
   put32(out, SETTINGS_AT_SCREEN_POS, static_cast<uint32_t>(screen_pos_x));
   put32(out, SETTINGS_AT_SCREEN_POS + 4, static_cast<uint32_t>(screen_pos_y));
-  for (int pl = 0; pl < 2; pl++) std::memcpy(out + SETTINGS_AT_INITIALS + 4 * static_cast<size_t>(pl), player_initials[pl], 3);
-  for (int i = 0; i < 5; i++) put32(out, SETTINGS_AT_OPTIONS + 4 * static_cast<size_t>(i), static_cast<uint32_t>(option_words[i]));
+  for (int pl = 0; pl < 2; pl++)
+    std::memcpy(out + SETTINGS_AT_INITIALS + 4 * static_cast<size_t>(pl), player_initials[pl], 3);
+  for (int i = 0; i < 5; i++)
+    put32(out, SETTINGS_AT_OPTIONS + 4 * static_cast<size_t>(i), static_cast<uint32_t>(option_words[i]));
   put32(out, SETTINGS_AT_FE_SETTING, static_cast<uint32_t>(fe_paper_style));
   put32(out, SETTINGS_AT_LANGUAGE, static_cast<uint32_t>(language));
 }
@@ -141,7 +148,8 @@ int settings_apply_record(const uint8_t *in, size_t size) {
   }
   const size_t p = SETTINGS_AT_PROGRESS;
   progress.highest_class = get32(in, p);
-  for (int c = 0; c < 3; c++) progress.special_tank[c] = static_cast<int16_t>(get16(in, p + 4 + 2 * static_cast<size_t>(c)));
+  for (int c = 0; c < 3; c++)
+    progress.special_tank[c] = static_cast<int16_t>(get16(in, p + 4 + 2 * static_cast<size_t>(c)));
   progress.awards = get16(in, p + 10);
   for (int c = 0; c < 3; c++) progress.courses_unlocked[c] = geti(in, p + 12 + 4 * static_cast<size_t>(c));
   get_table(in, p + 24, progress.race);
@@ -165,7 +173,8 @@ int settings_apply_record(const uint8_t *in, size_t size) {
   for (int pl = 0; pl < 2; pl++)
     for (int i = 0; i < 11; i++) {
       const int slot = CONTROLS_SLOTS * pl + settings_action_order[i];
-      const int32_t k = geti(in, SETTINGS_AT_KEYS + 44 * static_cast<size_t>(pl) + 4 * static_cast<size_t>(i));
+      const int32_t k =
+          geti(in, SETTINGS_AT_KEYS + 44 * static_cast<size_t>(pl) + 4 * static_cast<size_t>(i));
       controls_keys[slot] = key_row_ok(k) ? k : default_keys[slot];
     }
 
@@ -250,8 +259,10 @@ void store_best_time_initials(int player) {
   const int c = race_results.vehicle_class, k = race_results.course;
   if (c < 0 || c > 2 || k < 0 || k >= BEST_COURSES) return;
   for (int r = 0; r < BEST_RANKS; r++) {
-    if (best_time_marks_race[r] == player + 1) std::memcpy(progress.race[c][k][r].initials, player_initials[player], 3);
-    if (best_time_marks_lap[r] == player + 1) std::memcpy(progress.lap[c][k][r].initials, player_initials[player], 3);
+    if (best_time_marks_race[r] == player + 1)
+      std::memcpy(progress.race[c][k][r].initials, player_initials[player], 3);
+    if (best_time_marks_lap[r] == player + 1)
+      std::memcpy(progress.lap[c][k][r].initials, player_initials[player], 3);
   }
   settings_dirty = 1;
 }

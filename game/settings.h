@@ -16,16 +16,16 @@ constexpr const char *SETTINGS_FILE_NAME = "tanksave.dat";
 
 // One best-time entry (8 bytes on disk).
 struct sBestTime {
-  uint32_t time;       // ms
-  char initials[3];    // "---" until entered; not terminated
-  uint8_t tank_number; // 1-15
+  uint32_t time;        // ms
+  char initials[3];     // "---" until entered; not terminated
+  uint8_t tank_number;  // 1-15
 };
 
 // The progress block (4632 bytes on disk at offset 4).
 struct sProgress {
-  uint32_t highest_class;     // highest unlocked vehicle class
-  int16_t special_tank[3];    // special tank unlocked per class
-  uint16_t awards;            // award bits
+  uint32_t highest_class;       // highest unlocked vehicle class
+  int16_t special_tank[3];      // special tank unlocked per class
+  uint16_t awards;              // award bits
   int32_t courses_unlocked[3];  // furthest championship race qualified for, per class
   sBestTime race[3][BEST_COURSES][BEST_RANKS];
   sBestTime lap[3][BEST_COURSES][BEST_RANKS];
@@ -46,15 +46,15 @@ constexpr uint16_t AWARD_CLEARED = 0x8000;
 
 // ---- settings state ---------------------------------------------------------------------------
 extern sProgress progress;
-extern int32_t option_words[5];     // [0] two-stick steering, [1] airborne sound, [2] overhead view,
-                                    // [3] alternative sounds, [4] tank boost
-extern int32_t tank_bob_option;     // the wobble option (read by the tank's suspension)
-extern int32_t low_gravity_option;  // read by the tank's suspension
+extern int32_t option_words[5];        // [0] two-stick steering, [1] airborne sound, [2] overhead view,
+                                       // [3] alternative sounds, [4] tank boost
+extern int32_t tank_bob_option;        // the wobble option (read by the tank's suspension)
+extern int32_t low_gravity_option;     // read by the tank's suspension
 extern int32_t force_feedback_wanted;  // 1 by default
-extern int settings_writable;       // set once the game data are loaded; before, nothing is written
-extern int settings_dirty;          // progress or settings changed since the last load or save
-extern char player_initials[2][4];  // three initials and a terminator per player
-extern int turbo_flame_variant;     // the alternative turbo flame
+extern int settings_writable;          // set once the game data are loaded; before, nothing is written
+extern int settings_dirty;             // progress or settings changed since the last load or save
+extern char player_initials[2][4];     // three initials and a terminator per player
+extern int turbo_flame_variant;        // the alternative turbo flame
 
 // Field offsets of the record (the tests check them).
 constexpr size_t SETTINGS_AT_PROGRESS = 4;

@@ -29,10 +29,10 @@ int saved_language = 0;
 sFFRoot *ff_data_root = nullptr;
 void (*startup_step_hook)(const char *) = nullptr;
 
-#define STARTUP_STEP(call)                            \
-  do {                                                \
+#define STARTUP_STEP(call)                           \
+  do {                                               \
     if (startup_step_hook) startup_step_hook(#call); \
-    call;                                             \
+    call;                                            \
   } while (0)
 
 // ---- the movie chain ----------------------------------------------------------------------------
@@ -135,11 +135,16 @@ void read_language_file() {
   char word[5] = {};
   ff_read_token(file, word, sizeof word);
   switch (word[0]) {
-    case 'E': case 'e': language = 1; break;
-    case 'F': case 'f': language = 2; break;
-    case 'G': case 'g': language = 3; break;
-    case 'S': case 's': language = 4; break;
-    case 'I': case 'i': language = 5; break;
+    case 'E':
+    case 'e': language = 1; break;
+    case 'F':
+    case 'f': language = 2; break;
+    case 'G':
+    case 'g': language = 3; break;
+    case 'S':
+    case 's': language = 4; break;
+    case 'I':
+    case 'i': language = 5; break;
     default: break;
   }
   saved_language = language;

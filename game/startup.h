@@ -10,7 +10,7 @@ struct sFFRoot;
 // ---- language ---------------------------------------------------------------------------------
 // 1 English, 2 French, 3 German, 4 Spanish, 5 Italian; 0 and anything else count as English.
 extern int language;
-extern int saved_language;  // the language kept in tanksave.dat
+extern int saved_language;     // the language kept in tanksave.dat
 extern sFFRoot *ff_data_root;  // the "data" root, opened on first use and kept
 
 // ---- the chain --------------------------------------------------------------------------------

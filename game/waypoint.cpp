@@ -1,10 +1,11 @@
 // Waypoints and race progress.
 #include "game/waypoint.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "core/base/fatal.h"
 #include "core/param.h"
@@ -122,7 +123,8 @@ int waypoint_params(uint32_t id, intptr_t block_arg, intptr_t) {
     float f = 0;
     if (param_find_key(block, ":lap")) w->lap = 1;
     if (param_find_key(block, ":hairpin")) w->hairpin = 1;
-    if (param_find_key(block, ":width") && param_read_int(block, &v)) w->width = static_cast<int32_t>(static_cast<uint32_t>(v) << 10);
+    if (param_find_key(block, ":width") && param_read_int(block, &v))
+      w->width = static_cast<int32_t>(static_cast<uint32_t>(v) << 10);
     if (param_find_key(block, ":gate_size") && param_read_float(block, &f))
       w->gate_size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(f)) << 10);
     if (param_find_key(block, ":max_speed") && param_read_int(block, &v)) w->max_speed = v;
@@ -332,7 +334,8 @@ uint32_t waypoint_point_passed_gate(const sVector *position, uint32_t w, int i, 
   const sBaseData &p = sw->kv.world.base;
   const int64_t dx = static_cast<int64_t>(position->x) - p.x, dy = static_cast<int64_t>(position->y) - p.y,
                 dz = static_cast<int64_t>(position->z) - p.z;
-  if (abs64(dx) >= WAYPOINT_GATE_REACH || abs64(dy) >= WAYPOINT_GATE_REACH || abs64(dz) >= WAYPOINT_GATE_REACH)
+  if (abs64(dx) >= WAYPOINT_GATE_REACH || abs64(dy) >= WAYPOINT_GATE_REACH ||
+      abs64(dz) >= WAYPOINT_GATE_REACH)
     return 0;
   sVector d = {static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dz)}, local;
   fix_mat_tmul_vec(&d, &local, &sw->kv.world.matrix);

@@ -15,11 +15,11 @@ struct sWayPoint {
   intptr_t next[2];  // while loading: the symbols of ":next"; after link_waypoints: ids (0 none)
   uint8_t lap;       // the start/finish line
   uint8_t hairpin;
-  int16_t braking_range;  // world units (read by the AI)
-  int32_t gate_size;      // world units
-  int32_t width;          // world units; default 20480
-  int32_t max_speed;      // default 1000000 (read by the AI)
-  int32_t order;          // position on the circuit from the lap waypoint; -1 alternative branch
+  int16_t braking_range;        // world units (read by the AI)
+  int32_t gate_size;            // world units
+  int32_t width;                // world units; default 20480
+  int32_t max_speed;            // default 1000000 (read by the AI)
+  int32_t order;                // position on the circuit from the lap waypoint; -1 alternative branch
   uint8_t weather_kind[3];      // per lap: 0 none, 1 off, 2 rain, 3 snow, 4 lightning, 5 both
   uint8_t weather_strength[3];  // per lap: 8 light, 16 medium, 32 heavy
   uint8_t lap_to_activate;      // default 255
@@ -31,9 +31,9 @@ constexpr int32_t PROGRESS_PER_LAP = 10240000;
 constexpr int WAYPOINT_WEATHER_LAPS = 3;
 constexpr int WAYPOINT_WEATHER_SLOTS = 64;  // waypoints per lap that carry weather
 constexpr int32_t WAYPOINT_WIDTH_DEFAULT = 20480;
-constexpr int32_t WAYPOINT_SEARCH = 153600;    // a waypoint further off on any axis is not looked at
-constexpr int32_t WAYPOINT_NEAR_MAX = 1024000; // lengths at or beyond this never win
-constexpr int32_t WAYPOINT_GATE_REACH = 51200; // a gate is only passed this close on every axis
+constexpr int32_t WAYPOINT_SEARCH = 153600;     // a waypoint further off on any axis is not looked at
+constexpr int32_t WAYPOINT_NEAR_MAX = 1024000;  // lengths at or beyond this never win
+constexpr int32_t WAYPOINT_GATE_REACH = 51200;  // a gate is only passed this close on every axis
 
 // The 8 x 8 grid of waypoint ids over the course.
 struct sWaypointGrid {
@@ -51,9 +51,9 @@ extern sWaypointGrid waypoint_grid;
 extern uint8_t lap_weather[WAYPOINT_WEATHER_LAPS][WAYPOINT_WEATHER_SLOTS];  // strength | kind bits
 extern uint32_t backwards_check_waypoint;  // the wrong-way and lap check waypoint
 extern int32_t backwards_check_order;
-extern uint32_t backwards_check_marked;    // the waypoint with ":backwards_check", 0 none
-extern uint32_t waypoint_start;            // the lap waypoint the circuit is numbered from
-extern int32_t waypoint_circuit_count;     // waypoints numbered on the circuit
+extern uint32_t backwards_check_marked;  // the waypoint with ":backwards_check", 0 none
+extern uint32_t waypoint_start;          // the lap waypoint the circuit is numbered from
+extern int32_t waypoint_circuit_count;   // waypoints numbered on the circuit
 
 // The MSG_PARAMS handler (registered by register_waypoint_class, game/classes.h).
 int waypoint_params(uint32_t id, intptr_t block, intptr_t);

@@ -35,8 +35,10 @@ int plat_replace_file(const char *path, const void *data, unsigned long size) {
     }
     ssize_t n = ::write(fd, bytes + done, chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<unsigned long>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<unsigned long>(n);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;

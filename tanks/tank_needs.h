@@ -37,6 +37,11 @@ extern int storm_on;
 // Every Fall object (for the lap's stand-up pass).
 extern sList *fall_list;
 
+// Where the segment from start to end meets the box (all in the box's frame): 0 not, 1 with the
+// hit point and the face normal (4096 outwards), 2 when the start lies inside (hit := start).
+int segment_box_intersect(const sVector *start, const sVector *end, const sVector *min, const sVector *max,
+                          sVector *hit, sVector *normal);
+
 // ---- pause menu and HUD (game/) ----------------------------------------------------------------
 extern int ketchup_mode;       // catch-up of the trailing tanks (pause menu)
 extern int start_light_phase;  // 1, 2, 3 during the countdown, 4 after the start (HUD)
