@@ -11,15 +11,3 @@ int movie_play(const char *) { return 0; }
 
 void feedback_enable() {}
 void feedback_disable() {}
-
-// PENDING(media): the CD layer counts the disc's audio tracks when it scans; until then there is
-// no disc.
-#include "core/cd.h"
-
-int cd_last_track = 0;
-
-// PENDING(media): the sound layer scales both volumes for the fades; until then there is no
-// mixer to scale.
-#include "core/sound.h"
-
-void sound_scale_volumes(uint32_t) {}
