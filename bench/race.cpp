@@ -1,5 +1,7 @@
 // The race session on the sample installation, started as the game starts (in-process, headless,
 // one core): load_level of england, and race_frame of a running race on it with its tanks.
+#include "game/race.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
-#include "game/race.h"
 #include "game/startup.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_time.h"
@@ -41,9 +42,8 @@ bool game_ready() {
   if (ec || chdir(dir.c_str()) != 0) return false;
   std::atexit([] {
     std::error_code e;
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                    ("kv_bench_race_" + std::to_string(getpid())),
-                                e);
+    std::filesystem::remove_all(
+        std::filesystem::temp_directory_path() / ("kv_bench_race_" + std::to_string(getpid())), e);
   });
   plat_set_tick_source(fake_tick, fake_sleep);
   plat_audio_set_offline(1);

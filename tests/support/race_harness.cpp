@@ -46,6 +46,7 @@ void harness_start(const sHarnessConfig &config) {
   fe_pending_autostart = config.menus_start_races ? 1 : 0;
   game_random_seed = 0;
   seed_random_fixed(config.seed);
+  seed_random_pin(1, config.seed);
   if (started) {
     // A later test of the same process: back to the menus, keeping the started game.
     if (level_loaded) leave_race();

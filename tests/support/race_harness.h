@@ -13,7 +13,7 @@
 
 struct sHarnessConfig {
   int frame_ms = 20;               // game time per pass
-  uint32_t seed = 1;               // seed_random_fixed; game_random starts from 0
+  uint32_t seed = 1;               // every seed_random of the race; game_random starts from 0
   std::vector<std::string> args;   // command-line words (as the game's command line)
   bool menus_start_races = false;  // the stand-in menus start a race by themselves
 };
