@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,8 @@ uint8_t autopilot() {
   sWorldData *g = world_data(target);
   const double dx = g->base.x - t->kv.world.base.x, dz = g->base.z - t->kv.world.base.z;
   const sMatrix &m = t->kv.world.matrix;
-  // Positive: the target lies to the right of the tank's forward axis.
+  // Positive: the target lies to the left of the tank's forward axis (x right, z forward, seen
+  // from above).
   const double cross = m.m[6] * dz - m.m[8] * dx;
   const double len = std::hypot(dx, dz) * 4096.0;
   const double side = len > 0 ? cross / len : 0;
@@ -70,6 +72,12 @@ RaceRun drive(const std::vector<uint8_t> *replay) {
     run.rows.push_back(keys);
     harness_run_frames(1);
     frame++;
+    if (frame % 1000 == 0 && player_tanks[0]) {
+      sTank *t = tank_data(player_tanks[0]);
+      std::printf("frame %d laps %d recorded %d wp %u progress %d pos %d %d running %d\n", frame, t->laps_done,
+                  t->laps_recorded, t->current_waypoint, t->progress, t->kv.world.base.x >> 10,
+                  t->kv.world.base.z >> 10, race_running);
+    }
   }
   set_keys(0);
   run.results = race_results;

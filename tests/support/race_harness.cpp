@@ -16,6 +16,7 @@
 #include "game/race.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"
+#include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
@@ -73,6 +74,9 @@ void harness_start(const sHarnessConfig &config) {
   for (const std::string &a : config.args) line += (line.empty() ? "" : " ") + a;
   cmdline_parse(line.c_str());
   app_startup();
+  // Races run through the null driver: the game's logic is what the tests watch, and drawing each
+  // frame in software would cost most of a test's time.
+  if (!config.draw) null_install();
   load_all(0);
 }
 
