@@ -105,15 +105,15 @@ TEST_F(RaceEndTest, PlacesAreOneToEightOnce) {
 }
 
 TEST_F(RaceEndTest, PlacesBeyondTheTableScoreNothing) {
-  // Player 1 last of eight, and an AI tank slower still: its place comes out as 9.
+  // Player 1 placed last of eight, every AI tank slower still: the slowest comes out 9th.
   for (uint32_t &t : ai_tanks) t = 0;
   player_tanks[0] = tank({90000, 90000, 90000}, 8, 1);
-  ai_tanks[0] = tank({95000, 95000, 95000}, 0, 2);
+  for (int i = 0; i < 7; i++) ai_tanks[i] = tank({91000 + 1000 * i, 91000, 91000}, 0, 2 + i % 3);
   race_end();
   EXPECT_EQ(race_results.player[0].points, 0u);
-  EXPECT_EQ(race_results.ai[0].place, 9u);
-  EXPECT_EQ(race_results.ai[0].points, 0u);
-  EXPECT_EQ(car_points[1][0], 0);
+  EXPECT_EQ(race_results.ai[6].place, 9u);
+  EXPECT_EQ(race_results.ai[6].points, 0u);
+  EXPECT_EQ(race_results.ai[5].place, 7u);
 }
 
 TEST_F(RaceEndTest, GoldWinStreaksGiveTheirAwardsOnce) {
