@@ -42,8 +42,9 @@ TEST(HudRace, StartSwoopCountdownChaseViewAndPause) {
   EXPECT_NE(game_sounds[GSND_CLUNK], nullptr);  // england clunks on snow
   EXPECT_EQ(hud_elements[HUD_PLACE].screen_x, 576);
 
-  // The countdown: lights 1 to 3, then the start at 3 s with the go display.
-  harness_run_frames(149);
+  // The countdown in 100 ms passes: lights 1 to 3, then the start at 3 s with the go display.
+  harness_set_frame_ms(100);
+  harness_run_frames(29);
   EXPECT_EQ(start_light_phase, 3);
   EXPECT_EQ(tank_data(player)->racing, 0);
   harness_run_frames(2);
@@ -57,8 +58,9 @@ TEST(HudRace, StartSwoopCountdownChaseViewAndPause) {
   }
 
   // The swoop arrives and the chase camera follows the tank.
-  int frames = harness_run_until([] { return object_class(viewport_cameras[0]) == chasecam_class; }, 1000);
-  EXPECT_LT(frames, 1000);
+  int frames = harness_run_until([] { return object_class(viewport_cameras[0]) == chasecam_class; }, 300);
+  EXPECT_LT(frames, 300);
+  harness_set_frame_ms(20);
   harness_run_frames(5);
   const sWorldData *w = world_data(player);
   EXPECT_NEAR(view_camera_pos[0].x, w->base.x >> 3, 20000 >> 3);
