@@ -41,7 +41,15 @@ std::string test_name() {
 }  // namespace
 
 void harness_start(const sHarnessConfig &config) {
-  ASSERT_FALSE(started) << "the race harness starts once per process";
+  frame_ms = config.frame_ms;
+  fe_pending_autostart = config.menus_start_races ? 1 : 0;
+  game_random_seed = 0;
+  seed_random_fixed(config.seed);
+  if (started) {
+    // A later test of the same process: back to the menus, keeping the started game.
+    if (level_loaded) leave_race();
+    return;
+  }
   started = true;
   namespace fs = std::filesystem;
   dir = (fs::path(KV_BINARY_DIR) / "test-runs" / "harness" / test_name()).string();
@@ -50,12 +58,8 @@ void harness_start(const sHarnessConfig &config) {
   fs::copy(KV_SAMPLE_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_EQ(::chdir(dir.c_str()), 0);
 
-  frame_ms = config.frame_ms;
   plat_script_reset();
   plat_set_tick_source(fake_tick, fake_sleep);
-  fe_pending_autostart = config.menus_start_races ? 1 : 0;
-  game_random_seed = 0;
-  seed_random_fixed(config.seed);
 
   // What WinMain does before the movies, and the end of the movie chain.
   cmdline_word_hook = level_name_option;

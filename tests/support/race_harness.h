@@ -2,8 +2,8 @@
 // sample installation. Start-up is the game's own (RES.DAT, the command line, app_startup, then
 // load_all as the end of the movie chain); each pass of the main loop advances a fake clock by a
 // set frame time (20 ms unless the test says otherwise); game randomness starts from fixed seeds;
-// keys go in as the platform's key events; races start as the menus start them. One start per
-// test process.
+// keys go in as the platform's key events; races start as the menus start them. The game starts
+// once per process: a later harness_start goes back to the menus with fresh seeds.
 #pragma once
 #include <cstdint>
 #include <functional>
