@@ -30,6 +30,9 @@ TEST(HudRace, StartSwoopCountdownChaseViewAndPause) {
   EXPECT_EQ(camera_params.x_rotspeed, 100 * 182 / 1000);
   EXPECT_EQ(camera_params.y_rotspeed, 120 * 182 / 1000);
   EXPECT_EQ(camera_params.scale_yrotspd, 10 * 182);
+  EXPECT_EQ(camera_params.firstpers_xdrag.speed, 4);
+  EXPECT_EQ(camera_params.firstpers_zdrag.shf, 7);
+  EXPECT_EQ(camera_params.std_view_ang, -12 * 182);
   EXPECT_STREQ(game_sounds[GSND_SKID] ? "loaded" : "missing", "loaded");
 
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
