@@ -17,7 +17,9 @@ namespace {
 class RaceFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness_start();
+    sHarnessConfig config;
+    config.draw = false;
+    harness_start(config);
     race_results.mode = -1;
     demo_mode = 0;
     tv_camera_mode = 0;

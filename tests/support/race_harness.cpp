@@ -74,8 +74,8 @@ void harness_start(const sHarnessConfig &config) {
   for (const std::string &a : config.args) line += (line.empty() ? "" : " ") + a;
   cmdline_parse(line.c_str());
   app_startup();
-  // Races run through the null driver: the game's logic is what the tests watch, and drawing each
-  // frame in software would cost most of a test's time.
+  // A race whose pictures no test looks at runs through the null driver: drawing each frame in
+  // software would cost most of the test's time.
   if (!config.draw) null_install();
   load_all(0);
 }
