@@ -16,6 +16,7 @@
 #include "game/race.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"
+#include "platform/plat_audio.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
 
@@ -52,6 +53,8 @@ void harness_start(const sHarnessConfig &config) {
 
   frame_ms = config.frame_ms;
   plat_script_reset();
+  // Sound mixes on demand: no device thread outlives the test's exit.
+  plat_audio_set_offline(1);
   plat_set_tick_source(fake_tick, fake_sleep);
   fe_pending_autostart = config.menus_start_races ? 1 : 0;
   game_random_seed = 0;
