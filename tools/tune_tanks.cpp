@@ -51,6 +51,16 @@ int main(int argc, char **argv) {
       60 * 60 * 1000 / frame_ms);
   std::printf("england, class %d, %d ms frames, until the demo tank's lap %d\n%s", cls, frame_ms, laps,
               run.report().c_str());
+  // Where each tank ended, to find one that fell behind.
+  for (int slot = 0; slot < TANK_STATS_SLOTS; slot++) {
+    const uint32_t id = slot == 0 && demo_tank ? demo_tank : race_tanks[slot];
+    const sTank *t = id ? tank_data(id) : nullptr;
+    if (!t) continue;
+    const int32_t flags = slot >= 2 ? reinterpret_cast<const sAITankData *>(t)->flags : 0;
+    std::printf("slot %d at (%d, %d) units, waypoint %u, progress %d, flags %x, physics %d\n", slot,
+                t->phys_pos.x / 1024, t->phys_pos.z / 1024, t->current_waypoint, t->progress, flags,
+                t->physics_on);
+  }
   std::remove(script.c_str());
   std::fflush(stdout);
   _exit(0);
