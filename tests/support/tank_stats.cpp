@@ -66,6 +66,10 @@ void sTankStatsRun::sample() {
     }
     if (stuck && !s.was_stuck) {
       s.stuck_recoveries++;
+      char where[96];
+      std::snprintf(where, sizeof where, " f%lld@(%d,%d)%s", static_cast<long long>(frames),
+                    t->phys_pos.x / 1024, t->phys_pos.z / 1024, t->physics_on ? "" : "simple");
+      s.stuck_log += where;
       if (!s.contact_this_lap) s.stuck_on_clean_lap++;
     }
     s.was_stuck = stuck;
@@ -103,5 +107,8 @@ std::string sTankStatsRun::report() const {
                   s.top_speed / 16.384 / 1024.0);
     out += line;
   }
+  for (int slot = 0; slot < TANK_STATS_SLOTS; slot++)
+    if (!tanks[slot].stuck_log.empty())
+      out += "stuck slot " + std::to_string(slot) + ":" + tanks[slot].stuck_log + "\n";
   return out;
 }

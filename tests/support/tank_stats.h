@@ -19,6 +19,7 @@ struct sTankStats {
   int stuck_recoveries = 0;         // times the AI backed out
   int stuck_on_clean_lap = 0;       // recoveries on a lap without tank contact
   int32_t top_speed = 0;            // largest forward speed
+  std::string stuck_log;            // frame and place of each recovery
   int laps = 0;
   bool contact_this_lap = false;
   bool was_stuck = false;

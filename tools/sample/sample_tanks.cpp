@@ -31,7 +31,7 @@ TankTuning tuning(int n) {
   // Each class is faster; within a class the later models trade acceleration for top speed.
   TankTuning t;
   t.initial_power = 1200000 + 200000 * cls + 40000 * model;
-  t.power_mul = 110 - 12 * cls - 3 * model;
+  t.power_mul = 120 - 14 * cls - 3 * model;
   t.max_rpm = 560000 + 60000 * cls;
   t.traction = 100 + 15 * cls + 3 * model;
   t.turn = 260 - 4 * model;
@@ -79,8 +79,8 @@ std::string profile_text(int n) {
   std::snprintf(
       text, sizeof text,
       "# computer driver %d\naccel 65535\nmax_speed%s\nbraking_power 30000\non_rails_speed%s\n"
-      "look_ahead 900\nsteerrange_fac 0.0 28 0 15.0 24 0 40.0 20 0 80.0 16 0\n"
-      "igstrrange_fac 0.0 20 0 15.0 16 0 40.0 14 0 80.0 12 0\n"
+      "look_ahead 900\nsteerrange_fac 0.0 20 0 15.0 18 0 40.0 16 0 80.0 12 0\n"
+      "igstrrange_fac 0.0 16 0 15.0 14 0 40.0 12 0 80.0 10 0\n"
       "steerspeed_fac 0 1 0 60000 1 0 120000 1 0 180000 1 0 220000 7 3 260000 3 2 300000 5 3 "
       "340000 1 1 380000 1 1\nawareness_threshold 60000\nawareness_inrange 40\nawareness_max_mul 40\n"
       "infront_mul 3\ninfront_shf 1\nawareness_lower_mul 2\nawareness_expl_maxdist 60\n"
