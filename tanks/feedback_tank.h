@@ -3,23 +3,15 @@
 #pragma once
 #include <cstdint>
 
-// ---- ground surfaces (the level geometry's surface word) ---------------------------------------
-constexpr int SURFACE_NONE = 0;
-constexpr int SURFACE_TRACK = 1;
-constexpr int SURFACE_GRASS = 2;
-constexpr int SURFACE_WATER = 3;
-constexpr int SURFACE_GRAVEL = 4;
-constexpr int SURFACE_SAND = 5;
-constexpr int SURFACE_ICE = 6;
-constexpr int SURFACE_CATTLE_GRID = 7;
-constexpr int SURFACE_SNOW = 8;
+#include "tanks/tank.h"  // the SURFACE_* kinds
 
 struct sFeedbackTank {
   int32_t surface_left, surface_right;  // SURFACE_* under each track
   int32_t turret_angle;                 // 16-bit angle
 };
 
-// The tank with object id: 1 with *out filled, or 0 when the id is no tank.
+// The tank with object id: 1 with *out filled, or 0 when the id is no tank (or, while a test
+// has set one, that tank for every id).
 int feedback_tank_read(uint32_t id, sFeedbackTank *out);
 // Tests: the tank every id reads as (null: none).
 void feedback_tank_set_for_tests(const sFeedbackTank *tank);

@@ -249,6 +249,10 @@ sample_circuit sample_england() {
   for (const auto &t : {plan(23, 23), plan(23, 77), plan(77, 77), plan(-23, 47)}) c.trees.push_back(t);
   const auto h = plan(78, 23);
   c.buildings.push_back({h[0], h[1], 3});
+  // By the south straight, seen from the start of it: a tree on the infield and a rock house
+  // beside the road.
+  c.trees.push_back({50.78, 26.56});
+  c.buildings.push_back({78.125, 23.4375, 3});
   return c;
 }
 
