@@ -294,8 +294,6 @@ static void load_world_files(const char *name) {
 void load_level(const char *name) {
   if (!name) name = "";
   std::printf("Loading level\n");
-  const uint32_t started = clock_last_tick;
-  (void)started;
   // 1. Race flags.
   leave_race_requested = 0;
   beacon_clear_state();
