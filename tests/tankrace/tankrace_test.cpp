@@ -421,3 +421,41 @@ TEST(TankAi, ModelsTakeEachCopyOnceThenAnyFree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TankLoad, TheSampleTankTakesItsShapesCornersAndBoxes) {
+  start_race(false);
+  const sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  for (int i : {TANK_PART_BODY, TANK_PART_TURRET, TANK_PART_GUN, TANK_PART_LTRACK, TANK_PART_RTRACK,
+                TANK_PART_AERIAL, TANK_PART_FBOTTOM})
+    EXPECT_NE(t->parts[i].shape, nullptr) << i;
+  EXPECT_EQ(t->parts[TANK_PART_UNDER].shape, nullptr);  // "NULL"
+  EXPECT_NE(t->distance_node.shape, nullptr);
+  // The track boxes: 48 x 56 x 320 half extents (x 8), bottom at the track's node.
+  EXPECT_EQ(t->corners[0].local.x, -384);
+  EXPECT_EQ(t->corners[0].local.y, 0);
+  EXPECT_EQ(t->corners[0].local.z, 2560);
+  EXPECT_EQ(t->corners[1].local.z, -2560);
+  EXPECT_EQ(t->corners[2].local.x, 384);
+  EXPECT_EQ(t->corners[3].local.z, -2560);
+  EXPECT_EQ(t->track_probes[0].local.z, -2560 + 2560);  // the rear plus cog_offset
+  EXPECT_EQ(t->track_extent.z, 5120);
+  // Nodes relative to the body's; the gun's to the turret's.
+  EXPECT_EQ(t->parts[TANK_PART_LTRACK].node.y, -900);
+  EXPECT_EQ(t->parts[TANK_PART_GUN].node.y, 1500 - 1280);
+  // Boxes: the collision box 1536 round the bounds, near and far wider still.
+  EXPECT_EQ(t->bounds_min.x, -1500 - 384);
+  EXPECT_EQ(t->kv.box_min.x, t->bounds_min.x - 1536);
+  EXPECT_EQ(t->kv.box_max.y, t->bounds_max.y + 1536);
+  EXPECT_EQ(t->near_box[0].x, t->bounds_min.x - 600);
+  EXPECT_EQ(t->far_box[1].y, t->bounds_max.y + 3036);
+  EXPECT_GT(t->gun_tip_count, 0);
+  ASSERT_NE(t->shadow.mesh, nullptr);
+  EXPECT_EQ(shape_vertices(t->shadow.mesh)[0].x, t->bounds_min.x / 8);
+  EXPECT_EQ(t->susp_max, 400 << 6);
+  EXPECT_EQ(t->kv.world.mesh, t->parts[TANK_PART_BODY].shape);
+}
+
+}  // namespace
