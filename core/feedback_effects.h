@@ -1,15 +1,13 @@
-// Force-feedback effects that the game plays on a player's joystick: a jolt by shell kind, an
-// impact, the rumble of the ground surface under the tank, and the bump of a fired weapon.
+// Force-feedback effects that the game plays on a player's joystick: a collision's jolt, a hit's
+// shake by kind, the friction of the ground under the player's tank, a weapon's bump.
 #pragma once
 #include <cstdint>
 
-struct sTank;
-
-// A jolt (shell kind or blast 1; strength 0 for the default).
-void feedback_shake(int kind, int strength);
-// An impact of the given strength.
-void feedback_impact(int strength);
-// The rumble of the surface under the player's tank.
-void feedback_surface(const sTank *tank);
-// The kick of a fired weapon (POWERUP_* kind).
-void feedback_bump(int weapon);
+// A collision's jolt.
+void feedback_impact(int32_t strength);
+// A hit's shake by kind; heavy for the strongest.
+void feedback_shake(int32_t kind, int32_t heavy);
+// The friction of the ground under the player's tank (read through feedback_tank_read).
+void feedback_surface();
+// A bump from the turret's direction by kind.
+void feedback_bump(int32_t kind);

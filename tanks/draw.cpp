@@ -1,10 +1,19 @@
-// Tank drawing: near as its model parts in an order by the camera's octant, with the shadow;
-// far as the distance model; the scrolling track textures and the course's glow switches.
+// Tank drawing: from inside (the hull bottom and a crosshair), near as its model parts in an
+// order by the camera's octant with damage textures, recoil, the bending aerial, turned tracks,
+// the shadow and the glows, far as the distance model; the scrolling track textures.
 #include <algorithm>
 
+#include "core/clock.h"
+#include "game/camera.h"
+#include "game/level.h"
+#include "game/options.h"
+#include "game/settings.h"
+#include "graphics/gfx.h"
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
+#include "graphics/sprite.h"
+#include "graphics/texture.h"
 #include "tanks/tank_internal.h"
 #include "tanks/weapon.h"
 
@@ -16,83 +25,306 @@ namespace {
 const uint8_t part_order[8][8] = {
     {3, 5, 4, 0, 6, 1, 7, 0}, {3, 5, 4, 0, 1, 7, 6, 0}, {6, 7, 1, 0, 3, 5, 4, 0}, {7, 1, 6, 0, 3, 5, 4, 0},
     {4, 5, 3, 0, 6, 1, 7, 0}, {4, 5, 3, 0, 1, 7, 6, 0}, {6, 7, 1, 0, 4, 5, 3, 0}, {7, 1, 6, 0, 4, 5, 3, 0}};
+const uint8_t colour_red[10] = {255, 255, 255, 128, 0, 0, 0, 0, 0, 255};
+const uint8_t colour_green[10] = {0, 128, 255, 255, 255, 255, 255, 128, 0, 0};
+const uint8_t colour_blue[10] = {0, 0, 0, 0, 0, 128, 255, 255, 255, 255};
 
-int vector_octant(const sVector *p) { return (p->x > 0 ? 4 : 0) + (p->y > 0 ? 2 : 0) + (p->z > 0 ? 1 : 0); }
+sSprite turret_light, headlight, crosshair;
+sTexture *tex_damage1, *tex_damage2;
+
+bool boosted(const sTank *t) { return option_words[4] && tank_local_player(t); }
+sVector add(const sVector &a, const sVector &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 void draw_part(sShapeMesh *mesh, const sVector &pos, const sMatrix &m) {
   if (mesh) draw_mesh(mesh, &pos, &m);
 }
 
+// The camera of the current viewport is the tank's own in-tank view.
+bool inside_view(const sTank *t) {
+  if (!tank_local_player(t)) return false;
+  const uint32_t cam = viewport_cameras[t->player_index & 1];
+  sClass *chase = class_find("Chasecam");
+  if (!cam || !chase) return false;
+  for (sClass *c = object_class(cam); c; c = c->parent)
+    if (c == chase)
+      return static_cast<const sChasecamData *>(object_data(cam))->view_mode == CHASE_FIRST_PERSON;
+  return false;
+}
+
+// Damage textures on the faces of a hit part, through the mesh's overlay mask.
+void damage_overlays(const sTank *t, const sTankPart &part) {
+  mesh_overlay_mask = 0;
+  if (t->ufo_held) return;
+  for (int f = 0; f < 6; f++)
+    if (part.hits[f]) {
+      mesh_overlay_mask |= 1u << f;
+      mesh_overlay_textures[f] = part.hits[f] < 4 ? tex_damage1 : tex_damage2;
+    }
+}
+
+void glows(sTank *t, int32_t depth) {
+  if (tank_turret_light_course) {
+    const sTankPart &tu = t->parts[TANK_PART_TURRET];
+    sVector o = add(tu.node, {0, 512, 0});
+    fix_mat_mul_vec(&o, &o, &tu.matrix);
+    sSprite s = turret_light;
+    const sVector p = add(o, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
+    s.x = p.x, s.y = p.y, s.z = p.z;
+    // A colour above 9 lights no turret.
+    if (t->net_colour > 9) return;
+    s.red = colour_red[t->net_colour] / 2, s.green = colour_green[t->net_colour] / 2;
+    s.blue = colour_blue[t->net_colour] / 2;
+    s.depth_bias = -30;
+    draw_sprite3d(&s);
+  } else if (tank_headlight_course) {
+    for (int x : {1024, -1024}) {
+      sVector o{x, t->turbo_offset.y, t->turbo_offset.z};
+      fix_mat_mul_vec(&o, &o, &t->kv.world.matrix);
+      sSprite s = headlight;
+      const sVector p = add(o, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
+      s.x = p.x, s.y = p.y, s.z = p.z;
+      s.depth_bias = depth;
+      draw_sprite3d(&s);
+    }
+  }
+}
+
+void draw_shadow(sTank *t) {
+  if (boosted(t) || !t->shadow.mesh) return;
+  set_mesh_blend(0);
+  draw_mesh(t->shadow.mesh, &t->shadow.position, &t->shadow.matrix);
+}
+
 }  // namespace
 
-void load_tank_glows() {}
+int vector_octant(const sVector *p) { return (p->x > 0 ? 4 : 0) + (p->y > 0 ? 2 : 0) + (p->z > 0 ? 1 : 0); }
 
-void tank_track_anim_setup(sShapeMesh *track, sTrackAnim *record) {
-  *record = sTrackAnim{};
-  record->side_face = record->tread_face = -1;
+void load_tank_glows() {
+  const bool hi = (gfx_render_flags & 0x8000) != 0;
+  sTexture *glow = load_texture(hi ? "glow" : "pcglow", TEX_INGAME);
+  for (sSprite *s : {&turret_light, &headlight}) {
+    *s = sSprite{};
+    s->texture = glow;
+    s->kind = 1;
+    s->depth_bias = -20;
+    s->width = s->height = 500;
+    s->u_right = s->v_bottom = 63;
+  }
+  headlight.red = 127, headlight.green = 60, headlight.blue = 35;
+  crosshair = sSprite{};
+  crosshair.texture = load_texture("xhair", TEX_INGAME);
+  crosshair.kind = -1;
+  crosshair.depth_bias = -400;
+  crosshair.width = crosshair.height = 300;
+  crosshair.u_right = crosshair.v_bottom = 63;
+  crosshair.red = crosshair.green = crosshair.blue = 128;
+  tex_damage1 = load_texture("damage1", TEX_INGAME);
+  tex_damage2 = load_texture("damage2", TEX_INGAME);
+}
+
+void tank_track_anim_setup(sShapeMesh *track, sTrackAnim *r) {
+  *r = sTrackAnim{};
+  r->side_face = r->tread_face = -1;
   if (!track) return;
-  const sMeshFace *faces = shape_faces(track);
+  sMeshFace *faces = shape_faces(track);
   for (int i = 0; i < track->face_count; i++) {
-    const int16_t nx = faces[i].normal[0], ny = faces[i].normal[1];
-    if ((nx > 1000 || nx < -1000) && record->side_face < 0) record->side_face = static_cast<int16_t>(i);
-    if (nx < 64 && nx > -64 && ny >= -3499 && record->tread_face < 0)
-      record->tread_face = static_cast<int16_t>(i);
+    sMeshFace &f = faces[i];
+    const bool side = f.normal[0] > 1000 || f.normal[0] < -1000;
+    const bool tread = f.normal[0] < 64 && f.normal[0] > -64 && f.normal[1] >= -3499;
+    if (!side && !tread) continue;
+    const int axis = side ? 0 : 1;  // u of a side face, v of a tread face
+    int low = 0;
+    for (int k = 1; k < 3; k++)
+      if (f.uv[2 * k + axis] < f.uv[2 * low + axis]) low = k;
+    if (side) {
+      if (r->side_face < 0) r->side_face = static_cast<int16_t>(i);
+      for (int k = 0; k < 3; k++) {
+        uint8_t *b = &f.uv[2 * k];
+        if (k == low && r->side_low_count < 6)
+          r->side_low[r->side_low_count++] = b;
+        else if (k != low && r->side_high_count < 6)
+          r->side_high[r->side_high_count++] = b;
+      }
+    } else {
+      if (r->tread_face < 0) r->tread_face = static_cast<int16_t>(i);
+      int high = low;
+      for (int k = 0; k < 3; k++)
+        if (f.uv[2 * k + 1] > f.uv[2 * high + 1]) high = k;
+      const uint8_t low_base = static_cast<uint8_t>((f.uv[2 * low + 1] / 2) / 5 * 5 * 2);
+      const uint8_t high_base = static_cast<uint8_t>((f.uv[2 * high + 1] / 2) / 5 * 5 * 2);
+      for (int k = 0; k < 3; k++) {
+        uint8_t *b = &f.uv[2 * k + 1];
+        if (k == low && r->tread_low_count < 24) {
+          r->tread_low_base[r->tread_low_count] = low_base;
+          r->tread_low[r->tread_low_count++] = b;
+        } else if (k != low && r->tread_high_count < 24) {
+          r->tread_high_base[r->tread_high_count] = high_base;
+          r->tread_high[r->tread_high_count++] = b;
+        }
+      }
+    }
+  }
+}
+
+void track_anim_apply(int frame, int step, sTrackAnim *r) {
+  for (int i = 0; i < r->side_low_count; i++) *r->side_low[i] = static_cast<uint8_t>(frame * 32);
+  for (int i = 0; i < r->side_high_count; i++) *r->side_high[i] = static_cast<uint8_t>(frame * 32 + 31);
+  for (int i = 0; i < r->tread_low_count; i++)
+    *r->tread_low[i] = static_cast<uint8_t>(r->tread_low_base[i] + 2 * step);
+  for (int i = 0; i < r->tread_high_count; i++)
+    *r->tread_high[i] = static_cast<uint8_t>(r->tread_high_base[i] + 2 * step);
+}
+
+void tank_track_scroll(sTank *t) {
+  if (boosted(t)) return;
+  const int32_t a = clamp32(t->track_speed, -300000, 300000);
+  if (!t->slide_active && !race_paused) {
+    const int32_t turn = wrap::sar(wrap::mul(t->yaw_speed, 400), 10);
+    t->track_scroll[0] = wrap::add(t->track_scroll[0], wrap::sub(a, turn));
+    t->track_scroll[1] = wrap::add(t->track_scroll[1], wrap::add(a, turn));
+  }
+  for (int i = 0; i < 2; i++) {
+    const uint32_t o = static_cast<uint32_t>(t->track_scroll[i]);
+    track_anim_apply(static_cast<int>((o >> 17) & 7), static_cast<int>((o >> 17) % 5), &t->track_anim[i]);
   }
 }
 
 int tank_draw(uint32_t id, intptr_t, intptr_t) {
   sTank *t = tank_data(id);
   if (!t) return static_cast<int>(id);
+  if (split_screen) tank_track_scroll(t);
   t->drawn_from_inside = 0;
-  const sVector p{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
+  const sMatrix &om = t->kv.world.matrix;
+  if (inside_view(t)) {
+    if (t->ufo_held) set_mesh_blend(1);
+    const sVector gp = t->phys_pos;
+    set_group_depth(&gp);
+    if (t->flagged_corners >= 2) set_mesh_darken();
+    const sTankPart &fb = t->parts[TANK_PART_FBOTTOM];
+    draw_part(fb.shape, fb.position, om);
+    end_group_depth();
+    const sTankPart &tu = t->parts[TANK_PART_TURRET];
+    sVector o{0, 0, 5120 + 4 * std::min(t->recoil, 0)};
+    fix_mat_mul_vec(&o, &o, &tu.matrix);
+    const sVector p = add(o, tu.position);
+    sSprite s = crosshair;
+    s.x = p.x, s.y = p.y, s.z = p.z;
+    draw_sprite3d(&s);
+    t->drawn_from_inside = 1;
+    return static_cast<int>(id);
+  }
   const sVector &cam = view_camera_pos[0];
   const int32_t *fwd = &view_camera_matrix[0].m[6];
-  const int32_t d = wrap::sar(wrap::dot(p.x - cam.x, p.y - cam.y, p.z - cam.z, fwd[0], fwd[1], fwd[2]), 9);
+  const sVector p8{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
+  const int32_t d = wrap::sar(wrap::dot(p8.x - cam.x, p8.y - cam.y, p8.z - cam.z, fwd[0], fwd[1], fwd[2]), 9);
   if (d < -5120) return static_cast<int>(id);
-  if (t->shield_strength > 0) draw_shield(t);
+  bool effect = false;
+  if (t->shield_strength > 0) draw_shield(t), effect = true;
   if (t->turbo_on || t->launch_speed) draw_turbo_flame(t);
-  const sMatrix &om = t->kv.world.matrix;
+  const int32_t depth = t->kv.world.sort_pos + t->crush_sort;
   if (d < 66560 && t->physics_on) {
     tank_effects_draw(t);
+    if (!split_screen) tank_track_scroll(t);
+    if (t->ground_extra_valid) {
+      const sMeshPlane plane{t->ground_extra[0], t->ground_extra[1], t->ground_extra[2], t->ground_extra[3]};
+      set_shadow_plane(&plane);
+    }
     if (t->flagged_corners > 1) set_mesh_darken();
-    if (t->ufo_held) set_mesh_blend(1);
+    if (t->ufo_held) set_mesh_blend(1), effect = true;
     sVector rel{cam.x * 8 - t->phys_pos.x, cam.y * 8 - t->phys_pos.y, cam.z * 8 - t->phys_pos.z};
     fix_mat_tmul_vec(&rel, &rel, &om);
     const uint8_t *order = part_order[vector_octant(&rel)];
-    sVector tr{cam.x * 8 - t->parts[TANK_PART_TURRET].position.x,
-               cam.y * 8 - t->parts[TANK_PART_TURRET].position.y,
-               cam.z * 8 - t->parts[TANK_PART_TURRET].position.z};
-    fix_mat_tmul_vec(&tr, &tr, &t->parts[TANK_PART_TURRET].matrix);
-    const bool gun_first = tr.z > 0;
-    const sVector gp{t->phys_pos.x, t->phys_pos.y, t->phys_pos.z};
-    t->kv.world.sort_pos = static_cast<int16_t>(t->kv.world.sort_pos);
-    set_group_depth(&gp);
+    const sTankPart &tu = t->parts[TANK_PART_TURRET];
+    sVector tr{cam.x * 8 - tu.position.x, cam.y * 8 - tu.position.y, cam.z * 8 - tu.position.z};
+    fix_mat_tmul_vec(&tr, &tr, &tu.matrix);
+    const int turret_octant = vector_octant(&tr);
+    const bool gun_first = (turret_octant & 1) != 0;
+    set_group_depth(&t->phys_pos);
+    sVector recoil{0, 0, (t->recoil >> (t->recoil_shift + 1)) * t->recoil_mul};
+    fix_rotate_y(&recoil, &recoil, t->turret_angle);
+    fix_mat_mul_vec(&recoil, &recoil, &om);
+    const bool local = tank_local_player(t);
+    const bool split = game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE;
     for (int k = 0; k < 8; k++) {
       const int i = order[k];
       sTankPart &part = t->parts[i];
-      if (i == TANK_PART_TURRET) {
-        sTankPart &gun = t->parts[TANK_PART_GUN];
-        if (gun_first) draw_part(gun.shape, gun.position, gun.matrix);
-        draw_part(part.shape, part.position, part.matrix);
-        if (!gun_first) draw_part(gun.shape, gun.position, gun.matrix);
-        continue;
+      if (!part.shape && i != TANK_PART_TURRET) continue;
+      damage_overlays(t, part);
+      switch (i) {
+        case TANK_PART_BODY:
+          if (local && !effect && !split) set_env_map(tv_camera_mode ? 2 : 1);
+          draw_part(part.shape, add(part.position, recoil), part.matrix);
+          break;
+        case TANK_PART_TURRET: {
+          sTankPart &gun = t->parts[TANK_PART_GUN];
+          const bool env = local && !effect && turret_octant == 1;
+          for (int n = 0; n < 2; n++) {
+            const bool draw_gun = (n == 0) == gun_first;
+            sTankPart &p = draw_gun ? gun : part;
+            if (draw_gun) mesh_overlay_mask = 0;
+            if (env) set_env_map(tv_camera_mode ? 2 : 1);
+            draw_part(p.shape, p.position, p.matrix);
+          }
+          break;
+        }
+        case TANK_PART_LTRACK:
+        case TANK_PART_RTRACK: {
+          sMatrix m = part.matrix;
+          if (boosted(t)) {
+            m = om;
+            fix_mat_rotate_z(&m, i == TANK_PART_LTRACK ? -16380 : 16380);
+          } else if (t->warp_ms != 0) {
+            fix_mat_rotate_y(&m, clamp32((t->local_velocity.x >> 11) * (t->warp_ms >> 8), -6370, 6370));
+          }
+          draw_part(part.shape, part.position, m);
+          break;
+        }
+        case TANK_PART_UNDER: draw_part(part.shape, add(part.position, recoil), part.matrix); break;
+        case TANK_PART_END:
+          if (local) set_env_map(tv_camera_mode ? 2 : 1);
+          draw_part(part.shape, add(part.position, recoil), part.matrix);
+          break;
+        case TANK_PART_AERIAL: {
+          if (!local || split_screen) break;
+          sVector base;
+          fix_mat_mul_vec(&part.node, &base, &tu.matrix);
+          base = add(base, tu.position);
+          sMatrix m = t->parts[TANK_PART_BODY].matrix;
+          int32_t pitch = t->turret_spring[0], roll = t->turret_spring[2];
+          for (int seg = 0; seg < 4; seg++) {
+            fix_mat_rotate_x(&m, pitch);
+            fix_mat_rotate_z(&m, roll);
+            draw_mesh(part.shape, &base, &m);
+            sVector up{0, t->aerial_length, 0};
+            fix_mat_mul_vec(&up, &up, &m);
+            base = add(base, up);
+            pitch = pitch * 900 / 1024, roll = roll * 900 / 1024;
+          }
+          break;
+        }
+        default: draw_part(part.shape, part.position, part.matrix); break;
       }
-      if (i == TANK_PART_AERIAL) continue;  // drawn only for a local player without split screen
-      draw_part(part.shape, part.position, part.matrix);
     }
+    mesh_overlay_mask = 0;
     end_group_depth();
-    if (t->shadow.mesh) {
-      set_mesh_blend(0);
-      draw_mesh(t->shadow.mesh, &t->shadow.position, &t->shadow.matrix);
+    if (!boosted(t)) {
+      const sVector sp = t->phys_pos;
+      set_group_depth(&sp);
+      draw_shadow(t);
+      end_group_depth();
     }
-  } else {
-    if (t->distance_node.shape) {
-      const sVector at{t->parts[TANK_PART_BODY].position.x, t->parts[TANK_PART_BODY].position.y - 1350,
-                       t->parts[TANK_PART_BODY].position.z};
-      draw_mesh(t->distance_node.shape, &at, &om);
-    }
-    if (t->shadow.mesh) draw_mesh(t->shadow.mesh, &t->shadow.position, &t->shadow.matrix);
-    pickup_fx_create(t);
+    glows(t, depth - 20);
+    return static_cast<int>(id);
   }
+  if (t->distance_node.shape) {
+    const sTankPart &b = t->parts[TANK_PART_BODY];
+    const sVector at{b.position.x, b.position.y - 1350, b.position.z};
+    if (t->flagged_corners > 1) set_mesh_darken();
+    if (t->ufo_held) set_mesh_blend(1);
+    draw_mesh(t->distance_node.shape, &at, &om);
+  }
+  glows(t, depth - 30);
+  draw_shadow(t);
+  pickup_fx_create(t);
   return static_cast<int>(id);
 }

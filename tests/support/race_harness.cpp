@@ -61,6 +61,8 @@ void harness_start(const sHarnessConfig &config) {
   ASSERT_EQ(::chdir(dir.c_str()), 0);
 
   plat_script_reset();
+  // Sound mixes on demand: no device thread outlives the test's exit.
+  plat_audio_set_offline(1);
   plat_set_tick_source(fake_tick, fake_sleep);
   // Sounds are mixed only when a test asks: no audio thread runs beside the game.
   plat_audio_set_offline(1);
