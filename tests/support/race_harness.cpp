@@ -16,6 +16,7 @@
 #include "game/race.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"
+#include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
@@ -75,6 +76,9 @@ void harness_start(const sHarnessConfig &config) {
   for (const std::string &a : config.args) line += (line.empty() ? "" : " ") + a;
   cmdline_parse(line.c_str());
   app_startup();
+  // A race whose pictures no test looks at runs through the null driver: drawing each frame in
+  // software would cost most of the test's time.
+  if (!config.draw) null_install();
   load_all(0);
 }
 
