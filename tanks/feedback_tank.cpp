@@ -1,21 +1,11 @@
-// What force feedback reads of a tank.
+// The tank as force feedback reads it.
 #include "tanks/feedback_tank.h"
 
-#include "core/objects.h"
-#include "tanks/tank.h"
+#include "tanks/tank_internal.h"
 
 namespace {
 sFeedbackTank test_tank;
-int test_tank_set;
-
-// 1 when the object is a Tank or one of its subclasses.
-int is_tank(uint32_t id) {
-  sObject *h = object_header(id);
-  if (!h || !h->data || !tank_class) return 0;
-  for (const sClass *c = h->cls; c; c = c->parent)
-    if (c == tank_class) return 1;
-  return 0;
-}
+int test_tank_set = 0;
 }  // namespace
 
 int feedback_tank_read(uint32_t id, sFeedbackTank *out) {
@@ -24,8 +14,12 @@ int feedback_tank_read(uint32_t id, sFeedbackTank *out) {
     *out = test_tank;
     return 1;
   }
-  if (!is_tank(id)) return 0;
-  const sTank *t = tank_data(id);
+  // Only objects of the Tank class or its subclasses carry a tank record.
+  bool tank = false;
+  for (sClass *c = object_class(id); c && tank_class; c = c->parent)
+    if (c == tank_class) tank = true;
+  const sTank *t = tank ? tank_data(id) : nullptr;
+  if (!t) return 0;
   out->surface_left = t->surface_left;
   out->surface_right = t->surface_right;
   out->turret_angle = t->turret_angle;

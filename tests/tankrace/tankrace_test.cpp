@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "core/controls.h"
+#include "core/param.h"
 #include "core/world.h"
 #include "game/classes.h"
 #include "game/level.h"
@@ -20,8 +21,11 @@
 #include "game/options.h"
 #include "game/race.h"
 #include "game/waypoint.h"
+#include "graphics/shape.h"
 #include "platform/plat_audio.h"
+#include "tanks/aiprofile.h"
 #include "tanks/tank.h"
+#include "tests/support/fatal_trap.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/tank_stats.h"
 
@@ -242,6 +246,216 @@ TEST(TankSlope, ATankAtTheGroundsEdgeIsTurnedBack) {
   harness_run_frames(300);
   harness_key(accelerate, false);
   EXPECT_GT(t->phys_pos.x, -32 * 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the Tank's reactions ------------------------------------------------------------------------
+sShellHit side_hit(const sTank *t, int32_t nx, int32_t lever_y) {
+  sShellHit h{};
+  h.velocity = {50000, 0, 0};
+  h.normal = {nx, 0, 0};
+  h.lever = {0, lever_y, 500};
+  h.point_world = {t->parts[TANK_PART_BODY].position.x - 1000, t->parts[TANK_PART_BODY].position.y,
+                   t->parts[TANK_PART_BODY].position.z + 1000};
+  h.spin = h.yaw = h.push = h.slow = {1, 0};
+  h.kind = SHELL_NORMAL;
+  return h;
+}
+
+TEST(TankHandlers, ShellHitsCountToTenAndDentOncePerQuadrant) {
+  start_race(false);
+  harness_run_frames(200);
+  const uint32_t id = player_tanks[0];
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->parts[TANK_PART_BODY].copy_handle, 0u);  // a local player's body is its own copy
+  sShellHit h = side_hit(t, -4096, 0);                  // the left face, low: the body
+  const sMeshVertex *v = shape_vertices(t->parts[TANK_PART_BODY].shape);
+  for (int i = 0; i < 12; i++) msg_send1(id, MSG_SHELL_HIT, msg_arg(&h));
+  EXPECT_EQ(t->parts[TANK_PART_BODY].hits[1], 10);
+  EXPECT_EQ(t->body_hits_max, 10);
+  EXPECT_EQ(t->body_hit_face, 1);
+  int dented = 0;
+  for (uint8_t q : t->body_dented) dented += q;
+  EXPECT_EQ(dented, 1);
+  const sMeshVertex after = v[t->body_dent_vertex[0]];
+  msg_send1(id, MSG_SHELL_HIT, msg_arg(&h));
+  EXPECT_EQ(v[t->body_dent_vertex[0]].x, after.x);
+  // A high hit counts on the turret.
+  h = side_hit(t, 4096, 2000);
+  msg_send1(id, MSG_SHELL_HIT, msg_arg(&h));
+  EXPECT_EQ(t->parts[TANK_PART_TURRET].hits[0], 1);
+  EXPECT_EQ(t->shake, 128);
+}
+
+TEST(TankHandlers, BlastsByKindAndDistance) {
+  start_race(false);
+  harness_run_frames(200);
+  sTank *t = tank_data(ai_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  struct {
+    int kind;
+    int32_t distance;
+    bool kicks;
+  } cases[] = {{0, 7168, false}, {0, 7167 - 512, true}, {1, 20480, false}, {1, 5000, true}};
+  for (auto &c : cases) {
+    t->kv.velocity = {0, 0, 0};
+    const sVector p{t->phys_pos.x + c.distance, t->phys_pos.y, t->phys_pos.z};
+    msg_send2(ai_tanks[0], MSG_BLAST, msg_arg(&p), c.kind);
+    const bool moved = t->kv.velocity.x != 0 || t->kv.velocity.z != 0;
+    EXPECT_EQ(moved, c.kicks) << c.kind << " at " << c.distance;
+  }
+}
+
+TEST(TankHandlers, MineBlastRollStaysWithinItsBounds) {
+  start_race(false);
+  harness_run_frames(200);
+  sTank *t = tank_data(ai_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  for (int32_t dx : {-3000, -10, 0, 10, 3000, 200000}) {
+    t->roll_speed = 0;
+    const sVector m{t->kv.world.base.x + dx, t->kv.world.base.y, t->kv.world.base.z + 500};
+    msg_send1(ai_tanks[0], MSG_MINE_BLAST, msg_arg(&m));
+    EXPECT_GE(std::abs(t->roll_speed), 800000) << dx;
+    EXPECT_LE(std::abs(t->roll_speed), 1200000) << dx;
+  }
+}
+
+TEST(TankHandlers, FiringDuringTheCooldownDoesNothingAndAmmoStopsAtZero) {
+  start_race(false);
+  harness_run_frames(200);
+  const uint32_t id = player_tanks[0];
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  t->fire_cooldown = 500;
+  msg_send(id, MSG_FIRE);
+  EXPECT_EQ(t->fire_cooldown, 500);
+  t->fire_cooldown = 0;
+  t->weapon = POWERUP_MINE;
+  t->ammo = 0;  // the pick-up default: nothing to spend
+  msg_send(id, MSG_FIRE);
+  EXPECT_EQ(t->ammo, 0);
+  EXPECT_EQ(t->weapon, POWERUP_NONE);
+  EXPECT_EQ(t->fire_cooldown, 300);
+  t->fire_cooldown = 0;
+  t->weapon = POWERUP_QMARK;
+  t->ammo = 2;
+  msg_send(id, MSG_FIRE);
+  EXPECT_EQ(t->weapon, POWERUP_QMARK);  // the question mark stays held
+  EXPECT_EQ(t->ammo, 2);
+}
+
+TEST(TankPlayer, DrivingTheWrongWayWarns) {
+  start_race(false);
+  harness_run_frames(200);
+  for (uint32_t id : ai_tanks)
+    if (id) world_schedule_deactivate(id);
+  const uint32_t id = player_tanks[0];
+  auto *p = static_cast<sPlyrTankData *>(object_data(id));
+  sTank *t = &p->tank;
+  // Turn the tank round on the start straight and drive.
+  fix_mat_rotate_y(&t->parts[TANK_PART_BODY].matrix, 0x8000);
+  msg_send(id, MSG_PLACE_TANK);
+  const int accelerate = controls_keys[5];
+  harness_key(accelerate, true);
+  const int frames = harness_run_until([p] { return p->wrong_way_state == 2; }, 1000);
+  harness_key(accelerate, false);
+  EXPECT_LT(frames, 1000);
+  EXPECT_EQ(p->wrong_way_state, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TankAi, AnEighthAiTankIsFatal) {
+  start_race(false);
+  ASSERT_EQ(ai_tank_count, 7);
+  const uint32_t id = new_object(aitank_class);
+  ASSERT_NE(id, 0u);
+  sParamBlock block;
+  param_clear(&block);
+  fatal_trap_install();
+  const std::string text = fatal_text_of([&] { msg_send1(id, MSG_PARAMS, msg_arg(&block)); });
+  fatal_trap_remove();
+  EXPECT_EQ(text, "Too many AI tanks");
+  EXPECT_EQ(ai_tank_count, 7);
+}
+
+TEST(TankAi, ExplosionsWithoutARangeAreNotNoticed) {
+  start_race(false);
+  harness_run_frames(50);
+  auto *a = static_cast<sAITankData *>(object_data(ai_tanks[0]));
+  ASSERT_NE(a, nullptr);
+  static sAIProfile zero_range;
+  zero_range = *a->profile;
+  zero_range.awareness_expl_maxdist = 0;
+  sAIProfile *const saved = a->profile;
+  a->profile = &zero_range;
+  a->flags &= ~AITANK_ON_RAILS;
+  a->awareness = 0;
+  aitank_notice_explosion(&a->tank.phys_pos, 0);
+  EXPECT_EQ(a->awareness, 0);
+  a->profile = saved;
+  aitank_notice_explosion(&a->tank.phys_pos, 0);
+  EXPECT_GT(a->awareness, 0);
+}
+
+TEST(TankAi, ModelsTakeEachCopyOnceThenAnyFree) {
+  start_race(false);
+  // The seven AI tanks and player 1 use eight copies of the four models: every slot is taken.
+  int used = 0;
+  for (auto &m : ai_model_slots)
+    for (int c : m) used += c;
+  EXPECT_EQ(used, 8);
+  EXPECT_EQ(ai_models_created, 7);
+  for (uint32_t id : ai_tanks) {
+    const sTank *t = tank_data(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(t->tank_number, 1);
+    EXPECT_LE(t->tank_number, 4);  // bronze models 0..3
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TankLoad, TheSampleTankTakesItsShapesCornersAndBoxes) {
+  start_race(false);
+  const sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  for (int i : {TANK_PART_BODY, TANK_PART_TURRET, TANK_PART_GUN, TANK_PART_LTRACK, TANK_PART_RTRACK,
+                TANK_PART_AERIAL, TANK_PART_FBOTTOM})
+    EXPECT_NE(t->parts[i].shape, nullptr) << i;
+  EXPECT_EQ(t->parts[TANK_PART_UNDER].shape, nullptr);  // "NULL"
+  EXPECT_NE(t->distance_node.shape, nullptr);
+  // The track boxes: 48 x 56 x 320 half extents (x 8), bottom at the track's node.
+  EXPECT_EQ(t->corners[0].local.x, -384);
+  EXPECT_EQ(t->corners[0].local.y, 0);
+  EXPECT_EQ(t->corners[0].local.z, 2560);
+  EXPECT_EQ(t->corners[1].local.z, -2560);
+  EXPECT_EQ(t->corners[2].local.x, 384);
+  EXPECT_EQ(t->corners[3].local.z, -2560);
+  EXPECT_EQ(t->track_probes[0].local.z, -2560 + 2560);  // the rear plus cog_offset
+  EXPECT_EQ(t->track_extent.z, 5120);
+  // Nodes relative to the body's; the gun's to the turret's.
+  EXPECT_EQ(t->parts[TANK_PART_LTRACK].node.y, -900);
+  EXPECT_EQ(t->parts[TANK_PART_GUN].node.y, 1500 - 1280);
+  // Boxes: the collision box 1536 round the bounds, near and far wider still.
+  EXPECT_EQ(t->bounds_min.x, -1500 - 384);
+  EXPECT_EQ(t->kv.box_min.x, t->bounds_min.x - 1536);
+  EXPECT_EQ(t->kv.box_max.y, t->bounds_max.y + 1536);
+  EXPECT_EQ(t->near_box[0].x, t->bounds_min.x - 600);
+  EXPECT_EQ(t->far_box[1].y, t->bounds_max.y + 3036);
+  EXPECT_GT(t->gun_tip_count, 0);
+  ASSERT_NE(t->shadow.mesh, nullptr);
+  EXPECT_EQ(shape_vertices(t->shadow.mesh)[0].x, t->bounds_min.x / 8);
+  EXPECT_EQ(t->susp_max, 400 << 6);
+  EXPECT_EQ(t->kv.world.mesh, t->parts[TANK_PART_BODY].shape);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/fix.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "game/settings.h"
 #include "game/startup.h"
 #include "tanks/aiprofile.h"
 #include "tanks/obparams.h"
@@ -423,6 +424,43 @@ TEST(TankSampleFiles, SampleDataReads) {
   ff_close_root(ff_data_root);
   ff_data_root = nullptr;
   ff_remove_base_dir(base);
+}
+
+}  // namespace
+
+namespace {
+
+class TankAdjust : public TankFiles {};
+
+TEST_F(TankAdjust, BoostOptionForTheLocalPlayerAndTheCircuitsPowerMul) {
+  write("tank.dat",
+        "max_power: 1000 initial_power: 500 power_mul: 100 traction_limit: 40 sidegrip_fraction: 1 4\n");
+  static sPlyrTankData p;
+  static sAITankData a;
+  const int32_t boost = option_words[4];
+  const int course = course_index;
+  option_words[4] = 1;
+  std::memset(&p, 0, sizeof p);
+  p.tank.is_player = 1;
+  read_tank_definition(&p.tank, "tank.dat");
+  std::memset(&a, 0, sizeof a);
+  read_tank_definition(&a.tank, "tank.dat");
+  EXPECT_EQ(p.tank.max_power, 3001000);
+  EXPECT_EQ(p.tank.initial_power, 2000500);
+  EXPECT_EQ(p.tank.power_mul, 20);
+  EXPECT_EQ(p.tank.traction_limit, 190);
+  EXPECT_EQ(p.tank.sidegrip_fraction.shf, 5);
+  EXPECT_EQ(p.tank.saved_sidegrip.shf, 5);
+  EXPECT_EQ(a.tank.max_power, 1000);  // other tanks are unchanged
+  EXPECT_EQ(a.tank.sidegrip_fraction.shf, 4);
+  // On the circuit every tank takes obparams' power_mul, after the boost.
+  course_index = 7;
+  std::memset(&p, 0, sizeof p);
+  p.tank.is_player = 1;
+  read_tank_definition(&p.tank, "tank.dat");
+  EXPECT_EQ(p.tank.power_mul, 70);
+  option_words[4] = boost;
+  course_index = course;
 }
 
 }  // namespace
