@@ -58,6 +58,8 @@ int win_streak = 0;
 namespace {
 
 uint32_t random_state = 1;
+int seed_pinned = 0;
+uint32_t pinned_seed = 0;
 
 // Player 1's action held: its key, or its joystick button while the joystick is in use.
 bool action_held(int action) {
@@ -67,6 +69,13 @@ bool action_held(int action) {
 }
 
 bool network_game() { return net_in_session != 0; }
+
+// The tank record of an id, when the object has one.
+sTank *race_tank(uint32_t id) {
+  sClass *c = id ? object_class(id) : nullptr;
+  if (!c || c->instance_size < static_cast<int32_t>(sizeof(sTank))) return nullptr;
+  return tank_data(id);
+}
 
 void both_tints(int on, int alpha) {
   for (int view = 0; view < 2; view++) set_screen_tint(on, view, 0, alpha, 0, 0, 0);
@@ -217,7 +226,7 @@ void race_frame() {
     if (ai_takeover_pending) {
       world_activate(shadow_ai_tank);
       ai_takeover_pending = 0;
-      if (sTank *t = object_class(shadow_ai_tank) ? tank_data(shadow_ai_tank) : nullptr) t->turret_moving = 0;
+      if (sTank *t = race_tank(shadow_ai_tank)) t->turret_moving = 0;
     }
     aitank_rails_warmup();
     if (clock_frame_count % 32 == 0 && clock_frame_count > 200)
@@ -240,7 +249,7 @@ void race_frame() {
       if (race_over_step()) return;
     } else {
       if (game_mode == GAME_MODE_SPLIT_RACE && player_tanks[0] && player_tanks[1]) {
-        sTank *a = tank_data(player_tanks[0]), *b = tank_data(player_tanks[1]);
+        sTank *a = race_tank(player_tanks[0]), *b = race_tank(player_tanks[1]);
         if (a && b && !a->racing && !b->racing && a->laps_done >= 3 && b->laps_done >= 3) race_running = 0;
       }
       if (network_game()) net_check_timeouts();
@@ -288,10 +297,18 @@ void tv_camera_update() {
 
 void seed_random_fixed(uint32_t seed) { random_state = seed; }
 
+void seed_random_pin(int on, uint32_t seed) {
+  seed_pinned = on;
+  pinned_seed = seed;
+}
+
 void seed_random() {
   uint32_t seed = 0;
-  // A test script may fix the seed; otherwise the time of day.
-  if (!plat_script_seed(&seed)) seed = static_cast<uint32_t>(std::time(nullptr));
+  // A replay or a test script may fix the seed; otherwise the time of day.
+  if (seed_pinned)
+    seed = pinned_seed;
+  else if (!plat_script_seed(&seed))
+    seed = static_cast<uint32_t>(std::time(nullptr));
   seed_random_fixed(seed);
 }
 
@@ -362,7 +379,7 @@ static int make_of(int tank_number) {
 
 static void player_result(uint32_t id, sPlayerResult &r) {
   std::memset(&r, 0, sizeof r);
-  sTank *t = id && object_class(id) ? tank_data(id) : nullptr;
+  sTank *t = race_tank(id);
   int recorded = t ? t->laps_recorded : 0;
   uint32_t sum = 0;
   for (int i = 0; i < 3; i++) {
@@ -380,7 +397,7 @@ static void ai_results() {
   bool real[7] = {};
   uint32_t times[7] = {};
   for (int i = 0; i < 7; i++) {
-    sTank *t = ai_tanks[i] && object_class(ai_tanks[i]) ? tank_data(ai_tanks[i]) : nullptr;
+    sTank *t = race_tank(ai_tanks[i]);
     if (!t) continue;
     const int laps = t->laps_recorded;
     if (laps >= 3) {
@@ -396,12 +413,12 @@ static void ai_results() {
   }
   race_results.ai_model_count = 0;
   for (int i = 0; i < 7; i++) {
-    sTank *t = ai_tanks[i] && object_class(ai_tanks[i]) ? tank_data(ai_tanks[i]) : nullptr;
+    sTank *t = race_tank(ai_tanks[i]);
     if (!t) continue;
     race_results.ai_model_count++;
     uint32_t place = 1;
     for (int j = 0; j < 7; j++) {
-      if (j == i || !ai_tanks[j] || !object_class(ai_tanks[j])) continue;
+      if (j == i || !race_tank(ai_tanks[j])) continue;
       if (times[j] < times[i] || (times[j] == times[i] && j > i)) place++;
     }
     if (times[i] > p1_time) place++;

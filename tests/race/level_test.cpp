@@ -12,6 +12,7 @@
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "tests/support/race_harness.h"
+#include "tools/sample/sample.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ TEST(RaceLevel, EnglandLoadsRunsAndUnloads) {
   EXPECT_EQ(championship_slot, 0);
   EXPECT_EQ(frame_hook, race_frame);
   EXPECT_EQ(race_running, 1);
-  EXPECT_EQ(list_count(waypoint_list), 8);
-  EXPECT_EQ(waypoint_circuit_count, 8);
+  const int gates = static_cast<int>(sample_england_gates().size());
+  EXPECT_EQ(list_count(waypoint_list), gates);
+  EXPECT_EQ(waypoint_circuit_count, gates);
   ASSERT_NE(scenery_shape_list, nullptr);
   harness_run_frames(60);
   EXPECT_EQ(fade_in_time, 0);

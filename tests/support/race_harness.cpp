@@ -16,6 +16,7 @@
 #include "game/race.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"
+#include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
@@ -42,7 +43,16 @@ std::string test_name() {
 }  // namespace
 
 void harness_start(const sHarnessConfig &config) {
-  ASSERT_FALSE(started) << "the race harness starts once per process";
+  frame_ms = config.frame_ms;
+  fe_pending_autostart = config.menus_start_races ? 1 : 0;
+  game_random_seed = 0;
+  seed_random_fixed(config.seed);
+  seed_random_pin(1, config.seed);
+  if (started) {
+    // A later test of the same process: back to the menus, keeping the started game.
+    if (level_loaded) leave_race();
+    return;
+  }
   started = true;
   namespace fs = std::filesystem;
   dir = (fs::path(KV_BINARY_DIR) / "test-runs" / "harness" / test_name()).string();
@@ -51,14 +61,10 @@ void harness_start(const sHarnessConfig &config) {
   fs::copy(KV_SAMPLE_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_EQ(::chdir(dir.c_str()), 0);
 
-  frame_ms = config.frame_ms;
   plat_script_reset();
-  // Sound mixes on demand: no device thread outlives the test's exit.
-  plat_audio_set_offline(1);
   plat_set_tick_source(fake_tick, fake_sleep);
-  fe_pending_autostart = config.menus_start_races ? 1 : 0;
-  game_random_seed = 0;
-  seed_random_fixed(config.seed);
+  // Sounds are mixed only when a test asks: no audio thread runs beside the game.
+  plat_audio_set_offline(1);
 
   // What WinMain does before the movies, and the end of the movie chain.
   cmdline_word_hook = level_name_option;
@@ -68,6 +74,9 @@ void harness_start(const sHarnessConfig &config) {
   for (const std::string &a : config.args) line += (line.empty() ? "" : " ") + a;
   cmdline_parse(line.c_str());
   app_startup();
+  // A race whose pictures no test looks at runs through the null driver: drawing each frame in
+  // software would cost most of the test's time.
+  if (!config.draw) null_install();
   load_all(0);
 }
 

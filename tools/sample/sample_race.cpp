@@ -249,22 +249,33 @@ sample_circuit sample_england() {
 }
 
 std::vector<sample_course_gate> sample_england_gates() {
-  // (x, z, heading) on the plan; the lap gate first, then in the direction of travel.
-  const double g[8][3] = {{70, 0, 270},  {100, 0, 315}, {100, 50, 0}, {100, 100, 45},
-                          {50, 100, 90}, {0, 100, 135}, {0, 50, 180}, {0, 0, 225}};
+  // The eight gates of the plan keep their places (x, z, heading on the plan), the lap gate
+  // first, then in the direction of travel; the long straights carry gates in between (built
+  // units), so no two gates are 150 units apart or more (race progress looks no further).
+  const double P = SAMPLE_PLAN_SIDE;
+  struct Gate {
+    bool on_plan;
+    double x, z;
+    int heading;
+  };
+  const Gate g[] = {{true, 70, 0, 270},   {true, 100, 0, 315},  {false, P, 100, 0},   {true, 100, 50, 0},
+                    {false, P, 300, 0},   {true, 100, 100, 45}, {false, 300, P, 90},  {true, 50, 100, 90},
+                    {false, 100, P, 90},  {true, 0, 100, 135},  {false, 0, 300, 180}, {true, 0, 50, 180},
+                    {false, 0, 100, 180}, {true, 0, 0, 225},    {false, 100, 0, 270}, {false, 190, 0, 270}};
   std::vector<sample_course_gate> gates;
-  for (const auto &p : g) {
-    const bool corner = (p[0] == 0 || p[0] == 100) && (p[1] == 0 || p[1] == 100);
-    gates.push_back(
-        {round2(sample_plan(p[0])), round2(sample_plan(p[1])), static_cast<int>(p[2]), corner ? 40 : 30});
+  for (const Gate &p : g) {
+    const bool corner = p.on_plan && (p.x == 0 || p.x == 100) && (p.z == 0 || p.z == 100);
+    const double x = p.on_plan ? sample_plan(p.x) : p.x, z = p.on_plan ? sample_plan(p.z) : p.z;
+    gates.push_back({round2(x), round2(z), p.heading, corner ? 40 : 30});
   }
   return gates;
 }
 
 namespace {
 
-// Gates along a closed centre line: one at each corner (bisecting the turn) and one half way along
-// each side; the lap gate is the first corner's half-way gate before it.
+// Gates along a closed centre line: one at each corner (bisecting the turn) and others along each
+// side at most 100 units apart (140 on the last side, which holds the start grid); the lap gate is
+// the last side's last gate before the closing corner.
 std::vector<sample_course_gate> gates_of(const sample_circuit &c) {
   std::vector<sample_course_gate> gates;
   const size_t n = c.centre.size();
@@ -276,12 +287,15 @@ std::vector<sample_course_gate> gates_of(const sample_circuit &c) {
   };
   for (size_t i = 0; i < n; i++) {
     const auto &a = c.centre[i], &b = c.centre[(i + 1) % n], &nx = c.centre[(i + 2) % n];
-    const double mx = (a[0] + b[0]) / 2, mz = (a[1] + b[1]) / 2;
-    gates.push_back({round2(mx), round2(mz), heading(b[0] - a[0], b[1] - a[1]), 30});
     const double d1x = b[0] - a[0], d1z = b[1] - a[1], d2x = nx[0] - b[0], d2z = nx[1] - b[1];
     const double l1 = std::hypot(d1x, d1z), l2 = std::hypot(d2x, d2z);
+    const int pieces = std::max(2, static_cast<int>(std::ceil(l1 / (i + 1 == n ? 140.0 : 100.0))));
+    for (int k = 1; k < pieces; k++)
+      gates.push_back(
+          {round2(a[0] + d1x * k / pieces), round2(a[1] + d1z * k / pieces), heading(d1x, d1z), 30});
     gates.push_back({round2(b[0]), round2(b[1]), heading(d1x / l1 + d2x / l2, d1z / l1 + d2z / l2), 40});
   }
+  std::rotate(gates.begin(), gates.end() - 2, gates.end());
   return gates;
 }
 
@@ -376,7 +390,7 @@ void add_trackcams(sample_world &w, double lo, double hi, double range) {
 
 // The start grid behind the lap gate (heading h): player 1 in the back row on the left, the AI
 // tanks in pairs ahead; every start is nearer to the lap gate than to any other gate.
-sample_world tank_file(const sample_course_gate &lap, bool split) {
+sample_world tank_file(const sample_course_gate &lap, bool split, const std::array<double, 4> &rows) {
   sample_world w;
   w.comment = split ? "start grid of a split-screen race" : "start grid";
   const double h = lap.heading * M_PI / 180.0;
@@ -386,13 +400,13 @@ sample_world tank_file(const sample_course_gate &lap, bool split) {
     w.objects.push_back(object(cls, "nil", lap.x - fx * back + sx * side, 0, lap.z - fz * back + sz * side,
                                lap.heading, params));
   };
-  at(60, 5, "PlyrTank", ":player 0");
-  for (double back : {12.0, 28.0, 44.0})
-    for (double side : {5.0, -5.0}) at(back, side, "AITank", "");
+  at(rows[3], 5, "PlyrTank", ":player 0");
+  for (int r = 0; r < 3; r++)
+    for (double side : {5.0, -5.0}) at(rows[static_cast<size_t>(r)], side, "AITank", "");
   if (split)
-    at(60, -5, "PlyrTank", ":player 1");
+    at(rows[3], -5, "PlyrTank", ":player 1");
   else
-    at(60, -5, "AITank", "");
+    at(rows[3], -5, "AITank", "");
   return w;
 }
 
@@ -408,8 +422,9 @@ bool write_course_files(const std::string &dir, const sample_circuit &c, const s
     for (char cls : {'B', 'S', 'G'}) a.members.push_back({c.abc + cls + ".DAT", bytes});
     ok &= sample_write_fastfile(level, a);
   }
-  ok &= sample_write_text(level + c.abc + "tank.dat", sample_world_text(tank_file(lap, false)));
-  ok &= sample_write_text(level + c.abc + "tankv.dat", sample_world_text(tank_file(lap, true)));
+  const std::array<double, 4> rows = {8, 18, 28, 38};
+  ok &= sample_write_text(level + c.abc + "tank.dat", sample_world_text(tank_file(lap, false, rows)));
+  ok &= sample_write_text(level + c.abc + "tankv.dat", sample_world_text(tank_file(lap, true, rows)));
   ok &= sample_write_file(level + c.name + ".SS",
                           sample_ss_bytes({{"crate", sample_crate_mesh()}, {"tree", sample_tree_mesh()}}));
   ok &= sample_write_text(level + c.name + ".BGN", sample_bgn_text(sample_course_sky(c.sky_evening)));
@@ -432,7 +447,9 @@ bool write_texture(const std::string &folder, const std::string &name, uint32_t 
 
 }  // namespace
 
-sample_world sample_england_tanks(bool split) { return tank_file(sample_england_gates()[0], split); }
+sample_world sample_england_tanks(bool split) {
+  return tank_file(sample_england_gates()[0], split, {12, 28, 44, 60});
+}
 
 bool sample_write_race_courses(const std::string &dir) {
   bool ok = true;

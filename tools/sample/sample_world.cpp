@@ -36,7 +36,7 @@ std::string sample_world_text(const sample_world &world) {
 sample_world sample_course_world() {
   sample_world w;
   w.version = 5;
-  w.comment = "england: a circuit of eight gates round the square, with some scenery";
+  w.comment = "england: a circuit of sixteen gates round the square, with some scenery";
   auto add = [&](std::string cls, std::string name, double x, double y, double z, int heading,
                  std::string params) {
     sample_world_object o;
