@@ -310,8 +310,8 @@ using plat_texture_format_fn = int (*)(const sPlatPixelFormat *format, void *ctx
 PlatResult plat_device_enum_texture_formats(const sPlatDevice *device, plat_texture_format_fn fn, void *ctx);
 
 // Scenes: drawing happens only between begin and end (PLAT_ERR_SCENE_* otherwise).
-constexpr PlatResult PLAT_ERR_SCENE_IN_SCENE = plat_dd_result(790);
-constexpr PlatResult PLAT_ERR_SCENE_NOT_IN_SCENE = plat_dd_result(791);
+constexpr PlatResult PLAT_ERR_SCENE_IN_SCENE = plat_dd_result(760);
+constexpr PlatResult PLAT_ERR_SCENE_NOT_IN_SCENE = plat_dd_result(761);
 PlatResult plat_device_begin_scene(sPlatDevice *device);
 PlatResult plat_device_end_scene(sPlatDevice *device);
 

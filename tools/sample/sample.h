@@ -275,3 +275,33 @@ bool sample_write_backgrounds(const std::string &dir);
 std::string sample_launcher_registry_text(const std::string &dir);
 // Writes it as "kravolt.reg" in dir.
 bool sample_write_launcher_registry(const std::string &dir);
+// ---- Sounds, music tracks and movies (sample_media.cpp) -----------------------------------------
+// A PCM wave file: samples interleaved per channel as 16-bit values; 8-bit files store each
+// value's high byte as an unsigned sample.
+sample_bytes sample_wav_bytes(int rate, int channels, int bits, const std::vector<int16_t> &samples);
+// A sine of hz for seconds at rate, the same on every channel, amplitude 0..1.
+std::vector<int16_t> sample_tone(int rate, int channels, double hz, double seconds, double amplitude);
+
+// A Smacker movie (.SMK, version 2) with 4 x 4 solid blocks, an 8-bit PCM mono track and full
+// palettes. Each 4 x 4 block shows the colour of its top-left pixel.
+struct sample_smk_frame {
+  std::vector<uint8_t> pixels;    // width x height palette indices, row by row
+  std::vector<uint32_t> palette;  // 256 colours 0x00RRGGBB, or empty to keep the last one
+  std::vector<uint8_t> audio;     // unsigned 8-bit samples of this frame
+};
+struct sample_smk {
+  int width = 64, height = 48;  // multiples of 4
+  int frame_ms = 100;
+  int audio_rate = 0;  // 0: no audio track
+  std::vector<sample_smk_frame> frames;
+};
+sample_bytes sample_smk_bytes(const sample_smk &smk);
+// The colour a Smacker palette gives for a written colour (six bits per channel, widened).
+uint32_t sample_smk_colour(uint32_t rgb);
+// A sample movie: 64 x 48, 8 frames at 10 fps, a new palette at frame 4, a 440 Hz track at
+// 11025 Hz; variant picks the colours.
+sample_smk sample_movie(int variant);
+
+// Writes sound/ (three short waves), music/ (tracks 2 to 4; track 1 is data) and video/ (the
+// start-up movies) under dir.
+bool sample_write_media(const std::string &dir);

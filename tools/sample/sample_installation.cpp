@@ -11,5 +11,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_shapes(dir);
   ok &= sample_write_backgrounds(dir);
   ok &= sample_write_launcher_registry(dir);
+  ok &= sample_write_media(dir);
   return ok;
 }
