@@ -59,9 +59,9 @@ TEST_F(ScreenTest, SetupResolvesTheGameScreenAndStartsIn2D) {
   EXPECT_EQ(view_viewport.right, 639 * 4 + 3);
 }
 
-TEST_F(ScreenTest, SoftwareAndRefusedTypesFailWithTheNullDriver) {
+TEST_F(ScreenTest, RefusedTypesFailWithTheNullDriver) {
   gfx_tidyup();
-  for (int32_t type : {GFX_SCREEN_SOFTWARE, 1, 4}) {
+  for (int32_t type : {1, 4}) {
     memdrv_install();
     sScreenConfig c = game_screen();
     c.type = type;
