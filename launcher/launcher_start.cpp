@@ -47,7 +47,6 @@ const OwnText own_table[] = {
 };
 
 std::string program_dir;
-const char *chosen_table;
 
 // The launcher window's outer size; its client area holds the picture and the buttons.
 constexpr int OUTER_W = 325, OUTER_H = 515;
@@ -111,7 +110,7 @@ void launcher_load_language() {
   }
   plat_strings_free(lang_library);
   lang_library = nullptr;
-  chosen_table = launcher_choose_language();
+  const char *chosen_table = launcher_choose_language();
   // By absolute path beside the program: no search path can put another table in its place.
   if (chosen_table) lang_library = plat_strings_load((program_dir + "/" + chosen_table).c_str());
 }
@@ -123,7 +122,8 @@ int launcher_single_instance() {
   launcher_text(IDS_LAUNCHER_TITLE, launcher_title, LAUNCHER_TEXT_SIZE - 1);
   launcher_text(IDS_GAME_CLASS, game_class, LAUNCHER_TEXT_SIZE - 1);
   launcher_text(IDS_GAME_TITLE, game_title, LAUNCHER_TEXT_SIZE - 1);
-  // The game holds the lock of its title while its window is open.
+  // A window is known by its class and title; the lock files carry the titles alone. The game
+  // holds the lock of its title while its window is open.
   if (plat_instance_held(game_title)) return 0;
   // Taking the launcher's lock is the test itself, so two launchers started together cannot both
   // pass it.

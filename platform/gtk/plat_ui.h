@@ -122,6 +122,8 @@ int plat_ui_dlg_selection(sPlatUiDialog *dialog, int id);                      /
 //   escape | close                    Escape in the open dialog; the close box of the top window
 //   box ok|retry|cancel               answers the open message box
 //   state | dialog | cwd              print the buttons, the dialog's controls, the current folder
+//   shot FILE                         save the top window as it shows as a PNG picture
+//   wait                              let one tick pass
 // Commands for a box or a dialog wait until one is open. Replaces any script loaded before.
 void plat_ui_script_set_text(const char *text);
 // 1 while script commands remain.
@@ -134,5 +136,11 @@ void plat_ui_test_focus(sPlatUiWindow *window, int id);
 void plat_ui_test_double_click(sPlatUiWindow *window, int id);
 int plat_ui_test_button(sPlatUiWindow *window, int id, int *enabled, char *caption, int n);
 void plat_ui_test_close(sPlatUiWindow *window);
+// A key press on the window (a GDK key name such as "Tab"): 1 when the window kept it from the
+// widgets; the id of the button with the focus (0: none).
+int plat_ui_test_key(sPlatUiWindow *window, const char *key_name);
+int plat_ui_test_focus_id(sPlatUiWindow *window);
+// The colour the client area shows at (x, y): 1 and rgb, or 0 when it cannot be read.
+int plat_ui_test_pixel(sPlatUiWindow *window, int x, int y, uint8_t rgb[3]);
 void plat_ui_test_iterate();
 void plat_ui_test_set_screen_size(int w, int h);

@@ -8,10 +8,23 @@ GtkWidget *plat_ui_open_box;
 
 namespace {
 
-// Dialog units of an 8-point system font at 96 dots an inch: 4 across a character 6 pixels
-// wide, 8 down a line 13 pixels high.
-int du_x(int v) { return v * 6 / 4; }
-int du_y(int v) { return v * 13 / 8; }
+// Dialog units follow the dialog's font: 4 across an average character, 8 down a line (the
+// template's 8-point font gives 6 x 13 pixels; the desktop's font is usually larger).
+int base_x = 6, base_y = 13;
+int du_x(int v) { return v * base_x / 4; }
+int du_y(int v) { return v * base_y / 8; }
+
+void measure_font(GtkWidget *widget) {
+  PangoLayout *layout =
+      gtk_widget_create_pango_layout(widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  base_x = w > 0 ? (w / 26 + 1) / 2 : 6;
+  base_y = h > 0 ? h : 13;
+  if (base_x < 6) base_x = 6;
+  if (base_y < 13) base_y = 13;
+}
 
 struct ItemRef {
   sPlatUiDialog *dialog;
@@ -42,6 +55,7 @@ int plat_ui_dialog_box(const sPlatUiTemplate *tmpl, sPlatUiWindow *owner, plat_u
   d->proc = proc;
   d->widget = gtk_dialog_new();
   GtkWindow *win = GTK_WINDOW(d->widget);
+  measure_font(d->widget);
   gtk_window_set_title(win, plat_ui_utf8(tmpl->caption).c_str());
   gtk_window_set_resizable(win, FALSE);
   gtk_window_set_modal(win, TRUE);
@@ -202,7 +216,7 @@ void plat_ui_print_dialog(sPlatUiDialog *dialog) {
 }
 
 int plat_ui_message_box(sPlatUiWindow *owner, const char *text, const char *caption, int kind) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  std::fprintf(stderr, "%s: %s\n", plat_ui_utf8(caption).c_str(), plat_ui_utf8(text).c_str());
   std::fflush(stderr);
   const bool retry = kind == PLAT_UI_BOX_RETRY_CANCEL;
   if (!gdk_display_get_default()) return retry ? PLAT_UI_IDCANCEL : PLAT_UI_IDOK;

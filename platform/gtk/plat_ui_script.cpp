@@ -30,7 +30,7 @@ int run(const std::string &line) {
   std::string verb, arg;
   int id = 0, index = 0;
   in >> verb;
-  if (verb.empty() || verb[0] == '#') return 1;
+  if (verb.empty() || verb[0] == '#' || verb == "wait") return 1;
   if (verb == "box") {
     in >> arg;
     if (!plat_ui_open_box) return 0;
@@ -67,6 +67,22 @@ int run(const std::string &line) {
   }
   if (verb == "state") {
     plat_ui_print_state(plat_ui_main_window);
+    return 1;
+  }
+  if (verb == "shot") {
+    // The top window (box, dialog or the main window) as it shows now, as a PNG file.
+    in >> arg;
+    GtkWidget *w = plat_ui_open_box      ? plat_ui_open_box
+                   : plat_ui_open_dialog ? plat_ui_open_dialog->widget
+                   : plat_ui_main_window ? plat_ui_main_window->widget
+                                         : nullptr;
+    GdkWindow *gw = w ? gtk_widget_get_window(w) : nullptr;
+    GdkPixbuf *pb =
+        gw ? gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw))
+           : nullptr;
+    if (!pb || !gdk_pixbuf_save(pb, arg.c_str(), "png", nullptr, nullptr))
+      std::fprintf(stderr, "input script: no picture of the window for %s\n", arg.c_str());
+    if (pb) g_object_unref(pb);
     return 1;
   }
   if (verb == "cwd") {

@@ -239,12 +239,8 @@ void plat_ui_free_picture(sPlatUiPicture *picture) {
 
 void plat_ui_paint_picture(sPlatUiWindow *window, sPlatUiPicture *picture, int x, int y, int w, int h) {
   auto *p = reinterpret_cast<sPicture *>(picture);
-  if (!window) return;
-  if (!window->painting) {
-    gtk_widget_queue_draw_area(window->canvas, x, y, w, h);
-    return;
-  }
-  if (!p) return;
+  // Outside a paint nothing awaits drawing: what needs it gets a paint of its own.
+  if (!window || !window->painting || !p) return;
   cairo_t *cr = window->painting;
   cairo_save(cr);
   cairo_rectangle(cr, x, y, w, h);
@@ -282,6 +278,36 @@ void plat_ui_print_state(sPlatUiWindow *window) {
 }
 
 // ---- in-process tests ---------------------------------------------------------------------
+int plat_ui_test_key(sPlatUiWindow *window, const char *key_name) {
+  if (!window) return 0;
+  GdkEvent *e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.keyval = gdk_keyval_from_name(key_name);
+  e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window->widget)));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(window->widget, "key-press-event", e, &handled);
+  gdk_event_free(e);
+  return handled ? 1 : 0;
+}
+
+int plat_ui_test_pixel(sPlatUiWindow *window, int x, int y, uint8_t rgb[3]) {
+  GdkWindow *gw = window ? gtk_widget_get_window(window->canvas) : nullptr;
+  GdkPixbuf *pb = gw ? gdk_pixbuf_get_from_window(gw, x, y, 1, 1) : nullptr;
+  if (!pb) return 0;
+  const guchar *p = gdk_pixbuf_read_pixels(pb);
+  rgb[0] = p[0];
+  rgb[1] = p[1];
+  rgb[2] = p[2];
+  g_object_unref(pb);
+  return 1;
+}
+
+int plat_ui_test_focus_id(sPlatUiWindow *window) {
+  GtkWidget *focus = window ? gtk_window_get_focus(GTK_WINDOW(window->widget)) : nullptr;
+  for (sPlatUiControl *c : window ? window->controls : std::vector<sPlatUiControl *>())
+    if (c->widget == focus) return c->id;
+  return 0;
+}
+
 void plat_ui_test_click(sPlatUiWindow *window, int id) {
   if (sPlatUiControl *c = plat_ui_find_control(window, id)) g_signal_emit_by_name(c->widget, "clicked");
 }

@@ -396,3 +396,55 @@ TEST(LauncherLookups, TheSampleInstallationIsRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ReadCase {
+  const char *file;  // res.dat's bytes; null: no file
+  sDisplaySettings before, after;
+};
+
+TEST(LauncherLookups, ReadDisplaySettingsTakesOneLineOfTheInstallFoldersResDat) {
+  const std::string dir = launcher_temp_dir();
+  const std::string install = dir + "/Games Folder";
+  fs::create_directories(install);
+  setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+  launcher_write_file(dir + "/registry", launcher_registry_text(install.c_str(), nullptr));
+  const std::string long_line = "8" + std::string(61, ' ') + "W L";  // the letters lie past 62 characters
+  const ReadCase cases[] = {
+      {nullptr, {6, 0, 0}, {6, 0, 0}},
+      {nullptr, {2, 1, 1}, {2, 1, 1}},
+      {"8 w l\r\n", {6, 0, 0}, {8, 1, 1}},
+      {"1", {6, 1, 1}, {1, 0, 0}},
+      {"2 W H\r\n6 F L\r\n", {6, 0, 0}, {2, 1, 0}},
+      {"", {5, 1, 1}, {5, 0, 0}},
+      {"6 L W", {6, 0, 0}, {6, 0, 0}},
+      {"\r\n8 W L", {6, 1, 1}, {6, 0, 0}},
+      {long_line.c_str(), {6, 0, 0}, {8, 0, 0}},
+  };
+  ff_init();
+  for (const ReadCase &c : cases) {
+    fs::remove(install + "/RES.DAT");
+    if (c.file) launcher_write_file(install + "/RES.DAT", c.file);
+    display_settings = c.before;
+    read_display_settings();
+    EXPECT_EQ(display_settings.video_mode_code, c.after.video_mode_code) << (c.file ? c.file : "(none)");
+    EXPECT_EQ(display_settings.windowed, c.after.windowed) << (c.file ? c.file : "(none)");
+    EXPECT_EQ(display_settings.low_draw_distance, c.after.low_draw_distance) << (c.file ? c.file : "(none)");
+  }
+  // Written back: upper-case letters and CR LF, the name's case kept.
+  display_settings = {-3, 1, 0};
+  write_display_settings();
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "-3 W H\r\n");
+  // Not installed: nothing is read or written.
+  launcher_write_file(dir + "/registry", launcher_registry_text(" ", nullptr));
+  display_settings = {4, 0, 0};
+  read_display_settings();
+  EXPECT_EQ(display_settings.video_mode_code, 4);
+  write_display_settings();
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "-3 W H\r\n");
+  ff_shutdown();
+  display_settings = {6, 0, 0};
+}
+
+}  // namespace

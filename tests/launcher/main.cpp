@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,8 +30,12 @@ int main(int argc, char **argv) {
   }
   if (argc == 1) needs_display = true;
   if (!list && needs_display && !getenv("DISPLAY")) {
+    // A server number of its own to start from, so runs beside other programs' Xvfb rarely meet.
+    static char number[16];
+    std::snprintf(number, sizeof number, "%d", 100 + static_cast<int>(getpid() % 800));
     std::vector<char *> args = {const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
-                                const_cast<char *>("-s"), const_cast<char *>("-screen 0 1024x768x24")};
+                                const_cast<char *>("-n"),       number,
+                                const_cast<char *>("-s"),       const_cast<char *>("-screen 0 1024x768x24")};
     for (int i = 0; i < argc; i++) args.push_back(argv[i]);
     args.push_back(nullptr);
     execvp("xvfb-run", args.data());

@@ -78,6 +78,20 @@ TEST_F(LauncherProcess, PlayStartsTheGameInItsFolderAndEnds) {
   }
 }
 
+TEST_F(LauncherProcess, TheGameDoesNotInheritTheLaunchersLock) {
+  fs::copy_file(KV_STANDIN_BINARY, install + "/kravolt");
+  registry(install.c_str());
+  setenv("KRAVOLT_STANDIN_CHECK", "1", 1);
+  ProcessResult r = launch("click 8002\n");
+  unsetenv("KRAVOLT_STANDIN_CHECK");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::string text;
+  for (int i = 0; i < 500 && (text = launcher_read_file(run.log)).find("launcher lock") == std::string::npos;
+       i++)
+    usleep(10000);
+  EXPECT_EQ(text, "started " + install + "/kravolt\ncwd " + install + "\nlauncher lock free\n");
+}
+
 TEST_F(LauncherProcess, ABlankPathStartsNothing) {
   fs::copy_file(KV_STANDIN_BINARY, install + "/kravolt");
   registry(" ");

@@ -140,6 +140,15 @@ TEST_F(LauncherGtk, CaptionsFromTheOwnTableOrTheLanguageTable) {
   EXPECT_EQ(caption(IDC_PLAY), "Kravolt spielen");
   EXPECT_EQ(caption(IDC_PERFORMANCE), "Leistungseinstellungen");
   EXPECT_EQ(caption(IDC_EXIT), "Beenden");
+  // Latin-1 texts reach the window whole.
+  plat_ui_destroy_window(launcher_window);
+  launcher_window = nullptr;
+  launcher_window_reset_for_tests();
+  plat_strings_free(lang_library);
+  lang_library = plat_strings_load((program_dir + "/qz_fre").c_str());
+  open_window();
+  EXPECT_EQ(caption(IDC_PLAY), "Jouer \xE0 Kravolt");
+  EXPECT_EQ(caption(IDC_UNINSTALL), "D\xE9sinstaller le jeu");
 }
 
 TEST_F(LauncherGtk, PlayStartsTheGameInItsFolderAndCloses) {
@@ -204,6 +213,10 @@ TEST_F(LauncherGtk, PerformanceSettingsDialogWritesResDat) {
   plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
   EXPECT_EQ(display_settings.video_mode_code, 2);
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "2 W H\r\n");
+  // The dialog showed 640x480 for it: OK writes that row's code.
+  plat_ui_script_set_text("click 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "6 W H\r\n");
   plat_ui_script_set_text("choose 1032 5\nclick 1025\nclick 1027\nclick 1\n");
   plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "1 F L\r\n");
@@ -286,6 +299,48 @@ TEST_F(LauncherGtk, UninstallStartsAnAbsoluteCommandOnly) {
   EXPECT_EQ(launcher_closed, 1);
   EXPECT_EQ(wait_log(), std::string("started ") + KV_STANDIN_BINARY + "\narg -y\narg " + install +
                             ";id\ncwd " + before + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherGtk, TabAndArrowsDoNotMoveBetweenButtons) {
+  registry(install.c_str());
+  open_window();
+  plat_ui_test_focus(launcher_window, IDC_PLAY);
+  ASSERT_EQ(plat_ui_test_focus_id(launcher_window), IDC_PLAY);
+  for (const char *key : {"Tab", "ISO_Left_Tab", "Down", "Up", "Right", "Left", "KP_Down"}) {
+    EXPECT_EQ(plat_ui_test_key(launcher_window, key), 1) << key;
+    EXPECT_EQ(plat_ui_test_focus_id(launcher_window), IDC_PLAY) << key;
+  }
+  // Other keys reach the buttons.
+  EXPECT_EQ(plat_ui_test_key(launcher_window, "a"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherGtk, ThePictureShowsAsStored) {
+  open_window();
+  for (int i = 0; i < 50; i++) {
+    usleep(2000);
+    plat_ui_test_iterate();
+  }
+  struct Case {
+    int x, y;
+    uint8_t rgb[3];
+  };
+  // The picture's sky at its top-left, the title's yellow, the road's centre line in white.
+  const Case cases[] = {{0, 0, {20, 30, 110}}, {56, 31, {250, 210, 40}}, {160, 224, {255, 255, 255}}};
+  for (const Case &c : cases) {
+    uint8_t rgb[3] = {};
+    ASSERT_EQ(plat_ui_test_pixel(launcher_window, c.x, c.y, rgb), 1);
+    EXPECT_EQ(rgb[0], c.rgb[0]) << c.x << "," << c.y;
+    EXPECT_EQ(rgb[1], c.rgb[1]) << c.x << "," << c.y;
+    EXPECT_EQ(rgb[2], c.rgb[2]) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace
