@@ -50,6 +50,8 @@ struct sPlatDevice {
   uint32_t rs[PLAT_RS_COUNT];
   uint32_t ls[8];
   uint32_t calls;  // render-state calls received
+  sPlatTLVertex last[PLAT_DEVICE_MAX_VERTICES];  // the vertices of the last primitive drawn (tests)
+  int32_t last_count;
   int32_t in_scene;
   sPlatViewport *current;
   std::vector<TexEntry> textures;  // handle = index + 1
@@ -234,6 +236,12 @@ PlatResult plat_device_set_light_state(sPlatDevice *device, uint32_t id, uint32_
 
 uint32_t plat_device_state_calls(const sPlatDevice *device) {
   return live_in(devices, device) ? device->calls : 0;
+}
+
+int32_t plat_device_test_last_vertices(const sPlatDevice *device, const sPlatTLVertex **out) {
+  if (!live_in(devices, device)) return 0;
+  *out = device->last;
+  return device->last_count;
 }
 
 // ---- textures ---------------------------------------------------------------------------------
@@ -443,6 +451,8 @@ PlatResult plat_device_draw_primitive(sPlatDevice *device, uint32_t type, const 
   if (!device->in_scene) return PLAT_ERR_SCENE_NOT_IN_SCENE;
   if (!device->target) return PLAT_ERR_INVALID_OBJECT;
   if (device->target->lost) return PLAT_ERR_SURFACE_LOST;
+  std::copy(v, v + count, device->last);
+  device->last_count = count;
   sRasterTarget t = target_of(device);
   sRasterState s = state_of(device);
   switch (type) {

@@ -321,6 +321,8 @@ PlatResult plat_device_get_render_state(const sPlatDevice *device, uint32_t id, 
 PlatResult plat_device_set_light_state(sPlatDevice *device, uint32_t id, uint32_t value);
 // Counts the render-state calls that reached the device (tests of state shadowing).
 uint32_t plat_device_state_calls(const sPlatDevice *device);
+// Test hook: the vertices of the last primitive the device drew, as it received them; their count.
+int32_t plat_device_test_last_vertices(const sPlatDevice *device, const sPlatTLVertex **out);
 // Puts every render state back to its starting value.
 void plat_device_reset_states(sPlatDevice *device);
 

@@ -223,7 +223,15 @@ int plat_get_message(sPlatMsg *m) {
   return m->message == PLAT_MSG_QUIT ? 0 : 1;
 }
 
+static const uint8_t *test_keyboard;  // a test's keyboard state in place of SDL's, or null
+
+void plat_test_set_keyboard_state(const uint8_t *state) { test_keyboard = state; }
+
 void plat_keyboard_state(uint8_t state[256]) {
+  if (test_keyboard) {
+    std::memcpy(state, test_keyboard, 256);
+    return;
+  }
   std::memset(state, 0, 256);
   if (!video_up) return;
   int n = 0;

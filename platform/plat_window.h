@@ -105,5 +105,8 @@ int plat_instance_held(const char *title);
 void plat_test_push_key(int sdl_keycode, int sdl_scancode, int down, int repeat);
 // Test hook: queues an SDL mouse-motion event over the game window at (x, y).
 void plat_test_push_mouse_motion(int x, int y);
+// Test hook: plat_keyboard_state reports these 256 bytes instead of the keyboard (null: the
+// keyboard again); the caller keeps them alive meanwhile.
+void plat_test_set_keyboard_state(const uint8_t *state);
 // Test hook: queues an SDL text-input event carrying UTF-8 text.
 void plat_test_push_text(const char *utf8);

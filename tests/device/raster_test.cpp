@@ -479,10 +479,9 @@ TEST_F(DeviceTest, MipFiltersReadTheLevelNearestTheTexelSize) {
   };
   const Case cases[] = {
       {PLAT_FILTER_MIP_NEAREST, 64, 0},  // one texel per pixel: not minified
-      {PLAT_FILTER_MIP_NEAREST, 32, 1},  {PLAT_FILTER_MIP_LINEAR, 32, 1},
-      {PLAT_FILTER_MIP_NEAREST, 16, 2},  {PLAT_FILTER_MIP_NEAREST, 8, 3},
-      {PLAT_FILTER_MIP_NEAREST, 4, 3},  // past the last level: the last
-      {PLAT_FILTER_LINEAR, 8, 0},        {PLAT_FILTER_NEAREST, 16, 0},
+      {PLAT_FILTER_MIP_NEAREST, 32, 1}, {PLAT_FILTER_MIP_LINEAR, 32, 1}, {PLAT_FILTER_MIP_NEAREST, 16, 2},
+      {PLAT_FILTER_MIP_NEAREST, 8, 3},  {PLAT_FILTER_MIP_NEAREST, 4, 3},  // past the last level: the last
+      {PLAT_FILTER_LINEAR, 8, 0},       {PLAT_FILTER_NEAREST, 16, 0},
   };
   for (const Case &c : cases) {
     rs(PLAT_RS_TEXTURE_MIN, c.min);

@@ -75,12 +75,11 @@ TEST_F(CheckTest, TheStandInIsAHardwareRgbDeviceWithWhatTheGameUses) {
   for (uint32_t bit : {0x4u, 0x40u, 0x400u, 0x4000u, 0x8000u, 0x20000u, 0x80000u, 0x100000u, 0x800000u,
                        0x2000000u, 0x4000000u})
     EXPECT_NE(r.caps & bit, 0u) << std::hex << bit;
-  for (uint32_t bit : {0x2u, 0x80u, 0x100u, 0x400000u})
-    EXPECT_EQ(r.caps & bit, 0u) << std::hex << bit;
+  for (uint32_t bit : {0x2u, 0x80u, 0x100u, 0x400000u}) EXPECT_EQ(r.caps & bit, 0u) << std::hex << bit;
   for (uint32_t bit : {RF_TEXTURE, RF_SUBPIXEL, RF_PERSPECTIVE, RF_COLOUR_KEY, RF_ALPHA, RF_TEXTURE_SHADE,
                        RF_TRANSLUCENT, RF_SPECULAR, RF_FOG, RF_GOURAUD, RF_ADDITIVE})
     EXPECT_NE(r.render & bit, 0u) << std::hex << bit;
-  EXPECT_EQ(r.filter, 0xFu);  // nearest and linear, each also from the nearest mip level
+  EXPECT_EQ(r.filter, 0xFu);    // nearest and linear, each also from the nearest mip level
   EXPECT_EQ(dxvid.mip_off, 0);  // the device reads the mip levels the driver loads
   EXPECT_EQ(dxvid.blend_opaque, PLAT_TBLEND_DECAL);
   EXPECT_EQ(dxvid.blend_lit, PLAT_TBLEND_MODULATE);

@@ -148,16 +148,16 @@ TEST_F(SurfaceTest, ReconfigurationRebuildsOnlyWhatChanged) {
   // A new device, which hears each of the 41 states the driver sets up exactly once.
   EXPECT_NE(dxvid.device, device);
   EXPECT_EQ(plat_device_state_calls(dxvid.device), 41u);
-  EXPECT_EQ(s->driver_data, part);                        // plain surfaces keep their driver part
+  EXPECT_EQ(s->driver_data, part);  // plain surfaces keep their driver part
   drv_clear(&gfx_white);
   EXPECT_EQ(pixel_at(gfx_screen_surface, 5, 5), 0xFFFF);
 }
 
 struct ReconfigCase {
   const char *what;
-  uint32_t flip_flags;          // configuration flags toggled
+  uint32_t flip_flags;           // configuration flags toggled
   int fake_device, fake_driver;  // the device or display driver in force pretends to be another
-  uint32_t tidy_mask;           // the surfaces' driver parts the tear-down released
+  uint32_t tidy_mask;            // the surfaces' driver parts the tear-down released
   bool new_device, texture_kept;
 };
 

@@ -1,7 +1,8 @@
 // RES.DAT and the command line: the screen they configure, their precedence, the game's
 // options and the fatal texts of malformed engine options.
-#include <gtest/gtest.h>
+#include "core/cmdline.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cmdline.h"
 #include "core/shell/app.h"
 #include "game/options.h"
 #include "tests/support/fatal_trap.h"

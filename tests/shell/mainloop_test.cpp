@@ -1,5 +1,7 @@
 // The main loop with test hooks: the order of the hooks in a pass, minimising, a race start
 // requested from the frame hook, a finished movie, and the game time step.
+#include "game/mainloop.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "core/movie.h"
 #include "core/shell/app.h"
 #include "frontend/net/net.h"
-#include "game/mainloop.h"
 #include "platform/plat_time.h"
 
 namespace {
