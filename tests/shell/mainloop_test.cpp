@@ -1,7 +1,5 @@
-// The main loop with test hooks: the order of the hooks in a pass, minimising, a race start
-// requested from the frame hook, a finished movie, and the game time step.
-#include "game/mainloop.h"
-
+// The main loop with test hooks: the order of the hooks in a pass, minimising, a finished movie,
+// and the game time step (a race start requested from the frame hook: tests/race).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "core/movie.h"
 #include "core/shell/app.h"
 #include "frontend/net/net.h"
+#include "game/mainloop.h"
 #include "platform/plat_time.h"
 
 namespace {
@@ -86,54 +85,6 @@ TEST_F(MainLoopTest, MinimisedPassesOnlyPumpMessages) {
   passes_left = 1;
   main_loop();
   EXPECT_EQ(trace, (std::vector<std::string>{"post", "post", "pre", "overlay", "frame", "post"}));
-}
-
-// The present at the end of the pass still sees the race start pending and the front end's
-// hooks in place: the course loads (restart_level clears both) only after it.
-TEST_F(MainLoopTest, RaceStartFromFrameHookLoadsAfterPresenting) {
-  frame_hook = [] {
-    trace.push_back("frame");
-    race_start_pending = 1;
-    quit_flag = 1;
-  };
-  render_custom_hook = [] { trace.push_back("custom"); };
-  post_frame_hook = [] {
-    trace.push_back(race_start_pending && render_custom_hook ? "post, start pending" : "post, started");
-  };
-  main_loop();
-  EXPECT_EQ(race_start_pending, 0);
-  EXPECT_EQ(render_overlay_hook, nullptr);
-  EXPECT_EQ(render_custom_hook, nullptr);
-  EXPECT_EQ(trace, (std::vector<std::string>{"pre", "custom", "overlay", "frame", "post, start pending"}));
-}
-
-// Minimised, a pass only pumps messages; a race start requested meanwhile (from a window message)
-// still loads its course at the end of the pass, and a movie that ended still calls its hook.
-TEST_F(MainLoopTest, PendingRaceStartAndFinishedMovieAreHandledWhileMinimised) {
-  static int code_seen;
-  code_seen = -1;
-  app_minimised = 1;
-  render_custom_hook = [] { trace.push_back("custom"); };
-  post_frame_hook = [] {
-    trace.push_back(race_start_pending ? "post, start pending" : "post");
-    if (trace.size() == 1) {
-      race_start_pending = 1;
-      movie_done_code = 3;
-    } else {
-      quit_flag = 1;
-    }
-  };
-  movie_end_hook = [](int code) {
-    code_seen = code;
-    trace.push_back(race_start_pending ? "movie_end, start pending" : "movie_end");
-  };
-  main_loop();
-  EXPECT_EQ(race_start_pending, 0);
-  EXPECT_EQ(render_custom_hook, nullptr);  // cleared by restart_level
-  EXPECT_EQ(code_seen, 2);
-  EXPECT_EQ(movie_done_code, 0);
-  // After the movie's hook, one clock step and one present (a minimised pass renders nothing).
-  EXPECT_EQ(trace, (std::vector<std::string>{"post", "movie_end", "pre", "post"}));
 }
 
 TEST_F(MainLoopTest, FinishedMovieCallsEndHookThenStepsOnce) {

@@ -305,3 +305,46 @@ sample_smk sample_movie(int variant);
 // Writes sound/ (three short waves), music/ (tracks 2 to 4; track 1 is data) and video/ (the
 // start-up movies) under dir.
 bool sample_write_media(const std::string &dir);
+// ---- Race courses (sample_race.cpp) ---------------------------------------------------------------
+// A course of the generator: ground tiles on an 8 x 8 grid (renderer units: world units / 8), a
+// road along a closed centre line (units), grass elsewhere, an optional pond and slope, walls round
+// the ground, trees and box buildings (x, z, half size in units).
+struct sample_circuit {
+  std::string name, abc;
+  int grid_shift = 14;        // cells of 2^shift renderer units
+  int grid_origin = -20480;   // renderer units
+  int ground_min = -4096;     // the ground's square, renderer units (on cell edges)
+  int ground_max = 77824;
+  int tile = 2048;            // one ground quad (a patch sub-cell)
+  double road_half = 16;      // units either side of the centre line; 0: all of it hard ground
+  std::vector<std::array<double, 2>> centre;  // the road's centre line, closed
+  std::array<double, 4> pond = {0, 0, 0, 0};  // x0, z0, x1, z1 (units), empty: none
+  double slope_start = 0;                     // grass rises 1 in 4 beyond this x (units), 0: flat
+  std::string road_texture = "road", grass_texture = "grass", building_texture = "rock";
+  uint16_t water_colour = 4 << 1 | 10 << 6 | 28 << 11;
+  std::vector<std::array<double, 2>> trees;
+  std::vector<std::array<double, 3>> buildings;
+  bool sky_evening = false;
+};
+// The surface (SAMPLE_SURFACE_*, 0 off the ground) and height (renderer units) at a point.
+int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z);
+int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t z);
+sample_bsm sample_circuit_bsm(const sample_circuit &c);
+// The courses: england (the square of the plan, SAMPLE_PLAN_SIDE units a side), mexico, swamp and
+// the arena bm1.
+sample_circuit sample_england();
+sample_circuit sample_mexico();
+sample_circuit sample_swamp();
+sample_circuit sample_bm1();
+// One waypoint gate: position (units), heading (degrees), width (units).
+struct sample_course_gate {
+  double x, z;
+  int heading;
+  int width;
+};
+// england's gates, the lap gate first, in the direction of travel.
+std::vector<sample_course_gate> sample_england_gates();
+// england's tank files: the start grid behind the lap gate (split: player 2 for the last AI tank).
+sample_world sample_england_tanks(bool split);
+// Writes england's tank files, mexico and swamp whole, and the arena bm1.
+bool sample_write_race_courses(const std::string &dir);

@@ -12,5 +12,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_backgrounds(dir);
   ok &= sample_write_launcher_registry(dir);
   ok &= sample_write_media(dir);
+  ok &= sample_write_race_courses(dir);
   return ok;
 }
