@@ -31,6 +31,7 @@ struct sCourseMap {
   int32_t origin_x, origin_z;
 };
 constexpr int COURSE_MAP_COUNT = 20;
+constexpr int HUD_WEAPON_ICONS = 10;  // power-up kinds 1 to 10
 
 // ---- HUD state ------------------------------------------------------------------------------
 extern sHudElement hud_elements[HUD_ELEMENT_COUNT];
@@ -42,6 +43,17 @@ extern int32_t hud_countdown_ms;     // ms of the start countdown left (3000 at 
 extern int32_t hud_go_ms;            // ms of the go display left
 extern int32_t hud_countdown_digit;  // the digit shown last (-1 none yet)
 extern sList *wasted_list;           // tanks shown with "GOT WASTED" (made on first use)
+extern int hud_go_beeped;            // the go beep has sounded for this start
+extern int start_light_phase;        // 1, 2, 3 during the countdown, 4 after the start
+extern const char *const hud_weapon_icon_names[HUD_WEAPON_ICONS];  // by power-up kind - 1
+extern sTexture *hud_weapon_icons[HUD_WEAPON_ICONS];
+extern sTexture *hud_turret_dial;  // "shoot", shown for tanks with a turret
+extern sTexture *hud_dotdial;      // dial needles, map dots and bar pieces
+extern sTexture *hud_circle;       // network map markers
+extern sTexture *hud_map;          // the course map
+extern sTexture *hud_warning;      // an AI tank is about to shoot
+extern sTexture *hud_batarrow;
+extern sTexture *hud_replay;  // demo mode
 
 // The overlay hook of a race: the HUD of viewport 0.
 void hud_draw();

@@ -40,6 +40,7 @@ extern int pause_confirm_yes;  // YES is highlighted (0: NO)
 extern int pause_adjust;       // PAUSE_ADJUST_*
 extern int32_t pause_slider;   // volume slider 0..2048
 extern int pause_track, pause_track_first, pause_track_last;
+extern int ketchup_mode;  // catch-up of the trailing tanks in split races
 extern const char music_track_captions[MUSIC_TRACK_CAPTIONS][32];  // by CD track number
 
 // The menu of the current game mode.

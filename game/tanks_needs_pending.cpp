@@ -23,8 +23,3 @@ void wet_reflections_free(sTank *) {}
 void storm_reset() {}
 int storm_on = 0;
 sList *fall_list = nullptr;
-
-// PENDING(hud): the pause menu's catch-up switch; until then off.
-int ketchup_mode = 0;
-// PENDING(hud): the start lights of the countdown; until then the race has started.
-int start_light_phase = 4;

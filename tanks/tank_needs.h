@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/base/list.h"
 #include "core/fix.h"
 
 struct sTank;
@@ -34,7 +35,12 @@ void wet_reflections_free(sTank *tank);
 void storm_reset();
 extern int storm_on;
 // Every Fall object (for the lap's stand-up pass).
-extern struct sList *fall_list;
+extern sList *fall_list;
+
+// Where the segment from start to end meets the box (all in the box's frame): 0 not, 1 with the
+// hit point and the face normal (4096 outwards), 2 when the start lies inside (hit := start).
+int segment_box_intersect(const sVector *start, const sVector *end, const sVector *min, const sVector *max,
+                          sVector *hit, sVector *normal);
 
 // ---- pause menu and HUD (game/) ----------------------------------------------------------------
 extern int ketchup_mode;       // catch-up of the trailing tanks (pause menu)

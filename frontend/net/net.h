@@ -28,6 +28,11 @@ void register_nettank_class();
 // settings and returns non-zero (the start-up chain then skips its movies).
 int net_lobby_launch();
 
+// ---- what the pause menu uses (game/pause.cpp) ----------------------------------------------
+extern int net_lobby_launched;  // the program was started by a lobby application
+// Tells every player that this machine leaves the game (guaranteed delivery).
+void net_send_leaving();
+
 // ---- course loading and the race (race session) ------------------------------------------------
 struct sFFRoot;
 extern int net_is_host;    // this machine created the session

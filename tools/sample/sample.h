@@ -275,6 +275,16 @@ bool sample_write_backgrounds(const std::string &dir);
 std::string sample_launcher_registry_text(const std::string &dir);
 // Writes it as "kravolt.reg" in dir.
 bool sample_write_launcher_registry(const std::string &dir);
+// ---- HUD texts, game sounds and the cameras' tuning (sample_hud.cpp) ---------------------------
+// The names of the game's 53 samples (without ".WAV"), as written under "sound".
+std::vector<std::string> sample_game_sound_names();
+// The HUD text file of a language (0 English, 1 French, 2 German, 3 Spanish, 4 Italian).
+std::string sample_hud_text_file(int language);
+// The "camera" section of obparams.dat, for the writer of that file.
+std::string sample_obparams_camera_section();
+// Writes data/{eng,fre,ger,spa,ita}hud.txt and the samples under sound/.
+bool sample_write_hud(const std::string &dir);
+
 // ---- Sounds, music tracks and movies (sample_media.cpp) -----------------------------------------
 // A PCM wave file: samples interleaved per channel as 16-bit values; 8-bit files store each
 // value's high byte as an unsigned sample.
@@ -305,6 +315,7 @@ sample_smk sample_movie(int variant);
 // Writes sound/ (three short waves), music/ (tracks 2 to 4; track 1 is data) and video/ (the
 // start-up movies) under dir.
 bool sample_write_media(const std::string &dir);
+
 // ---- Race courses (sample_race.cpp) ---------------------------------------------------------------
 // A course of the generator: ground tiles on an 8 x 8 grid (renderer units: world units / 8), a
 // road along a closed centre line (units), grass elsewhere, an optional pond and slope, walls round
@@ -348,3 +359,10 @@ std::vector<sample_course_gate> sample_england_gates();
 sample_world sample_england_tanks(bool split);
 // Writes england's tank files, mexico and swamp whole, and the arena bm1.
 bool sample_write_race_courses(const std::string &dir);
+
+// ---- Tanks' parameter files (sample_tanks.cpp) ------------------------------------------------
+// The text of obparams.dat: the object types and the tanks' sections, then extra_sections (the
+// other owners' sections, e.g. the cameras' "class camera ( ... )").
+std::string sample_obparams_text(const std::string &extra_sections);
+// Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
+bool sample_write_tank_data(const std::string &dir);
