@@ -889,9 +889,9 @@ void ai_take_over() {
   t.max_turn = p1->saved_max_turn;
   tank_effects_move(p1, &t);
   pickup_fx_move(p1, &t);
-  list_remove(player_tanks[0], special_draw_list);
+  if (special_draw_list) list_remove(player_tanks[0], special_draw_list);
   world_schedule_deactivate(player_tanks[0]);
-  list_add_unique(shadow_ai_tank, special_draw_list);
+  if (special_draw_list) list_add_unique(shadow_ai_tank, special_draw_list);
   world_cancel_deactivate(shadow_ai_tank);
   player_tanks[0] = race_tanks[0] = shadow_ai_tank;
   msg_send(shadow_ai_tank, MSG_UPDATE);
@@ -908,8 +908,8 @@ uint32_t new_demo_aitank(const sVector *start) {
   t.phys_pos = *start;
   t.is_player = 1;
   player_tanks[0] = id;
-  list_add_unique(id, special_draw_list);
-  list_remove(id, standard_draw_list);
+  if (special_draw_list) list_add_unique(id, special_draw_list);
+  if (standard_draw_list) list_remove(id, standard_draw_list);
   world_activate(id);
   msg_send1(id, MSG_LOAD_TANK, msg_arg(demo_tank_file));
   a->profile = &ai_profiles[0];

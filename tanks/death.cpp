@@ -68,7 +68,7 @@ void tank_death(uint32_t id) {
       h.lever = {xs[i], r, zs[i]};
       spawn_explosion(&p, &h, 0);
     }
-    list_remove(id, special_draw_list);
+    if (special_draw_list) list_remove(id, special_draw_list);
     if (t->race_slot < RACE_TANK_SLOTS) race_tanks[t->race_slot] = 0;
     t->exploded = 1;
     return;

@@ -546,9 +546,9 @@ uint32_t new_plyrtank(int player_index) {
   t->phys_pos = {0, 0, 0};
   t->player_index = static_cast<uint8_t>(player_index);
   if (game_mode == GAME_MODE_NET_BATTLE) t->battle_energy = PLYRTANK_FULL_ENERGY;
-  list_remove(id, special_draw_list);
-  list_push_front(id, special_draw_list);
-  list_remove(id, standard_draw_list);
+  if (special_draw_list) list_remove(id, special_draw_list);
+  if (special_draw_list) list_push_front(id, special_draw_list);
+  if (standard_draw_list) list_remove(id, standard_draw_list);
   world_activate(id);
   return id;
 }

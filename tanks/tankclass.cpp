@@ -159,8 +159,8 @@ int tank_read_params(uint32_t id, intptr_t block, intptr_t) {
   if (!t) return 0;
   t->phys_pos = {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
   t->parts[TANK_PART_BODY].matrix = t->kv.world.matrix;
-  list_add_unique(id, special_draw_list);
-  list_remove(id, standard_draw_list);
+  if (special_draw_list) list_add_unique(id, special_draw_list);
+  if (standard_draw_list) list_remove(id, standard_draw_list);
   return 0;
 }
 

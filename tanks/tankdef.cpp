@@ -332,7 +332,10 @@ int load_tank(uint32_t id, intptr_t name_arg, intptr_t) {
       is_null_name(t->distance_node.name) ? nullptr : load_shape_mesh(t->distance_node.name, tank_root);
 
   // Shadow: a private quad under the tracks.
-  t->shadow.mesh = copy_shape_mesh("shadow.sm", ingame_root, &t->shadow.copy_handle);
+  t->shadow.mesh = nullptr;
+  t->shadow.copy_handle = 0;
+  if (load_shape_mesh("shadow.sm", ingame_root))
+    t->shadow.mesh = copy_shape_mesh("shadow.sm", ingame_root, &t->shadow.copy_handle);
   if (t->shadow.mesh && t->shadow.mesh->vertex_count >= 4) {
     const int32_t f = lhi.z;
     sMeshVertex *v = shape_vertices(t->shadow.mesh);

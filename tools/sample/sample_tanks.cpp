@@ -26,10 +26,10 @@ std::string tank_text(int n) {
   std::snprintf(
       text, sizeof text,
       "# tank %d\n"
-      "body_node: body%d.sm 0 0 0\nturret_node: turret%d.sm 0 1200 -200\ngun_node: gun%d.sm 0 1400 600\n"
-      "ltrack_node: ltrack.sm -1400 -300 0\nrtrack_node: rtrack.sm 1400 -300 0\n"
-      "under_node: NULL 0 0 0\nend_node: NULL 0 0 0\ndistance_node: dist%d.sm 0 0 0\n"
-      "aerial_node: aerial.sm -600 600 -800\nfbottom_node: fbottom.sm 0 -200 0\n"
+      "body_node: tbody.sm 0 0 0\nturret_node: tturret.sm 0 1280 -300\ngun_node: tgun.sm 0 1500 200\n"
+      "ltrack_node: tltrack.sm -1500 -900 0\nrtrack_node: trtrack.sm 1500 -900 0\n"
+      "under_node: NULL 0 0 0\nend_node: NULL 0 0 0\ndistance_node: tdist.sm 0 0 0\n"
+      "aerial_node: aerial.sm -600 700 -800\nfbottom_node: tfbottom.sm 0 -100 0\n"
       "glow_offset: 700 400 2200\nmax_rpm: %d\nmax_power: %d\nmax_turn: 260\nmax_turn_battle: 300\n"
       "initial_power: %d\npower_mul: 120\nmax_brakes: %d\nturn_fraction: 1 6\nhill_roll: 3 4\n"
       "understeer_fraction: 1 6\nrearweight_fraction: 1 4\nrearweight_accel_fraction: 1 5\n"
@@ -42,7 +42,7 @@ std::string tank_text(int n) {
       "susp_speed_drag: 1 1 6\nsusp_drag: 4 0 0\naccel_to_rot: 1 3\nsteer_to_rot: 1 3\n"
       "susp_to_shape: 1 6\nshape_min_susp: -300\nshape_max_susp: 400\nturbo_amount: 200000\n"
       "turbo_power_mul: 60\nturbo_offset: 0 700 -2600\n",
-      n, model + 1, model + 1, model + 1, model + 1, 560000 + 40000 * cls, power * 2, power,
+      n, 560000 + 40000 * cls, power * 2, power,
       (1 << 23) * (60 + 10 * cls));
   return text;
 }
