@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "core/feedback_effects.h"
+#include "core/feedback.h"
 #include "frontend/net/net.h"
 #include "game/level.h"
 #include "game/mainloop.h"
@@ -113,7 +113,7 @@ void probe_ground(sTank *t) {
     const int32_t pos[3] = {c.world.x, c.world.y, c.world.z};
     if (ground_nearest_vertex(pos, c.contact_normal, mode)) c.state = CORNER_NEAR_EDGE;
   }
-  if (tank_local_player(t)) feedback_surface(t);
+  if (tank_local_player(t)) feedback_surface();
 }
 
 int probe_track(sTank *t, int track) {
