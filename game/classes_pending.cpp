@@ -23,10 +23,3 @@ void register_explode_class() { placeholder_class("Explode", "KvWorld"); }
 void register_powerup_class() { placeholder_class("Powerup", "Obstacle"); }
 void register_mine_class() { placeholder_class("Mine", "Obstacle"); }
 void register_ufo_class() { placeholder_class("Ufo", "KvWorld"); }
-void register_bckgrdob_class() { placeholder_class("BckgrdOb", "GenObst"); }
-void register_smoker_class() { placeholder_class("Smoker", "KvWorld"); }
-void register_bomber_class() { placeholder_class("Bomber", "GenObst"); }
-void register_train_class() { placeholder_class("Train", "GenObst"); }
-void register_flock_class() { placeholder_class("Flock", "GenObst"); }
-void register_noisy_class() { placeholder_class("Noisy", "KvWorld"); }
-void register_lamps_class() { placeholder_class("Lamps", "KvWorld"); }
