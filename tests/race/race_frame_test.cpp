@@ -18,6 +18,7 @@ class RaceFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     harness_start();
+    race_results.mode = -1;
     demo_mode = 0;
     tv_camera_mode = 0;
     harness_start_race("england", GAME_MODE_CHAMPIONSHIP, 0, 1);
@@ -73,7 +74,8 @@ TEST_F(RaceFrameTest, SkippingTheEndWorksOnlyAfterTwoSeconds) {
   harness_run_frames(2);
   key(12, true);
   EXPECT_EQ(level_loaded, 0);  // race_end left for the menus
-  EXPECT_EQ(results_ready, 1);
+  EXPECT_EQ(race_results.mode, GAME_MODE_CHAMPIONSHIP);
+  EXPECT_EQ(race_results.course, 0);
 }
 
 TEST_F(RaceFrameTest, TheFadeOutTakesTheLastTwoSecondsOfTheEnd) {
