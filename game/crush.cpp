@@ -188,7 +188,7 @@ static int crush_params(uint32_t id, intptr_t block_arg, intptr_t) {
   if (param_find_key(b, ":crush_limit") && param_read_int(b, &v)) d->crush_limit = v >> 3;
   if (param_find_key(b, ":multi_crush") && param_read_word(b, word)) {
     uint32_t size = 0;
-    if (sShapeMesh *copy = copy_shape_mesh(word, level_root, &size)) {
+    if (sShapeMesh *copy = obstacle_copy_mesh(word, &size)) {
       free_private_shape(d);
       w.mesh = copy;
       d->mesh_copy_size = size ? size : MESH_STATIC_COPY;

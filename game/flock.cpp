@@ -8,6 +8,7 @@
 #include "game/classes.h"
 #include "game/gsound.h"
 #include "game/level.h"
+#include "game/obstacle.h"
 #include "game/trackobj_local.h"
 #include "graphics/ground.h"
 #include "graphics/mesh.h"
@@ -227,8 +228,8 @@ static int flock_params(uint32_t id, intptr_t block_arg, intptr_t) {
   } else {
     const char *shape = d->kind == FLOCK_BATS ? "batty.sm" : "birdy2.sm";
     uint32_t size = 0, size2 = 0;
-    w.mesh = copy_shape_mesh(shape, level_root, &size);
-    d->second_shape = w.mesh ? copy_shape_mesh(shape, level_root, &size2) : nullptr;
+    w.mesh = obstacle_copy_mesh(shape, &size);
+    d->second_shape = w.mesh ? obstacle_copy_mesh(shape, &size2) : nullptr;
     d->shape_copy_size = size;
     d->draw_step = draw_flyers;
     wing_tips(w.mesh, &d->wing_tip_a, &d->wing_tip_b);

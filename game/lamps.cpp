@@ -62,7 +62,11 @@ int lamps_read(sFFStream *s, sLamp *table, int max) {
   int taken = 0;
   for (int32_t i = 0; i < count; i++) {
     sLamp l{};
-    l.x = read_units(s), l.y = read_units(s), l.z = read_units(s);
+    float first = 0;
+    if (!ff_read_float(s, &first)) break;  // the file ends before its count
+    const double fx = static_cast<double>(first) * 1024.0;
+    l.x = fx > -2147483648.0 && fx < 2147483647.0 ? static_cast<int32_t>(fx) : 0;
+    l.y = read_units(s), l.z = read_units(s);
     int32_t v[4] = {0, 0, 0, 0};
     for (int32_t &c : v) ff_read_int(s, &c);
     l.red = static_cast<uint8_t>(v[0]), l.green = static_cast<uint8_t>(v[1]),
@@ -87,7 +91,7 @@ static void draw_lamp(const sLampsData *d, const sLamp &l) {
   draw_sprite3d(&s);
 }
 
-static void lamps_update_single(uint32_t id, sLampsData *d) {
+void lamps_update_single(uint32_t id, sLampsData *d) {
   if (!my_eighth_frame(id)) return;
   const int32_t t = dt();
   for (int i = 0; i < d->count; i++) {

@@ -82,6 +82,9 @@ extern int smoke_jitter_pos;
 // Reads lamps.dat into the table: the count taken (entries beyond the table are skipped), 0 for
 // a missing or malformed count.
 int lamps_read(sFFStream *stream, sLamp *table, int max);
+// The one-view lamp step (every eighth frame of the object): steady lamps near view 0 shown,
+// blinking lamps counting their phases down by the game frame time.
+void lamps_update_single(uint32_t id, sLampsData *d);
 // Course load: the beacon's state cleared, its shape on "swamp", the smoke sprite.
 void beacon_clear_state();
 void beacon_init();

@@ -15,6 +15,7 @@
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
+#include "graphics/texture.h"
 #include "tanks/obparams.h"
 
 using namespace trackobj;
@@ -39,6 +40,14 @@ void mesh_bounds(const sShapeMesh *mesh, sVector *min, sVector *max) {
     min->y = std::min<int32_t>(min->y, v[i].y), max->y = std::max<int32_t>(max->y, v[i].y);
     min->z = std::min<int32_t>(min->z, v[i].z), max->z = std::max<int32_t>(max->z, v[i].z);
   }
+}
+
+sShapeMesh *obstacle_copy_mesh(const char *name, uint32_t *free_size) {
+  char file[32];
+  if (!name || !name[0] || std::strlen(name) > 16) return nullptr;
+  std::snprintf(file, sizeof file, std::strchr(name, '.') ? "%s" : "%s.sm", name);
+  if (!load_shape_mesh(file, level_root)) return nullptr;
+  return copy_shape_mesh(file, level_root, free_size);
 }
 
 void obstacle_set_box(sObstacleData *d, int32_t radius) {

@@ -191,6 +191,9 @@ int obstacle_free(uint32_t id, intptr_t, intptr_t);
 // expanded by the radius, drawing an object's mesh at its place (sort position and distance),
 // and the segment test over any list of obstacles (the grid's cells, the Crush list).
 void mesh_bounds(const sShapeMesh *mesh, sVector *min, sVector *max);
+// A private copy of the named shape from the course root (".sm" added to a name without an
+// extension); null, and no copy, when the shape cannot be loaded.
+sShapeMesh *obstacle_copy_mesh(const char *name, uint32_t *free_size);
 void obstacle_set_box(sObstacleData *d, int32_t radius);
 void obstacle_draw_mesh(uint32_t id);
 uint32_t obstacle_scan_collide(sList *list, uint32_t skip, const sVector *start, const sVector *end,

@@ -490,7 +490,7 @@ int obstacle_shatter(uint32_t id, intptr_t hitter_arg, intptr_t) {
       free_shape_mesh(s->mesh, s->mesh_size);
       s->mesh = nullptr;
     }
-    s->mesh = copy_shape_mesh(s->mesh_name, nullptr, &s->mesh_size);
+    s->mesh = obstacle_copy_mesh(s->mesh_name, &s->mesh_size);
     if (!s->mesh) return 0;  // no fragment mesh: the obstacle stays whole
     const int32_t size = obstacle_pow2(s->mesh->face_count * static_cast<int32_t>(sizeof(sFragment)));
     if (s->fragments && size != s->fragments_size) {
