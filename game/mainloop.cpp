@@ -1,8 +1,7 @@
 #include "game/mainloop.h"
 
-#include "core/cd.h"
 #include "core/clock.h"
-#include "core/movie.h"
+#include "core/cd.h"
 #include "core/shell/app.h"
 #include "core/sound.h"
 #include "frontend/net/net.h"
@@ -12,6 +11,7 @@
 #include "game/settings.h"
 #include "graphics/gfx.h"
 #include "graphics/render.h"
+#include "core/movie.h"
 
 // ---- hooks and flags ----------------------------------------------------------------------
 hook_fn pre_frame_hook;
