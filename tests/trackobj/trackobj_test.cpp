@@ -4,6 +4,7 @@
 // by the tests live beside the course's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -597,6 +598,41 @@ TEST_F(TrackObj, ANetworkFallNamesOnlyPlainShapeFiles) {
     EXPECT_EQ(d->coll_radius, 512);
     kill(id);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// In the race frame: a cone hit by player 1's tank flies, lands, slides to rest and is entered
+// in the grid again, inactive, where it came to rest.
+TEST_F(TrackObj, AConeHitInTheRaceFlysLandsAndRests) {
+  const uint32_t cone = named("cone1");
+  ASSERT_NE(cone, 0u);
+  sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  const sVector saved_velocity = t->kv.velocity, saved_local = t->local_velocity;
+  const sBaseData start = world_data(cone)->base;
+  t->kv.velocity = {0, 0, 300000};
+  t->local_velocity = {0, 0, 300000};
+  msg_send1(cone, MSG_HIT, player_tanks[0]);
+  t->kv.velocity = saved_velocity, t->local_velocity = saved_local;
+  auto *d = static_cast<sBounceData *>(object_data(cone));
+  EXPECT_EQ(d->ob.moving, 1);
+  EXPECT_EQ(d->airborne, 1);
+  const int frames = harness_run_until([&] { return !object_data(cone) || !d->ob.moving; }, 1500);
+  ASSERT_NE(object_data(cone), nullptr) << "the cone left the ground after " << frames << " frames";
+  EXPECT_LT(frames, 1500);
+  const sBaseData &b = world_data(cone)->base;
+  EXPECT_NE(b.z, start.z);
+  EXPECT_EQ(d->airborne, 0);
+  EXPECT_EQ(b.y, d->ground_y);
+  harness_run_frames(1);
+  EXPECT_FALSE(b.flags & OBJ_ACTIVE);
+  EXPECT_TRUE(in_grid(cone));
+  const int32_t cx = std::clamp((b.x - obstacle_grid_origin_x) >> obstacle_grid_shift_x, 0, 7);
+  const int32_t cz = std::clamp((b.z - obstacle_grid_origin_z) >> obstacle_grid_shift_z, 0, 7);
+  EXPECT_EQ(obstacle_data(cone)->grid_cell, cz | cx << 16);
 }
 
 }  // namespace
