@@ -269,6 +269,8 @@ static int flock_draw(uint32_t id, intptr_t, intptr_t) {
 }
 
 static int flock_free(uint32_t id, intptr_t, intptr_t) {
+  // However it went, a deleted flock is drawn no more.
+  if (special_draw_list) list_remove(id, special_draw_list);
   if (sFlockData *d = flock_data(id)) {
     if (d->shape_copy_size) {
       if (d->gen.kv.world.mesh) free_shape_mesh(d->gen.kv.world.mesh, d->shape_copy_size);

@@ -46,7 +46,12 @@ sShapeMesh *obstacle_copy_mesh(const char *name, uint32_t *free_size) {
   char file[32];
   if (!name || !name[0] || std::strlen(name) > 16) return nullptr;
   std::snprintf(file, sizeof file, std::strchr(name, '.') ? "%s" : "%s.sm", name);
-  if (!load_shape_mesh(file, level_root)) return nullptr;
+  const sShapeMesh *source = load_shape_mesh(file, level_root);
+  if (!source) return nullptr;
+  // Only a loaded shape can be copied; a copy of a copy would end the game.
+  char loaded[16];
+  shape_mesh_name(source, loaded);
+  if (std::strcmp(loaded, "nil") == 0) return nullptr;
   return copy_shape_mesh(file, level_root, free_size);
 }
 

@@ -435,6 +435,8 @@ static int train_show(uint32_t id, intptr_t, intptr_t) {
 
 static int train_free(uint32_t id, intptr_t, intptr_t) {
   if (sTrainData *d = train_data(id)) stop_sound(d);
+  // However it went, a deleted object is drawn no more.
+  if (special_draw_list) list_remove(id, special_draw_list);
   return super_call(genobst_class, id);
 }
 

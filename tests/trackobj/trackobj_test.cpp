@@ -604,6 +604,147 @@ TEST_F(TrackObj, ANetworkFallNamesOnlyPlainShapeFiles) {
 
 namespace {
 
+// Places view 0's camera at the world point (the next race frame puts it back).
+void camera_at(int32_t x, int32_t z) {
+  const sVector c{x, 0, z};
+  set_view_camera(0, &c, &fix_identity);
+}
+
+TEST_F(TrackObj, AGateNearPlayerOneSwingsShutAndReboundsFirst) {
+  const sWorldData *p = world_data(player_tanks[0]);
+  const uint32_t near = make(closer_class, "gatearm.sm", p->base.x + 10240, 0, p->base.z, ":solidity 100");
+  const uint32_t far = make(closer_class, "gatearm.sm", p->base.x + 204800, 0, p->base.z, ":solidity 100");
+  for (uint32_t id : {near, far}) {
+    const sAngles raised{0, 0, -80 * 182};
+    fix_mat_from_angles(&world_data(id)->matrix, &raised);
+  }
+  auto *n = static_cast<sCloserData *>(object_data(near));
+  auto *f = static_cast<sCloserData *>(object_data(far));
+  int rebounds = 0, frames = 0;
+  for (; frames < 2000 && !(n->closer_flags & CLOSER_SHUT); frames++) {
+    clock_frame_count = frames;
+    const uint32_t before = n->closer_flags;
+    n->state_step(near, n);
+    f->state_step(far, f);
+    rebounds += !(before & CLOSER_REBOUNDING) && (n->closer_flags & CLOSER_REBOUNDING);
+  }
+  EXPECT_TRUE(n->closer_flags & CLOSER_SHUT);
+  EXPECT_GE(rebounds, 1);
+  sAngles a{};
+  fix_mat_to_angles(&world_data(near)->matrix, &a);
+  EXPECT_NEAR(static_cast<int16_t>(a.z), 0, 400);  // shut, within the matrix's rounding
+  EXPECT_EQ(f->state_step, closer_wait);           // too far from player 1: never moves
+  kill(near);
+  kill(far);
+}
+
+TEST_F(TrackObj, ACrushedCarSinksToItsLimitAndItsLightsBreak) {
+  const uint32_t id =
+      make(crush_class, "car.sm", 30720, 0, 30720,
+           ":multi_crush car.sm :crush_limit 400 :crush_amount 4 :horiz_amount 31 :police_glow 2 255 0 0 "
+           "-1000 2000 0 0 0 255 1000 "
+           "2000 0 :siren :bash_sound crunch");
+  auto *d = static_cast<sCrushData *>(object_data(id));
+  ASSERT_EQ(d->light_count, 2);
+  EXPECT_EQ(d->crush_limit, 50);
+  EXPECT_EQ(d->siren_rate, 22050);
+  EXPECT_TRUE(in(crush_list, id));
+  EXPECT_FALSE(in_grid(id));
+  sTank *t = tank_data(player_tanks[0]);
+  const sBaseData saved = t->kv.world.base;
+  t->kv.world.base.x = 30720, t->kv.world.base.z = 30720 + 1000;
+  const sShapeMesh *m = d->ob.gen.kv.world.mesh;
+  for (int k = 0; k < 400; k++) msg_send1(id, MSG_CRUSH, player_tanks[0]);
+  t->kv.world.base = saved;
+  const sMeshVertex *v = shape_vertices(m);
+  int at_limit = 0;
+  for (int i = 0; i < m->vertex_count; i++) {
+    if (v[i].y > 0) {
+      EXPECT_GE(v[i].y, d->crush_limit);  // the roof sinks no lower; the floor stays
+    }
+    at_limit += v[i].y == d->crush_limit;
+  }
+  EXPECT_GT(at_limit, 0);
+  EXPECT_EQ(v[0].y, 144);  // out of the tank's reach: untouched
+  // The added height tapers to nothing at the box's sides.
+  const sVector edge{30720 + d->ob.gen.kv.box_max.x, 0, 30720};
+  EXPECT_EQ(crush_height_at(id, &edge), 0);
+  // Driving over the lights breaks them; the siren winds down from 22050 to 11025, then stops.
+  const sVector light{30720 - 1000, 0, 30720};
+  crush_height_at(id, &light);
+  EXPECT_EQ(d->lights_broken, 1);
+  EXPECT_EQ(d->lights[0].state, 2);
+  int ms = 0;
+  while (d->siren_rate && ms < 5000) {
+    msg_send(id, MSG_UPDATE);
+    ms += 20;
+  }
+  EXPECT_NEAR(ms, (22050 - 11025) / 8, 40);
+  kill(id);
+}
+
+TEST_F(TrackObj, AUfoEventWithoutItsTargetOnlyDeletesItself) {
+  const uint32_t id =
+      make(bckgrdob_class, nullptr, 0, 0, 0, ":ufo :target nosuchthing :new_pos 1 2 3 :inrange 40");
+  bckgrdob_reset();
+  auto *d = static_cast<sBckgrdObData *>(object_data(id));
+  EXPECT_EQ(d->target, 0);
+  camera_at(0, 0);
+  msg_send(id, MSG_UPDATE);
+  EXPECT_TRUE(d->triggered);
+  EXPECT_TRUE(deleting(id));
+  world_flush_pending();
+}
+
+TEST_F(TrackObj, ASignToppledLiesOutOfTheGridAndStandsAgain) {
+  const sWorldData *p = world_data(player_tanks[0]);
+  const uint32_t id = make(fall_class, "chevron.sm", p->base.x + 4096, p->base.y, p->base.z, ":solidity 40");
+  auto *d = static_cast<sFallData *>(object_data(id));
+  ASSERT_TRUE(d->fall_flags & FALL_RESETTABLE);
+  ASSERT_TRUE(in_grid(id));
+  sTank *t = tank_data(player_tanks[0]);
+  const sVector v = t->kv.velocity, lv = t->local_velocity;
+  t->kv.velocity = {200000, 0, 0}, t->local_velocity = {0, 0, 200000};
+  msg_send1(id, MSG_HIT, player_tanks[0]);
+  t->kv.velocity = v, t->local_velocity = lv;
+  EXPECT_TRUE(d->fall_flags & FALL_KNOCKED);
+  int frames = 0;
+  while (d->ob.moving && frames < 2000) {
+    msg_send(id, MSG_UPDATE);
+    frames++;
+  }
+  EXPECT_LT(frames, 2000);
+  EXPECT_FALSE(in_grid(id));
+  EXPECT_LE(d->fall_angle, -16380);
+  fall_reset(id);
+  EXPECT_TRUE(in_grid(id));
+  EXPECT_EQ(d->fall_flags, FALL_RESETTABLE);
+  EXPECT_EQ(std::memcmp(d->rest_orientation, world_data(id)->matrix.m, sizeof d->rest_orientation), 0);
+  world_flush_pending();
+  kill(id);
+}
+
+TEST_F(TrackObj, AnOscillatingMoverWithFlipTurnsRoundAtTheEndOfItsLeg) {
+  const uint32_t id = make(mover_class, "car.sm", 51200, 0, 51200,
+                           ":oscillating true :flip_180 true :dist 2 :speed 10 :move_range 1000 :sortpos 1");
+  auto *d = static_cast<sMoverData *>(object_data(id));
+  d->mover_flags |= MOVER_TRAVELLING;
+  camera_at(51200, 51200);
+  const int32_t z_axis = world_data(id)->matrix.m[8];
+  const int32_t speed = d->speed;
+  for (int k = 0; k < 40; k++) msg_send(id, MSG_UPDATE);  // 2 units at 10 units/s: 200 ms a leg
+  EXPECT_EQ(d->speed, speed);
+  EXPECT_TRUE(world_data(id)->matrix.m[8] != z_axis);
+  // Far from the camera it keeps its place.
+  camera_at(51200 + 8000000, 51200);
+  const sBaseData before = world_data(id)->base;
+  for (int k = 0; k < 10; k++) msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(world_data(id)->base.x, before.x);
+  EXPECT_EQ(world_data(id)->base.z, before.z);
+  EXPECT_FALSE(d->mover_flags & MOVER_LIGHT);
+  kill(id);
+}
+
 // In the race frame: a cone hit by player 1's tank flies, lands, slides to rest and is entered
 // in the grid again, inactive, where it came to rest.
 TEST_F(TrackObj, AConeHitInTheRaceFlysLandsAndRests) {
