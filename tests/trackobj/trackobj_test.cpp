@@ -1,6 +1,6 @@
 // Track objects on the sample course england: what the course loads, the obstacle grid and the
 // segment test, the break effects, the moving classes' steps, lamps, the storm, scorch marks and
-// reflections, and what outside input may not do. One race is loaded per program; objects made
+// reflections, and what outside input may not do. Each test loads england anew; objects made
 // by the tests live beside the course's own.
 #include <gtest/gtest.h>
 
@@ -37,12 +37,13 @@ namespace {
 
 class TrackObj : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // Each test starts the game in a folder of its own (named after the test) and loads england.
+  void SetUp() override {
     harness_start();
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
     harness_run_frames(3);
+    game_frame_ms = 20;
   }
-  void SetUp() override { game_frame_ms = 20; }
 
   // A new object of the class at (x, y, z) world units with the shape and parameter text, as the
   // world-file reader makes one.
