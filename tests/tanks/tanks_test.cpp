@@ -408,7 +408,7 @@ TEST(TankSampleFiles, SampleDataReads) {
   EXPECT_NE(ground_surfaces[SURFACE_GRASS].drag.mul, 0);
   EXPECT_EQ(std::memcmp(&ground_surfaces[0], &ground_surfaces[1], sizeof(sGroundSurface)), 0);
   load_obparams("obparams.dat");
-  EXPECT_EQ(object_type_count, 2);
+  EXPECT_EQ(object_type_count, 5);  // the tanks' two types and the track objects' crate, cone, barrel
   EXPECT_EQ(regen_delays[2][1], 6000);
   std::memset(ai_profiles, 0, sizeof ai_profiles);
   load_aitank_params("aitank12.dat", 11);
