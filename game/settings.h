@@ -2,4 +2,4 @@
 #pragma once
 
 // Writes tanksave.dat (once the game data are loaded).
-void save_settings();
+int save_settings();

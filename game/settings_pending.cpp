@@ -1,4 +1,4 @@
 // PENDING(settings): tanksave.dat arrives with the race-end issue; until then nothing is written.
 #include "game/settings.h"
 
-void save_settings() {}
+int save_settings() { return -1; }
