@@ -332,6 +332,8 @@ static std::vector<uint8_t> read_whole(sFFStream *f, size_t limit) {
   return out;
 }
 
+void gui_forget_root() { gui_root = nullptr; }
+
 void load_gui_file() {
   fe_language_screen = 0;
   if (!gui_root) gui_root = ff_open_root("GUI", ff_cwd_dir);

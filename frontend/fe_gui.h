@@ -126,6 +126,8 @@ void load_cmap();
 struct sFFStream;
 // Reads cmap.dat's entries from an open stream into fe_cmap (fatal on a malformed entry).
 void cmap_load_stream(sFFStream *f);
+// Forgets the "GUI" root (after the packed-file layer was shut down).
+void gui_forget_root();
 // The menu file's name for a language: "guipceng.gui" for 0, 1 and unknown values.
 const char *gui_file_name_for(int language);
 

@@ -10,5 +10,7 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_course(dir);
   ok &= sample_write_shapes(dir);
   ok &= sample_write_backgrounds(dir);
+  ok &= sample_write_gui(dir);
+  ok &= sample_write_course_copies(dir);
   return ok;
 }
