@@ -27,6 +27,7 @@
 #include "tests/support/fatal_trap.h"
 #include "tests/support/memdrv.h"
 #include "tests/support/recdrv.h"
+#include "tools/sample/sample.h"
 
 class FeTest : public ::testing::Test {
  protected:
@@ -124,3 +125,37 @@ class FeTest : public ::testing::Test {
     return -1;
   }
 };
+
+// A small menu file for table tests: `screens` screens of kind 0 in a row of grid cells, 100
+// texts ("T1" ...), fixed base 10.
+inline sample_gui small_gui(int screens = 2) {
+  sample_gui g;
+  g.fixed_text_base = 10;
+  for (int i = 1; i <= 100; i++) g.texts.push_back(sample_gui_text({"T" + std::to_string(i)}));
+  for (int i = 0; i < screens; i++) {
+    sample_gui_screen s;
+    s.col = i;
+    s.first_button = uint32_t(g.buttons.size());
+    s.first_widget = uint32_t(g.widgets.size());
+    g.screens.push_back(s);
+  }
+  return g;
+}
+// Adds an item to screen s (the last screen only, so that items stay contiguous).
+inline sample_gui_button &add_item(sample_gui &g, int x, int y) {
+  g.buttons.push_back({});
+  g.buttons.back().x = x, g.buttons.back().y = y;
+  g.screens.back().button_count++;
+  return g.buttons.back();
+}
+inline sample_gui_widget &add_widget(sample_gui &g, uint32_t type) {
+  g.widgets.push_back({});
+  g.widgets.back().type = type;
+  g.screens.back().widget_count++;
+  return g.widgets.back();
+}
+// Loads a menu file image without its icons.
+inline void load_gui(const sample_gui &g) {
+  const sample_bytes b = sample_gui_bytes(g);
+  gui_load_image("test.gui", b.data(), b.size(), 0);
+}
