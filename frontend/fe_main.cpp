@@ -192,11 +192,10 @@ void fe_session_refresh(int lobby_quits) {
 static void menu_step() {
   sGuiScreen *s = fe_screen_rec(fe_screen);
   if (!s) return;
-  if (s->two_player) {
-    if (fe_picked_1 && fe_picked_2) {
-      fe_pick_start_ms += game_frame_ms;
-      if (fe_pick_start_ms >= 500) race_start_pending = 1;
-    }
+  if (s->two_player && fe_picked_1 && fe_picked_2) {
+    // Both players have picked: the race starts half a second later; no input meanwhile.
+    fe_pick_start_ms += game_frame_ms;
+    if (fe_pick_start_ms >= 500) race_start_pending = 1;
     fe_saved_selection[fe_screen] = int8_t(fe_selection);
     return;
   }

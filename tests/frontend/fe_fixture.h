@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/base/ff.h"
@@ -18,6 +19,7 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "game/frontend_needs.h"
+#include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"
