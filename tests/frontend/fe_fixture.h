@@ -25,6 +25,7 @@
 #include "game/startup.h"
 #include "graphics/gfx.h"
 #include "graphics/null_driver.h"
+#include "graphics/render.h"
 #include "graphics/texture.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/memdrv.h"
