@@ -41,7 +41,9 @@ constexpr int32_t GUI_MAX_COORD = 100000;
 constexpr int32_t GUI_MAX_GRID = 1000;
 
 const char *gui_text(int n) {
-  if (n < 1 || n > gui_text_count) return "";
+  // A whole empty record, so that a reader looking for a second line stays inside it.
+  static const char empty[GUI_TEXT_SIZE] = {};
+  if (n < 1 || n > gui_text_count) return empty;
   return gui_texts[n - 1];
 }
 
