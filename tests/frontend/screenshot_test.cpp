@@ -99,6 +99,7 @@ struct Rgb {
 
 TEST(MenuScreenshot, MainMenuInAWindow) {
   if (std::getenv("KV_FE_SHOT")) GTEST_SKIP();
+  if (!std::getenv("KV_FE_SCREENSHOT")) GTEST_SKIP() << "ctest runs it as frontend_menu_screenshot";
   if (!std::filesystem::exists("/usr/bin/xvfb-run") || !std::filesystem::exists("/usr/bin/Xvfb"))
     GTEST_SKIP() << "Xvfb is not installed (tools/setup_deps.sh installs xvfb and xauth)";
   const auto dir = std::filesystem::path(KV_BINARY_DIR) / "artifacts";
