@@ -1,7 +1,7 @@
 // A main-menu frame: fe_render's whole frame (paper, colour wash, the main menu's items and
-// captions, the top bar, the flush) through the null driver, which measures the front end's own
-// work, and through the Direct3D driver and the stand-in device at 640 x 480, presented,
-// headless. Reports frames per second.
+// captions, the top bar, the flush) through the Direct3D driver and the stand-in device at
+// 640 x 480, presented, headless; then the same through the null driver, which measures the
+// front end's own work. Reports frames per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,30 +47,15 @@ bool files_ready() {
 }
 
 void enter_menus() {
-  free_textures(TEX_LEVEL);
   fix_set_viewport(0, 639, 0, 479);
   enter_front_end();
   game_frame_ms = 16;
 }
 
-void BM_MainMenuFrameNullDriver(benchmark::State &state) {
-  if (!files_ready()) {
-    state.SkipWithError("the sample installation is missing (build the sample first)");
-    return;
-  }
-  null_install();
-  enter_menus();
-  for (auto _ : state) fe_render();
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_MainMenuFrameNullDriver)->Unit(benchmark::kMicrosecond);
-
-void BM_MainMenuFrameDevice(benchmark::State &state) {
+// The Direct3D driver on the stand-in device at 640 x 480, once.
+bool device_ready() {
   static int display = 0;  // 0 not tried, 1 ready, 2 failed
-  if (!files_ready()) {
-    state.SkipWithError("the sample installation is missing (build the sample first)");
-    return;
-  }
+  if (!files_ready()) return false;
   if (!display) {
     display = 2;
     if (plat_video_init()) {
@@ -81,22 +66,41 @@ void BM_MainMenuFrameDevice(benchmark::State &state) {
       if (gfx_setup(&config)) {
         app_display_options();
         reset_draw_lists();
+        enter_menus();
         display = 1;
       }
     }
   }
-  if (display != 1) {
-    state.SkipWithError("the display could not be set up");
+  return display == 1;
+}
+
+void BM_MainMenuFrameDevice(benchmark::State &state) {
+  if (!device_ready()) {
+    state.SkipWithError("the sample installation or the display could not be set up");
     return;
   }
-  enter_menus();
   for (auto _ : state) {
     render_custom_frame();
     gfx_end_frame();
   }
+  state.counters["quads"] = double(fe_quad_count);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainMenuFrameDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with the driver's operations replaced by the null driver's: the menus' sprites
+// stay loaded on the device, so the frame queues and flushes what it would draw.
+void BM_MainMenuFrameNullDriver(benchmark::State &state) {
+  if (!device_ready()) {
+    state.SkipWithError("the sample installation or the display could not be set up");
+    return;
+  }
+  null_install();
+  for (auto _ : state) fe_render();
+  state.counters["quads"] = double(fe_quad_count);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainMenuFrameNullDriver)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

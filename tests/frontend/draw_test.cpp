@@ -249,3 +249,16 @@ TEST_F(FeTest, MessageStatesDrawOnlyTheBox) {
   fe_draw_screen(0, 0, 0, 0);
   EXPECT_EQ(fe_quad_count, int(std::strlen(gui_text(144))));  // the glyphs of the line, nothing else
 }
+
+// Every entry loads the sprites again: after a course unload freed the level's textures, the
+// menus draw as before.
+TEST_F(FeTest, SpritesLoadAgainAfterTheLevelTexturesWereFreed) {
+  fe_render();
+  const int before = fe_quad_count;
+  free_textures(TEX_LEVEL);
+  enter_front_end();
+  ASSERT_NE(fe_spr("bubble"), nullptr);
+  EXPECT_NE(fe_spr("bubble")->surface, nullptr);
+  fe_render();
+  EXPECT_EQ(fe_quad_count, before);
+}
