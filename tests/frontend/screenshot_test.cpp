@@ -132,9 +132,10 @@ TEST(MenuScreenshot, MainMenuInAWindow) {
     EXPECT_NEAR(c.g, 175, 8) << x;
     EXPECT_NEAR(c.b, 22, 8) << x;
   }
-  // Paper below the bar: light and not the bar's yellow.
+  // Paper below the bar: the blue of the first paper style, not the bar's yellow nor black.
   const Rgb paper = at(20, 460);
-  EXPECT_GT(paper.r + paper.g + paper.b, 300);
+  EXPECT_GT(paper.b, paper.r + 20);
+  EXPECT_GT(paper.r + paper.g + paper.b, 150);
   // Glyphs: the hint line of the top bar (white text at y 36, right-aligned to 608) is drawn.
   int white = 0;
   for (int y = 36; y < 52; y++)

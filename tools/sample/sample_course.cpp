@@ -287,7 +287,9 @@ sample_bsm sample_course_bsm() {
             // its neighbours part-way along, and such T-junctions open cracks on screen.
             const int key = tile_key(tx0 + lx, tz0 + lz);
             int w = 1, h = 1;
-            while (lx + w < 8 && w < TILE_MERGE && !used[lz][lx + w] && tile_key(tx0 + lx + w, tz0 + lz) == key) w++;
+            while (lx + w < 8 && w < TILE_MERGE && !used[lz][lx + w] &&
+                   tile_key(tx0 + lx + w, tz0 + lz) == key)
+              w++;
             for (bool grow = true; grow && lz + h < 8 && h < TILE_MERGE;) {
               for (int i = 0; i < w; i++)
                 if (used[lz + h][lx + i] || tile_key(tx0 + lx + i, tz0 + lz + h) != key) grow = false;

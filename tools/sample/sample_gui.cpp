@@ -303,7 +303,7 @@ void class_screen(Builder &b, int index, int col, int row, const int tanks[3]) {
 void tank_screen(Builder &b, int index, int col, int row, int back, int cls, int to) {
   b.screen(index, 0, col, row, back);
   for (int t = 0; t < 5; t++) {
-    sample_gui_button &i = b.item(-256 + 128 * t, 120);
+    sample_gui_button &i = b.item(-190 + 105 * t, 120);
     i.kind = 1, i.link = int8_t(to);
     i.tank = int8_t(5 * cls + t + 1);
   }
@@ -327,13 +327,12 @@ void course_screen(Builder &b, int index, int col, int row, int back, int cls) {
 void grid_screen(Builder &b, int index, int col, int row, int back, int cls) {
   b.screen(index, 4, col, row, back);
   sample_gui_widget panel;
-  panel.type = 7, panel.x = 0, panel.y = 110;
+  panel.type = 7, panel.x = 0, panel.y = 140;
   b.widget(panel);
-  int n = 0;
-  while (n < 6 && orders[cls][n] >= 0) n++;
-  for (int k = 0; k < n; k++) {
+  // Two rows of three rounds: the marker runs along a row and wraps to the next.
+  for (int k = 0; k < 6 && orders[cls][k] >= 0; k++) {
     const int c = orders[cls][k];
-    sample_gui_button &i = b.item(-(n - 1) * 50 + 100 * k, -100);
+    sample_gui_button &i = b.item(-200 + 200 * (k % 3), k < 3 ? -120 : 10);
     b.caption_text(i, course_text[c]);
     i.course = courses[c];
     i.race_start = 1;

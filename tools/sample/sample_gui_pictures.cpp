@@ -337,12 +337,13 @@ void write_paper(Out &o) {
     uint32_t base, line;
     int kind;  // 0 ruled paper, 1 wood grain, 2 logo, 3 checks, 4 marble
   };
-  const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(235, 228, 205), rgb(150, 170, 210), 0},
-                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(200, 215, 235), rgb(120, 140, 190), 0},
-                           {{"wood1", "wood2", "wood3", "wood4"}, rgb(150, 100, 55), rgb(115, 75, 40), 1},
-                           {{"logo1", "logo2", "logo3", "logo4"}, rgb(225, 220, 200), rgb(190, 175, 22), 2},
-                           {{"reppap1", "", "", ""}, rgb(230, 225, 210), rgb(200, 190, 170), 3},
-                           {{"marb1", "marb2", "marb3", "marb4"}, rgb(215, 215, 220), rgb(160, 160, 175), 4}};
+  // Mid-tone papers, so that white texts and black captions both read on them.
+  const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(62, 84, 112), rgb(84, 110, 146), 0},
+                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(52, 96, 92), rgb(72, 124, 118), 0},
+                           {{"wood1", "wood2", "wood3", "wood4"}, rgb(112, 72, 40), rgb(88, 56, 30), 1},
+                           {{"logo1", "logo2", "logo3", "logo4"}, rgb(70, 70, 86), rgb(120, 110, 30), 2},
+                           {{"reppap1", "", "", ""}, rgb(96, 64, 64), rgb(118, 82, 80), 3},
+                           {{"marb1", "marb2", "marb3", "marb4"}, rgb(96, 96, 104), rgb(128, 128, 140), 4}};
   for (const Style &s : styles) {
     Canvas whole(128, 128, s.base);
     for (int y = 0; y < 128; y++)
