@@ -15,7 +15,7 @@
 #include "core/view.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"

@@ -5,3 +5,6 @@ void feedback_init();
 void feedback_shutdown();
 // Takes the device again after the window was inactive.
 void feedback_reacquire();
+// Switch the effects on and off (the settings file's force-feedback flag).
+void feedback_enable();
+void feedback_disable();

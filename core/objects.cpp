@@ -298,7 +298,14 @@ int base_on_alloc(uint32_t id, intptr_t, intptr_t) {
   sObject *h = object_header(id);
   if (!h || !h->cls) return 0;
   auto size = static_cast<size_t>(h->cls->instance_size);
-  void *data = level_static_mode ? static_level_alloc(size) : pool_alloc(size);
+  void *data;
+  if (level_static_mode) {
+    // Level memory comes in 4-byte steps; instance data holds pointers, so it starts on 8.
+    auto *raw = static_cast<uint8_t *>(static_level_alloc(size + 7));
+    data = raw ? raw + ((8 - (reinterpret_cast<uintptr_t>(raw) & 7)) & 7) : nullptr;
+  } else {
+    data = pool_alloc(size);
+  }
   h->data = data;
   if (!data) return 0;
   std::memset(data, 0, size);

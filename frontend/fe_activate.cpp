@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "core/frontend_needs.h"
+#include "core/movie.h"
 #include "core/input.h"
 #include "frontend/fe.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"
@@ -216,9 +217,6 @@ static void race_start(const sGuiScreen *s) {
                                GAME_MODE_SPLIT_RACE};
   if (k >= 1 && k <= 4) {
     game_mode = modes[k];
-    // Menu races are real races: no demonstration, no trackside cameras.
-    demo_mode = 0;
-    tv_camera_mode = 0;
     if (!s->two_player) race_start_pending = 1;
   } else if (k == 9) {
     fe_state = FE_STATE_NET_START;

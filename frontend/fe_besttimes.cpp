@@ -6,7 +6,7 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 
 void fe_draw_initials_dot(int x, int y) {
   const int dy = fe_initials_active[0] && fe_initials_active[1] ? -192 : -176;
@@ -32,8 +32,8 @@ static void bt_row(const sBestTime &e, int k, int rx, int ry, int c, int blend, 
   fe_format_time(text, e.time);
   fe_blend = blend;
   fe_draw_text(text, rx + 88, ry, c, c, c);
-  if (e.tank >= 1) {
-    fe_set_sprite(fe_team_badge_small((e.tank - 1) % 5));
+  if (e.tank_number >= 1) {
+    fe_set_sprite(fe_team_badge_small((e.tank_number - 1) % 5));
     fe_blend = blend;
     fe_draw_sprite_quad(rx + 184, ry - 4, 24, 24, 0, 0, c, c, c);
     fe_reset_blend();
@@ -98,8 +98,8 @@ void fe_draw_best_times(const sGuiScreen *screen, int x, int y) {
     const int blend = fading ? 2 : 0;
     for (int k = 0; k < 6; k++) {
       const int ry = y - 48 + 32 * k;
-      bt_row(progress.race[cls][course][k], k, x - 240, ry, c, blend, best_time_marks.race[k]);
-      bt_row(progress.lap[cls][course][k], k, x + 48, ry, c, blend, best_time_marks.lap[k]);
+      bt_row(progress.race[cls][course][k], k, x - 240, ry, c, blend, best_time_marks_race[k]);
+      bt_row(progress.lap[cls][course][k], k, x + 48, ry, c, blend, best_time_marks_lap[k]);
     }
     fe_reset_blend();
   }

@@ -6,13 +6,14 @@
 #include <cstdlib>
 
 #include "core/controls.h"
+#include "core/cd.h"
 #include "core/frontend_needs.h"
 #include "core/input.h"
 #include "frontend/fe.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"
@@ -148,12 +149,12 @@ void fe_paper_next() {
   show_then(5, 3);
 }
 void fe_music_prev() {
-  if (cd_track_count < 5 || fe_music_choice <= 2) return;
+  if (cd_last_track < 5 || fe_music_choice <= 2) return;
   fe_music_choice--;
   show_then(6, 2);
 }
 void fe_music_next() {
-  if (cd_track_count < 5 || int(fe_music_choice) >= cd_track_count) return;
+  if (cd_last_track < 5 || int(fe_music_choice) >= cd_last_track) return;
   fe_music_choice++;
   show_then(6, 2);
 }

@@ -7,7 +7,7 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 

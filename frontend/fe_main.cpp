@@ -15,7 +15,7 @@
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
@@ -94,22 +94,23 @@ void enter_front_end() {
   fe_widget = -1;
   fe_state = FE_STATE_MENU;
 
-  if (results_ready) {
+  if (race_results.pending || results_ready) {
     const int mode = race_results.mode;
     if (mode == GAME_MODE_CHAMPIONSHIP && !race_results.qualified && !race_results.champion) {
       const char *name = language == 2 ? "overfre" : language == 4 ? "overspa" : "over";
       fe_over_picture = get_texture_surface(name, TEX_LEVEL, &fe_over_width, &fe_over_height);
     }
     if (mode == GAME_MODE_CHAMPIONSHIP && race_results.gold_champion) load_end_credits();
+    race_results.pending = 0;
     results_ready = 0;
     fe_initials_active[0] = fe_initials_active[1] = 0;
-    if (race_results.player[0].best || race_results.player[1].best) {
-      fe_initials_active[0] = race_results.player[0].best ? 1 : 0;
-      fe_initials_active[1] = race_results.player[1].best ? 1 : 0;
+    if (race_results.initials_p1 || race_results.initials_p2) {
+      fe_initials_active[0] = race_results.initials_p1 ? 1 : 0;
+      fe_initials_active[1] = race_results.initials_p2 ? 1 : 0;
       fe_state = FE_STATE_INITIALS;
       fe_screen = fe_best_times_screen;
       fe_view_at(fe_screen);
-      fe_bt_column = race_results.slot;
+      fe_bt_column = race_results.bt_column;
       fe_bt_row = race_results.vehicle_class + (mode == GAME_MODE_SPLIT_RACE ? 3 : 0);
       fe_initials_pos[0] = fe_initials_pos[1] = 0;
       fe_initials_cursor_init();
@@ -163,7 +164,7 @@ void enter_front_end() {
   fe_idle_ms = 0;
   cd_play_track(2);
   music_track = 2;
-  music_more_than_five = cd_track_count > 5 ? 1 : 0;
+  music_more_than_five = cd_last_track > 5 ? 1 : 0;
   fe_music_choice = 2;
   render_overlay_hook = fe_overlay;
 }

@@ -6,7 +6,7 @@
 #include "frontend/fe.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/settings.h"
 
 int fe_set_message(const char *text) {

@@ -3,10 +3,11 @@
 // after a movie.
 #include "core/cd.h"
 #include "core/frontend_needs.h"
+#include "core/movie.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
@@ -134,7 +135,7 @@ void fe_medal_movie_end(int) {
     load_end_credits();
   }
   install_hooks();
-  if (fe_gold_credits && music_more_than_five) fe_music_choice = uint32_t(cd_track_count);
+  if (fe_gold_credits && music_more_than_five) fe_music_choice = uint32_t(cd_last_track);
   fe_play_music_choice();
 }
 
@@ -150,8 +151,8 @@ void fe_final_movie_end(int) {
     fe_state = FE_STATE_AWARD_PAGE;
   }
   if (race_results.gold_champion && music_more_than_five) {
-    cd_play_track(cd_track_count);
-    music_track = cd_track_count;
+    cd_play_track(cd_last_track);
+    music_track = cd_last_track;
   } else {
     cd_play_track(2);
     music_track = 2;

@@ -7,7 +7,7 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
@@ -55,7 +55,7 @@ void fe_draw_colour_wash() {
   const int32_t y[4] = {256, 256, view_viewport.bottom, view_viewport.bottom};
   for (int k = 0; k < 4; k++) {
     const int idx =
-        flat_vertex_colours ? fe_ramp_phase : (fe_ramp_phase + k * fe_ramp_period / 4) % fe_ramp_period;
+        sky_variant_option ? fe_ramp_phase : (fe_ramp_phase + k * fe_ramp_period / 4) % fe_ramp_period;
     sVertex &v = q->vertices[k];
     v.x = x[k];
     v.y = y[k];

@@ -7,10 +7,11 @@
 #include "core/base/stream.h"
 #include "core/cd.h"
 #include "core/frontend_needs.h"
+#include "core/sound.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
 #include "frontend/fe_local.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/level.h"
 #include "game/startup.h"
 #include "graphics/texture.h"
@@ -112,6 +113,7 @@ static const char *credits_name(bool end) {
 // leaves it empty.
 static void read_credits(char *buffer, int size, bool end) {
   memset(buffer, 0, size_t(size));
+  if (!ff_data_root && ff_cwd_dir) ff_data_root = ff_open_root("data", ff_cwd_dir);
   sFFStream *f = ff_data_root ? ff_fopen(ff_data_root, credits_name(end), "rb") : nullptr;
   if (!f) return;
   int have = 0;

@@ -8,7 +8,7 @@
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/options.h"
 
 static void badge(int tank, int x, int y) {
@@ -25,7 +25,7 @@ static void own_marker(int x, int y) {
 }
 
 static void player_name(char *out) {
-  if (race_results.player[0].best)
+  if (race_results.initials_p1)
     snprintf(out, 64, "%s (%s)", gui_text(12), player_initials[0]);
   else
     snprintf(out, 64, "%s", gui_text(12));
@@ -117,10 +117,10 @@ void fe_draw_standings_page(int x, int y) {
       }
     }
   }
-  if (race_results.finished) {
+  if (race_results.final_round) {
     fe_draw_gui_text(player_champ_rank == 1 ? 213 : 214, x, y + 144);
   } else {
-    const int slot = race_results.slot >= 0 && race_results.slot < 5 ? race_results.slot : 0;
+    const int slot = race_results.bt_column >= 0 && race_results.bt_column < 5 ? race_results.bt_column : 0;
     const int need = points_needed[slot];
     snprintf(text, sizeof text, "%s %d %s", gui_text(209), need, gui_text(210));
     fe_draw_text_centred(text, x, y + 144, 128, 128, 128);

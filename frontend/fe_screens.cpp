@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cd.h"
 #include "core/frontend_needs.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "graphics/render.h"
 
 // ---- shared tables -------------------------------------------------------------------------------
@@ -207,15 +208,15 @@ void fe_draw_paper_choice(int x, int y) {
 
 void fe_draw_music_caption(const sGuiScreen *s, int x, int y) {
   fe_layer = 2;
-  if (cd_track_count < 5) return;
+  if (cd_last_track < 5) return;
   int d = 0;
   if (s->kind == 9) {
     if (!fe_show_track_caption) return;
     d = -32;
   }
-  if (fe_blink_on()) up_down(x, y + d, int(fe_music_choice) < cd_track_count, fe_music_choice > 2);
+  if (fe_blink_on()) up_down(x, y + d, int(fe_music_choice) < cd_last_track, fe_music_choice > 2);
   // Tracks past the caption table have no caption.
-  if (fe_music_choice < 10)
+  if (fe_music_choice < uint32_t(MUSIC_TRACK_CAPTIONS))
     fe_draw_text_centred(music_track_captions[fe_music_choice], x, y + d - 8, 128, 128, 128);
 }
 

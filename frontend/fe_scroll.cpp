@@ -5,7 +5,7 @@
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 
 // The move in 1/256 pixel: position, goal and velocity per millisecond.
@@ -45,10 +45,7 @@ void fe_goto_screen(int screen, int reset) {
       fe_marker_init(t, reset);
       if (reset) {
         fe_target_selection = -1;
-        championship_race_count = 0;
-        player_points = 0;
-        win_streak = 0;
-        for (auto &row : car_points) row[0] = row[1] = 0;
+        championship_reset();
       } else {
         fe_target_selection = championship_race_count - 1;
       }

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "core/controls.h"
+#include "core/feedback.h"
 #include "core/frontend_needs.h"
 #include "core/sound.h"
 #include "frontend/fe.h"
 #include "frontend/fe_gui.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 
 int32_t fe_slider_accum_ms;
@@ -41,7 +42,7 @@ static int32_t *toggle_setting(const sGuiWidget *w) {
     case 23: return &controls_config.throttle_axis;
     case 26: return &tank_bob_option;
     case 27: return &low_gravity_option;
-    case 28: return &feedback_option;
+    case 28: return &force_feedback_wanted;
     default: return nullptr;
   }
 }
@@ -143,7 +144,7 @@ void fe_toggle_on(sGuiWidget *w) {
   if (int32_t *v = toggle_setting(w)) *v = 1;
   if (w->source == 2) controls_device_mode_live[w->setting & 1] = 1;
   if (w->source == 22 && feedback_present()) {
-    feedback_option = 1;
+    force_feedback_wanted = 1;
     feedback_enable();
   }
   if (w->source == 28) feedback_enable();

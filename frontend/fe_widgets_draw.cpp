@@ -8,7 +8,7 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/options.h"
 #include "game/startup.h"
 
@@ -191,8 +191,8 @@ static void best_entry(const sBestTime &e, int cx, int row, int badge_y) {
   char text[16];
   fe_format_time(text, e.time);
   fe_draw_text(text, cx - 28, row, 128, 128, 128);
-  if (e.tank >= 1) {
-    fe_set_sprite(fe_team_badge_small((e.tank - 1) % 5));
+  if (e.tank_number >= 1) {
+    fe_set_sprite(fe_team_badge_small((e.tank_number - 1) % 5));
     fe_draw_sprite_quad(cx + 68, badge_y, 24, 24, 0, 0, 128, 128, 128);
     fe_reset_blend();
   }

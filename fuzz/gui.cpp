@@ -7,7 +7,7 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
 #include "fuzz/fuzz_support.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/options.h"
 #include "graphics/null_driver.h"
 

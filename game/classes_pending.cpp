@@ -17,22 +17,11 @@ static void placeholder_class(const char *name, const char *parent_name) {
 // PENDING(classes): each class's own registration creates it with its instance data, keeps the
 // record in its global and adds its handlers (and lists); until then each is its parent under
 // another name, with no data or handlers of its own.
-void register_kvworld_class() { placeholder_class("KvWorld", "World"); }
-void register_tank_class() { placeholder_class("Tank", "KvWorld"); }
-void register_plyrtank_class() { placeholder_class("PlyrTank", "Tank"); }
-void register_genobst_class() { placeholder_class("GenObst", "KvWorld"); }
 void register_obstacle_class() { placeholder_class("Obstacle", "GenObst"); }
 void register_bounce_class() { placeholder_class("Bounce", "Obstacle"); }
 void register_spin_class() { placeholder_class("Spin", "Obstacle"); }
 void register_fall_class() { placeholder_class("Fall", "Obstacle"); }
-void register_camera_class() { placeholder_class("Camera", "KvWorld"); }
-void register_chasecam_class() { placeholder_class("Chasecam", "Camera"); }
-void register_startcam_class() { placeholder_class("Startcam", "Chasecam"); }
-void register_fincam_class() { placeholder_class("fin_cam", "Camera"); }
-void register_trackcam_class() { placeholder_class("Trackcam", "Chasecam"); }
-void register_waypoint_class() { placeholder_class("WayPoint", "KvWorld"); }
 void register_mover_class() { placeholder_class("Mover", "Spin"); }
-void register_aitank_class() { placeholder_class("AITank", "Tank"); }
 void register_project_class() { placeholder_class("Project", "KvWorld"); }
 void register_shell_class() { placeholder_class("Shell", "Project"); }
 void register_crush_class() { placeholder_class("Crush", "Obstacle"); }

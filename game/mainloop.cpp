@@ -45,34 +45,36 @@ void restart_level() {
   load_level(course_name);
 }
 
-void main_loop() {
-  while (!quit_flag) {
-    if (!app_minimised) {
-      frame_step();
-      if (render_custom_hook)
-        render_custom_frame();
-      else
-        render_frame();
-      if (net_in_session) net_receive();
-      if (frame_hook) frame_hook();
-      if (net_in_session) net_update();
-      gsound_step();
-      cd_update();
-    }
-    frame_end();
-    if (race_start_pending) restart_level();
-    if (movie_done_code != 0) {
-      int code = movie_done_code - 1;
-      movie_done_code = 0;
-      // Whoever starts a movie sets the hook first; a movie that ends without one is only
-      // forgotten.
-      if (movie_end_hook) movie_end_hook(code);
-      // Absorb the time the hook took (it may load all the game data) in one tick, and
-      // present before the next pass.
-      frame_step();
-      frame_end();
-    }
+void main_loop_pass() {
+  if (!app_minimised) {
+    frame_step();
+    if (render_custom_hook)
+      render_custom_frame();
+    else
+      render_frame();
+    if (net_in_session) net_receive();
+    if (frame_hook) frame_hook();
+    if (net_in_session) net_update();
+    gsound_step();
+    cd_update();
   }
+  frame_end();
+  if (race_start_pending) restart_level();
+  if (movie_done_code != 0) {
+    int code = movie_done_code - 1;
+    movie_done_code = 0;
+    // Whoever starts a movie sets the hook first; a movie that ends without one is only
+    // forgotten.
+    if (movie_end_hook) movie_end_hook(code);
+    // Absorb the time the hook took (it may load all the game data) in one tick, and
+    // present before the next pass.
+    frame_step();
+    frame_end();
+  }
+}
+
+void main_loop() {
+  while (!quit_flag) main_loop_pass();
   if (net_in_session) net_close();
   if (netprefs_dirty) save_netprefs();
   save_settings();

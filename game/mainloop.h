@@ -22,6 +22,8 @@ extern int race_start_pending;  // load course_name at the end of this pass
 
 // Runs until quit_flag is set, then closes the session, writes the preferences and returns.
 void main_loop();
+// One pass of the loop (the loop runs it while quit_flag is 0; the race harness runs it too).
+void main_loop_pass();
 // One tick of the frame clock and the input poll.
 void frame_step();
 // Calls post_frame_hook when it is set.

@@ -23,3 +23,11 @@ int plat_dir_exists(const char *path);
 // The current directory, or the directory of the running program; 1 when it fits in n bytes.
 int plat_current_dir(char *out, int n);
 int plat_program_dir(char *out, int n);
+
+// Replaces the file at path by size bytes so that a crash at any moment leaves either the old
+// file or the new one whole: the bytes go to a temporary file beside it, are flushed to the disk,
+// the temporary file is renamed over path and the folder is flushed. 1, or 0 with the old file
+// untouched and no temporary file left.
+int plat_replace_file(const char *path, const void *data, unsigned long size);
+// Tests: plat_replace_file fails once this many bytes were written (-1: never).
+extern long plat_replace_fail_after;

@@ -1,6 +1,7 @@
 // The window stand-in over SDL: one window, a message queue fed from SDL events, the message
 // box and the single-instance lock.
 #include "platform/plat_window.h"
+#include "platform/plat_script.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -178,6 +179,7 @@ static void translate_key(const SDL_KeyboardEvent &e) {
 
 // Moves SDL's events into the queue.
 static void pump_sdl() {
+  plat_script_step();
   if (close_signal) {
     close_signal = 0;
     plat_post_message(PLAT_MSG_CLOSE, 0, 0);

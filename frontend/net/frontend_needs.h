@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frontend/net/net.h"
+
 struct sGuiScreen;
 
 // ---- results of a left network game ----------------------------------------------------------
@@ -27,7 +29,8 @@ extern uint32_t net_own_id;
 extern int net_own_index;
 
 // ---- session state -------------------------------------------------------------------------------
-extern int net_lobby_launched, net_is_host, net_dedicated, net_option_flag;
+// net_lobby_launched, net_is_host and net_dedicated: frontend/net/net.h.
+extern int net_option_flag;  // power-ups in a network game (declared for the tanks too)
 extern int net_modem_index;
 using net_handler_fn = void (*)(uint32_t from, uint32_t to, const void *data, int size);
 extern net_handler_fn net_peer_handler, net_to_server_handler, net_from_server_handler, net_lost_handler;

@@ -10,7 +10,6 @@ sNetRaceEntry net_race_results[16];
 sNetBattleEntry net_battle_results[16];
 uint32_t net_own_id;
 int net_own_index;
-int net_lobby_launched, net_is_host, net_dedicated, net_option_flag;
 int net_modem_index;
 net_handler_fn net_peer_handler, net_to_server_handler, net_from_server_handler, net_lost_handler;
 const uint8_t net_lobby_colours[16][3] = {{255, 0, 0}, {255, 128, 0}, {255, 255, 0}, {128, 255, 0},

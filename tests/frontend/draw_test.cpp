@@ -224,7 +224,7 @@ TEST_F(FeTest, ColourRampsCycle) {
   fe_ramp_phase = 0;
   fe_layer = 5;
   for (int flat : {0, 1}) {
-    flat_vertex_colours = flat;
+    sky_variant_option = flat;
     fe_reset_quads();
     fe_draw_colour_wash();
     const sVertex *v = fe_quad_pool[0].vertices;
@@ -233,7 +233,7 @@ TEST_F(FeTest, ColourRampsCycle) {
     EXPECT_EQ(v[2].colour.green, flat ? 51 : 105);
     EXPECT_EQ(v[3].colour.red, flat ? 105 : 51);
   }
-  flat_vertex_colours = 0;
+  sky_variant_option = 0;
 }
 
 TEST_F(FeTest, NoticeShowsForOneFrame) {

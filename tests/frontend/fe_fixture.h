@@ -18,7 +18,7 @@
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -84,7 +84,7 @@ class FeTest : public ::testing::Test {
     results_ready = 0;
     race_results = {};
     progress = {};
-    best_time_marks = {};
+    for (int r = 0; r < 6; r++) best_time_marks_race[r] = best_time_marks_lap[r] = 0;
     championship_race_count = 0;
     player_points = player_champ_rank = 0;
     std::memset(car_points, 0, sizeof car_points);

@@ -37,10 +37,11 @@ TEST_F(FlowTest, SingleRaceAndBackWithInitials) {
   race_results.mode = GAME_MODE_SINGLE_RACE;
   race_results.vehicle_class = 0;
   race_results.course = 0;
-  race_results.slot = 0;
+  race_results.bt_column = 0;
   race_results.player[0] = {{25000, 25000, 25230}, 75230, 1, 1, 1, 10};
+  race_results.initials_p1 = 1;
   progress.race[0][0][0] = {75230, {'-', '-', '-'}, 1};
-  best_time_marks.race[0] = 1;
+  best_time_marks_race[0] = 1;
   enter_front_end();
   ASSERT_EQ(fe_state, FE_STATE_INITIALS);
   EXPECT_EQ(fe_screen, fe_best_times_screen);
@@ -79,7 +80,7 @@ TEST_F(FlowTest, ChampionshipRoundToThePodium) {
   race_results.player[0].place = 2;
   race_results.player[0].tank_number = 1;
   race_results.player[0].points = 6;
-  race_results.slot = 0;
+  race_results.bt_column = 0;
   race_results.qualified = 1;
   championship_race_count = 1;
   player_points = 6;

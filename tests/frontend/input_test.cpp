@@ -1,5 +1,6 @@
 // Control events and navigation: capture edges, the queue of eight, the joystick thresholds,
 // nearest-item moves, best-times moves, paper and music, the idle demo cycle.
+#include "core/cd.h"
 #include "core/frontend_needs.h"
 #include "tests/frontend/fe_fixture.h"
 
@@ -171,18 +172,18 @@ TEST_F(FeTest, PaperAndMusicChoicesStopAtTheirEnds) {
   EXPECT_EQ(fe_pending_action, 5u);
   EXPECT_EQ(fe_message_frames, 3);
   fe_state = FE_STATE_MENU;
-  cd_track_count = 4;
+  cd_last_track = 4;
   fe_music_choice = 2;
   fe_music_next();
   EXPECT_EQ(fe_music_choice, 2u);
-  cd_track_count = 6;
+  cd_last_track = 6;
   fe_music_prev();
   EXPECT_EQ(fe_music_choice, 2u);
   fe_music_next();
   EXPECT_EQ(fe_music_choice, 3u);
   EXPECT_EQ(fe_pending_action, 6u);
   EXPECT_EQ(fe_message_frames, 2);
-  cd_track_count = 0;
+  cd_last_track = 0;
   fe_paper_style = 0;
 }
 

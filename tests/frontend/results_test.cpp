@@ -66,8 +66,8 @@ TEST_F(FeTest, SingleRaceResultsReturnToTheCourseScreen) {
 
 TEST_F(FeTest, ChampionshipOutOfTheRunnings) {
   finished_race(GAME_MODE_CHAMPIONSHIP, 6);
-  race_results.finished = 0;
-  race_results.slot = 2;
+  race_results.final_round = 0;
+  race_results.bt_column = 2;
   player_points = 4;
   settings_dirty = 0;
   enter_front_end();
@@ -113,7 +113,7 @@ TEST_F(FeTest, NextRoundMovesTheMarkerOverTheGrid) {
 TEST_F(FeTest, WonChampionshipPlaysTheMovieThenTheAwardPage) {
   finished_race(GAME_MODE_CHAMPIONSHIP, 1);
   race_results.champion = 1;
-  race_results.finished = 1;
+  race_results.final_round = 1;
   race_results.award = 5;
   race_results.vehicle_class = 1;
   enter_front_end();

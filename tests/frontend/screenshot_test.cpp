@@ -22,7 +22,7 @@
 #include "core/shell/app.h"
 #include "core/view.h"
 #include "frontend/fe.h"
-#include "game/frontend_needs.h"
+#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/startup.h"
 #include "graphics/drv.h"

@@ -31,8 +31,8 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
        [] {
          results_ready = 1;
          race_results.mode = GAME_MODE_CHAMPIONSHIP;
-         race_results.player[0].best = 1;
-         race_results.slot = 2;
+         race_results.initials_p1 = 1;
+         race_results.bt_column = 2;
          race_results.vehicle_class = 1;
        },
        FE_STATE_INITIALS, -1},
@@ -42,8 +42,8 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
        [] {
          results_ready = 1;
          race_results.mode = GAME_MODE_SPLIT_RACE;
-         race_results.player[1].best = 1;
-         race_results.slot = 0;
+         race_results.initials_p2 = 1;
+         race_results.bt_column = 0;
          race_results.vehicle_class = 0;
        },
        FE_STATE_INITIALS, -1},
@@ -84,7 +84,7 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
     EXPECT_EQ(choose_course_requested, 0) << c.name;
     EXPECT_EQ(fe_music_choice, 2u);
     if (c.state == FE_STATE_INITIALS) {
-      EXPECT_EQ(fe_bt_column, race_results.slot) << c.name;
+      EXPECT_EQ(fe_bt_column, race_results.bt_column) << c.name;
       EXPECT_EQ(fe_bt_row, race_results.vehicle_class + (mode == GAME_MODE_SPLIT_RACE ? 3 : 0)) << c.name;
       EXPECT_EQ(fe_initials_pos[0], 0);
     }

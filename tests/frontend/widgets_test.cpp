@@ -1,4 +1,5 @@
 // Widgets and their settings, text entry, the initials entry and the yes/no box.
+#include "core/feedback.h"
 #include "core/frontend_needs.h"
 #include "core/sound.h"
 #include "frontend/net/frontend_needs.h"
@@ -55,7 +56,7 @@ TEST_F(FeTest, TogglesAndListsWriteTheirSettings) {
                         {23, &controls_config.throttle_axis},
                         {26, &tank_bob_option},
                         {27, &low_gravity_option},
-                        {28, &feedback_option},
+                        {28, &force_feedback_wanted},
                         {1, &controls_device_option[1]},
                         {2, &controls_device_mode[1]}};
   for (const Case &c : cases) {
@@ -69,7 +70,7 @@ TEST_F(FeTest, TogglesAndListsWriteTheirSettings) {
     EXPECT_EQ(*c.setting, 0) << c.source;
   }
   EXPECT_EQ(controls_device_mode_live[1], 0);
-  feedback_option = 1;
+  force_feedback_wanted = 1;
   // Lists: the choice goes to its setting; serial choices mark the network settings dirty.
   sGuiWidget l{};
   l.type = 9, l.source = 17, l.value = 4;
@@ -197,7 +198,7 @@ TEST_F(FeTest, TextCursorRepeats) {
 TEST_F(FeTest, InitialsEntry) {
   results_ready = 1;
   race_results.mode = GAME_MODE_SINGLE_RACE;
-  race_results.player[0].best = 1;
+  race_results.initials_p1 = 1;
   std::strcpy(player_initials[0], "---");
   enter_front_end();
   ASSERT_EQ(fe_state, FE_STATE_INITIALS);
@@ -237,7 +238,7 @@ TEST_F(FeTest, InitialsEntry) {
 TEST_F(FeTest, InitialsWheelAccelerates) {
   results_ready = 1;
   race_results.mode = GAME_MODE_SINGLE_RACE;
-  race_results.player[0].best = 1;
+  race_results.initials_p1 = 1;
   std::strcpy(player_initials[0], "---");
   enter_front_end();
   key(row_of(18), 1);
@@ -255,8 +256,8 @@ TEST_F(FeTest, InitialsWheelAccelerates) {
 TEST_F(FeTest, SecondPlayersInitialsCanEnd) {
   results_ready = 1;
   race_results.mode = GAME_MODE_SPLIT_RACE;
-  race_results.player[0].best = 1;
-  race_results.player[1].best = 1;
+  race_results.initials_p1 = 1;
+  race_results.initials_p2 = 1;
   enter_front_end();
   type("abcxyz");
   for (int i = 0; i < 6; i++) fe_tick();

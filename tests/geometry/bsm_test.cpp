@@ -87,8 +87,8 @@ TEST_F(BsmTest, SampleCourseLoadsWithEveryNodeRelocated) {
   EXPECT_NE(bsm_patches, nullptr);
   EXPECT_NE(bsm_groups, nullptr);
   ASSERT_NE(ground_grid(), nullptr);
-  EXPECT_EQ(ground_grid()->origin_x, -8192);
-  EXPECT_EQ(ground_grid()->shift_z, 12);
+  EXPECT_EQ(ground_grid()->origin_x, sample_england().grid_origin);
+  EXPECT_EQ(ground_grid()->shift_z, sample_england().grid_shift);
   // Static memory starts after the file, and never below 102400 bytes.
   const size_t static_start = (std::max<size_t>(file.size(), LEVEL_STATIC_MIN) + 3) & ~size_t{3};
   EXPECT_EQ(static_level_alloc(4), level_buffer + static_start);

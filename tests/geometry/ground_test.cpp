@@ -310,9 +310,10 @@ class CourseGroundTest : public GroundTest {
 };
 
 TEST_F(CourseGroundTest, AFullLapOfTheWaypointsIsRoad) {
-  // The world file's waypoints: (0, 0), (100, 0), (100, 100), (0, 100) in units; half a unit steps
-  // along each side, and across the road's width either side of the line.
-  const double corners[5][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  // The corners of the waypoint square in units; steps of 1/200 along each side, and across the
+  // road's width either side of the line.
+  const double S = SAMPLE_PLAN_SIDE;
+  const double corners[5][2] = {{0, 0}, {S, 0}, {S, S}, {0, S}, {0, 0}};
   int points = 0;
   for (int side = 0; side < 4; side++)
     for (double t = 0; t < 1; t += 0.005) {
@@ -333,8 +334,10 @@ TEST_F(CourseGroundTest, AFullLapOfTheWaypointsIsRoad) {
 
 TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
   int seen[4] = {0, 0, 0, 0};
-  for (int32_t z = -5000; z <= 17000; z += 173)
-    for (int32_t x = -5000; x <= 17000; x += 181) {
+  const sample_circuit england = sample_england();
+  const int32_t slope = static_cast<int32_t>(england.slope_start * 128);
+  for (int32_t z = england.ground_min - 1000; z <= england.ground_max + 1000; z += 692)
+    for (int32_t x = england.ground_min - 1000; x <= england.ground_max + 1000; x += 724) {
       const int surface = sample_course_surface(x, z);
       sGroundInfo info{};
       ground_info(x * 8, z * 8, &info);
@@ -347,7 +350,7 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
       EXPECT_EQ(info.surface, surface) << x << ", " << z;
       EXPECT_NEAR(info.height, sample_course_height(x, z) * 8, 16) << x << ", " << z;
       EXPECT_EQ(info.surface_flags & 0x08, surface == SAMPLE_SURFACE_WATER ? 0x08 : 0);
-      if (x >= 14336) {
+      if (x >= slope) {
         EXPECT_LT(info.normal[0], -900);
       } else {
         EXPECT_EQ(info.normal[1], 4096);
@@ -359,6 +362,8 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
 
 TEST_F(CourseGroundTest, WallsTurnTanksBackOffTheEdge) {
   int32_t n[3] = {0, 0, 0};
+  const sample_circuit england = sample_england();
+  const int32_t lo = england.ground_min, hi = england.ground_max, mid = (lo + hi) / 2;
   struct Case {
     const char *what;
     int32_t x, z;  // renderer units, just off the ground
@@ -366,12 +371,12 @@ TEST_F(CourseGroundTest, WallsTurnTanksBackOffTheEdge) {
     int found;
     int32_t normal[3];
   } cases[] = {
-      {"west", -4500, 6000, 0, 1, {4096, 0, 0}},
-      {"east", 16800, 3000, 0, 1, {-4096, 0, 0}},
-      {"south", 6000, -5000, 0, 1, {0, 0, 4096}},
-      {"north", 6000, 16500, 2, 1, {0, 0, -4096}},
-      {"south, kind 1 skips the filtered walls", 6000, -5000, 1, 0, {0, 0, 0}},
-      {"west, kind 2 takes only filtered walls", -4500, 6000, 2, 0, {0, 0, 0}},
+      {"west", lo - 400, mid, 0, 1, {4096, 0, 0}},
+      {"east", hi + 400, mid - 9000, 0, 1, {-4096, 0, 0}},
+      {"south", mid, lo - 1000, 0, 1, {0, 0, 4096}},
+      {"north", mid, hi + 200, 2, 1, {0, 0, -4096}},
+      {"south, kind 1 skips the filtered walls", mid, lo - 1000, 1, 0, {0, 0, 0}},
+      {"west, kind 2 takes only filtered walls", lo - 400, mid, 2, 0, {0, 0, 0}},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ground_height(c.x * 8, c.z * 8), GROUND_NONE) << c.what;

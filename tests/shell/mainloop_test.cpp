@@ -1,5 +1,5 @@
-// The main loop with test hooks: the order of the hooks in a pass, minimising, a race start
-// requested from the frame hook, a finished movie, and the game time step.
+// The main loop with test hooks: the order of the hooks in a pass, minimising, a finished movie,
+// and the game time step (a race start requested from the frame hook: tests/race).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,20 +85,6 @@ TEST_F(MainLoopTest, MinimisedPassesOnlyPumpMessages) {
   passes_left = 1;
   main_loop();
   EXPECT_EQ(trace, (std::vector<std::string>{"post", "post", "pre", "overlay", "frame", "post"}));
-}
-
-TEST_F(MainLoopTest, RaceStartFromFrameHookLoadsAfterPresenting) {
-  frame_hook = [] {
-    trace.push_back("frame");
-    race_start_pending = 1;
-    quit_flag = 1;
-  };
-  render_custom_hook = [] { trace.push_back("custom"); };
-  main_loop();
-  EXPECT_EQ(race_start_pending, 0);
-  EXPECT_EQ(render_overlay_hook, nullptr);
-  EXPECT_EQ(render_custom_hook, nullptr);
-  EXPECT_EQ(trace.back(), "post");
 }
 
 TEST_F(MainLoopTest, FinishedMovieCallsEndHookThenStepsOnce) {

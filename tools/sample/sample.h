@@ -269,6 +269,98 @@ std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 // Writes "england.BGN" and "englandg.BGN" in "levels\england".
 bool sample_write_backgrounds(const std::string &dir);
 
+// ---- HUD texts, game sounds and the cameras' tuning (sample_hud.cpp) ---------------------------
+// The names of the game's 53 samples (without ".WAV"), as written under "sound".
+std::vector<std::string> sample_game_sound_names();
+// The HUD text file of a language (0 English, 1 French, 2 German, 3 Spanish, 4 Italian).
+std::string sample_hud_text_file(int language);
+// The "camera" section of obparams.dat, for the writer of that file.
+std::string sample_obparams_camera_section();
+// Writes data/{eng,fre,ger,spa,ita}hud.txt and the samples under sound/.
+bool sample_write_hud(const std::string &dir);
+
+// ---- Sounds, music tracks and movies (sample_media.cpp) -----------------------------------------
+// A PCM wave file: samples interleaved per channel as 16-bit values; 8-bit files store each
+// value's high byte as an unsigned sample.
+sample_bytes sample_wav_bytes(int rate, int channels, int bits, const std::vector<int16_t> &samples);
+// A sine of hz for seconds at rate, the same on every channel, amplitude 0..1.
+std::vector<int16_t> sample_tone(int rate, int channels, double hz, double seconds, double amplitude);
+
+// A Smacker movie (.SMK, version 2) with 4 x 4 solid blocks, an 8-bit PCM mono track and full
+// palettes. Each 4 x 4 block shows the colour of its top-left pixel.
+struct sample_smk_frame {
+  std::vector<uint8_t> pixels;    // width x height palette indices, row by row
+  std::vector<uint32_t> palette;  // 256 colours 0x00RRGGBB, or empty to keep the last one
+  std::vector<uint8_t> audio;     // unsigned 8-bit samples of this frame
+};
+struct sample_smk {
+  int width = 64, height = 48;  // multiples of 4
+  int frame_ms = 100;
+  int audio_rate = 0;  // 0: no audio track
+  std::vector<sample_smk_frame> frames;
+};
+sample_bytes sample_smk_bytes(const sample_smk &smk);
+// The colour a Smacker palette gives for a written colour (six bits per channel, widened).
+uint32_t sample_smk_colour(uint32_t rgb);
+// A sample movie: 64 x 48, 8 frames at 10 fps, a new palette at frame 4, a 440 Hz track at
+// 11025 Hz; variant picks the colours.
+sample_smk sample_movie(int variant);
+
+// Writes sound/ (three short waves), music/ (tracks 2 to 4; track 1 is data) and video/ (the
+// start-up movies) under dir.
+bool sample_write_media(const std::string &dir);
+
+// ---- Race courses (sample_race.cpp) ---------------------------------------------------------------
+// A course of the generator: ground tiles on an 8 x 8 grid (renderer units: world units / 8), a
+// road along a closed centre line (units), grass elsewhere, an optional pond and slope, walls round
+// the ground, trees and box buildings (x, z, half size in units).
+struct sample_circuit {
+  std::string name, abc;
+  int grid_shift = 14;        // cells of 2^shift renderer units
+  int grid_origin = -20480;   // renderer units
+  int ground_min = -4096;     // the ground's square, renderer units (on cell edges)
+  int ground_max = 77824;
+  int tile = 2048;            // one ground quad (a patch sub-cell)
+  double road_half = 16;      // units either side of the centre line; 0: all of it hard ground
+  std::vector<std::array<double, 2>> centre;  // the road's centre line, closed
+  std::array<double, 4> pond = {0, 0, 0, 0};  // x0, z0, x1, z1 (units), empty: none
+  double slope_start = 0;                     // grass rises 1 in 4 beyond this x (units), 0: flat
+  std::string road_texture = "road", grass_texture = "grass", building_texture = "rock";
+  uint16_t water_colour = 4 << 1 | 10 << 6 | 28 << 11;
+  std::vector<std::array<double, 2>> trees;
+  std::vector<std::array<double, 3>> buildings;
+  bool sky_evening = false;
+};
+// The surface (SAMPLE_SURFACE_*, 0 off the ground) and height (renderer units) at a point.
+int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z);
+int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t z);
+sample_bsm sample_circuit_bsm(const sample_circuit &c);
+// The courses: england (the square of the plan, SAMPLE_PLAN_SIDE units a side), mexico, swamp and
+// the arena bm1.
+sample_circuit sample_england();
+sample_circuit sample_mexico();
+sample_circuit sample_swamp();
+sample_circuit sample_bm1();
+// One waypoint gate: position (units), heading (degrees), width (units).
+struct sample_course_gate {
+  double x, z;
+  int heading;
+  int width;
+};
+// england's gates, the lap gate first, in the direction of travel.
+std::vector<sample_course_gate> sample_england_gates();
+// england's tank files: the start grid behind the lap gate (split: player 2 for the last AI tank).
+sample_world sample_england_tanks(bool split);
+// Writes england's tank files, mexico and swamp whole, and the arena bm1.
+bool sample_write_race_courses(const std::string &dir);
+
+// ---- Tanks' parameter files (sample_tanks.cpp) ------------------------------------------------
+// The text of obparams.dat: the object types and the tanks' sections, then extra_sections (the
+// other owners' sections, e.g. the cameras' "class camera ( ... )").
+std::string sample_obparams_text(const std::string &extra_sections);
+// Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
+bool sample_write_tank_data(const std::string &dir);
+
 // ---- Menus: menu files, character map, menu sprites, credits (sample_gui*.cpp) ---------------
 // One record of each kind, with the file's fields (text numbers, line offsets, pool offsets).
 struct sample_gui_screen {

@@ -763,6 +763,8 @@ bool sample_write_pictures(const std::string &dir) {
   write_ingame(w);
   write_course(w, "england", "eng", false);
   write_course(w, "bm1", "bm1", true);
+  write_course(w, "mexico", "mex", false);
+  write_course(w, "swamp", "swa", false);
   write_fuzz_images(w);
   return w.ok;
 }

@@ -318,7 +318,11 @@ std::vector<sample_ss_member> sample_tank_parts() {
   sample_mesh gun = sample_box_mesh(16, 16, 192, rgb5(6, 6, 6), "", 0, 0, 192);
   sample_mesh ltrack = sample_box_mesh(48, 56, 320, rgb5(4, 4, 4), "", 0, 56, 0);
   sample_mesh rtrack = ltrack;
-  return {{"tbody", body}, {"tturret", turret}, {"tgun", gun}, {"tltrack", ltrack}, {"trtrack", rtrack}};
+  // The distance model (the whole tank in one box) and the hull bottom seen from inside.
+  sample_mesh dist = sample_box_mesh(200, 100, 320, rgb5(12, 14, 7), "", 0, 60, 0);
+  sample_mesh fbottom = sample_box_mesh(150, 8, 270, rgb5(8, 8, 8), "", 0, 0, 0);
+  return {{"tbody", body},   {"tturret", turret}, {"tgun", gun},          {"tltrack", ltrack},
+          {"trtrack", rtrack}, {"tdist", dist},   {"tfbottom", fbottom}};
 }
 
 // The shapes the weapons, power-ups and effects load by name from the "ingame" root: small

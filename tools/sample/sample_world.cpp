@@ -36,24 +36,34 @@ std::string sample_world_text(const sample_world &world) {
 sample_world sample_course_world() {
   sample_world w;
   w.version = 5;
-  w.comment = "england: a short circuit of four gates with some scenery";
+  w.comment = "england: a circuit of sixteen gates round the square, with some scenery";
   auto add = [&](std::string cls, std::string name, double x, double y, double z, int heading,
                  std::string params) {
     sample_world_object o;
     o.cls = std::move(cls);
     o.name = std::move(name);
-    o.x = x, o.y = y, o.z = z;
+    o.x = std::round(x * 100) / 100, o.y = y, o.z = std::round(z * 100) / 100;
     o.heading = heading;
     o.params = std::move(params);
     w.objects.push_back(o);
   };
-  add("WayPoint", "wp1", 0, 0, 0, 90, ":next wp2 :lap :width 20");
-  add("WayPoint", "wp2", 100, 0, 0, 0, ":next wp3 :width 24");
-  add("WayPoint", "wp3", 100, 0, 100, 270, ":next wp4 :hairpin");
-  add("WayPoint", "wp4", 0, 0, 100, 180, ":next wp1");
-  add("Spin", "nil", 50.5, 0, 20.25, 45, ":elasticity 50 :friction 10");
-  add("Bounce", "nil", 20, 0, 80, 0, ":elasticity 40");
-  add("Smoker", "chimney1", -30, 5.5, 40, 0, ":white :billow");
+  // The waypoints: the lap gate first (its lap weather: rain on lap 2, a storm on lap 3).
+  const std::vector<sample_course_gate> gates = sample_england_gates();
+  for (size_t i = 0; i < gates.size(); i++) {
+    std::string params = ":next wp" + std::to_string((i + 1) % gates.size());
+    if (i == 0) params += " :lap :weather_2 rain medium :weather_3 rain_and_lightning heavy";
+    params += " :width " + std::to_string(gates[i].width);
+    add("WayPoint", "wp" + std::to_string(i), gates[i].x, 0, gates[i].z, gates[i].heading, params);
+  }
+  // Television cameras at the four corners, each covering its corner of the course.
+  const double range = sample_plan(56) + 6;
+  for (double x : {-6.0, 106.0})
+    for (double z : {-6.0, 106.0})
+      add("Trackcam", "nil", sample_plan(x), 8, sample_plan(z), 0,
+          ":pan_cam :range " + std::to_string(static_cast<int>(range)));
+  add("Spin", "nil", sample_plan(50.5), 0, sample_plan(20.25), 45, ":elasticity 50 :friction 10");
+  add("Bounce", "nil", sample_plan(20), 0, sample_plan(80), 0, ":elasticity 40");
+  add("Smoker", "chimney1", sample_plan(-30), 5.5, sample_plan(40), 0, ":white :billow");
   return w;
 }
 

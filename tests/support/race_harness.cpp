@@ -1,0 +1,105 @@
+#include "tests/support/race_harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/clock.h"
+#include "core/cmdline.h"
+#include "core/shell/app.h"
+#include "frontend/fe.h"
+#include "game/level.h"
+#include "game/mainloop.h"
+#include "game/options.h"
+#include "game/race.h"
+#include "game/startup.h"
+#include "graphics/gfx.h"
+#include "platform/plat_script.h"
+#include "platform/plat_time.h"
+
+namespace {
+
+std::string dir;
+int64_t frames = 0;
+int frame_ms = 20;
+uint32_t fake_now = 100000;
+bool started = false;
+
+uint32_t fake_tick() { return fake_now; }
+void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
+
+std::string test_name() {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "harness";
+  for (char &c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+}  // namespace
+
+void harness_start(const sHarnessConfig &config) {
+  frame_ms = config.frame_ms;
+  game_random_seed = 0;
+  seed_random_fixed(config.seed);
+  if (started) {
+    // A later test of the same process: back to the menus, keeping the started game.
+    if (level_loaded) leave_race();
+    return;
+  }
+  started = true;
+  namespace fs = std::filesystem;
+  dir = (fs::path(KV_BINARY_DIR) / "test-runs" / "harness" / test_name()).string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(KV_SAMPLE_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+
+  plat_script_reset();
+  plat_set_tick_source(fake_tick, fake_sleep);
+
+  // What WinMain does before the movies, and the end of the movie chain.
+  cmdline_word_hook = level_name_option;
+  cmdline_option_hook = game_option;
+  app_read_res_dat();
+  std::string line;
+  for (const std::string &a : config.args) line += (line.empty() ? "" : " ") + a;
+  cmdline_parse(line.c_str());
+  app_startup();
+  load_all(0);
+}
+
+const std::string &harness_dir() { return dir; }
+int64_t harness_frames() { return frames; }
+void harness_set_frame_ms(int ms) { frame_ms = ms; }
+
+void harness_run_frames(int n) {
+  for (int i = 0; i < n; i++) {
+    fake_now += static_cast<uint32_t>(frame_ms);
+    main_loop_pass();
+    frames++;
+  }
+}
+
+int harness_run_until(const std::function<bool()> &done, int max_passes) {
+  int n = 0;
+  while (n < max_passes && !done()) {
+    harness_run_frames(1);
+    n++;
+  }
+  return n;
+}
+
+void harness_start_race(const char *course, int mode, int vclass, int tank_number) {
+  game_mode = mode;
+  vehicle_class = vclass;
+  std::snprintf(course_name, sizeof course_name, "%s", course);
+  tank_number_p1 = tank_number;
+  std::snprintf(tank_file_p1, sizeof tank_file_p1, "tank%d.dat", tank_number);
+  race_start_pending = 1;
+  harness_run_frames(1);
+}
+
+void harness_key(int vk, bool down) { plat_push_vk(vk, down ? 1 : 0); }

@@ -1,0 +1,37 @@
+// The race harness: runs the real game in the test process, headless, on a fresh copy of the
+// sample installation. Start-up is the game's own (RES.DAT, the command line, app_startup, then
+// load_all as the end of the movie chain); each pass of the main loop advances a fake clock by a
+// set frame time (20 ms unless the test says otherwise); game randomness starts from fixed seeds;
+// keys go in as the platform's key events; races start as the menus start them. The game starts
+// once per process: a later harness_start goes back to the menus with fresh seeds.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct sHarnessConfig {
+  int frame_ms = 20;               // game time per pass
+  uint32_t seed = 1;               // seed_random_fixed; game_random starts from 0
+  std::vector<std::string> args;   // command-line words (as the game's command line)
+};
+
+// Copies the sample installation into a folder of its own (named after the running test), makes
+// it current and starts the game there: the data are loaded and the menus entered.
+void harness_start(const sHarnessConfig &config = {});
+// The folder of the copy.
+const std::string &harness_dir();
+// Passes of the main loop run since the start.
+int64_t harness_frames();
+// Runs n passes of the main loop.
+void harness_run_frames(int n);
+// Runs passes until done() is true (checked before each pass) or max passes ran; the passes run.
+int harness_run_until(const std::function<bool()> &done, int max_passes);
+// Starts a race as the menus do (game mode, class, course, player 1's tank number and file,
+// race_start_pending) and runs the pass that loads it.
+void harness_start_race(const char *course, int game_mode, int vehicle_class, int tank_number);
+// A key (Windows virtual-key number) goes down or up through the platform's key events; the next
+// pass sees it.
+void harness_key(int vk, bool down);
+// The frame time of the next passes.
+void harness_set_frame_ms(int ms);
