@@ -16,7 +16,7 @@
 #include "core/sym.h"
 #include "core/world.h"
 #include "core/worldfile.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "frontend/net/net.h"
 #include "game/camera.h"
 #include "game/classes.h"

@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/cmdline.h"
 #include "core/shell/app.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -44,7 +44,6 @@ std::string test_name() {
 
 void harness_start(const sHarnessConfig &config) {
   frame_ms = config.frame_ms;
-  fe_pending_autostart = config.menus_start_races ? 1 : 0;
   game_random_seed = 0;
   seed_random_fixed(config.seed);
   seed_random_pin(1, config.seed);
