@@ -230,6 +230,8 @@ TEST_F(FeTest, QuitBoxOpensOnStayWhileEscapeIsHeld) {
 }
 
 TEST_F(FeTest, PendingActions) {
+  // The load case expects no settings file; the save case writes one here.
+  std::remove("tanksave.dat");
   struct Case {
     uint32_t action;
     std::function<void()> check;
