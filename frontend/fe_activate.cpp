@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/input.h"
 #include "core/movie.h"
 #include "frontend/fe.h"

@@ -5,7 +5,7 @@
 
 #include "core/base/fatal.h"
 #include "core/controls.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "frontend/fe.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"

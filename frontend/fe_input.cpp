@@ -7,7 +7,7 @@
 
 #include "core/cd.h"
 #include "core/controls.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/input.h"
 #include "frontend/fe.h"
 #include "frontend/fe_game.h"

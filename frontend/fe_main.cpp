@@ -6,7 +6,7 @@
 
 #include "core/cd.h"
 #include "core/controls.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/input.h"
 #include "core/shell/app.h"
 #include "frontend/fe.h"

@@ -2,7 +2,7 @@
 // medal movie with the award page or the end credits, and the hooks that bring the menus back
 // after a movie.
 #include "core/cd.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/movie.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"

@@ -6,7 +6,7 @@
 #include "core/base/ff.h"
 #include "core/base/stream.h"
 #include "core/cd.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/sound.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cd.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
 #include "frontend/fe_game.h"

@@ -4,7 +4,7 @@
 
 #include "core/controls.h"
 #include "core/feedback.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/sound.h"
 #include "frontend/fe.h"
 #include "frontend/fe_game.h"

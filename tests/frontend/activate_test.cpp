@@ -1,6 +1,6 @@
 // Item activation: every action code, every race-start kind, widget activation, links, courses
 // and classes, and going back.
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "frontend/net/frontend_needs.h"
 #include "tests/frontend/fe_fixture.h"
 

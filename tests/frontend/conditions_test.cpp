@@ -1,6 +1,6 @@
 // Item conditions: every code, the item states with their course, tank and class rules and the
 // fatal texts of bad course items, the kept selection and the championship marker.
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "frontend/net/frontend_needs.h"
 #include "tests/frontend/fe_fixture.h"
 

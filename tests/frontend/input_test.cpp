@@ -1,7 +1,7 @@
 // Control events and navigation: capture edges, the queue of eight, the joystick thresholds,
 // nearest-item moves, best-times moves, paper and music, the idle demo cycle.
 #include "core/cd.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

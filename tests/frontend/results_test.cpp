@@ -1,7 +1,7 @@
 // After a race: the result pages and their paging, the championship grid's marker, the medal
 // movies, the award page and the end credits; the best-times page; particles.
 #include "core/clock.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

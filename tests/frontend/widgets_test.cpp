@@ -1,6 +1,6 @@
 // Widgets and their settings, text entry, the initials entry and the yes/no box.
 #include "core/feedback.h"
-#include "core/frontend_needs.h"
+#include "core/feedback.h"
 #include "core/sound.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
