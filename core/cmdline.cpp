@@ -9,6 +9,7 @@
 #include "core/shell/app.h"
 #include "graphics/dxvid.h"
 #include "graphics/gfx.h"
+#include "platform/plat_files.h"
 
 // ---- command-line state ---------------------------------------------------------------------
 cmdline_hook_fn cmdline_option_hook;
@@ -77,7 +78,8 @@ void app_apply_res_line(const char *line) {
 }
 
 void app_read_res_dat() {
-  std::FILE *f = std::fopen("RES.DAT", "r");
+  // Found whatever its case, like every other file of the game: the launcher writes "res.dat".
+  std::FILE *f = plat_fopen("RES.DAT", "r");
   if (!f) return;
   char line[128];
   if (std::fgets(line, sizeof line, f)) app_apply_res_line(line);

@@ -15,7 +15,10 @@ extern int cmdline_c_switch;                 // -C (nothing reads it)
 extern int cmdline_g_digit;                  // -GM<digit> (nothing reads it)
 extern int cmdline_g_t_switch;               // -GT (nothing reads it)
 
-// Reads RES.DAT from the current directory; a missing or short file changes nothing.
+// Reads the first line of RES.DAT from the current directory, its name in any case, and applies
+// it; a missing file, or a line that does not start with a number, changes nothing. A short line
+// still applies what it holds: a line of only a number sets that screen size and keeps the
+// window and detail settings.
 void app_read_res_dat();
 // Parses the command-line text word by word; 0 when a handler returned 0 (parsing stopped).
 int cmdline_parse(const char *text);

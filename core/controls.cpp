@@ -105,8 +105,8 @@ const char *controls_key_name(int action, int player) {
 
 const char *controls_button_name(int slot) {
   if (slot < 0 || slot >= CONTROLS_PLAYERS * CONTROLS_SLOTS) return "None";
-  int32_t n = controls_buttons[slot] - KEY_ROW_JOYSTICK;
-  // A stored row outside the named buttons reads as unbound.
+  // A stored row outside the named buttons reads as unbound (any value: it comes from a file).
+  const int64_t n = static_cast<int64_t>(controls_buttons[slot]) - KEY_ROW_JOYSTICK;
   if (controls_buttons[slot] == 0 || n < 0 || n >= BUTTON_NAMES) return "None";
   return button_name_table[n];
 }

@@ -1,57 +1,221 @@
-// DirectX error names: the codes the display and device stand-ins return, with a few neighbours.
+// DirectX error names: the result codes of the DirectX 6 interfaces the game used, by value,
+// with the SDK's identifiers. Codes several identifiers share with a COM code carry the COM name.
 #include "core/dxerr.h"
+
+#include <algorithm>
 
 namespace {
 
-struct ErrorName {
-  uint32_t code;
-  const char *name;
-};
-
+// Facility codes of DirectDraw and Direct3D, DirectPlay and DirectSound results.
 constexpr uint32_t dd(uint32_t n) { return 0x88760000u | n; }
 constexpr uint32_t dp(uint32_t n) { return 0x88770000u | n; }
+constexpr uint32_t ds(uint32_t n) { return 0x88780000u | n; }
 
-// Sorted by code.
-constexpr ErrorName names[] = {
+// Sorted by code (unsigned), each code once.
+constexpr sDxErrorName names[] = {
     {0x80004001u, "E_NOTIMPL"},
+    {0x80004002u, "E_NOINTERFACE"},
     {0x80004005u, "E_FAIL"},
+    {0x80040110u, "CLASS_E_NOAGGREGATION"},
+    {0x80040154u, "DIERR_DEVICENOTREG"},
+    {0x800401F0u, "CO_E_NOTINITIALIZED"},
+    {0x80070005u, "E_ACCESSDENIED"},
+    {0x8007000Cu, "DIERR_NOTACQUIRED"},
     {0x8007000Eu, "E_OUTOFMEMORY"},
+    {0x80070015u, "DIERR_NOTINITIALIZED"},
+    {0x8007001Eu, "DIERR_INPUTLOST"},
     {0x80070057u, "E_INVALIDARG"},
+    {0x80070077u, "DIERR_BADDRIVERVER"},
+    {0x800700AAu, "DIERR_ACQUIRED"},
+    {0x8007047Eu, "DIERR_OLDDIRECTINPUTVERSION"},
+    {0x80070481u, "DIERR_BETADIRECTINPUTVERSION"},
+    {0x800704DFu, "DIERR_ALREADYINITIALIZED"},
     {dd(5), "DDERR_ALREADYINITIALIZED"},
+    {dd(10), "DDERR_CANNOTATTACHSURFACE"},
+    {dd(20), "DDERR_CANNOTDETACHSURFACE"},
+    {dd(40), "DDERR_CURRENTLYNOTAVAIL"},
+    {dd(55), "DDERR_EXCEPTION"},
+    {dd(90), "DDERR_HEIGHTALIGN"},
+    {dd(95), "DDERR_INCOMPATIBLEPRIMARY"},
     {dd(100), "DDERR_INVALIDCAPS"},
+    {dd(110), "DDERR_INVALIDCLIPLIST"},
     {dd(120), "DDERR_INVALIDMODE"},
     {dd(130), "DDERR_INVALIDOBJECT"},
     {dd(145), "DDERR_INVALIDPIXELFORMAT"},
     {dd(150), "DDERR_INVALIDRECT"},
+    {dd(160), "DDERR_LOCKEDSURFACES"},
+    {dd(170), "DDERR_NO3D"},
+    {dd(180), "DDERR_NOALPHAHW"},
+    {dd(205), "DDERR_NOCLIPLIST"},
+    {dd(210), "DDERR_NOCOLORCONVHW"},
+    {dd(212), "DDERR_NOCOOPERATIVELEVELSET"},
+    {dd(215), "DDERR_NOCOLORKEY"},
+    {dd(220), "DDERR_NOCOLORKEYHW"},
+    {dd(222), "DDERR_NODIRECTDRAWSUPPORT"},
     {dd(225), "DDERR_NOEXCLUSIVEMODE"},
+    {dd(230), "DDERR_NOFLIPHW"},
+    {dd(240), "DDERR_NOGDI"},
+    {dd(250), "DDERR_NOMIRRORHW"},
     {dd(255), "DDERR_NOTFOUND"},
+    {dd(260), "DDERR_NOOVERLAYHW"},
+    {dd(280), "DDERR_NORASTEROPHW"},
+    {dd(290), "DDERR_NOROTATIONHW"},
+    {dd(310), "DDERR_NOSTRETCHHW"},
+    {dd(316), "DDERR_NOT4BITCOLOR"},
+    {dd(317), "DDERR_NOT4BITCOLORINDEX"},
+    {dd(320), "DDERR_NOT8BITCOLOR"},
+    {dd(330), "DDERR_NOTEXTUREHW"},
+    {dd(335), "DDERR_NOVSYNCHW"},
+    {dd(340), "DDERR_NOZBUFFERHW"},
+    {dd(350), "DDERR_NOZOVERLAYHW"},
+    {dd(360), "DDERR_OUTOFCAPS"},
     {dd(380), "DDERR_OUTOFVIDEOMEMORY"},
+    {dd(382), "DDERR_OVERLAYCANTCLIP"},
+    {dd(384), "DDERR_OVERLAYCOLORKEYONLYONEACTIVE"},
+    {dd(387), "DDERR_PALETTEBUSY"},
+    {dd(400), "DDERR_COLORKEYNOTSET"},
     {dd(410), "DDERR_SURFACEALREADYATTACHED"},
+    {dd(420), "DDERR_SURFACEALREADYDEPENDENT"},
     {dd(430), "DDERR_SURFACEBUSY"},
+    {dd(435), "DDERR_CANTLOCKSURFACE"},
+    {dd(440), "DDERR_SURFACEISOBSCURED"},
     {dd(450), "DDERR_SURFACELOST"},
     {dd(460), "DDERR_SURFACENOTATTACHED"},
+    {dd(470), "DDERR_TOOBIGHEIGHT"},
+    {dd(480), "DDERR_TOOBIGSIZE"},
+    {dd(490), "DDERR_TOOBIGWIDTH"},
+    {dd(510), "DDERR_UNSUPPORTEDFORMAT"},
+    {dd(520), "DDERR_UNSUPPORTEDMASK"},
+    {dd(537), "DDERR_VERTICALBLANKINPROGRESS"},
+    {dd(540), "DDERR_WASSTILLDRAWING"},
+    {dd(560), "DDERR_XALIGN"},
     {dd(561), "DDERR_INVALIDDIRECTDRAWGUID"},
+    {dd(562), "DDERR_DIRECTDRAWALREADYCREATED"},
+    {dd(563), "DDERR_NODIRECTDRAWHW"},
     {dd(564), "DDERR_PRIMARYSURFACEALREADYEXISTS"},
+    {dd(565), "DDERR_NOEMULATION"},
+    {dd(566), "DDERR_REGIONTOOSMALL"},
+    {dd(567), "DDERR_CLIPPERISUSINGHWND"},
+    {dd(568), "DDERR_NOCLIPPERATTACHED"},
+    {dd(569), "DDERR_NOHWND"},
+    {dd(570), "DDERR_HWNDSUBCLASSED"},
+    {dd(571), "DDERR_HWNDALREADYSET"},
+    {dd(572), "DDERR_NOPALETTEATTACHED"},
+    {dd(573), "DDERR_NOPALETTEHW"},
+    {dd(574), "DDERR_BLTFASTCANTCLIP"},
+    {dd(575), "DDERR_NOBLTHW"},
+    {dd(576), "DDERR_NODDROPSHW"},
+    {dd(577), "DDERR_OVERLAYNOTVISIBLE"},
+    {dd(578), "DDERR_NOOVERLAYDEST"},
+    {dd(579), "DDERR_INVALIDPOSITION"},
+    {dd(580), "DDERR_NOTAOVERLAYSURFACE"},
+    {dd(581), "DDERR_EXCLUSIVEMODEALREADYSET"},
     {dd(582), "DDERR_NOTFLIPPABLE"},
+    {dd(583), "DDERR_CANTDUPLICATE"},
     {dd(584), "DDERR_NOTLOCKED"},
+    {dd(585), "DDERR_CANTCREATEDC"},
+    {dd(586), "DDERR_NODC"},
+    {dd(587), "DDERR_WRONGMODE"},
+    {dd(588), "DDERR_IMPLICITLYCREATED"},
     {dd(589), "DDERR_NOTPALETTIZED"},
-    {dd(790), "D3DERR_SCENE_IN_SCENE"},
-    {dd(791), "D3DERR_SCENE_NOT_IN_SCENE"},
+    {dd(590), "DDERR_UNSUPPORTEDMODE"},
+    {dd(591), "DDERR_NOMIPMAPHW"},
+    {dd(592), "DDERR_INVALIDSURFACETYPE"},
+    {dd(620), "DDERR_DCALREADYCREATED"},
+    {dd(640), "DDERR_CANTPAGELOCK"},
+    {dd(660), "DDERR_CANTPAGEUNLOCK"},
+    {dd(680), "DDERR_NOTPAGELOCKED"},
+    {dd(700), "D3DERR_BADMAJORVERSION"},
+    {dd(701), "D3DERR_BADMINORVERSION"},
+    {dd(710), "D3DERR_EXECUTE_CREATE_FAILED"},
+    {dd(711), "D3DERR_EXECUTE_DESTROY_FAILED"},
+    {dd(712), "D3DERR_EXECUTE_LOCK_FAILED"},
+    {dd(713), "D3DERR_EXECUTE_UNLOCK_FAILED"},
+    {dd(714), "D3DERR_EXECUTE_LOCKED"},
+    {dd(715), "D3DERR_EXECUTE_NOT_LOCKED"},
+    {dd(716), "D3DERR_EXECUTE_FAILED"},
+    {dd(717), "D3DERR_EXECUTE_CLIPPED_FAILED"},
+    {dd(720), "D3DERR_TEXTURE_NO_SUPPORT"},
+    {dd(721), "D3DERR_TEXTURE_CREATE_FAILED"},
+    {dd(722), "D3DERR_TEXTURE_DESTROY_FAILED"},
+    {dd(723), "D3DERR_TEXTURE_LOCK_FAILED"},
+    {dd(724), "D3DERR_TEXTURE_UNLOCK_FAILED"},
+    {dd(725), "D3DERR_TEXTURE_LOAD_FAILED"},
+    {dd(726), "D3DERR_TEXTURE_SWAP_FAILED"},
+    {dd(727), "D3DERR_TEXTURE_LOCKED"},
+    {dd(728), "D3DERR_TEXTURE_NOT_LOCKED"},
+    {dd(729), "D3DERR_TEXTURE_GETSURF_FAILED"},
+    {dd(730), "D3DERR_MATRIX_CREATE_FAILED"},
+    {dd(731), "D3DERR_MATRIX_DESTROY_FAILED"},
+    {dd(732), "D3DERR_MATRIX_SETDATA_FAILED"},
+    {dd(733), "D3DERR_MATRIX_GETDATA_FAILED"},
+    {dd(734), "D3DERR_SETVIEWPORTDATA_FAILED"},
+    {dd(740), "D3DERR_MATERIAL_CREATE_FAILED"},
+    {dd(741), "D3DERR_MATERIAL_DESTROY_FAILED"},
+    {dd(742), "D3DERR_MATERIAL_SETDATA_FAILED"},
+    {dd(743), "D3DERR_MATERIAL_GETDATA_FAILED"},
+    {dd(750), "D3DERR_LIGHT_SET_FAILED"},
+    {dd(760), "D3DERR_SCENE_IN_SCENE"},
+    {dd(761), "D3DERR_SCENE_NOT_IN_SCENE"},
+    {dd(762), "D3DERR_SCENE_BEGIN_FAILED"},
+    {dd(763), "D3DERR_SCENE_END_FAILED"},
     {dp(5), "DPERR_ALREADYINITIALIZED"},
+    {dp(10), "DPERR_ACCESSDENIED"},
+    {dp(20), "DPERR_ACTIVEPLAYERS"},
+    {dp(30), "DPERR_BUFFERTOOSMALL"},
+    {dp(40), "DPERR_CANTADDPLAYER"},
+    {dp(50), "DPERR_CANTCREATEGROUP"},
+    {dp(60), "DPERR_CANTCREATEPLAYER"},
+    {dp(70), "DPERR_CANTCREATESESSION"},
+    {dp(80), "DPERR_CAPSNOTAVAILABLEYET"},
+    {dp(90), "DPERR_EXCEPTION"},
+    {dp(120), "DPERR_INVALIDFLAGS"},
+    {dp(130), "DPERR_INVALIDOBJECT"},
+    {dp(150), "DPERR_INVALIDPLAYER"},
+    {dp(160), "DPERR_NOCAPS"},
+    {dp(170), "DPERR_NOCONNECTION"},
+    {dp(190), "DPERR_NOMESSAGES"},
+    {dp(200), "DPERR_NONAMESERVERFOUND"},
+    {dp(210), "DPERR_NOPLAYERS"},
+    {dp(220), "DPERR_NOSESSIONS"},
+    {dp(230), "DPERR_SENDTOOBIG"},
+    {dp(240), "DPERR_TIMEOUT"},
+    {dp(250), "DPERR_UNAVAILABLE"},
+    {dp(270), "DPERR_BUSY"},
+    {dp(280), "DPERR_USERCANCEL"},
+    {dp(290), "DPERR_CANNOTCREATESERVER"},
+    {dp(300), "DPERR_PLAYERLOST"},
+    {dp(310), "DPERR_SESSIONLOST"},
+    {dp(1000), "DPERR_BUFFERTOOLARGE"},
+    {dp(1010), "DPERR_CANTCREATEPROCESS"},
+    {dp(1020), "DPERR_APPNOTSTARTED"},
+    {dp(1030), "DPERR_INVALIDINTERFACE"},
+    {dp(1040), "DPERR_NOSERVICEPROVIDER"},
+    {dp(1050), "DPERR_UNKNOWNAPPLICATION"},
+    {dp(1070), "DPERR_NOTLOBBIED"},
+    {ds(10), "DSERR_ALLOCATED"},
+    {ds(30), "DSERR_CONTROLUNAVAIL"},
+    {ds(50), "DSERR_INVALIDCALL"},
+    {ds(70), "DSERR_PRIOLEVELNEEDED"},
+    {ds(100), "DSERR_BADFORMAT"},
+    {ds(120), "DSERR_NODRIVER"},
+    {ds(130), "DSERR_ALREADYINITIALIZED"},
+    {ds(150), "DSERR_BUFFERLOST"},
+    {ds(160), "DSERR_OTHERAPPHASPRIO"},
+    {ds(170), "DSERR_UNINITIALIZED"},
 };
 
 }  // namespace
 
+const sDxErrorName *dx_error_table(int *count) {
+  if (count) *count = static_cast<int>(sizeof names / sizeof names[0]);
+  return names;
+}
+
 const char *dx_error_name(int32_t code) {
-  uint32_t c = static_cast<uint32_t>(code);
-  int lo = 0, hi = static_cast<int>(sizeof names / sizeof names[0]) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (names[mid].code == c) return names[mid].name;
-    if (names[mid].code < c)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return "Unknown Direct X error";
+  const auto c = static_cast<uint32_t>(code);
+  const sDxErrorName *end = names + sizeof names / sizeof names[0];
+  const sDxErrorName *at =
+      std::lower_bound(names, end, c, [](const sDxErrorName &e, uint32_t v) { return e.code < v; });
+  return at != end && at->code == c ? at->name : "Unknown Direct X error";
 }

@@ -8,6 +8,7 @@
 
 #include "core/input.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/plat_joystick.h"
 #include "platform/plat_window.h"
 
 namespace {
@@ -24,11 +25,33 @@ struct Reader {
   bool more() const { return pos < size; }
 };
 
+// Two joysticks of a fixed table stand in for SDL's, so no platform service starts per input and
+// every run sees the same devices; their positions come from the input.
+sPlatJoyFake joysticks;
+
+void fill_joysticks(Reader &r) {
+  joysticks = {};
+  for (int j = 0; j < 2; j++) {
+    joysticks.present[j] = 1;
+    sPlatJoyCaps &c = joysticks.caps[j];
+    for (int a = 0; a < 6; a++) c.axis_max[a] = a < 4 ? 0xFFFF : 0;
+    c.num_axes = 4;
+    c.num_buttons = 12;
+    c.caps = PLAT_JOYCAPS_HASPOV;
+    sPlatJoyPos &p = joysticks.pos[j];
+    for (uint32_t &a : p.axis) a = static_cast<uint32_t>(r.next()) & 0xFFFF;
+    p.buttons = static_cast<uint32_t>(r.next());
+    p.pov = static_cast<uint32_t>(r.next());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_guard([&] {
     Reader r{data, size};
+    fill_joysticks(r);
+    plat_joy_set_fake(&joysticks);
     input_init();
     input_vars_init();
     input_joystick_init();
@@ -45,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         (void)controls_key_name(action, player);
         (void)input_key_state(controls_keys[CONTROLS_SLOTS * player + action]);
         (void)controls_button_name(CONTROLS_SLOTS * player + action);
-        (void)input_key_state(controls_buttons[CONTROLS_SLOTS * player + action] + JOY_BUTTONS * player);
+        // The row a button reads for this player, wrapped like the game's 32-bit sum.
+        const uint32_t row = static_cast<uint32_t>(controls_buttons[CONTROLS_SLOTS * player + action]) +
+                             static_cast<uint32_t>(JOY_BUTTONS * player);
+        (void)input_key_state(static_cast<int32_t>(row));
       }
+    input_joystick_poll();
     for (int selector = -1; selector < 8; selector++) (void)controls_axis_value(0, selector);
     int sink = 0;
     while (r.more()) {
@@ -69,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     input_vars_reset();
     input_shutdown();
     input_joystick_shutdown();
+    plat_joy_set_fake(nullptr);
     std::memset(key_state_table, 0, sizeof key_state_table);
   });
   return 0;

@@ -43,8 +43,9 @@ void project(sClipVertex *v) {
 // The point where the edge start -> end meets a frustum plane (through the camera), with its
 // texture coordinates; the fraction along the edge comes from fix_segment_plane in world units.
 sClipVertex cut_side(const sClipVertex &s, const sClipVertex &e, const sVector &normal) {
-  // The cut is worked out from the same end whichever way the edge is walked, so that two faces
-  // sharing the edge get the very same vertex and no crack opens between them.
+  // The cut is worked out from the same end of the edge whichever way it is walked (not from the
+  // end the walk starts at), so that two faces sharing the edge get the very same vertex and no
+  // crack opens between them; the fixed-point fraction would otherwise round differently.
   const bool flip = std::tie(e.cam.x, e.cam.y, e.cam.z) < std::tie(s.cam.x, s.cam.y, s.cam.z);
   const sClipVertex &a = flip ? e : s, &b = flip ? s : e;
   sVector p = {a.cam.x >> 9, a.cam.y >> 9, a.cam.z >> 9};

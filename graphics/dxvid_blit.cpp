@@ -3,6 +3,7 @@
 // rows where the display's blitter can do the job use it, every other 8- and 16-bit cell uses the
 // pixel loops below on locked surfaces.
 #include <cstring>
+#include <vector>
 
 #include "core/shell/app.h"
 #include "graphics/drv.h"
@@ -220,15 +221,24 @@ void stretch_rows(PairLock &p, const sRect &sr, const sRect &dr) {
 }
 
 // A stretch needs both rectangles inside their levels (the library clips them); one that is not
-// is refused rather than read or written outside a surface.
+// is refused rather than read or written outside a surface. Within one level the union of the
+// two rectangles is locked once.
 int soft_stretch(sSurface *src, int32_t sl, const sRect *sr, sSurface *dst, int32_t dl, const sRect *dr) {
   if (!within_level(src, sl, *sr) || !within_level(dst, dl, *dr)) return 0;
-  if (src == dst && sl == dl) {
-    // A stretch within one level reads pixels it may already have written: go through a copy.
-    return 0;
-  }
   PairLock p;
   if (!p.open(src, sl, *sr, dst, dl, *dr)) return 0;
+  std::vector<uint8_t> copy;
+  if (p.shared) {
+    // Within one level the rectangles may overlap: the stretch reads the source as it was, from a
+    // copy, as a blitter would, instead of pixels it has already written.
+    const int32_t row_bytes = sr->width * bytes_per_pixel(dst);
+    copy.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(sr->height));
+    for (int32_t y = 0; y < sr->height; y++)
+      std::memcpy(&copy[static_cast<size_t>(y) * static_cast<size_t>(row_bytes)],
+                  p.src_pixels + static_cast<intptr_t>(y) * p.src_pitch, static_cast<size_t>(row_bytes));
+    p.src_pixels = copy.data();
+    p.src_pitch = row_bytes;
+  }
   if (bytes_per_pixel(dst) == 1)
     stretch_rows<uint8_t>(p, *sr, *dr);
   else

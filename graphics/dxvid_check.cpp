@@ -26,9 +26,8 @@ void check_ati(uint32_t, int primary, int hardware, sPlatDeviceDesc *d) {
 void format_ati(sPlatPixelFormat *f) {
   if (f->alpha_mask) f->flags |= PLAT_PF_ALPHA_PIXELS;
 }
-void check_matrox(uint32_t, int, int, sPlatDeviceDesc *) {
-  if (gfx_min_texture_size < 8) gfx_min_texture_size = 8;
-}
+// The smallest texture becomes 8 (the device's own minimum may raise it again afterwards).
+void check_matrox(uint32_t, int, int, sPlatDeviceDesc *) { gfx_min_texture_size = 8; }
 void check_rendition(uint32_t, int primary, int hardware, sPlatDeviceDesc *d) {
   if (hardware && primary) d->triangle.texture_blend &= ~PLAT_TBLENDCAPS_DECAL;
 }

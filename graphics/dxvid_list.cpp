@@ -21,7 +21,7 @@ struct ModeWalk {
 int keep_mode(const sPlatDisplayMode *m, void *ctx) {
   auto *walk = static_cast<ModeWalk *>(ctx);
   const sPlatPixelFormat &f = m->format;
-  if (!(f.flags & PLAT_PF_RGB) && !(f.flags & PLAT_PF_PALETTE_INDEXED)) return 1;
+  if (!(f.flags & PLAT_PF_RGB)) return 1;  // palettised modes carry the RGB flag too
   if (f.flags & (PLAT_PF_ALPHA_ONLY | PLAT_PF_FOURCC)) return 1;
   int32_t bpp = static_cast<int32_t>(f.bits);
   if (!((bpp == 8 && (walk->depth_mask & 8)) || (bpp == 16 && (walk->depth_mask & 16)))) return 1;
@@ -290,3 +290,12 @@ int dxvid_choose(sScreenConfig *c) {
   std::memcpy(dxvid.device_id, d->identity + 16, 16);
   return 1;
 }
+
+sList *dxvid_mode_list_of(const sPlatDisplayMode *modes, int count, uint32_t depth_mask) {
+  ModeWalk walk = {list_new(), depth_mask};
+  if (!walk.modes) return nullptr;
+  for (int i = 0; i < count; i++) keep_mode(&modes[i], &walk);
+  return walk.modes;
+}
+
+void dxvid_mode_list_free(sList *modes) { free_modes(modes); }

@@ -186,6 +186,10 @@ int32_t dxvid_scene_state();
 struct sBlitCaps {
   int fill, keyed_blit, stretch;
 };
+// The display-mode list that device listing keeps of these modes, with the depths of depth_mask
+// (8 and/or 16); tests read it. Free it with dxvid_mode_list_free.
+sList *dxvid_mode_list_of(const sPlatDisplayMode *modes, int count, uint32_t depth_mask);
+void dxvid_mode_list_free(sList *modes);
 int dxvid_install_blits();
 // The display's blitter: a colour fill, or a copy (scaled when the sizes differ, keyed on request).
 int dxvid_blt_fill(sSurface *s, int32_t level, const sRect &r, uint32_t value);

@@ -239,6 +239,9 @@ void select_none() {
   selected_level = 0;
   if (policy == RAMP) dxvid_set_ls(PLAT_LS_MATERIAL, untextured_handle);
   dxvid_set_rs(PLAT_RS_TEXTURE_HANDLE, 0);
+  // The keyed and alpha blend bits describe the selected texture, so they go with it: left set,
+  // an untextured polygon would blend by its vertex alpha only because of the texture drawn
+  // before it, and its look would depend on the order of drawing.
   dxvid_texture_blend_bits();
 }
 

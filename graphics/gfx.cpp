@@ -230,10 +230,8 @@ void gfx_set_far(int32_t far_dist) {
 int32_t gfx_set_scene(int32_t state) {
   int32_t previous = gfx_scene_state;
   if (state == previous) return previous;
-  if (state < SCENE_2D || state > SCENE_CLOSED) {
-    gfx_warning("WARNING", "Illegal scene state %d", state);
-    return previous;
-  }
+  // A state outside 1..3 reaches the driver, whose scene state refuses it (the Direct3D driver
+  // ends the program: "Illegal scene type requested").
   if (previous != SCENE_CLOSED) drv_set_state(DRV_STATE_SCENE, SCENE_CLOSED);
   if (state != SCENE_CLOSED) {
     drv_set_state(DRV_STATE_SCENE, state);

@@ -136,7 +136,7 @@ void flush_depth_buckets() {
           drv_select_texture(texture, 0);
           current = texture;
         }
-        // A colour-keyed texture drawn opaque still needs the key's transparency.
+        // A texture with alpha (key mode 2) drawn opaque still needs its transparent texels.
         if (kind == 0 && texture && (texture->flags & 0x2)) kind = 1;
         draw_blended(kind, tri ? 3 : 4, tri ? t->vertices : q->vertices);
         break;

@@ -170,9 +170,10 @@ int ssurface_plan(const sSurfaceInfo *info, int texture, sSurfacePlan *plan) {
         dropped = n - mips;
     }
   }
-  // Dropping must leave a level the driver accepts; a chain claiming more levels than the picture
-  // has is refused rather than shifted to nothing.
-  if (dropped < 0 || dropped > 30 || side_at(width, static_cast<int32_t>(dropped)) < min_size ||
+  // Dropped levels may leave a picture narrower than the smallest texture (it is loaded as it
+  // is); a chain claiming more levels than the picture has is refused rather than shifted to
+  // nothing.
+  if (dropped < 0 || dropped > 30 || side_at(width, static_cast<int32_t>(dropped)) < 1 ||
       side_at(height, static_cast<int32_t>(dropped)) < 1)
     return 0;
   const int32_t d = static_cast<int32_t>(dropped);

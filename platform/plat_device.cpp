@@ -27,14 +27,20 @@ float plat_rs_to_float(uint32_t word) {
 
 namespace {
 
-// A texture handle's view of its surface, refreshed when the surface's pixels change.
-struct TexEntry {
-  sPlatSurface *surface;  // null once forgotten
-  uint32_t version;       // surface version the copies below were made from
-  int32_t fresh;          // the copies are valid
+// One level of a texture as the rasteriser reads it, copied from the level's surface.
+struct TexLevel {
+  uint32_t version;  // surface version the copies were made from
   std::vector<uint32_t> argb;
   std::vector<uint8_t> keyed;
   sRasterTexture rt;
+};
+
+// A texture handle's view of its surface and, for a mip-mapped texture, of every smaller level
+// the driver loaded; refreshed level by level when a surface's pixels change.
+struct TexEntry {
+  sPlatSurface *surface;  // level 0; null once forgotten
+  int32_t fresh;          // the copies were made at least once
+  std::vector<TexLevel> levels;
 };
 
 }  // namespace
@@ -44,6 +50,8 @@ struct sPlatDevice {
   uint32_t rs[PLAT_RS_COUNT];
   uint32_t ls[8];
   uint32_t calls;  // render-state calls received
+  sPlatTLVertex last[PLAT_DEVICE_MAX_VERTICES];  // the vertices of the last primitive drawn (tests)
+  int32_t last_count;
   int32_t in_scene;
   sPlatViewport *current;
   std::vector<TexEntry> textures;  // handle = index + 1
@@ -90,7 +98,9 @@ static void describe_hardware(sPlatDeviceDesc *d) {
             PLAT_SHADE_SPECULAR_GOURAUD_RGB | PLAT_SHADE_ALPHA_FLAT_BLEND | PLAT_SHADE_ALPHA_GOURAUD_BLEND |
             PLAT_SHADE_FOG_FLAT | PLAT_SHADE_FOG_GOURAUD;
   p.texture = PLAT_TEXCAPS_PERSPECTIVE | PLAT_TEXCAPS_ALPHA | PLAT_TEXCAPS_TRANSPARENCY;
-  p.filter = PLAT_FILTERCAPS_NEAREST | PLAT_FILTERCAPS_LINEAR;
+  // Minified triangles read the mip level nearest their texel size (no blend between levels).
+  p.filter = PLAT_FILTERCAPS_NEAREST | PLAT_FILTERCAPS_LINEAR | PLAT_FILTERCAPS_MIP_NEAREST |
+             PLAT_FILTERCAPS_MIP_LINEAR;
   p.texture_blend = PLAT_TBLENDCAPS_DECAL | PLAT_TBLENDCAPS_MODULATE | PLAT_TBLENDCAPS_MODULATE_ALPHA;
   p.texture_address = PLAT_TADDRESSCAPS_WRAP | PLAT_TADDRESSCAPS_CLAMP;
   d->line = p;
@@ -228,6 +238,12 @@ uint32_t plat_device_state_calls(const sPlatDevice *device) {
   return live_in(devices, device) ? device->calls : 0;
 }
 
+int32_t plat_device_test_last_vertices(const sPlatDevice *device, const sPlatTLVertex **out) {
+  if (!live_in(devices, device)) return 0;
+  *out = device->last;
+  return device->last_count;
+}
+
 // ---- textures ---------------------------------------------------------------------------------
 PlatResult plat_texture_get_handle(sPlatDevice *device, sPlatSurface *texture, uint32_t *handle) {
   if (!handle) return PLAT_ERR_INVALID_PARAMS;
@@ -308,16 +324,11 @@ struct ChannelTable {
   uint32_t of(uint32_t px) const { return mask ? value[((px & mask) >> shift) & 0xFF] : 255; }
 };
 
-// The texture behind a handle, its copies brought up to date; null for no texture.
-static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
-  if (handle == 0 || handle > d->textures.size()) return nullptr;
-  TexEntry &e = d->textures[handle - 1];
-  sPlatSurface *s = e.surface;
-  if (!s || s->lost) return nullptr;
-  if (e.fresh && e.version == s->version) return &e.rt;
+// Copies one surface's texels into a level (0xAARRGGBB and the colour-key flags).
+static void copy_level(TexLevel &l, const sPlatSurface *s) {
   size_t n = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
-  e.argb.resize(n);
-  e.keyed.assign(s->has_key ? n : 0, 0);
+  l.argb.resize(n);
+  l.keyed.assign(s->has_key ? n : 0, 0);
   const sPlatPixelFormat &f = s->format;
   const ChannelTable red(f.red_mask), green(f.green_mask), blue(f.blue_mask);
   const ChannelTable alpha((f.flags & PLAT_PF_ALPHA_PIXELS) ? f.alpha_mask : 0);
@@ -329,24 +340,49 @@ static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
       if (s->bytes_per_pixel == 1) {
         px = row[x];
         const sPlatPaletteEntry &pe = s->palette ? s->palette->entries[px] : sPlatPaletteEntry{0, 0, 0, 0};
-        e.argb[i] = 0xFF000000u | (uint32_t{pe.red} << 16) | (uint32_t{pe.green} << 8) | pe.blue;
+        l.argb[i] = 0xFF000000u | (uint32_t{pe.red} << 16) | (uint32_t{pe.green} << 8) | pe.blue;
       } else {
         uint16_t v;
         std::memcpy(&v, row + 2 * x, 2);
         px = v;
-        e.argb[i] = (alpha.of(px) << 24) | (red.of(px) << 16) | (green.of(px) << 8) | blue.of(px);
+        l.argb[i] = (alpha.of(px) << 24) | (red.of(px) << 16) | (green.of(px) << 8) | blue.of(px);
       }
-      if (s->has_key) e.keyed[i] = px >= s->key.low && px <= s->key.high;
+      if (s->has_key) l.keyed[i] = px >= s->key.low && px <= s->key.high;
     }
   }
-  e.rt.argb = e.argb.data();
-  e.rt.keyed = s->has_key ? e.keyed.data() : nullptr;
-  e.rt.width = s->width;
-  e.rt.height = s->height;
-  e.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
-  e.version = s->version;
+  l.rt.argb = l.argb.data();
+  l.rt.keyed = s->has_key ? l.keyed.data() : nullptr;
+  l.rt.width = s->width;
+  l.rt.height = s->height;
+  l.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
+  l.version = s->version;
+}
+
+// The texture behind a handle, its copies brought up to date; null for no texture. A mip-mapped
+// surface brings its whole chain, so that minified triangles read the levels the driver loaded.
+static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
+  if (handle == 0 || handle > d->textures.size()) return nullptr;
+  TexEntry &e = d->textures[handle - 1];
+  sPlatSurface *top = e.surface;
+  if (!top || top->lost) return nullptr;
+  size_t count = 0;
+  for (const sPlatSurface *s = top; s && !s->lost && s->width > 0 && s->height > 0;
+       s = (s->caps & PLAT_SURF_MIPMAP) ? s->next : nullptr)
+    ++count;
+  if (count == 0) return nullptr;
+  if (e.levels.size() != count) {
+    e.levels.assign(count, TexLevel{});
+    e.fresh = 0;
+  }
+  size_t k = 0;
+  for (const sPlatSurface *s = top; k < count; s = s->next, ++k) {
+    TexLevel &l = e.levels[k];
+    if (!e.fresh || l.version != s->version) copy_level(l, s);
+    l.rt.smaller = nullptr;
+    if (k > 0) e.levels[k - 1].rt.smaller = &l.rt;
+  }
   e.fresh = 1;
-  return &e.rt;
+  return &e.levels[0].rt;
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
@@ -415,6 +451,8 @@ PlatResult plat_device_draw_primitive(sPlatDevice *device, uint32_t type, const 
   if (!device->in_scene) return PLAT_ERR_SCENE_NOT_IN_SCENE;
   if (!device->target) return PLAT_ERR_INVALID_OBJECT;
   if (device->target->lost) return PLAT_ERR_SURFACE_LOST;
+  std::copy(v, v + count, device->last);
+  device->last_count = count;
   sRasterTarget t = target_of(device);
   sRasterState s = state_of(device);
   switch (type) {

@@ -310,8 +310,8 @@ using plat_texture_format_fn = int (*)(const sPlatPixelFormat *format, void *ctx
 PlatResult plat_device_enum_texture_formats(const sPlatDevice *device, plat_texture_format_fn fn, void *ctx);
 
 // Scenes: drawing happens only between begin and end (PLAT_ERR_SCENE_* otherwise).
-constexpr PlatResult PLAT_ERR_SCENE_IN_SCENE = plat_dd_result(790);
-constexpr PlatResult PLAT_ERR_SCENE_NOT_IN_SCENE = plat_dd_result(791);
+constexpr PlatResult PLAT_ERR_SCENE_IN_SCENE = plat_dd_result(760);
+constexpr PlatResult PLAT_ERR_SCENE_NOT_IN_SCENE = plat_dd_result(761);
 PlatResult plat_device_begin_scene(sPlatDevice *device);
 PlatResult plat_device_end_scene(sPlatDevice *device);
 
@@ -321,6 +321,8 @@ PlatResult plat_device_get_render_state(const sPlatDevice *device, uint32_t id, 
 PlatResult plat_device_set_light_state(sPlatDevice *device, uint32_t id, uint32_t value);
 // Counts the render-state calls that reached the device (tests of state shadowing).
 uint32_t plat_device_state_calls(const sPlatDevice *device);
+// Test hook: the vertices of the last primitive the device drew, as it received them; their count.
+int32_t plat_device_test_last_vertices(const sPlatDevice *device, const sPlatTLVertex **out);
 // Puts every render state back to its starting value.
 void plat_device_reset_states(sPlatDevice *device);
 

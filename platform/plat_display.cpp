@@ -37,6 +37,7 @@ static sPlatSurface *primary;                   // the primary page, or null
 static uint32_t video_used;                     // bytes of video memory in use
 static uint32_t video_limit;                    // test limit, 0 for the default
 static uint32_t presented;                      // frames handed to plat_present
+static const sPlatPixelFormat *display_format = &plat_format_rgb565;  // the desktop's layout
 
 constexpr uint32_t DEFAULT_VIDEO_MEMORY = 32u << 20;
 
@@ -101,7 +102,7 @@ static void blit_caps(sPlatDisplayCaps *c, int emulation) {
   c->fx_caps = PLAT_FXCAPS_SCALE_ALL;
   c->surface_caps = PLAT_SURF_PRIMARY | PLAT_SURF_FLIP | PLAT_SURF_COMPLEX | PLAT_SURF_OFFSCREEN |
                     PLAT_SURF_3D_DEVICE | PLAT_SURF_SYSTEM_MEMORY | PLAT_SURF_TEXTURE | PLAT_SURF_ZBUFFER |
-                    PLAT_SURF_ALLOC_ON_LOAD | (emulation ? 0u : uint32_t{PLAT_SURF_VIDEO_MEMORY});
+                    PLAT_SURF_MIPMAP | PLAT_SURF_ALLOC_ON_LOAD | (emulation ? 0u : uint32_t{PLAT_SURF_VIDEO_MEMORY});
   c->zbuffer_depths = emulation ? 0u : uint32_t{PLAT_DEPTH_16};
   for (int r = 0; r < 3; ++r) {
     c->row_caps[r] = blt;
@@ -124,7 +125,7 @@ PlatResult plat_display_get_caps(sPlatDisplayCaps *driver, sPlatDisplayCaps *emu
 void plat_display_desktop(sPlatDisplayMode *mode) {
   int w = 640, h = 480;
   plat_screen_size(&w, &h);
-  *mode = {w, h, 0, plat_format_rgb565};
+  *mode = {w, h, 0, *display_format};
 }
 
 void plat_display_size(int32_t *width, int32_t *height) {
@@ -168,13 +169,13 @@ PlatResult plat_display_enum_modes(uint32_t, plat_mode_enum_fn fn, void *ctx) {
   if (!fn) return PLAT_ERR_INVALID_PARAMS;
   if (open_count <= 0) return PLAT_ERR_INVALID_OBJECT;
   for (const ModeSize &m : mode_list) {
-    sPlatDisplayMode mode = {m.width, m.height, 0, plat_format_rgb565};
+    sPlatDisplayMode mode = {m.width, m.height, 0, *display_format};
     if (!fn(&mode, ctx)) return PLAT_OK;
   }
   bool listed = false;
   for (const ModeSize &m : mode_list) listed |= m.width == custom_width && m.height == custom_height;
   if (custom_width && !listed) {
-    sPlatDisplayMode mode = {custom_width, custom_height, 0, plat_format_rgb565};
+    sPlatDisplayMode mode = {custom_width, custom_height, 0, *display_format};
     fn(&mode, ctx);
   }
   return PLAT_OK;
@@ -302,7 +303,7 @@ PlatResult plat_surface_create(const sPlatSurfaceDesc *desc, sPlatSurface **out)
   if (w < 1 || h < 1 || w > PLAT_SURFACE_MAX_SIZE || h > PLAT_SURFACE_MAX_SIZE)
     return PLAT_ERR_INVALID_PARAMS;
 
-  sPlatPixelFormat format = plat_format_rgb565;
+  sPlatPixelFormat format = *display_format;
   if (is_z) {
     if (desc->zbuffer_bits != 16) return PLAT_ERR_INVALID_PIXEL_FORMAT;
     format = format_z16;
@@ -760,3 +761,5 @@ PlatResult plat_palette_get_entries(const sPlatPalette *palette, int32_t first, 
 void plat_display_test_lose_surfaces() { lose_all(); }
 void plat_display_test_set_video_memory(uint32_t bytes) { video_limit = bytes; }
 uint32_t plat_display_presented_frames() { return presented; }
+
+void plat_display_test_desktop_555(int on) { display_format = on ? &plat_format_rgb555 : &plat_format_rgb565; }

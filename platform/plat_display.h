@@ -287,5 +287,7 @@ PlatResult plat_palette_get_entries(const sPlatPalette *palette, int32_t first, 
 void plat_display_test_lose_surfaces();
 // Limits the video memory (bytes); 0 restores the default.
 void plat_display_test_set_video_memory(uint32_t bytes);
+// Gives the desktop, the display modes and the pages the 5-5-5 layout (1) or 5-6-5 again (0).
+void plat_display_test_desktop_555(int on);
 // Frames presented since the display was opened (flips, blits and unlocks of the primary).
 uint32_t plat_display_presented_frames();

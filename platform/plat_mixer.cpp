@@ -85,19 +85,23 @@ void plat_mixer_mix(float *accum, int frames) {
       uint64_t step = (static_cast<uint64_t>(hz) << 32) / PLAT_AUDIO_RATE;
       uint64_t end = static_cast<uint64_t>(w->frames) << 32;
       const int16_t *s = w->samples;
-      int last = w->frames - 1;
-      // Linear interpolation between neighbouring frames; the last frame holds its value.
-      while (left > 0 && c.pos < end) {
-        int i = static_cast<int>(c.pos >> 32);
-        float t = static_cast<float>(c.pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-        int j = i < last ? i + 1 : i;
-        float a0 = s[2 * i], a1 = s[2 * i + 1];
-        out[0] += gl * (a0 + t * (s[2 * j] - a0));
-        out[1] += gr * (a1 + t * (s[2 * j + 1] - a1));
+      // Frames until the wave's end, so the loop below runs without that test. Linear
+      // interpolation between neighbouring frames: the wave holds a copy of its last frame
+      // after it, so the neighbour always exists.
+      uint64_t until_end = c.pos < end ? (end - c.pos + step - 1) / step : 0;
+      int n = until_end < static_cast<uint64_t>(left) ? static_cast<int>(until_end) : left;
+      uint64_t pos = c.pos;
+      for (int k = 0; k < n; k++) {
+        const int16_t *f = s + 2 * (pos >> 32);
+        float t = static_cast<float>(static_cast<int32_t>((pos >> 16) & 0xFFFF)) * (1.0f / 65536.0f);
+        float a0 = f[0], a1 = f[1];
+        out[0] += gl * (a0 + t * (f[2] - a0));
+        out[1] += gr * (a1 + t * (f[3] - a1));
         out += 2;
-        left--;
-        c.pos += step;
+        pos += step;
       }
+      c.pos = pos;
+      left -= n;
       if (c.pos >= end) {
         Queued &q = c.queue[0];
         if (q.loops != 0) {

@@ -1008,6 +1008,18 @@ struct Edge {
   }
 };
 
+// The mip level for a triangle whose pixels span sqrt(ratio) texels of level 0: the level whose
+// texels come nearest to one per pixel (each level halves the texels along each axis).
+const sRasterTexture *mip_level_of(const sRasterTexture &top, double ratio) {
+  const sRasterTexture *t = &top;
+  // Level k is right while ratio / 4^k lies below 2 (the geometric middle between k and k + 1).
+  while (t->smaller && ratio >= 2.0) {
+    ratio /= 4.0;
+    t = t->smaller;
+  }
+  return t;
+}
+
 void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, const RV &b, const RV &c) {
   const RV *v[3] = {&a, &b, &c};
   int64_t X[3], Y[3];
@@ -1063,28 +1075,38 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
 
   // Magnification or minification: texels per pixel over the whole triangle.
   bool linear = false;
+  const sRasterTexture *s_level = s.texture;
   if (s.texture) {
+    // Texel positions of the corners (projected back through 1/w when perspective-correct).
     double tw = s.texture->width, th = s.texture->height;
-    double tex_area = 0;
-    if (s.perspective) {
-      double u[3], w[3];
-      for (int i = 0; i < 3; ++i) {
-        double r = 1.0 / v[i]->a[A_RHW];
-        u[i] = v[i]->a[A_U] * r * tw;
-        w[i] = v[i]->a[A_V] * r * th;
-      }
-      tex_area = (u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]);
-    } else {
-      tex_area = ((b.a[A_U] - a.a[A_U]) * tw) * ((c.a[A_V] - a.a[A_V]) * th) -
-                 ((c.a[A_U] - a.a[A_U]) * tw) * ((b.a[A_V] - a.a[A_V]) * th);
+    double u[3], w[3];
+    for (int i = 0; i < 3; ++i) {
+      double r = s.perspective ? 1.0 / v[i]->a[A_RHW] : 1.0;
+      u[i] = v[i]->a[A_U] * r * tw;
+      w[i] = v[i]->a[A_V] * r * th;
     }
-    uint32_t filter = std::fabs(tex_area) > std::fabs(area) ? s.min_filter : s.mag_filter;
+    const double du1 = u[1] - u[0], du2 = u[2] - u[0], dw1 = w[1] - w[0], dw2 = w[2] - w[0];
+    const double tex_area = du1 * dw2 - du2 * dw1;
+    const bool minified = std::fabs(tex_area) > std::fabs(area);
+    uint32_t filter = minified ? s.min_filter : s.mag_filter;
     linear = filter == PLAT_FILTER_LINEAR || filter == PLAT_FILTER_MIP_LINEAR ||
              filter == PLAT_FILTER_LINEAR_MIP_NEAREST || filter == PLAT_FILTER_LINEAR_MIP_LINEAR;
+    if (minified && filter >= PLAT_FILTER_MIP_NEAREST && filter <= PLAT_FILTER_LINEAR_MIP_LINEAR) {
+      // Texels per pixel along the screen axis that crosses the most of them, as graphics cards
+      // measure it: ground seen at a low angle takes the level its depth direction needs, so
+      // that distant patterns average out instead of shimmering.
+      const double dudx = (du1 * y2 - du2 * y1) * inv_area, dwdx = (dw1 * y2 - dw2 * y1) * inv_area;
+      const double dudy = (du2 * x1 - du1 * x2) * inv_area, dwdy = (dw2 * x1 - dw1 * x2) * inv_area;
+      s_level = mip_level_of(*s.texture, std::max(dudx * dudx + dwdx * dwdx, dudy * dudy + dwdy * dwdy));
+    }
   }
+  // A minified triangle under a mip filter reads the level nearest its texel-to-pixel size; the
+  // texture coordinates are fractions of the texture, so they hold for every level.
+  sRasterState ls = s;
+  ls.texture = s_level;
 
   SpanTri tri;
-  tri.s = &s;
+  tri.s = &ls;
   for (int i = 0; i < A_COUNT; ++i) {
     tri.step[i] = fixed16(ddx[i]);
 #if defined(__SSE2__)
@@ -1096,10 +1118,10 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
 #endif
   }
   tri.dz = static_cast<float>(ddx[A_Z]);
-  tri.dtu = s.texture ? static_cast<float>(ddx[A_U] * s.texture->width) : 0.0f;
-  tri.dtv = s.texture ? static_cast<float>(ddx[A_V] * s.texture->height) : 0.0f;
+  tri.dtu = ls.texture ? static_cast<float>(ddx[A_U] * ls.texture->width) : 0.0f;
+  tri.dtv = ls.texture ? static_cast<float>(ddx[A_V] * ls.texture->height) : 0.0f;
   tri.drhw = static_cast<float>(ddx[A_RHW]);
-  span_fn fn = choose_span(s, linear);
+  span_fn fn = choose_span(ls, linear);
   // The attributes the spans read.
   int used[A_COUNT], nused = 0;
   for (int i : {A_R, A_G, A_B, A_A}) used[nused++] = i;

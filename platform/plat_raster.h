@@ -14,7 +14,8 @@ struct sRasterTexture {
   const uint32_t *argb;  // width x height, rows packed
   const uint8_t *keyed;  // laid out like argb; null when the surface has no colour key
   int32_t width, height;
-  int32_t has_alpha;  // the format carries alpha
+  int32_t has_alpha;              // the format carries alpha
+  const sRasterTexture *smaller;  // the next mip level (half the size), null for the last
 };
 
 // Where the rasteriser draws: a 16-bit 5-6-5 page, an optional 16-bit z-buffer, and the clip

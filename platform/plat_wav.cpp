@@ -79,12 +79,15 @@ sPlatWave *plat_wav_from_frames(const int16_t *stereo, int frames, int rate) {
     return nullptr;
   auto *w = static_cast<sPlatWave *>(std::calloc(1, sizeof(sPlatWave)));
   if (!w) return nullptr;
-  w->samples = static_cast<int16_t *>(std::malloc(sizeof(int16_t) * 2 * static_cast<size_t>(frames)));
+  // One frame more than the wave holds: a copy of the last, the interpolation's right neighbour.
+  w->samples = static_cast<int16_t *>(std::malloc(sizeof(int16_t) * 2 * (static_cast<size_t>(frames) + 1)));
   if (!w->samples) {
     std::free(w);
     return nullptr;
   }
   std::memcpy(w->samples, stereo, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+  w->samples[2 * frames] = stereo[2 * frames - 2];
+  w->samples[2 * frames + 1] = stereo[2 * frames - 1];
   w->rate = rate;
   w->frames = frames;
   return w;

@@ -13,7 +13,7 @@ constexpr int PLAT_WAV_MAX_RATE = 192000;
 struct sPlatWave {
   int32_t rate;      // frames per second
   int32_t frames;    // frame count (at least 1)
-  int16_t *samples;  // 2 * frames values, owned by the wave
+  int16_t *samples;  // 2 * frames values and a copy of the last frame, owned by the wave
 };
 
 // Parses a whole RIFF WAVE image; the wave, or null when it is not a PCM wave we play.

@@ -6,9 +6,11 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +105,8 @@ void plat_show_cursor(int show) {
   if (video_up) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+int plat_cursor_shown() { return video_up ? SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE : 1; }
+
 void plat_window_leave_fullscreen() {
   if (window) SDL_SetWindowFullscreen(window, 0);
 }
@@ -159,6 +163,8 @@ static void translate_window_event(const SDL_WindowEvent &e) {
     case SDL_WINDOWEVENT_MOVED: plat_post_message(PLAT_MSG_MOVE, 0, 0); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: plat_post_message(PLAT_MSG_SIZE, PLAT_SIZE_RESTORED, 0); break;
     case SDL_WINDOWEVENT_CLOSE: plat_post_message(PLAT_MSG_CLOSE, 0, 0); break;
+    // Windows asks the window for its cursor as the pointer enters it.
+    case SDL_WINDOWEVENT_ENTER: plat_post_message(PLAT_MSG_SETCURSOR, 0, 0); break;
     default: break;
   }
 }
@@ -193,6 +199,12 @@ static void pump_sdl() {
       case SDL_KEYDOWN:
       case SDL_KEYUP: translate_key(e.key); break;
       case SDL_TEXTINPUT: post_text(e.text.text); break;
+      // Windows asks the window for its cursor each time the pointer moves over it, which is
+      // where the shell hides the pointer in full screen.
+      case SDL_MOUSEMOTION:
+        if (window && e.motion.windowID == SDL_GetWindowID(window))
+          plat_post_message(PLAT_MSG_SETCURSOR, 0, 0);
+        break;
       default:
         if (e.type >= SDL_USEREVENT) plat_post_message(PLAT_MSG_CD_NOTIFY, e.user.code, 0);
         break;
@@ -213,7 +225,15 @@ int plat_get_message(sPlatMsg *m) {
   return m->message == PLAT_MSG_QUIT ? 0 : 1;
 }
 
+static const uint8_t *test_keyboard;  // a test's keyboard state in place of SDL's, or null
+
+void plat_test_set_keyboard_state(const uint8_t *state) { test_keyboard = state; }
+
 void plat_keyboard_state(uint8_t state[256]) {
+  if (test_keyboard) {
+    std::memcpy(state, test_keyboard, 256);
+    return;
+  }
   std::memset(state, 0, 256);
   if (!video_up) return;
   int n = 0;
@@ -241,7 +261,19 @@ void plat_keyboard_state(uint8_t state[256]) {
   if (mod & KMOD_SCROLL) state[145] |= 1;
 }
 
-static void on_signal(int) { close_signal = 1; }
+static volatile std::sig_atomic_t fatal_box_status = -1;  // >= 0 while the fatal box is up
+static volatile pid_t fatal_box_pid = -1;                 // the process showing it, in its own group
+
+// While the fatal box is up nothing pumps the queue, so a close request ends the process at once
+// with the fatal status, taking the box (and whatever SDL started to show it) along; otherwise
+// it becomes a close message.
+static void on_signal(int) {
+  if (fatal_box_status >= 0) {
+    if (fatal_box_pid > 0) kill(-fatal_box_pid, SIGKILL);
+    _exit(fatal_box_status);
+  }
+  close_signal = 1;
+}
 
 void plat_install_signal_handlers() {
   static int installed;
@@ -254,14 +286,51 @@ void plat_install_signal_handlers() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-void plat_message_box(const char *caption, const char *text) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
-  if (!plat_video_is_real()) return;
+// The box itself, which waits for the player.
+static void show_box(const char *caption, const char *text) {
   char c8[512], t8[1024];
   plat_latin1_to_utf8(caption, c8, sizeof c8);
   plat_latin1_to_utf8(text, t8, sizeof t8);
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, c8, t8, nullptr);
+}
+
+void plat_message_box(const char *caption, const char *text) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+  if (plat_video_is_real()) show_box(caption, text);
+}
+
+void plat_fatal_exit(const char *caption, const char *text, int status) {
+  fatal_box_status = status;
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+  if (!plat_video_is_real()) plat_exit(status);
+  // The box waits for the player in a process group of its own (SDL may start further processes
+  // to show it), so that a signal can end all of it together with this process.
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    show_box(caption, text);
+    _exit(0);
+  }
+  if (pid < 0) {
+    show_box(caption, text);
+    plat_exit(status);
+  }
+  setpgid(pid, pid);  // also here, so that the group exists before a signal can arrive
+  fatal_box_pid = pid;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  fatal_box_pid = -1;
+  plat_exit(status);
 }
 
 void plat_exit(int status) {

@@ -61,6 +61,8 @@ void plat_window_client_rect(sPlatRect *r);
 void plat_screen_size(int *w, int *h);
 // Shows or hides the mouse cursor over the window.
 void plat_show_cursor(int show);
+// 1 while the mouse cursor is shown over the window (1 without video).
+int plat_cursor_shown();
 // Leaves full screen (the fatal path calls it before showing its box).
 void plat_window_leave_fullscreen();
 
@@ -86,6 +88,9 @@ void plat_install_signal_handlers();
 void plat_message_box(const char *caption, const char *text);
 // Ends the process with the status.
 [[noreturn]] void plat_exit(int status);
+// The fatal path's end: shows the box as plat_message_box does, then ends the process with the
+// status. A SIGINT or SIGTERM while the box is up ends the process at once with that status.
+[[noreturn]] void plat_fatal_exit(const char *caption, const char *text, int status);
 
 // Converts Latin-1 text into UTF-8 (out holds at least 2 * strlen(in) + 1 bytes).
 void plat_latin1_to_utf8(const char *in, char *out, int out_size);
@@ -98,5 +103,10 @@ int plat_instance_held(const char *title);
 // Test hook: queues an SDL key event (SDL key code and scan code numbers, as SDL defines them)
 // so that a test can follow it through the translation into window messages.
 void plat_test_push_key(int sdl_keycode, int sdl_scancode, int down, int repeat);
+// Test hook: queues an SDL mouse-motion event over the game window at (x, y).
+void plat_test_push_mouse_motion(int x, int y);
+// Test hook: plat_keyboard_state reports these 256 bytes instead of the keyboard (null: the
+// keyboard again); the caller keeps them alive meanwhile.
+void plat_test_set_keyboard_state(const uint8_t *state);
 // Test hook: queues an SDL text-input event carrying UTF-8 text.
 void plat_test_push_text(const char *utf8);

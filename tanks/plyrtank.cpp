@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/controls.h"
-#include "core/feedback_effects.h"
+#include "core/feedback.h"
 #include "core/input.h"
 #include "core/param.h"
 #include "core/world.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "core/feedback_effects.h"
+#include "core/feedback.h"
 #include "frontend/net/net.h"
 #include "game/level.h"
 #include "game/mainloop.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/clock.h"
-#include "core/feedback_effects.h"
+#include "core/feedback.h"
 #include "core/world.h"
 #include "frontend/net/net.h"
 #include "game/classes.h"

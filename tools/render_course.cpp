@@ -1,7 +1,8 @@
 // render_course: loads the sample course with the game's loaders, renders it through the Direct3D
-// driver into the game window and writes what the window shows as a picture (PPM, or PNG when the
-// name ends in ".png"). Run it under a real video driver (Xvfb) to see the course in a window.
-//   render_course <install folder> <picture> [frames [second picture]]
+// driver (or, with --software, the software driver) into the game window and writes what the
+// window shows as a picture (PPM, or PNG when the name ends in ".png"). Run it under a real video
+// driver (Xvfb) to see the course in a window.
+//   render_course [--software] <install folder> <picture> [frames [second picture]]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,8 +123,11 @@ bool write_ppm(const char *name, const std::vector<uint8_t> &rgb) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const bool software = argc > 1 && std::strcmp(argv[1], "--software") == 0;
+  if (software) argc--, argv++;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: render_course <install folder> <picture.ppm|picture.png> [frames]\n");
+    std::fprintf(stderr,
+                 "usage: render_course [--software] <install folder> <picture.ppm|picture.png> [frames]\n");
     return 2;
   }
   const int frames = argc > 3 ? std::atoi(argv[3]) : 3;
@@ -135,12 +139,19 @@ int main(int argc, char **argv) {
   objects_init();
   objects_init_world();
   app_screen_config = {GFX_SCREEN_D3D, WIDTH, HEIGHT, 16, GFX_CFG_HARDWARE, 0, 0, 0, {}};
+  if (software) app_screen_config = {GFX_SCREEN_SOFTWARE, WIDTH, HEIGHT, 16, 0, 0, 0, 0, {}};
   app_create_window();
   app_active = 1;
 
   sScreenConfig config = app_screen_config;
-  if (!gfx_setup(&config) || !(config.flags & GFX_CFG_HARDWARE)) fatal_error("No Direct3D device");
+  if (software) {
+    if (!gfx_setup(&config)) fatal_error("The software driver did not start");
+  } else if (!gfx_setup(&config) || !(config.flags & GFX_CFG_HARDWARE)) {
+    fatal_error("No Direct3D device");
+  }
   app_display_options();
+  // The filters the game sets as it loads a course: bilinear, mip-mapped when minified.
+  gfx_set_shading(FILTER_LINEAR, FILTER_MIP_LINEAR);
   view_fov_factor = app_fov_factor(gfx_screen_width, gfx_screen_height);
   fix_set_view_centre(gfx_screen_width / 2, gfx_screen_height / 2);
   fix_set_view_scale(view_fov_factor);

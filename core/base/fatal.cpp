@@ -18,8 +18,7 @@ void add_exit_callback(exit_callback_fn fn) {
 
 void fatal_show_and_exit(const char *text) {
   plat_window_leave_fullscreen();
-  plat_message_box("Fatal Error", text);
-  plat_exit(FATAL_EXIT_STATUS);
+  plat_fatal_exit("Fatal Error", text, FATAL_EXIT_STATUS);
 }
 
 void fatal_error(const char *format, ...) {

@@ -42,7 +42,9 @@ TEST(DeviceList, OneHardwareRgbDeviceAtSixteenBits) {
   EXPECT_TRUE(l.hw.device_caps & PLAT_DEVCAPS_DRAW_TL_VERTEX);
   const sPlatPrimCaps &t = l.hw.triangle;
   EXPECT_EQ(t.texture_blend & 0xB, 0xBu);  // decal, modulate, modulate-alpha
-  EXPECT_EQ(t.filter, PLAT_FILTERCAPS_NEAREST | PLAT_FILTERCAPS_LINEAR);
+  // Nearest and linear, each also from the nearest mip level (no blend between two levels).
+  EXPECT_EQ(t.filter, PLAT_FILTERCAPS_NEAREST | PLAT_FILTERCAPS_LINEAR | PLAT_FILTERCAPS_MIP_NEAREST |
+                          PLAT_FILTERCAPS_MIP_LINEAR);
   EXPECT_TRUE(t.texture & PLAT_TEXCAPS_TRANSPARENCY);
   EXPECT_TRUE(t.texture & PLAT_TEXCAPS_PERSPECTIVE);
   EXPECT_TRUE(t.raster & PLAT_RASTER_FOG_VERTEX);

@@ -442,3 +442,58 @@ TEST_F(DeviceTest, PointsAndLinesLightThePixelsUnderThem) {
 }
 
 }  // namespace
+
+// A mip-mapped texture: under a mip filter a minified triangle reads the level nearest its
+// texel size (each level here one flat colour), the plain filters always read level 0, and a
+// squashed quad takes the level its longer texel step needs.
+TEST_F(DeviceTest, MipFiltersReadTheLevelNearestTheTexelSize) {
+  sPlatSurfaceDesc d = {};
+  d.caps = PLAT_SURF_TEXTURE | PLAT_SURF_MIPMAP | PLAT_SURF_COMPLEX | PLAT_SURF_SYSTEM_MEMORY;
+  d.width = d.height = 64;
+  d.mip_count = 4;
+  d.has_format = 1;
+  d.format = plat_format_rgb565;
+  sPlatSurface *top = nullptr;
+  ASSERT_EQ(plat_surface_create(&d, &top), PLAT_OK);
+  const uint16_t colours[4] = {rgb565(255, 0, 0), rgb565(0, 255, 0), rgb565(0, 0, 255), rgb565(255, 255, 0)};
+  sPlatSurface *level = top;
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_NE(level, nullptr);
+    const int n = 64 >> k;
+    write_pixels(level, std::vector<uint16_t>(static_cast<size_t>(n * n), colours[k]));
+    sPlatSurface *next = nullptr;
+    if (k < 3) {
+      ASSERT_EQ(plat_surface_get_attached(level, PLAT_SURF_MIPMAP, &next), PLAT_OK);
+    }
+    level = next;
+  }
+  uint32_t handle = 0;
+  ASSERT_EQ(plat_texture_get_handle(dev, top, &handle), PLAT_OK);
+  rs(PLAT_RS_TEXTURE_HANDLE, handle);
+  rs(PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_DECAL);
+  rs(PLAT_RS_TEXTURE_MAG, PLAT_FILTER_NEAREST);
+  struct Case {
+    uint32_t min;
+    float size;  // on-screen size of the 64-texel quad
+    int level;
+  };
+  const Case cases[] = {
+      {PLAT_FILTER_MIP_NEAREST, 64, 0},  // one texel per pixel: not minified
+      {PLAT_FILTER_MIP_NEAREST, 32, 1}, {PLAT_FILTER_MIP_LINEAR, 32, 1}, {PLAT_FILTER_MIP_NEAREST, 16, 2},
+      {PLAT_FILTER_MIP_NEAREST, 8, 3},  {PLAT_FILTER_MIP_NEAREST, 4, 3},  // past the last level: the last
+      {PLAT_FILTER_LINEAR, 8, 0},       {PLAT_FILTER_NEAREST, 16, 0},
+  };
+  for (const Case &c : cases) {
+    rs(PLAT_RS_TEXTURE_MIN, c.min);
+    fill(0);
+    ASSERT_EQ(quad(0, 0, c.size, c.size), PLAT_OK);
+    EXPECT_EQ(at(1, 1), colours[c.level]) << "filter " << c.min << " size " << c.size;
+  }
+  // 64 pixels across but only 4 deep: one texel per pixel across, 16 down. The area alone would
+  // ask for level 2; the depth direction needs level 4, and 3 is the last.
+  rs(PLAT_RS_TEXTURE_MIN, PLAT_FILTER_MIP_NEAREST);
+  fill(0);
+  ASSERT_EQ(quad(0, 0, 64, 4), PLAT_OK);
+  EXPECT_EQ(at(1, 1), colours[3]);
+  plat_surface_release(top);
+}

@@ -93,6 +93,17 @@ TEST_P(BlitTest, StretchStaysInsideTheSourceRow) {
   }
 }
 
+// Within one surface the two rectangles may overlap; the stretch reads the source as it was
+// before any pixel was written.
+TEST_P(BlitTest, StretchWithinOneSurfaceReadsTheUntouchedSource) {
+  sSurface *s = make(12, 2);
+  write_pixels(s, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+  sRect sr = {0, 0, 4, 2}, dr = {2, 0, 8, 2};  // doubled in width, overlapping its own source
+  drv_blit_stretch(s, 0, &sr, s, 0, &dr);
+  EXPECT_EQ(pixels_of(s), (std::vector<uint16_t>{1, 2, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0,  //
+                                                 5, 6, 5, 5, 6, 6, 7, 7, 8, 8, 0, 0}));
+}
+
 TEST_P(BlitTest, ConstantAlphaBlitMixesColours) {
   sSurface *src = make(2, 1), *dst = make(2, 1);
   write_pixels(src, {0xFFFF, 0xFFFF});

@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
+#include "core/base/list.h"
 #include "core/base/pool.h"
 #include "graphics/dxvid_local.h"
 #include "platform/plat_window.h"
@@ -68,17 +71,16 @@ TEST_F(CheckTest, TheStandInIsAHardwareRgbDeviceWithWhatTheGameUses) {
   Result r = check(stand_in(), 0);
   ASSERT_EQ(r.usable, 1);
   // hardware, primary display, RGB, colour-keyed and alpha textures, lines, vertex fog, wrap,
-  // 16-bit z-buffer; textures straight from system memory.
-  for (uint32_t bit :
-       {0x4u, 0x40u, 0x400u, 0x4000u, 0x8000u, 0x20000u, 0x80000u, 0x800000u, 0x2000000u, 0x4000000u})
+  // 16-bit z-buffer, mip-mapping; textures straight from system memory.
+  for (uint32_t bit : {0x4u, 0x40u, 0x400u, 0x4000u, 0x8000u, 0x20000u, 0x80000u, 0x100000u, 0x800000u,
+                       0x2000000u, 0x4000000u})
     EXPECT_NE(r.caps & bit, 0u) << std::hex << bit;
-  for (uint32_t bit : {0x2u, 0x80u, 0x100u, 0x100000u, 0x400000u})
-    EXPECT_EQ(r.caps & bit, 0u) << std::hex << bit;
+  for (uint32_t bit : {0x2u, 0x80u, 0x100u, 0x400000u}) EXPECT_EQ(r.caps & bit, 0u) << std::hex << bit;
   for (uint32_t bit : {RF_TEXTURE, RF_SUBPIXEL, RF_PERSPECTIVE, RF_COLOUR_KEY, RF_ALPHA, RF_TEXTURE_SHADE,
                        RF_TRANSLUCENT, RF_SPECULAR, RF_FOG, RF_GOURAUD, RF_ADDITIVE})
     EXPECT_NE(r.render & bit, 0u) << std::hex << bit;
-  EXPECT_EQ(r.filter, 0xFu);  // nearest and linear, with their mip forms standing in
-  EXPECT_EQ(dxvid.mip_off, 1);
+  EXPECT_EQ(r.filter, 0xFu);    // nearest and linear, each also from the nearest mip level
+  EXPECT_EQ(dxvid.mip_off, 0);  // the device reads the mip levels the driver loads
   EXPECT_EQ(dxvid.blend_opaque, PLAT_TBLEND_DECAL);
   EXPECT_EQ(dxvid.blend_lit, PLAT_TBLEND_MODULATE);
   EXPECT_EQ(dxvid.blend_translucent, PLAT_TBLEND_MODULATE_ALPHA);
@@ -226,6 +228,10 @@ TEST_F(CheckTest, MatroxRaisesTheSmallestTextureEvenForSoftwareDevices) {
   r.hardware.min_texture_width = 16;  // the device's own minimum raises it further
   check(r, 0);
   EXPECT_EQ(gfx_min_texture_size, 16);
+  // The fix-up sets 8, also over a larger value left from an earlier check.
+  r = stand_in();
+  check(r, 0);
+  EXPECT_EQ(gfx_min_texture_size, 8);
 }
 
 // ---- the device choice -----------------------------------------------------------------------
@@ -352,6 +358,54 @@ TEST_F(ChooseTest, NoModeOfTheDepthFailsAFullScreenChoice) {
   add(HARDWARE, {}, 1);
   sScreenConfig cfg = {GFX_SCREEN_D3D, 640, 480, 16, GFX_CFG_HARDWARE | GFX_CFG_FULLSCREEN, 0, 0, 0, {}};
   EXPECT_EQ(dxvid_choose(&cfg), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The display modes device listing keeps: RGB formats only (palettised modes carry the RGB flag
+// too), neither alpha-only nor FourCC, of a depth in the mask, standard VGA modes only at 8 bits,
+// 320 wide or 200 high; descending by width, height and depth, each once.
+TEST(ModeList, KeepsRgbModesOfTheAllowedDepthsInOrder) {
+  pool_init();
+  const sPlatPixelFormat rgb16 = plat_format_rgb565;
+  const sPlatPixelFormat pal8 = {PLAT_PF_RGB | PLAT_PF_PALETTE_INDEXED, 8, 0, 0, 0, 0};
+  const sPlatPixelFormat pal8_bare = {PLAT_PF_PALETTE_INDEXED, 8, 0, 0, 0, 0};
+  const sPlatPixelFormat alpha_only = {PLAT_PF_RGB | PLAT_PF_ALPHA_ONLY, 16, 0, 0, 0, 0xFFFF};
+  const sPlatPixelFormat fourcc = {PLAT_PF_RGB | PLAT_PF_FOURCC, 16, 0xF800, 0x07E0, 0x001F, 0};
+  const sPlatDisplayMode modes[] = {
+      {640, 480, 0, rgb16},
+      {800, 600, 0, rgb16},
+      {640, 480, 0, pal8},
+      {640, 480, 0, rgb16},       // a duplicate
+      {1024, 768, 0, pal8_bare},  // palettised without the RGB flag
+      {512, 384, 0, alpha_only},
+      {400, 300, 0, fourcc},
+      {640, 400, PLAT_MODE_STANDARD_VGA, rgb16},  // standard VGA at 16 bits: dropped
+      {320, 240, PLAT_MODE_STANDARD_VGA, rgb16},  // ... unless 320 wide
+      {640, 200, PLAT_MODE_STANDARD_VGA, rgb16},  // ... or 200 high
+  };
+  struct Case {
+    uint32_t mask;
+    std::vector<std::vector<int>> want;  // width, height, depth
+  };
+  const Case cases[] = {
+      {16, {{800, 600, 16}, {640, 480, 16}, {640, 200, 16}, {320, 240, 16}}},
+      {24, {{800, 600, 16}, {640, 480, 16}, {640, 480, 8}, {640, 200, 16}, {320, 240, 16}}},
+      {8, {{640, 480, 8}}},
+  };
+  for (const Case &c : cases) {
+    sList *list = dxvid_mode_list_of(modes, static_cast<int>(std::size(modes)), c.mask);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::vector<int>> got;
+    for (sListNode *n = list->next; !list_is_head(n); n = n->next) {
+      const auto *m = reinterpret_cast<const sDisplayMode *>(n->data);
+      got.push_back({m->width, m->height, m->bpp});
+    }
+    EXPECT_EQ(got, c.want) << "mask " << c.mask;
+    dxvid_mode_list_free(list);
+  }
 }
 
 }  // namespace

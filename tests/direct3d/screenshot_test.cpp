@@ -3,6 +3,7 @@
 // them. The picture is kept in the build folder's artifacts/ for people to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,34 @@ TEST(Screenshot, TheSampleCourseAppearsInTheWindow) {
   }
   EXPECT_GT(red, 10);
   EXPECT_GT(white, 10);
+
+  // The clouds of the sky's second band: white puffs in the panel ahead (the .BGN's rectangle
+  // spans the whole cloud picture), with soft translucent rims: nothing above the horizon is
+  // darker than the sky, where a cloud's edge drawn opaque would leave a dark smudge.
+  for (int x : {260, 380}) {
+    Rgb c = pic.at(x, 180);
+    EXPECT_GT(c.r, 220) << "cloud at " << x;
+    EXPECT_GT(c.g, 220) << "cloud at " << x;
+    EXPECT_GT(c.b, 220) << "cloud at " << x;
+  }
+  int dark = 0;
+  for (int y = 40; y < 230; y++)
+    for (int x = 0; x < 640; x++) {
+      Rgb c = pic.at(x, y);
+      dark += std::max({c.r, c.g, c.b}) < 100;
+    }
+  EXPECT_EQ(dark, 0) << "dark pixels in the sky";
+  // Distant grass left of the road, just below the horizon, reads a mip level that averages its
+  // checks: neighbouring pixels along a row barely differ (the full-size texture shimmers there
+  // with steps of 50 and more between neighbours).
+  for (int y : {272, 278, 284}) {
+    int steps = 0;
+    for (int x = 0; x < 139; x++) {
+      Rgb a = pic.at(x, y), b = pic.at(x + 1, y);
+      steps += std::abs(a.g - b.g) > 24;
+    }
+    EXPECT_LT(steps, 4) << "grass row " << y;
+  }
 }
 
 }  // namespace

@@ -145,10 +145,94 @@ TEST_F(SurfaceTest, ReconfigurationRebuildsOnlyWhatChanged) {
   flags.render_flags ^= RF_DITHER;  // only the render flags differ: the pages are rebuilt
   EXPECT_EQ(gfx_config(&flags), 1);
   EXPECT_EQ(gfx_ready, 1);
-  EXPECT_LE(plat_device_state_calls(dxvid.device), 41u);  // a new device, states sent once
-  EXPECT_EQ(s->driver_data, part);                        // plain surfaces keep their driver part
+  // A new device, which hears each of the 41 states the driver sets up exactly once.
+  EXPECT_NE(dxvid.device, device);
+  EXPECT_EQ(plat_device_state_calls(dxvid.device), 41u);
+  EXPECT_EQ(s->driver_data, part);  // plain surfaces keep their driver part
   drv_clear(&gfx_white);
   EXPECT_EQ(pixel_at(gfx_screen_surface, 5, 5), 0xFFFF);
+}
+
+struct ReconfigCase {
+  const char *what;
+  uint32_t flip_flags;           // configuration flags toggled
+  int fake_device, fake_driver;  // the device or display driver in force pretends to be another
+  uint32_t tidy_mask;            // the surfaces' driver parts the tear-down released
+  bool new_device, texture_kept;
+};
+
+// Which layer a reconfiguration tears down and rebuilds, the later rule winning: the mip-map and
+// colour-model flags the textures, the copy blend or another device the device, any difference
+// from the size on the pages, another display driver everything; nothing without a difference.
+// The tidy mask tells which surfaces' driver parts went: 1 plain surfaces, 2 and 4 textures, 8
+// palettes of palettised textures.
+TEST_F(SurfaceTest, ReconfigurationRulesPickTheirLayer) {
+  const ReconfigCase cases[] = {
+      {"nothing differs", 0, 0, 0, 0, false, true},
+      {"another device", 0, 1, 0, 0x6, true, false},
+      {"another display driver", 0, 0, 1, 0x7, true, false},
+      // Flags lie between the size and the identity: a flag change that survives the choice
+      // always reaches the pages, on top of the textures' mask.
+      {"mip-mapping", GFX_CFG_NO_MIPMAP, 0, 0, 0xE, true, false},
+      {"another device and mip-mapping", GFX_CFG_NO_MIPMAP, 1, 0, 0xE, true, false},
+      // An RGB device has no monochrome model: the choice clears the flag, nothing differs.
+      {"colour model", GFX_CFG_MONO_MODEL, 0, 0, 0, false, true},
+      // Nor a copy blend: the flag goes, but the request still narrows the filters to nearest
+      // ones, which differ in the resolved configuration.
+      {"copy blend", GFX_CFG_COPY_BLEND, 0, 0, 0xC, true, false},
+  };
+  for (const ReconfigCase &c : cases) {
+    sScreenConfig now;
+    gfx_get_config(&now);
+    sSurface *t = gfx_surface_create(SURF_TEXTURE, 8, 8, 0, 0, 256, nullptr, nullptr);
+    ASSERT_NE(t, nullptr);
+    gfx_set_scene(SCENE_3D);
+    ASSERT_EQ(drv_select_texture(t, 0), 1);
+    drv_select_texture(nullptr, 0);
+    gfx_set_scene(SCENE_2D);
+    sPlatDevice *device = dxvid.device;
+    if (c.fake_device) dxvid.device_id[0] ^= 0xFF;
+    if (c.fake_driver) dxvid.driver_id[0] ^= 0xFF;
+    dxvid.tidy_mask = 0x55;
+    sScreenConfig next = now;
+    next.flags ^= c.flip_flags;
+    ASSERT_EQ(gfx_config(&next), 1) << c.what;
+    EXPECT_EQ(dxvid.tidy_mask, c.tidy_mask) << c.what;
+    EXPECT_EQ(dxvid.device != device, c.new_device) << c.what;
+    EXPECT_EQ((t->flags & SURF_IS_TEXTURE) != 0, c.texture_kept) << c.what;
+    EXPECT_EQ(gfx_ready, 1) << c.what;
+    gfx_surface_destroy(t);
+    // Back to the start for the next case.
+    ASSERT_EQ(gfx_config(&now), 1) << c.what;
+  }
+}
+
+// A reconfiguration whose rebuild fails falls back to the configuration in force before, and
+// reports no change.
+TEST_F(SurfaceTest, FailedReconfigurationFallsBackToThePreviousScreen) {
+  sScreenConfig now;
+  gfx_get_config(&now);
+  sScreenConfig big = now;
+  big.width = 800;
+  big.height = 600;
+  sScreenConfig request = big;
+  ASSERT_EQ(gfx_config(&request), 1);  // with memory enough, the new size is taken
+  EXPECT_EQ(gfx_screen_width, 800);
+  request = now;
+  ASSERT_EQ(gfx_config(&request), 1);
+  uint32_t total = 0, free_bytes = 0;
+  ASSERT_EQ(plat_display_video_memory(0, &total, &free_bytes), PLAT_OK);
+  // Room for the pages in force, not for pages of 800 x 600.
+  plat_display_test_set_video_memory(total - free_bytes + 1024);
+  request = big;
+  EXPECT_EQ(gfx_config(&request), 1);
+  EXPECT_EQ(gfx_config_changed, 0);
+  EXPECT_EQ(gfx_screen_width, now.width);
+  EXPECT_EQ(gfx_screen_height, now.height);
+  EXPECT_EQ(gfx_ready, 1);
+  drv_clear(&gfx_white);
+  EXPECT_EQ(pixel_at(gfx_screen_surface, 5, 5), 0xFFFF);
+  plat_display_test_set_video_memory(0);
 }
 
 TEST_F(SurfaceTest, PaletteChangesReachExactlyTheirDeviceEntries) {

@@ -59,9 +59,9 @@ TEST_F(ScreenTest, SetupResolvesTheGameScreenAndStartsIn2D) {
   EXPECT_EQ(view_viewport.right, 639 * 4 + 3);
 }
 
-TEST_F(ScreenTest, SoftwareAndRefusedTypesFailWithTheNullDriver) {
+TEST_F(ScreenTest, RefusedTypesFailWithTheNullDriver) {
   gfx_tidyup();
-  for (int32_t type : {GFX_SCREEN_SOFTWARE, 1, 4}) {
+  for (int32_t type : {1, 4}) {
     memdrv_install();
     sScreenConfig c = game_screen();
     c.type = type;
@@ -105,8 +105,14 @@ TEST_F(ScreenTest, ClipIsClampedToTheScreen) {
 TEST_F(ScreenTest, SceneChangeToTheStateInForceDoesNothing) {
   EXPECT_EQ(gfx_set_scene(SCENE_2D), SCENE_2D);
   EXPECT_TRUE(memdrv_calls.empty());
-  EXPECT_EQ(gfx_set_scene(9), SCENE_2D);  // no such state
-  EXPECT_TRUE(memdrv_calls.empty());
+  // No such state: the library closes the scene and hands the state on; refusing it is the
+  // driver's part (the Direct3D driver ends the program).
+  EXPECT_EQ(gfx_set_scene(9), SCENE_2D);
+  auto calls = memdrv_calls_of("set_state");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args, (Args{DRV_STATE_SCENE, SCENE_CLOSED}));
+  EXPECT_EQ(calls[1].args, (Args{DRV_STATE_SCENE, 9}));
+  gfx_scene_state = SCENE_2D;
 }
 
 TEST_F(ScreenTest, EnteringA3DScenePushesRenderFlagsAndFilters) {

@@ -195,6 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"v3_min64_keeps_levels_down_to_64", 3, 256, 256, 4, 1, 1, 64, 0, 1, 256, 256, 2, 0, 1, 0},
         PlanCase{"sixteen_pixels_min4_keeps_three_levels", 3, 16, 16, 4, 1, 0, 4, 0, 1, 16, 16, 2, 0, 1, 0},
         PlanCase{"narrower_than_minimum_refused", 3, 2, 2, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0},
+        // Dropping two levels of a 16-pixel version 2 picture leaves 4 pixels, under the minimum
+        // of 8: it loads at that size, with no smaller levels.
+        PlanCase{"v2_drop_below_minimum_loads", 2, 16, 16, 3, 1, 2, 8, 0, 1, 4, 4, 0, 2, 4, 24},
         PlanCase{"no_levels_drops_nothing", 2, 64, 64, 0, 1, 5, 1, 0, 1, 64, 64, 0, 0, 1, 0},
         PlanCase{"negative_drop_ignored", 2, 64, 64, 6, 1, -2, 1, 0, 1, 64, 64, 6, 0, 1, 0},
         PlanCase{"too_wide_refused", 3, 5000, 4, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},

@@ -2,6 +2,7 @@
 // rendered on demand), and a scratch folder for waves, tracks and movies.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>

@@ -84,13 +84,24 @@ TEST_F(ViewTest, SidePlanesAtTheGameScreen) {
   // 640 x 480 with factor 2.0: the right edge slope is about 0.62, the horizontal field of view
   // about 64 degrees.
   int32_t right = slope(view_frustum.right, false);
-  EXPECT_NEAR(right, 2550, 8);
-  // The centre's quarter pixel 1282 lies 1282 from the left edge and 1277 from the right one.
-  EXPECT_NEAR(slope(view_frustum.left, false), -2564, 8);
   double fov = 2 * std::atan(right / 4096.0) * 180 / M_PI;
   EXPECT_NEAR(fov, 64.0, 0.5);
-  EXPECT_NEAR(slope(view_frustum.top, true), 1923, 8);
-  EXPECT_NEAR(slope(view_frustum.bottom, true), -1913, 8);
+  // Exactly: with S = 2049 a slope step of 2^-24 moves 1 / 8188 of a quarter pixel. The centre's
+  // quarter pixel 1282 lies 1277 from the right edge and 1282 from the left one, 962 from the top
+  // and 957 from the bottom; the bisection stops at the first slope that reaches an edge: 2554,
+  // -2564, 1924 and -1914 in 4.12, whose unit rays are these.
+  const struct {
+    const sFrustumSide *side;
+    sVector edge;
+  } sides[] = {{&view_frustum.right, {2167, 0, 3475}},
+               {&view_frustum.left, {-2173, 0, 3471}},
+               {&view_frustum.top, {0, 1741, 3707}},
+               {&view_frustum.bottom, {0, -1734, 3710}}};
+  for (const auto &c : sides) {
+    EXPECT_EQ(c.side->edge.x, c.edge.x);
+    EXPECT_EQ(c.side->edge.y, c.edge.y);
+    EXPECT_EQ(c.side->edge.z, c.edge.z);
+  }
 
   // Directions are unit rays; normals point inward (a point straight ahead is inside).
   for (const sFrustumSide *s :

@@ -1,9 +1,13 @@
 // The real game program, started headless: fatal command-line options end it with the fatal
 // status and their exact text; a normal start runs its main loop until SIGTERM closes it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/base/fatal.h"
 #include "tests/support/process.h"
@@ -49,6 +53,62 @@ TEST(GameProcess, HeadlessStartRunsUntilClosed) {
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// An X server of our own for one test: Xvfb picks a free display and reports its number.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+            "tcp", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~OwnXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string &display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Under a real display the fatal text also appears in a message box that waits for the player;
+// a SIGTERM meanwhile ends the process with the fatal status instead of being lost.
+TEST(GameProcess, SigtermEndsAFatalMessageBoxWithTheFatalStatus) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb"))
+    GTEST_SKIP() << "Xvfb is not installed (tools/setup_deps.sh installs xvfb and xauth)";
+  OwnXServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  std::string dir = make_run_folder("fatal-box", "6 W H\n");
+  const std::string runtime = dir + "/runtime";
+  std::filesystem::create_directories(runtime);
+  ProcessResult r = run_process({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
+                                 "XDG_RUNTIME_DIR=" + runtime, KV_GAME_BINARY, "-R2"},
+                                dir, 2500, 30000);
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.exit_status, FATAL_EXIT_STATUS) << r.err;
+  EXPECT_NE(r.err.find("Fatal Error: Unknown resolution option: -R2"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // RES.DAT and the command line: the screen they configure, their precedence, the game's
 // options and the fatal texts of malformed engine options.
-#include <gtest/gtest.h>
+#include "core/cmdline.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "core/cmdline.h"
 #include "core/shell/app.h"
 #include "game/options.h"
 #include "tests/support/fatal_trap.h"
@@ -65,6 +70,33 @@ TEST_F(CmdlineTest, ResDatLines) {
     EXPECT_EQ(scenery_draw_distance[0], c.near_distance) << c.line;
     EXPECT_EQ(scenery_draw_distance[1], c.far_distance) << c.line;
   }
+}
+
+// The file itself, read from the current directory under the name the launcher writes; the
+// game finds it whatever its case, as every other file of the game.
+TEST_F(CmdlineTest, ResDatIsReadFromTheCurrentDirectoryWhateverItsCase) {
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  const std::string dir = std::string(::testing::TempDir()) + "kv_resdat_XXXXXX";
+  std::vector<char> tmpl(dir.begin(), dir.end());
+  tmpl.push_back(0);
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  ASSERT_EQ(chdir(tmpl.data()), 0);
+  app_read_res_dat();  // missing: nothing changes
+  EXPECT_EQ(app_screen_config.width, 320);
+  EXPECT_EQ(app_screen_config.flags, 0x0Eu);
+  std::FILE *f = std::fopen("res.dat", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("6 W L\n1 F H\n", f);  // only the first line counts
+  std::fclose(f);
+  app_read_res_dat();
+  EXPECT_EQ(app_screen_config.width, 640);
+  EXPECT_EQ(app_screen_config.height, 480);
+  EXPECT_EQ(app_screen_config.flags, 0x08u);
+  EXPECT_EQ(scenery_draw_distance[0], 102400);
+  std::remove("res.dat");
+  ASSERT_EQ(chdir(saved), 0);
+  rmdir(tmpl.data());
 }
 
 TEST_F(CmdlineTest, OptionsOverrideResDat) {

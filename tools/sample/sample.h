@@ -269,6 +269,12 @@ std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 // Writes "england.BGN" and "englandg.BGN" in "levels\england".
 bool sample_write_backgrounds(const std::string &dir);
 
+// ---- Launcher (sample_launcher.cpp) ------------------------------------------------------------
+// The registry file the launcher reads (through KRAVOLT_REGISTRY) for an installation in dir:
+// App Paths "kravolt.exe" with "Path" the folder's absolute path, no uninstall entry.
+std::string sample_launcher_registry_text(const std::string &dir);
+// Writes it as "kravolt.reg" in dir.
+bool sample_write_launcher_registry(const std::string &dir);
 // ---- HUD texts, game sounds and the cameras' tuning (sample_hud.cpp) ---------------------------
 // The names of the game's 53 samples (without ".WAV"), as written under "sound".
 std::vector<std::string> sample_game_sound_names();
@@ -363,3 +369,17 @@ bool sample_write_tank_data(const std::string &dir);
 // The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
 // " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
 std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);
+
+// ---- Track objects of england (sample_objects.cpp) -----------------------------------------------
+// Adds england's track objects (obstacles, cones, barrels, a moving car, signs, a gate, a police
+// car, the bus, the eagle, flocks, events, lamps, smoke and sound zones) to its world file, and
+// gives the course's shape-less Spin and Bounce their shapes.
+void sample_england_objects(sample_world &w);
+// The shapes the objects add to england.SS: barrel, barrelfr, car, gatearm, bus, plank, house.
+std::vector<sample_ss_member> sample_england_object_shapes();
+// The object blocks crate, cone and barrel of obparams.dat.
+std::string sample_obparams_objects_section();
+// The text of levels\england\lamps.dat.
+std::string sample_england_lamps();
+// Writes lamps.dat, the objects' pictures (splinter, bombglow, burst, common glows) and sounds.
+bool sample_write_objects(const std::string &dir);

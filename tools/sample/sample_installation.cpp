@@ -10,9 +10,12 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_course(dir);
   ok &= sample_write_shapes(dir);
   ok &= sample_write_backgrounds(dir);
+  ok &= sample_write_launcher_registry(dir);
+  ok &= sample_write_media(dir);
   ok &= sample_write_hud(dir);
   ok &= sample_write_media(dir);
   ok &= sample_write_tank_data(dir);
   ok &= sample_write_race_courses(dir);
+  ok &= sample_write_objects(dir);
   return ok;
 }

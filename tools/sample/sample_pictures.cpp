@@ -349,6 +349,18 @@ struct Canvas {
         set(x, y, rgb(cr, cg, cb, a));
       }
   }
+  // A soft spot of one colour whose alpha falls from the centre to the rim (the strongest spot
+  // wins where two overlap).
+  void puff(int cx, int cy, int r, uint32_t c) {
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 >= r * r) continue;
+        const int a = 255 - 255 * d2 / (r * r);
+        if (a <= static_cast<int>(get(x, y) >> 24)) continue;
+        set(x, y, rgb(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF, a));
+      }
+  }
   void text(int x, int y, const std::string &s, int scale, uint32_t c) {
     for (char ch : s) {
       if (const Glyph *g = find_glyph(ch))
@@ -688,21 +700,29 @@ void write_course(Writer &w, const std::string &course, const std::string &abc, 
         if (((x / cell) + (y / cell)) & 1) c.set(x, y, b);
     return c;
   };
-  w.picture(folder, "road", pattern(rgb(102, 102, 102), rgb(76, 76, 76), 16), 3, 0, cycle(i++));
-  w.picture(folder, "grass", pattern(rgb(0, 153, 0), rgb(51, 102, 0), 8), 3, 0, cycle(i++));
+  // Ground and wall patterns keep halving down to levels whose texels average a whole check, so
+  // that distant ground turns into its mean colour instead of a shimmering pattern.
+  w.picture(folder, "road", pattern(rgb(102, 102, 102), rgb(76, 76, 76), 16), 5, 0, cycle(i++));
+  w.picture(folder, "grass", pattern(rgb(0, 153, 0), rgb(51, 102, 0), 8), 4, 0, cycle(i++));
   w.picture(folder, "rock", pattern(rgb(153, 102, 51), rgb(102, 51, 0), 4), 3, 0, cycle(i++));
-  w.picture(folder, "wall", pattern(rgb(204, 51, 0), rgb(255, 255, 255), 32), 3, 0, cycle(i++));
+  w.picture(folder, "wall", pattern(rgb(204, 51, 0), rgb(255, 255, 255), 32), 5, 0, cycle(i++));
   {
+    // The skyline band: clear sky above a row of distant blue-green hills.
     Canvas c(64, 64, CLEAR);
-    c.box(0, 0, 64, 64, rgb(0, 102, 204, 255));
-    for (int x = 0; x < 64; x += 4) c.box(x, 40 + (x * 7) % 9, 4, 24, rgb(255, 255, 255, 255));
+    for (int x = 0; x < 64; x++) {
+      const int top = 6 + (x * 7 % 11) + (x % 16 < 8 ? x % 8 : 8 - x % 8);
+      c.box(x, top, 1, 64 - top, rgb(40, 110, 90, 255));
+    }
     w.picture(folder, "sky1", c, 0, 1, cycle(i++));
   }
   {
+    // Clouds: white puffs whose alpha fades towards their edge (the colour stays white, so the
+    // translucent band never darkens the sky). Stored as true colour only: a palette entry has no
+    // partial alpha.
     Canvas c(64, 32, CLEAR);
-    c.glow(20, 16, 14, rgb(255, 255, 255));
-    c.glow(44, 18, 12, rgb(230, 230, 230));
-    w.picture(folder, "cloud1", c, 0, 2, cycle(i++));
+    c.puff(20, 16, 14, rgb(255, 255, 255));
+    c.puff(44, 18, 12, rgb(240, 240, 240));
+    w.picture(folder, "cloud1", c, 0, 2, Store::targa);
   }
   {
     Canvas c(64, 64, CLEAR);  // the course map: a loop of track

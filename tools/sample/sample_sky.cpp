@@ -40,8 +40,10 @@ std::vector<sample_bgn_panel> sample_course_sky(bool evening) {
     p.index = i;
     p.a = "sky1";
     p.b = i % 2 == 0 ? "cloud1" : (i == 3 ? "NIL" : "nil");
-    p.rect_a = {0, 0, 63, 63};
-    p.rect_b = {0, 0, 63, 31};
+    // The sky maps a rectangle byte b to the texture coordinate b / 256 of the texture's width or
+    // height, whatever its size in texels: 0..255 spans the whole picture.
+    p.rect_a = {0, 0, 255, 255};
+    p.rect_b = {0, 0, 255, 255};
     const int next = (i + 1) % 10;
     p.colours = {top(i), top(next), bottom(i), bottom(next)};
     panels.push_back(p);

@@ -1,0 +1,97 @@
+#include "tests/launcher/launcher_test_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> temp_dirs;  // removed when the program ends
+
+void remove_temp_dirs() {
+  std::error_code ec;
+  for (const std::string &d : temp_dirs) fs::remove_all(d, ec);
+}
+
+std::string make_temp_dir() {
+  // Short paths: registry values hold at most 127 characters.
+  char tmpl[] = "/tmp/kvl-XXXXXX";
+  if (!mkdtemp(tmpl)) return std::string();
+  if (temp_dirs.empty()) std::atexit(remove_temp_dirs);
+  temp_dirs.push_back(tmpl);
+  return tmpl;
+}
+
+}  // namespace
+
+void launcher_test_environment() {
+  setenv("XDG_RUNTIME_DIR", make_temp_dir().c_str(), 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  unsetenv("KRAVOLT_UI_SCRIPT");
+  unsetenv("KRAVOLT_MOUNTS");
+  // A registry nobody wrote: tests that need one name their own.
+  setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
+}
+
+std::string launcher_temp_dir(const std::string &tag) {
+  (void)tag;
+  return make_temp_dir();
+}
+
+void launcher_write_file(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string launcher_read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string launcher_registry_text(const char *path, const char *uninstall) {
+  std::string t = "# Kravolt's registry entries\n";
+  if (path)
+    t += std::string(
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+             "Paths\\kravolt.exe]\nPath=") +
+         path + "\n";
+  if (uninstall)
+    t += std::string(
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kravolt]\n"
+             "UninstallString=") +
+         uninstall + "\n";
+  return t;
+}
+
+std::string launcher_program_dir() { return fs::path(KV_LAUNCHER_BINARY).parent_path().string(); }
+
+ProcessResult launcher_run_program(const std::string &cwd, const LauncherRun &run, int timeout_ms) {
+  std::string runtime = run.runtime;
+  if (runtime.empty()) {
+    runtime = make_temp_dir();
+  }
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("KRAVOLT_REGISTRY", run.registry.c_str(), 1);
+  setenv("KRAVOLT_UI_SCRIPT", run.script.c_str(), 1);
+  setenv("KRAVOLT_STANDIN_LOG", run.log.c_str(), 1);
+  if (run.mounts.empty()) {
+    unsetenv("KRAVOLT_MOUNTS");
+  } else {
+    setenv("KRAVOLT_MOUNTS", run.mounts.c_str(), 1);
+  }
+  setenv("LSAN_OPTIONS",
+         (std::string("suppressions=") + KV_SOURCE_DIR + "/tools/lsan.supp:print_suppressions=0").c_str(), 1);
+  ProcessResult r = run_process({KV_LAUNCHER_BINARY}, cwd, -1, timeout_ms);
+  unsetenv("KRAVOLT_UI_SCRIPT");
+  return r;
+}

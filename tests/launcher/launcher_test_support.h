@@ -1,0 +1,27 @@
+// Shared by the launcher tests: temporary folders, the environment every run gets, registry
+// files, and starting the real launcher with an input script.
+#pragma once
+#include <string>
+
+#include "tests/support/process.h"
+
+// A private runtime folder, no accessibility bus, settings in memory (main() calls it).
+void launcher_test_environment();
+// A new empty folder with a short path (removed when the program ends).
+std::string launcher_temp_dir(const std::string &tag = "");
+// Writes text to path (binary); reads a whole file ("" when missing).
+void launcher_write_file(const std::string &path, const std::string &text);
+std::string launcher_read_file(const std::string &path);
+// The registry text for an install folder (null: no App Paths entry) and an uninstall command
+// (null: none).
+std::string launcher_registry_text(const char *path, const char *uninstall);
+// The folder the launcher program and its tables, picture and icon lie in.
+std::string launcher_program_dir();
+
+// One run of the real launcher in folder cwd with a registry file, an input script, a stand-in
+// log and, optionally, a mounts file; each run has a runtime folder of its own unless one is
+// given.
+struct LauncherRun {
+  std::string registry, script, log, mounts, runtime;
+};
+ProcessResult launcher_run_program(const std::string &cwd, const LauncherRun &run, int timeout_ms = 30000);

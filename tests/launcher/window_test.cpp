@@ -1,0 +1,346 @@
+// The launcher window in process under a display: its place, the buttons' captions and
+// enabling, the actions with stand-in programs, the dialog and the CD prompt driven through the
+// input script, and nothing after the closing steps.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/base/ff.h"
+#include "core/base/list.h"
+#include "launcher/launcher.h"
+#include "platform/gtk/plat_ui.h"
+#include "platform/launcher/plat_drives.h"
+#include "platform/launcher/plat_strings.h"
+#include "tests/launcher/launcher_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int all_ids[7] = {IDC_PLAY,        IDC_PLAY_ALT,  IDC_INSTALL_GAME, IDC_INSTALL_DIRECTX,
+                        IDC_PERFORMANCE, IDC_UNINSTALL, IDC_EXIT};
+
+struct LauncherGtk : testing::Test {
+  std::string dir, install, before;
+  std::string program_dir = launcher_program_dir();
+
+  void SetUp() override {
+    ASSERT_EQ(plat_ui_init(), 1) << "no display";
+    before = fs::current_path().string();
+    dir = launcher_temp_dir();
+    install = dir + "/My Games/Kravolt";
+    fs::create_directories(install);
+    setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+    setenv("KRAVOLT_STANDIN_LOG", (dir + "/log").c_str(), 1);
+    plat_drives_set_mounts_file((dir + "/mounts").c_str());
+    launcher_write_file(dir + "/mounts", "");
+    lang_library = nullptr;
+    launcher_instance = program_dir.c_str();
+    game_cd_root = nullptr;
+    launcher_window_reset_for_tests();
+    ff_init();
+  }
+  void TearDown() override {
+    if (launcher_window) plat_ui_destroy_window(launcher_window);
+    launcher_window = nullptr;
+    if (!launcher_closed) ff_shutdown();
+    launcher_window_reset_for_tests();
+    plat_ui_test_set_screen_size(0, 0);
+    plat_drives_set_mounts_file(nullptr);
+    plat_strings_free(lang_library);
+    lang_library = nullptr;
+    fs::current_path(before);
+  }
+  void registry(const char *path, const char *uninstall = nullptr) {
+    launcher_write_file(dir + "/registry", launcher_registry_text(path, uninstall));
+  }
+  void open_window() {
+    launcher_window =
+        plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
+    ASSERT_NE(launcher_window, nullptr);
+    plat_ui_show_window(launcher_window);
+    plat_ui_test_iterate();
+  }
+  std::string enabled_set() {
+    std::string s;
+    for (int id : all_ids) {
+      int enabled = -1;
+      plat_ui_test_button(launcher_window, id, &enabled, nullptr, 0);
+      s += enabled == 1 ? '1' : enabled == 0 ? '0' : '?';
+    }
+    return s;
+  }
+  std::string caption(int id) {
+    char text[256] = {};
+    plat_ui_test_button(launcher_window, id, nullptr, text, sizeof text);
+    return text;
+  }
+  std::string log() { return launcher_read_file(dir + "/log"); }
+  // The stand-in writes its log after it starts: wait for its last line.
+  std::string wait_log() {
+    for (int i = 0; i < 500 && log().find("cwd ") == std::string::npos; i++) usleep(10000);
+    return log();
+  }
+  void game_standin() { fs::copy_file(KV_STANDIN_BINARY, install + "/KRAVOLT"); }
+};
+
+TEST_F(LauncherGtk, CentredOnTheScreenByItsOuterSize) {
+  open_window();
+  struct Case {
+    int w, h, x, y;
+  };
+  for (const Case &c : {Case{640, 480, 157, -18}, Case{800, 600, 237, 42}, Case{1024, 768, 349, 126}}) {
+    plat_ui_test_set_screen_size(c.w, c.h);
+    center_window(launcher_window);
+    int left, top, right, bottom;
+    plat_ui_window_rect(launcher_window, &left, &top, &right, &bottom);
+    EXPECT_EQ(left, c.x) << c.w;
+    EXPECT_EQ(top, c.y) << c.w;
+    EXPECT_EQ(right - left, 325);
+    EXPECT_EQ(bottom - top, 515);
+  }
+}
+
+TEST_F(LauncherGtk, ButtonsEnabledByWhetherTheGameIsRegistered) {
+  registry(install.c_str());
+  open_window();
+  //                      Play, 2nd, Inst, DX, Perf, Uninst, Exit
+  EXPECT_EQ(enabled_set(), "1101111");
+  // A focus change re-reads the registry.
+  launcher_write_file(dir + "/registry", "");
+  plat_ui_test_focus(launcher_window, IDC_PLAY_ALT);
+  EXPECT_EQ(enabled_set(), "0011001");
+  // " " is registered though not installed.
+  registry(" ");
+  plat_ui_test_double_click(launcher_window, IDC_EXIT);
+  EXPECT_EQ(enabled_set(), "1101111");
+  // A click on a disabled button's id still runs its action only when the system delivers it;
+  // Play with " " does nothing.
+  plat_ui_test_click(launcher_window, IDC_PLAY);
+  EXPECT_EQ(launcher_closed, 0);
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(LauncherGtk, CaptionsFromTheOwnTableOrTheLanguageTable) {
+  open_window();
+  EXPECT_EQ(caption(IDC_PLAY), "Play Kravolt");
+  EXPECT_EQ(caption(IDC_PLAY_ALT), "");
+  EXPECT_EQ(caption(IDC_PERFORMANCE), "");
+  EXPECT_EQ(caption(IDC_EXIT), "Exit");
+  plat_ui_destroy_window(launcher_window);
+  launcher_window = nullptr;
+  launcher_window_reset_for_tests();
+  lang_library = plat_strings_load((program_dir + "/qz_ger").c_str());
+  ASSERT_NE(lang_library, nullptr);
+  open_window();
+  EXPECT_EQ(caption(IDC_PLAY), "Kravolt spielen");
+  EXPECT_EQ(caption(IDC_PERFORMANCE), "Leistungseinstellungen");
+  EXPECT_EQ(caption(IDC_EXIT), "Beenden");
+  // Latin-1 texts reach the window whole.
+  plat_ui_destroy_window(launcher_window);
+  launcher_window = nullptr;
+  launcher_window_reset_for_tests();
+  plat_strings_free(lang_library);
+  lang_library = plat_strings_load((program_dir + "/qz_fre").c_str());
+  open_window();
+  EXPECT_EQ(caption(IDC_PLAY), "Jouer \xE0 Kravolt");
+  EXPECT_EQ(caption(IDC_UNINSTALL), "D\xE9sinstaller le jeu");
+}
+
+TEST_F(LauncherGtk, PlayStartsTheGameInItsFolderAndCloses) {
+  game_standin();
+  registry((install + "/").c_str());
+  open_window();
+  plat_ui_test_click(launcher_window, IDC_PLAY_ALT);
+  EXPECT_EQ(launcher_closed, 1);
+  EXPECT_EQ(wait_log(), "started " + install + "/KRAVOLT\narg -0v\ncwd " + install + "\n");
+  EXPECT_EQ(fs::current_path().string(), install);
+  // Nothing after the closing steps: no second start, and closing again does nothing.
+  fs::remove(dir + "/log");
+  plat_ui_test_click(launcher_window, IDC_PLAY);
+  plat_ui_test_focus(launcher_window, IDC_PLAY);
+  plat_ui_test_close(launcher_window);
+  launcher_window_proc(launcher_window, PLAT_UI_PAINT, 0, 0);
+  usleep(100000);
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(LauncherGtk, AMissingGameShowsTheInstallErrorAndRestoresTheFolder) {
+  registry(install.c_str());
+  open_window();
+  plat_ui_script_set_text("box ok\n");
+  plat_ui_test_click(launcher_window, IDC_PLAY);
+  EXPECT_EQ(launcher_closed, 0);
+  EXPECT_EQ(fs::current_path().string(), before);
+  EXPECT_EQ(plat_ui_script_pending(), 0);
+  // An install folder that does not exist: nothing at all.
+  registry((dir + "/gone").c_str());
+  plat_ui_test_click(launcher_window, IDC_PLAY);
+  EXPECT_EQ(launcher_closed, 0);
+}
+
+TEST_F(LauncherGtk, ExitAndTheCloseBoxRunTheClosingSteps) {
+  open_window();
+  plat_ui_test_close(launcher_window);
+  EXPECT_EQ(launcher_closed, 1);
+  EXPECT_EQ(ff_roots, nullptr);  // the file layer is shut down
+  plat_ui_test_click(launcher_window, IDC_EXIT);
+  EXPECT_EQ(launcher_closed, 1);
+}
+
+TEST_F(LauncherGtk, PerformanceSettingsDialogWritesResDat) {
+  registry(install.c_str());
+  open_window();
+  display_settings = {6, 0, 0};
+  // Defaults, no file: OK writes the seven bytes.
+  plat_ui_script_set_text("click 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/res.dat"), "6 F H\r\n");
+  // An existing RES.DAT in capitals is rewritten, lower-case letters become capitals.
+  fs::remove(install + "/res.dat");
+  launcher_write_file(install + "/RES.DAT", "8 w l\n");
+  plat_ui_script_set_text("click 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "8 W L\r\n");
+  EXPECT_FALSE(fs::exists(install + "/res.dat"));
+  // A code the list lacks: Cancel keeps it and the file, OK writes the chosen row.
+  launcher_write_file(install + "/RES.DAT", "2 W H\r\n");
+  plat_ui_script_set_text("escape\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(display_settings.video_mode_code, 2);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "2 W H\r\n");
+  // The dialog showed 640x480 for it: OK writes that row's code.
+  plat_ui_script_set_text("click 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "6 W H\r\n");
+  plat_ui_script_set_text("choose 1032 5\nclick 1025\nclick 1027\nclick 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "1 F L\r\n");
+  // The close box cancels too.
+  plat_ui_script_set_text("choose 1032 0\nclose\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "1 F L\r\n");
+  EXPECT_EQ(launcher_closed, 0);
+}
+
+TEST_F(LauncherGtk, NotInstalledTheDialogEditsOnlyTheRecord) {
+  registry(" ");
+  open_window();
+  display_settings = {6, 0, 0};
+  plat_ui_script_set_text("choose 1032 4\nclick 1024\nclick 1\n");
+  plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(display_settings.video_mode_code, 8);
+  EXPECT_EQ(display_settings.windowed, 1);
+  EXPECT_TRUE(fs::is_empty(install));
+}
+
+TEST_F(LauncherGtk, CdPromptRetriesUntilTheCdOrCancel) {
+  open_window();
+  const std::string cd = dir + "/cd";
+  fs::create_directories(cd + "/kravolt");
+  launcher_write_file(cd + "/kravolt/kravolt.exe", "x");
+  // Cancel at the first prompt.
+  plat_ui_script_set_text("box cancel\n");
+  EXPECT_EQ(find_game_cd(), 0);
+  EXPECT_EQ(game_cd_root, nullptr);
+  EXPECT_EQ(cd_search_cancelled, 0);
+  // One Retry in vain, then Cancel. The prompt stays answerable with a language table that has
+  // no texts for it.
+  lang_library = plat_strings_parse("", 0);
+  plat_ui_script_set_text("box retry\nbox cancel\n");
+  EXPECT_EQ(find_game_cd(), 0);
+  EXPECT_EQ(plat_ui_script_pending(), 0);
+  // The CD inserted while the prompt is up: Retry finds it.
+  launcher_write_file(dir + "/mounts", "/dev/sr0 " + cd + " iso9660 ro 0 0\n");
+  plat_ui_script_set_text("box retry\n");
+  EXPECT_EQ(prompt_insert_cd(), 1);
+  ASSERT_NE(game_cd_root, nullptr);
+  plat_ui_script_set_text("");
+  EXPECT_EQ(find_game_cd(), 1);  // found without a prompt
+  ASSERT_NE(game_cd_root, nullptr);
+  EXPECT_EQ(std::string(game_cd_root->name), cd + "\\");
+}
+
+TEST_F(LauncherGtk, InstallGameFromTheFoundCd) {
+  const std::string cd = dir + "/cd";
+  fs::create_directories(cd + "/Kravolt");
+  launcher_write_file(cd + "/Kravolt/Kravolt.exe", "x");
+  fs::copy_file(KV_STANDIN_BINARY, cd + "/SETUP.EXE");
+  launcher_write_file(dir + "/mounts", "/dev/sr0 " + cd + " iso9660 ro 0 0\n");
+  open_window();
+  plat_ui_test_click(launcher_window, IDC_INSTALL_GAME);
+  EXPECT_EQ(wait_log(), "started " + cd + "/SETUP.EXE\ncwd " + before + "\n");
+  EXPECT_EQ(launcher_closed, 0);  // not installed: the launcher stays
+  // Install DirectX: the set-up is missing on this CD, so the CD error box.
+  plat_ui_script_set_text("box ok\n");
+  plat_ui_test_click(launcher_window, IDC_INSTALL_DIRECTX);
+  EXPECT_EQ(plat_ui_script_pending(), 0);
+  fs::create_directories(cd + "/REDIST/DirectX6/directx");
+  fs::copy_file(KV_STANDIN_BINARY, cd + "/REDIST/DirectX6/directx/DXSETUP.EXE");
+  fs::remove(dir + "/log");
+  plat_ui_test_click(launcher_window, IDC_INSTALL_DIRECTX);
+  EXPECT_EQ(wait_log(), "started " + cd + "/REDIST/DirectX6/directx/DXSETUP.EXE\ncwd " + before + "\n");
+  EXPECT_EQ(launcher_closed, 0);
+}
+
+TEST_F(LauncherGtk, UninstallStartsAnAbsoluteCommandOnly) {
+  registry(install.c_str(), "uninstall.exe -y");
+  open_window();
+  plat_ui_script_set_text("box ok\n");
+  plat_ui_test_click(launcher_window, IDC_UNINSTALL);
+  EXPECT_EQ(launcher_closed, 0);
+  EXPECT_EQ(plat_ui_script_pending(), 0);
+  registry(install.c_str(), (std::string("\"") + KV_STANDIN_BINARY + "\" -y \"" + install + "\";id").c_str());
+  plat_ui_test_click(launcher_window, IDC_UNINSTALL);
+  EXPECT_EQ(launcher_closed, 1);
+  EXPECT_EQ(wait_log(), std::string("started ") + KV_STANDIN_BINARY + "\narg -y\narg " + install +
+                            ";id\ncwd " + before + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherGtk, TabAndArrowsDoNotMoveBetweenButtons) {
+  registry(install.c_str());
+  open_window();
+  plat_ui_test_focus(launcher_window, IDC_PLAY);
+  ASSERT_EQ(plat_ui_test_focus_id(launcher_window), IDC_PLAY);
+  for (const char *key : {"Tab", "ISO_Left_Tab", "Down", "Up", "Right", "Left", "KP_Down"}) {
+    EXPECT_EQ(plat_ui_test_key(launcher_window, key), 1) << key;
+    EXPECT_EQ(plat_ui_test_focus_id(launcher_window), IDC_PLAY) << key;
+  }
+  // Other keys reach the buttons.
+  EXPECT_EQ(plat_ui_test_key(launcher_window, "a"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherGtk, ThePictureShowsAsStored) {
+  open_window();
+  for (int i = 0; i < 50; i++) {
+    usleep(2000);
+    plat_ui_test_iterate();
+  }
+  struct Case {
+    int x, y;
+    uint8_t rgb[3];
+  };
+  // The picture's sky at its top-left, the title's yellow, the road's centre line in white.
+  const Case cases[] = {{0, 0, {20, 30, 110}}, {56, 31, {250, 210, 40}}, {160, 224, {255, 255, 255}}};
+  for (const Case &c : cases) {
+    uint8_t rgb[3] = {};
+    ASSERT_EQ(plat_ui_test_pixel(launcher_window, c.x, c.y, rgb), 1);
+    EXPECT_EQ(rgb[0], c.rgb[0]) << c.x << "," << c.y;
+    EXPECT_EQ(rgb[1], c.rgb[1]) << c.x << "," << c.y;
+    EXPECT_EQ(rgb[2], c.rgb[2]) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
