@@ -1,7 +1,7 @@
 // Fixed-point maths: the distance test against a view's camera (positions in renderer units).
 #include "core/fix.h"
 #include "core/fix_local.h"
-#include "graphics/render.h"
+#include "core/view.h"
 
 int fix_in_camera_box_xz(const sVector *position, int view, int32_t d) {
   // Only views 0 and 1 have a camera.

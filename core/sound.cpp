@@ -178,6 +178,8 @@ int32_t sound_play(const sSoundDesc *desc) {
                        positional ? &desc->position : nullptr, 3, (desc->flags & SOUND_LOOP) ? -1 : 0);
   if (!inst) return 0;
   sstage_play_inst(inst);
+  // An instance that failed to start is gone already; its id may soon be another sound's.
+  if (!sstage_inst_valid(inst)) return 0;
   auto *p = static_cast<sSoundPlaying *>(pool_alloc_zeroed(sizeof(sSoundPlaying)));
   // An untracked sound could never be stopped (a looping one would play for good): it goes.
   if (!p || !list_push_front(reinterpret_cast<uintptr_t>(p), sound_playing_list)) {

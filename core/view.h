@@ -37,6 +37,12 @@ struct sProjVertex {
 };
 using view_projector_fn = void (*)(sProjVertex *vertex);
 
+// ---- cameras ---------------------------------------------------------------------------------
+// The renderer keeps one camera per view (set by set_view_camera); the maths' camera tests read it.
+constexpr int RENDER_VIEWS = 2;
+// Per view (0 and 1): the camera position in renderer units (world units >> 3).
+extern sVector view_camera_pos[RENDER_VIEWS];
+
 // ---- projection state ------------------------------------------------------------------------
 extern sViewport view_viewport;
 extern sViewCentre view_centre;

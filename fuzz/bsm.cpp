@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const sNodePosition n = scenery_position(reinterpret_cast<sShapeMesh *>(bsm_data_at(p->node)));
       for (int i = -4; i <= 4; i++)
         for (int k = -4; k <= 4; k++)
-          query(static_cast<int32_t>(static_cast<uint32_t>(n.x + p->half_x * i / 4) * 8u),
-                static_cast<int32_t>(static_cast<uint32_t>(n.z + p->half_z * k / 4) * 8u));
+          query(
+              static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(n.x) + p->half_x * i / 4) * 8u),
+              static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(n.z) + p->half_z * k / 4) *
+                                   8u));
       p = p->next ? reinterpret_cast<sGroundPatch *>(bsm_data_at(p->next)) : nullptr;
     }
     // Over the grid: three points per cell and the edges.

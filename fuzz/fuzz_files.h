@@ -2,6 +2,7 @@
 // layer started and a root on it, and a writer of files into it.
 #pragma once
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,20 @@
 #include "core/base/ff.h"
 #include "core/base/pool.h"
 
+// Where scratch folders go: in memory (/dev/shm) where there is such a folder, since every input
+// rewrites a file and a disk's file system turns that into a write-back.
+inline std::filesystem::path fuzz_scratch_base() {
+  std::error_code ec;
+  const std::filesystem::path shm = "/dev/shm";
+  if (std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0) return shm;
+  return std::filesystem::temp_directory_path();
+}
+
 // The scratch folder, created on first use.
 inline const std::string &fuzz_files_dir() {
   static const std::string dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "kv_fuzz_files_XXXXXX").string();
+    const std::filesystem::path base = fuzz_scratch_base();
+    std::string templ = (base / "kv_fuzz_files_XXXXXX").string();
     if (!mkdtemp(templ.data())) std::abort();
     return templ;
   }();

@@ -16,6 +16,7 @@
 #include "core/base/ff.h"
 #include "core/base/pool.h"
 #include "core/cmdline.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_support.h"
 #include "graphics/drv.h"
 #include "graphics/gfx.h"
@@ -105,7 +106,7 @@ inline void setup() {
   done = true;
   pool_init();
   ff_init();
-  std::string templ = (std::filesystem::temp_directory_path() / "kv_fuzz_images_XXXXXX").string();
+  std::string templ = (fuzz_scratch_base() / "kv_fuzz_images_XXXXXX").string();
   if (!mkdtemp(templ.data())) std::abort();
   folder = templ;
   std::atexit([] {

@@ -7,6 +7,7 @@
 
 #include "core/base/list.h"
 #include "core/fix.h"
+#include "core/view.h"
 
 struct sShapeMesh;
 
@@ -23,11 +24,9 @@ struct sScreenTint {
   int32_t blend;  // blend kind handed to draw_screen_tint
   int32_t alpha, red, green, blue;
 };
-constexpr int RENDER_VIEWS = 2;
 constexpr int WEATHER_MAX_DROPS = 300;
 
-// Per view (0 and 1): the camera position in renderer units (world units >> 3).
-extern sVector view_camera_pos[RENDER_VIEWS];
+// RENDER_VIEWS and view_camera_pos (the cameras' positions) are declared in core/view.h.
 // Per view: the camera's orientation (axis rows in 4.12); the renderer draws view 0.
 extern sMatrix view_camera_matrix[RENDER_VIEWS];
 extern sScreenTint screen_tint[RENDER_VIEWS];

@@ -2,6 +2,7 @@
 // spans, lines, boxes, flat polygons), the 3-D points and lines, clears, and the render flags and
 // texture filters in force.
 #include <algorithm>
+#include <climits>
 
 #include "graphics/draw2d.h"
 #include "graphics/drv.h"
@@ -24,7 +25,7 @@ sSurface *set_draw_target(sSurface *s) {
 void fill_target_rows(int32_t first, int32_t last, const sColour *colour) {
   sSurface *t = gfx_screen_surface;
   if (!t) return;
-  sRect r = {0, first, t->width, last - first + 1};
+  sRect r = swr_rect(0, first, t->width, int64_t{last} - first + 1);
   drv_fill_rect(t, 0, &r, colour);
 }
 
@@ -47,7 +48,8 @@ void hspan(int32_t x0, int32_t x1, int32_t y, const sColour *colour) {
 void hspan_pattern(int32_t x, int32_t y, int32_t length, uint32_t pattern, const sColour *colour) {
   if (!colour || !swr_lock_target()) return;
   for (int32_t i = 0; i < length && i < 16; i++, pattern <<= 1)
-    if (pattern & 0x8000) swr_draw_lock.write_colours(&swr_draw_lock, x + i, y, 1, colour);
+    if ((pattern & 0x8000) && int64_t{x} + i <= INT32_MAX)
+      swr_draw_lock.write_colours(&swr_draw_lock, x + i, y, 1, colour);
 }
 
 // Bresenham, both ends included.
@@ -68,7 +70,7 @@ void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const sColour *colour)
 
 void fill_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const sColour *colour) {
   if (!gfx_screen_surface) return;
-  sRect r = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  sRect r = swr_rect(x0, y0, int64_t{x1} - x0 + 1, int64_t{y1} - y0 + 1);
   drv_fill_rect(gfx_screen_surface, 0, &r, colour);
 }
 
@@ -88,8 +90,9 @@ void fill_polygon(int32_t count, const sPoint *points, const sColour *colour) {
       if (a.y == b.y) continue;
       if (a.y > b.y) std::swap(a, b);
       if (y < a.y || y >= b.y) continue;
-      const int64_t step = ((int64_t{b.x} - a.x) << 16) / (int64_t{b.y} - a.y);
-      const int64_t x = ((int64_t{a.x} << 16) + step * (y - a.y)) >> 16;
+      const __int128 step = (static_cast<__int128>(int64_t{b.x} - a.x) << 16) / (int64_t{b.y} - a.y);
+      const int64_t x =
+          static_cast<int64_t>(((static_cast<__int128>(a.x) << 16) + step * (int64_t{y} - a.y)) >> 16);
       left = std::min(left, x), right = std::max(right, x);
     }
     if (left > right) continue;

@@ -36,6 +36,15 @@ struct sSwrState {
 };
 extern sSwrState swr;
 
+// A rectangle from 64-bit corners, cut to a range that holds every surface, so that wild
+// arguments never overflow on their way to the clipping.
+inline sRect swr_rect(int64_t x, int64_t y, int64_t w, int64_t h) {
+  auto cut = [](int64_t v) { return v < -1 ? int64_t{-1} : v > 65536 ? int64_t{65536} : v; };
+  const int64_t x0 = cut(x), y0 = cut(y), x1 = cut(x + w), y1 = cut(y + h);
+  return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+          static_cast<int32_t>(y1 - y0)};
+}
+
 inline sSwrSurface *swr_part(const sSurface *s) {
   return s ? static_cast<sSwrSurface *>(s->driver_data) : nullptr;
 }

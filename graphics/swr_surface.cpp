@@ -1,9 +1,11 @@
 // The software driver's surfaces: memory levels at two bytes a pixel, the screen surface on the
 // display pages, locks, the span routines and pack/unpack pairs of the 5-5-5 and 5-6-5 layouts,
 // fills, blits, and the texture selection and polygon mode that the rasteriser draws with.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/dxerr.h"
 #include "core/shell/app.h"
 #include "graphics/drv.h"
 #include "graphics/lighting.h"
@@ -84,11 +86,15 @@ void free_levels(sSwrSurface *part) {
   part->levels = 0;
 }
 
+// Every outstanding lock of the surface is released and marked failed; a descriptor that stays
+// in the list (its unlock failed) is taken out of it all the same.
 void unlock_all(sSurface *s) {
   if (!s->locks) return;
   while (!list_is_head(s->locks->next)) {
-    auto *d = reinterpret_cast<sLockDesc *>(s->locks->next->data);
-    if (!d || !drv_unlock(d)) list_unlink(s->locks->next);
+    sListNode *first = s->locks->next;
+    auto *d = reinterpret_cast<sLockDesc *>(first->data);
+    if (d) drv_unlock(d);
+    if (s->locks->next == first) list_unlink(first);
   }
 }
 
@@ -132,7 +138,7 @@ int32_t lock(sSurface *s, sLockDesc *d) {
     }
     sPlatLock out{};
     if (!swr_ok(plat_surface_lock(swr_screen_page(), &r, flags, &out))) {
-      gfx_warning("WARNING", "SWR failed lock dd draw-surface: %s\n", "lock");
+      gfx_warning("WARNING", "SWR failed lock dd draw-surface: %s\n", dx_error_name(swr.last_result));
       d->flags |= LOCK_FAILED;
       return 0;
     }
@@ -221,7 +227,7 @@ void fill_rect(sSurface *s, int32_t level, const sRect *rect, const sColour *col
 
 void fill_rows(sSurface *s, int32_t level, int32_t first, int32_t last, const sColour *colour) {
   if (!s) return;
-  sRect r = {0, first, s->width, last - first + 1};
+  sRect r = swr_rect(0, first, s->width, int64_t{last} - first + 1);
   fill_rect(s, level, &r, colour);
 }
 
@@ -246,18 +252,17 @@ uint16_t *at(const sLockDesc &l, int32_t x, int32_t y) {
 
 // Source and destination rectangles of a copy, clipped to both levels alike.
 bool clip_copy(const sLockDesc &a, const sLockDesc &b, sRect *sr, int32_t *x, int32_t *y) {
-  sRect s = *sr;
-  int32_t dx = *x, dy = *y;
-  if (s.x < 0) s.width += s.x, dx -= s.x, s.x = 0;
-  if (s.y < 0) s.height += s.y, dy -= s.y, s.y = 0;
-  if (dx < 0) s.width += dx, s.x -= dx, dx = 0;
-  if (dy < 0) s.height += dy, s.y -= dy, dy = 0;
-  if (s.width > a.width - s.x) s.width = a.width - s.x;
-  if (s.height > a.height - s.y) s.height = a.height - s.y;
-  if (s.width > b.width - dx) s.width = b.width - dx;
-  if (s.height > b.height - dy) s.height = b.height - dy;
-  if (s.width <= 0 || s.height <= 0) return false;
-  *sr = s, *x = dx, *y = dy;
+  int64_t sx = sr->x, sy = sr->y, w = sr->width, h = sr->height, dx = *x, dy = *y;
+  if (sx < 0) w += sx, dx -= sx, sx = 0;
+  if (sy < 0) h += sy, dy -= sy, sy = 0;
+  if (dx < 0) w += dx, sx -= dx, dx = 0;
+  if (dy < 0) h += dy, sy -= dy, dy = 0;
+  w = std::min({w, int64_t{a.width} - sx, int64_t{b.width} - dx});
+  h = std::min({h, int64_t{a.height} - sy, int64_t{b.height} - dy});
+  if (w <= 0 || h <= 0) return false;
+  *sr = {static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(w),
+         static_cast<int32_t>(h)};
+  *x = static_cast<int32_t>(dx), *y = static_cast<int32_t>(dy);
   return true;
 }
 
@@ -315,16 +320,21 @@ void blit_stretch(sSurface *src, int32_t sl, const sRect *src_rect, sSurface *ds
     return;
   with_levels(src, sl, dst, dl, [&](const sLockDesc &a, const sLockDesc &b) {
     const sRect sr = *src_rect, dr = *dst_rect;
-    const int32_t xstep = sr.width / dr.width, xrem = sr.width % dr.width;
-    const int32_t ystep = sr.height / dr.height, yrem = sr.height % dr.height;
-    int32_t sy = sr.y, ey = 0;
-    for (int32_t j = 0; j < dr.height; j++) {
-      const int32_t ty = dr.y + j;
-      if (ty >= 0 && ty < b.height && sy >= 0 && sy < a.height) {
-        int32_t sx = sr.x, ex = 0;
-        for (int32_t i = 0; i < dr.width; i++) {
-          const int32_t tx = dr.x + i;
-          if (tx >= 0 && tx < b.width && sx >= 0 && sx < a.width) *at(b, tx, ty) = *at(a, sx, sy);
+    const int64_t xstep = sr.width / dr.width, xrem = sr.width % dr.width;
+    const int64_t ystep = sr.height / dr.height, yrem = sr.height % dr.height;
+    int64_t sy = sr.y, ey = 0;
+    // Rows and columns past the destination level are not walked.
+    const int64_t rows = std::min<int64_t>(dr.height, int64_t{b.height} - dr.y);
+    const int64_t cols = std::min<int64_t>(dr.width, int64_t{b.width} - dr.x);
+    for (int64_t j = 0; j < rows; j++) {
+      const int64_t ty = int64_t{dr.y} + j;
+      if (ty >= 0 && sy >= 0 && sy < a.height) {
+        int64_t sx = sr.x, ex = 0;
+        for (int64_t i = 0; i < cols; i++) {
+          const int64_t tx = int64_t{dr.x} + i;
+          if (tx >= 0 && sx >= 0 && sx < a.width)
+            *at(b, static_cast<int32_t>(tx), static_cast<int32_t>(ty)) =
+                *at(a, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
           sx += xstep, ex += xrem;
           if (ex >= dr.width) ex -= dr.width, sx++;
         }

@@ -49,7 +49,7 @@ struct sPlatDevice {
   sPlatSurface *target;  // the page drawn into; null once it is released
   uint32_t rs[PLAT_RS_COUNT];
   uint32_t ls[8];
-  uint32_t calls;  // render-state calls received
+  uint32_t calls;                                // render-state calls received
   sPlatTLVertex last[PLAT_DEVICE_MAX_VERTICES];  // the vertices of the last primitive drawn (tests)
   int32_t last_count;
   int32_t in_scene;
@@ -324,11 +324,14 @@ struct ChannelTable {
   uint32_t of(uint32_t px) const { return mask ? value[((px & mask) >> shift) & 0xFF] : 255; }
 };
 
-// Copies one surface's texels into a level (0xAARRGGBB and the colour-key flags).
-static void copy_level(TexLevel &l, const sPlatSurface *s) {
+// Copies one surface's texels into a level (0xAARRGGBB and the colour-key flags). The colour key
+// is the texture's, that of its top level (keyed to): a smaller level keys out the same colours.
+static void copy_level(TexLevel &l, const sPlatSurface *s, const sPlatSurface *keyed_to) {
+  const bool has_key = keyed_to->has_key != 0;
+  const sPlatColourKey key = keyed_to->key;
   size_t n = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
   l.argb.resize(n);
-  l.keyed.assign(s->has_key ? n : 0, 0);
+  l.keyed.assign(has_key ? n : 0, 0);
   const sPlatPixelFormat &f = s->format;
   const ChannelTable red(f.red_mask), green(f.green_mask), blue(f.blue_mask);
   const ChannelTable alpha((f.flags & PLAT_PF_ALPHA_PIXELS) ? f.alpha_mask : 0);
@@ -347,11 +350,11 @@ static void copy_level(TexLevel &l, const sPlatSurface *s) {
         px = v;
         l.argb[i] = (alpha.of(px) << 24) | (red.of(px) << 16) | (green.of(px) << 8) | blue.of(px);
       }
-      if (s->has_key) l.keyed[i] = px >= s->key.low && px <= s->key.high;
+      if (has_key) l.keyed[i] = px >= key.low && px <= key.high;
     }
   }
   l.rt.argb = l.argb.data();
-  l.rt.keyed = s->has_key ? l.keyed.data() : nullptr;
+  l.rt.keyed = has_key ? l.keyed.data() : nullptr;
   l.rt.width = s->width;
   l.rt.height = s->height;
   l.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
@@ -374,10 +377,12 @@ static const sRasterTexture *texture_of(sPlatDevice *d, uint32_t handle) {
     e.levels.assign(count, TexLevel{});
     e.fresh = 0;
   }
+  // A change of the top level (its key with it) refreshes every level.
+  const bool all = !e.fresh || e.levels[0].version != top->version;
   size_t k = 0;
   for (const sPlatSurface *s = top; k < count; s = s->next, ++k) {
     TexLevel &l = e.levels[k];
-    if (!e.fresh || l.version != s->version) copy_level(l, s);
+    if (all || l.version != s->version) copy_level(l, s, top);
     l.rt.smaller = nullptr;
     if (k > 0) e.levels[k - 1].rt.smaller = &l.rt;
   }

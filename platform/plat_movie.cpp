@@ -20,7 +20,6 @@ extern "C" {
 namespace {
 
 constexpr int IO_BUFFER = 16384;
-constexpr int64_t MAX_FRAMES = 1 << 24;
 
 int real_time = 1;
 uint32_t frames_decoded;
@@ -35,6 +34,7 @@ struct sPlatMovie {
   AVCodecContext *video = nullptr;
   AVCodecContext *audio = nullptr;
   SwrContext *swr = nullptr;
+  int audio_format = -1, audio_channels = 0, audio_rate = 0;  // what the resampler was set up for
   AVPacket *packet = nullptr;
   AVFrame *frame = nullptr;
   int video_index = -1, audio_index = -1;
@@ -65,7 +65,7 @@ int read_memory(void *opaque, uint8_t *buf, int n) {
 
 int64_t seek_memory(void *opaque, int64_t offset, int whence) {
   auto *m = static_cast<sPlatMovie *>(opaque);
-  if (whence == AVSEEK_SIZE) return static_cast<int64_t>(m->size);
+  if (whence & AVSEEK_SIZE) return static_cast<int64_t>(m->size);
   int64_t base = (whence & 3) == SEEK_CUR   ? static_cast<int64_t>(m->pos)
                  : (whence & 3) == SEEK_END ? static_cast<int64_t>(m->size)
                                             : 0;
@@ -83,7 +83,7 @@ int read_file(void *opaque, uint8_t *buf, int n) {
 
 int64_t seek_file(void *opaque, int64_t offset, int whence) {
   auto *m = static_cast<sPlatMovie *>(opaque);
-  if (whence == AVSEEK_SIZE) {
+  if (whence & AVSEEK_SIZE) {
     long at = std::ftell(m->file);
     std::fseek(m->file, 0, SEEK_END);
     long end = std::ftell(m->file);
@@ -119,11 +119,45 @@ bool open_audio(sPlatMovie *m) {
     swr_free(&m->swr);
     return false;
   }
+  m->audio_format = a->sample_fmt;
+  m->audio_channels = a->ch_layout.nb_channels;
+  m->audio_rate = a->sample_rate;
   return true;
+}
+
+uint32_t le32(const uint8_t *p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The header's sizes checked before the demuxer sees them: a movie must fit the caps, and the
+// file must be long enough for its frame table and trees (the demuxer allocates by them).
+bool header_fits(sPlatMovie *m, int (*reader)(void *, uint8_t *, int),
+                 int64_t (*seeker)(void *, int64_t, int)) {
+  constexpr int HEADER = 104;
+  uint8_t h[HEADER];
+  int got = 0;
+  while (got < HEADER) {
+    int n = reader(m, h + got, HEADER - got);
+    if (n <= 0) return false;
+    got += n;
+  }
+  int64_t size = seeker(m, 0, AVSEEK_SIZE);
+  if (seeker(m, 0, SEEK_SET) != 0 || size < HEADER) return false;
+  if (std::memcmp(h, "SMK2", 4) != 0 && std::memcmp(h, "SMK4", 4) != 0) return false;
+  uint32_t w = le32(h + 4), hgt = le32(h + 8), frames = le32(h + 12), flags = le32(h + 20),
+           trees = le32(h + 52);
+  if (flags & 1) frames++;  // the ring frame
+  if (w < 1 || hgt < 1 || w > PLAT_MOVIE_MAX_SIDE || hgt > PLAT_MOVIE_MAX_SIDE) return false;
+  if (frames < 1 || frames > PLAT_MOVIE_MAX_FRAMES) return false;
+  return HEADER + 5 * static_cast<int64_t>(frames) + trees <= size;
 }
 
 sPlatMovie *open_with(sPlatMovie *m, int (*reader)(void *, uint8_t *, int),
                       int64_t (*seeker)(void *, int64_t, int)) {
+  if (!header_fits(m, reader, seeker)) {
+    plat_movie_close(m);
+    return nullptr;
+  }
   static bool quiet = false;
   if (!quiet) {
     av_log_set_level(AV_LOG_QUIET);
@@ -163,7 +197,7 @@ sPlatMovie *open_with(sPlatMovie *m, int (*reader)(void *, uint8_t *, int),
   const AVStream *vs = m->format->streams[m->video_index];
   int w = vs->codecpar->width, h = vs->codecpar->height;
   if (w < 1 || h < 1 || w > PLAT_MOVIE_MAX_SIDE || h > PLAT_MOVIE_MAX_SIDE || vs->duration < 0 ||
-      vs->duration > MAX_FRAMES) {
+      vs->duration > PLAT_MOVIE_MAX_FRAMES) {
     plat_movie_close(m);
     return nullptr;
   }
@@ -195,6 +229,13 @@ sPlatMovie *open_with(sPlatMovie *m, int (*reader)(void *, uint8_t *, int),
 void push_audio(sPlatMovie *m) {
   if (avcodec_send_packet(m->audio, m->packet) < 0) return;
   while (avcodec_receive_frame(m->audio, m->frame) == 0) {
+    // A frame in another form than the resampler expects would be read out of bounds: dropped.
+    const AVFrame *f = m->frame;
+    if (f->format != m->audio_format || f->ch_layout.nb_channels != m->audio_channels ||
+        f->sample_rate != m->audio_rate || f->nb_samples <= 0) {
+      av_frame_unref(m->frame);
+      continue;
+    }
     int out_max = swr_get_out_samples(m->swr, m->frame->nb_samples);
     if (out_max > 0 && out_max < PLAT_AUDIO_RATE * 4) {
       std::vector<int16_t> out(static_cast<size_t>(out_max) * 2);

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int PLAT_MOVIE_MAX_SIDE = 2048;  // larger movies are refused
+constexpr int PLAT_MOVIE_MAX_SIDE = 2048;       // larger movies are refused
+constexpr int PLAT_MOVIE_MAX_FRAMES = 1 << 20;  // so are longer ones (29 hours at 10 fps)
 
 struct sPlatMovie;
 

@@ -4,6 +4,7 @@
 // nothing, so headless runs draw into memory only.
 #include <SDL.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/plat_display_private.h"
@@ -15,6 +16,15 @@ static SDL_Texture *texture;    // streaming texture of tex_w x tex_h in tex_for
 static int tex_w, tex_h;
 static Uint32 tex_format;
 static std::vector<uint16_t> converted;  // 8-bit pages converted through their palette
+// What the window shows: the 16-bit rows last presented and the size they were drawn at. A page
+// equal to it is not presented again (start-up presents 200 black frames; a virtual frame
+// buffer takes milliseconds for each).
+static std::vector<uint8_t> shown;
+static int shown_w, shown_h, shown_ow, shown_oh;
+static Uint32 shown_format;
+static bool shown_stale = true;  // the window needs drawing whatever the page holds
+
+void plat_present_invalidate() { shown_stale = true; }
 
 static void drop_texture() {
   if (texture) SDL_DestroyTexture(texture);
@@ -31,6 +41,7 @@ void plat_present(const sPlatSurface *page, const sPlatRect *region) {
     // A renderer of ours that is gone took its textures with it.
     texture = nullptr;
     renderer = r;
+    shown_stale = true;
   }
   int w = region->right - region->left, h = region->bottom - region->top;
   if (w <= 0 || h <= 0) return;
@@ -40,15 +51,16 @@ void plat_present(const sPlatSurface *page, const sPlatRect *region) {
     drop_texture();
     texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!texture) return;
+    shown_stale = true;
     tex_w = w;
     tex_h = h;
     tex_format = format;
   }
   const uint8_t *first = page->pixels + static_cast<size_t>(region->top) * static_cast<size_t>(page->pitch) +
                          static_cast<size_t>(region->left) * static_cast<size_t>(page->bytes_per_pixel);
-  if (page->bytes_per_pixel == 2) {
-    SDL_UpdateTexture(texture, nullptr, first, page->pitch);
-  } else {
+  const uint8_t *rows = first;
+  int pitch = page->pitch;
+  if (page->bytes_per_pixel != 2) {
     // An 8-bit page shows through its palette (black without one).
     converted.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     for (int y = 0; y < h && page->palette; ++y)
@@ -57,10 +69,29 @@ void plat_present(const sPlatSurface *page, const sPlatRect *region) {
         converted[static_cast<size_t>(y * w + x)] =
             static_cast<uint16_t>(((e.red >> 3) << 11) | ((e.green >> 2) << 5) | (e.blue >> 3));
       }
-    SDL_UpdateTexture(texture, nullptr, converted.data(), w * 2);
+    rows = reinterpret_cast<const uint8_t *>(converted.data());
+    pitch = w * 2;
   }
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+  // The same picture at the same size is on the window already.
+  const size_t row_bytes = static_cast<size_t>(w) * 2;
+  bool same = !shown_stale && shown_w == w && shown_h == h && shown_ow == ow && shown_oh == oh &&
+              shown_format == format;
+  for (int y = 0; same && y < h; ++y)
+    same = std::memcmp(rows + static_cast<size_t>(y) * static_cast<size_t>(pitch), &shown[y * row_bytes],
+                       row_bytes) == 0;
+  if (same) return;
+  shown.resize(row_bytes * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&shown[y * row_bytes], rows + static_cast<size_t>(y) * static_cast<size_t>(pitch), row_bytes);
+  shown_w = w;
+  shown_h = h;
+  shown_ow = ow;
+  shown_oh = oh;
+  shown_format = format;
+  shown_stale = false;
+  SDL_UpdateTexture(texture, nullptr, rows, pitch);
   // The largest rectangle of the page's aspect that fits the window, centred.
   SDL_Rect dst;
   if (static_cast<int64_t>(ow) * h <= static_cast<int64_t>(oh) * w) {
@@ -89,4 +120,6 @@ void plat_present_shutdown() {
   texture = nullptr;
   renderer = nullptr;
   converted.clear();
+  shown.clear();
+  shown_stale = true;
 }

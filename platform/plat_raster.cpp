@@ -20,10 +20,10 @@
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
-int raster_portable_spans = 0;
+int raster_span_path = RASTER_SPANS_BEST;
 
 namespace {
 
@@ -516,415 +516,62 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
 }
 
 #if defined(__SSE2__)
-// ---- SSE2 spans -------------------------------------------------------------------------------
+// ---- vector spans -----------------------------------------------------------------------------
 // The same arithmetic as span() above, eight pixels at a time: coordinates in two groups of four
 // float lanes, channels in eight 16-bit lanes (every product and mix of two products of bytes fits
-// 16 bits, so div255 works there unchanged). Texels are fetched one by one.
+// 16 bits, so div255 works there unchanged). The AVX2 form is the same code compiled for AVX2,
+// with bilinear filtering of its own.
 namespace sse {
-
-inline __m128i div255(__m128i p) {
-  __m128i t = _mm_add_epi16(p, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-// Eight channel values (0..255) from two groups of four 16.16 fixed-point values.
-inline __m128i channels(__m128i lo, __m128i hi) {
-  const __m128i half = _mm_set1_epi32(0x8000);
-  __m128i v = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 16),
-                              _mm_srai_epi32(_mm_add_epi32(hi, half), 16));
-  return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
-}
-inline __m128i floor4(__m128 f) {
-  __m128i i = _mm_cvttps_epi32(f);
-  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
-}
-inline __m128i clamp4(__m128i x, int32_t hi) {
-  x = _mm_and_si128(x, _mm_cmpgt_epi32(x, _mm_setzero_si128()));
-  __m128i h = _mm_set1_epi32(hi), over = _mm_cmpgt_epi32(x, h);
-  return _mm_or_si128(_mm_and_si128(over, h), _mm_andnot_si128(over, x));
-}
-// A ramp's eight values for pixels base .. base + 7: its value at base plus k * step.
-struct Ramp8 {
-  int32_t start, step;
-  __m128i lanes, four;  // {0, 1, 2, 3} * step and 4 * step, wrapping like Ramp::at
-  Ramp8() : start(0), step(0), lanes(_mm_setzero_si128()), four(_mm_setzero_si128()) {}
-  explicit Ramp8(const Ramp &r) : start(r.start), step(r.step) {
-    auto u = static_cast<uint32_t>(r.step);
-    lanes = _mm_set_epi32(static_cast<int32_t>(3 * u), static_cast<int32_t>(2 * u), r.step, 0);
-    four = _mm_set1_epi32(static_cast<int32_t>(4 * u));
-  }
-  // The same ramp when the triangle's lanes for its step are at hand.
-  Ramp8(const Ramp &r, const __m128i *pre, int32_t pre_step) : Ramp8() {
-    if (r.step == pre_step) {
-      start = r.start;
-      step = r.step;
-      lanes = pre[0];
-      four = pre[1];
-    } else {
-      *this = Ramp8(r);
-    }
-  }
-  __m128i at(int32_t base) const {
-    Ramp r;
-    r.start = start;
-    r.step = step;
-    __m128i lo = _mm_add_epi32(_mm_set1_epi32(r.at(base)), lanes);
-    return channels(lo, _mm_add_epi32(lo, four));
-  }
-};
-// Lanes 0 .. m-1 set.
-alignas(16) const uint16_t first_lanes[9][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-};
-// Planar channel values (16-bit lanes) of a 5-6-5 pixel group, widened by repeating bits.
-inline void unpack565(__m128i d, __m128i *r, __m128i *g, __m128i *b) {
-  __m128i r5 = _mm_srli_epi16(d, 11), g6 = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
-  __m128i b5 = _mm_and_si128(d, _mm_set1_epi16(31));
-  *r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-  *g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-  *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-}
-
-// The four texel columns or rows around sample points (clamped, masked or folded as bilinear()
-// does), and the weight of the second one (0..256).
-inline void corners4(__m128 g, int32_t n, uint32_t mode, __m128i *i0, __m128i *i1, __m128i *w) {
-  __m128i i = floor4(g);
-  *w = _mm_cvttps_epi32(
-      _mm_add_ps(_mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(i)), _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
-  __m128i j = _mm_add_epi32(i, _mm_set1_epi32(1));
-  if (mode == PLAT_ADDRESS_CLAMP) {
-    *i0 = clamp4(i, n - 1);
-    *i1 = clamp4(j, n - 1);
-  } else if ((n & (n - 1)) == 0) {
-    *i0 = _mm_and_si128(i, _mm_set1_epi32(n - 1));
-    *i1 = _mm_and_si128(j, _mm_set1_epi32(n - 1));
-  } else {
-    alignas(16) int32_t a[4], b[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(a), i);
-    _mm_store_si128(reinterpret_cast<__m128i *>(b), j);
-    for (int k = 0; k < 4; ++k) {
-      a[k] = static_cast<int32_t>(fold(a[k], n, false, false));
-      b[k] = static_cast<int32_t>(fold(b[k], n, false, false));
-    }
-    *i0 = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
-    *i1 = _mm_load_si128(reinterpret_cast<const __m128i *>(b));
-  }
-}
-
-// One pair of pixels filtered: their four corner texels (two per register, channels in 16-bit
-// lanes) mixed across by wu and down by wv exactly as bilinear() does.
-inline __m128i mix_pair(__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
-  const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
-  __m128i iu = _mm_sub_epi16(full, wu), iv = _mm_sub_epi16(full, wv);
-  __m128i top = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a00, iu), _mm_mullo_epi16(a10, wu)), half), 8);
-  __m128i bot = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a01, iu), _mm_mullo_epi16(a11, wu)), half), 8);
-  return _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, wv)), half), 8);
-}
-
-// Two 0xAARRGGBB texels as eight 16-bit channel lanes.
-inline __m128i texel_pair(const uint32_t *c) {
-  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)), _mm_setzero_si128());
-}
-
-// Weights of pixels 2p and 2p + 1 of eight, each repeated over its four channel lanes.
-template <int P>
-inline __m128i weight_pair(__m128i w8) {
-  __m128i w = _mm_srli_si128(w8, 4 * P);
-  w = _mm_unpacklo_epi16(w, w);
-  return _mm_unpacklo_epi32(w, w);
-}
-
-// Bilinear filtering of eight sample points (texel coordinates fu, fv; at_idx the texel each lies
-// in), the same values as bilinear().
-inline void filter8(const sRasterState &s, const float *fu, const float *fv, const int32_t *at_idx,
-                    uint32_t *c) {
-  const sRasterTexture &t = *s.texture;
-  const uint32_t w = static_cast<uint32_t>(t.width);
-  const bool pow2_w = (w & (w - 1)) == 0;
-  const __m128i shift = _mm_cvtsi32_si128(std::countr_zero(w));
-  alignas(16) uint32_t c00[8], c10[8], c01[8], c11[8];
-  // Texel indices of the four corners of each point.
-  alignas(16) int32_t i00[8], i10[8], i01[8], i11[8];
-  __m128i wu[2], wv[2];
-  const __m128 half = _mm_set1_ps(0.5f);
-  for (int h = 0; h < 2; ++h) {
-    __m128i x0, x1, y0, y1;
-    corners4(_mm_sub_ps(_mm_load_ps(fu + 4 * h), half), t.width, s.address_u, &x0, &x1, &wu[h]);
-    corners4(_mm_sub_ps(_mm_load_ps(fv + 4 * h), half), t.height, s.address_v, &y0, &y1, &wv[h]);
-    __m128i r0, r1;
-    if (pow2_w) {
-      r0 = _mm_sll_epi32(y0, shift);
-      r1 = _mm_sll_epi32(y1, shift);
-    } else {
-      alignas(16) int32_t a[4], b[4];
-      _mm_store_si128(reinterpret_cast<__m128i *>(a), y0);
-      _mm_store_si128(reinterpret_cast<__m128i *>(b), y1);
-      for (int k = 0; k < 4; ++k) a[k] *= static_cast<int32_t>(w), b[k] *= static_cast<int32_t>(w);
-      r0 = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
-      r1 = _mm_load_si128(reinterpret_cast<const __m128i *>(b));
-    }
-    _mm_store_si128(reinterpret_cast<__m128i *>(i00 + 4 * h), _mm_add_epi32(r0, x0));
-    _mm_store_si128(reinterpret_cast<__m128i *>(i10 + 4 * h), _mm_add_epi32(r0, x1));
-    _mm_store_si128(reinterpret_cast<__m128i *>(i01 + 4 * h), _mm_add_epi32(r1, x0));
-    _mm_store_si128(reinterpret_cast<__m128i *>(i11 + 4 * h), _mm_add_epi32(r1, x1));
-  }
-  for (int j = 0; j < 8; ++j) {
-    c00[j] = t.argb[i00[j]];
-    c10[j] = t.argb[i10[j]];
-    c01[j] = t.argb[i01[j]];
-    c11[j] = t.argb[i11[j]];
-  }
-  if (s.colour_key && t.keyed) {
-    // Keyed corners take the colour of the texel the point lies in.
-    const uint8_t *k = t.keyed;
-    for (int j = 0; j < 8; ++j) {
-      if (!(k[i00[j]] | k[i10[j]] | k[i01[j]] | k[i11[j]])) continue;
-      uint32_t near = t.argb[at_idx[j]];
-      if (k[i00[j]]) c00[j] = near;
-      if (k[i10[j]]) c10[j] = near;
-      if (k[i01[j]]) c01[j] = near;
-      if (k[i11[j]]) c11[j] = near;
-    }
-  }
-  __m128i wu8 = _mm_packs_epi32(wu[0], wu[1]), wv8 = _mm_packs_epi32(wv[0], wv[1]);
-  __m128i r01 = mix_pair(texel_pair(c00), texel_pair(c10), texel_pair(c01), texel_pair(c11),
-                         weight_pair<0>(wu8), weight_pair<0>(wv8));
-  __m128i r23 = mix_pair(texel_pair(c00 + 2), texel_pair(c10 + 2), texel_pair(c01 + 2), texel_pair(c11 + 2),
-                         weight_pair<1>(wu8), weight_pair<1>(wv8));
-  __m128i r45 = mix_pair(texel_pair(c00 + 4), texel_pair(c10 + 4), texel_pair(c01 + 4), texel_pair(c11 + 4),
-                         weight_pair<2>(wu8), weight_pair<2>(wv8));
-  __m128i r67 = mix_pair(texel_pair(c00 + 6), texel_pair(c10 + 6), texel_pair(c01 + 6), texel_pair(c11 + 6),
-                         weight_pair<3>(wu8), weight_pair<3>(wv8));
-  _mm_store_si128(reinterpret_cast<__m128i *>(c), _mm_packus_epi16(r01, r23));
-  _mm_store_si128(reinterpret_cast<__m128i *>(c + 4), _mm_packus_epi16(r45, r67));
-}
-
-template <bool TEX, bool PERSP, bool LINEAR, int BLEND>
-void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t room, const double *at) {
-  const sRasterState &s = *tri.s;
-  const sRasterTexture *t = s.texture;
-  const bool key = TEX && s.colour_key && t->keyed;
-  const bool fog = s.fog, has_specular = s.specular;
-  const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
-  const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
-  const int32_t *st = tri.step;
-  const Ramp8 rr(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
-  const Ramp8 rg(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
-  const Ramp8 rb(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
-  const Ramp8 ra(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
-  Ramp8 rsr, rsg, rsb, rf;
-  if (has_specular) {
-    rsr = Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]);
-    rsg = Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]);
-    rsb = Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]);
-  }
-  if (fog) rf = Ramp8(Ramp(at[A_FOG], st[A_FOG], n), tri.lanes[A_FOG], st[A_FOG]);
-  const __m128i fog_r = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 16) & 0xFF));
-  const __m128i fog_g = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 8) & 0xFF));
-  const __m128i fog_b = _mm_set1_epi16(static_cast<int16_t>(s.fog_colour & 0xFF));
-  const __m128i c255 = _mm_set1_epi16(255), mask8 = _mm_set1_epi32(0xFF);
-  const float z0 = static_cast<float>(at[A_Z]), dz = tri.dz;
-  int32_t iw = 1, ih = 1;
-  bool clamp_u = false, clamp_v = false, pow2_u = false, pow2_v = false, tex_alpha = false;
-  const uint32_t *argb = nullptr;
-  __m128 tu0 = _mm_setzero_ps(), tv0 = tu0, rhw0 = tu0, dtu = tu0, dtv = tu0, drhw = tu0;
-  int shift_w = -1;  // log2 of a power-of-two width
-  if constexpr (TEX) {
-    iw = t->width;
-    ih = t->height;
-    tu0 = _mm_set1_ps(static_cast<float>(at[A_U] * iw));
-    tv0 = _mm_set1_ps(static_cast<float>(at[A_V] * ih));
-    rhw0 = _mm_set1_ps(static_cast<float>(at[A_RHW]));
-    dtu = _mm_set1_ps(tri.dtu);
-    dtv = _mm_set1_ps(tri.dtv);
-    drhw = _mm_set1_ps(tri.drhw);
-    clamp_u = s.address_u == PLAT_ADDRESS_CLAMP;
-    clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
-    pow2_u = (iw & (iw - 1)) == 0;
-    pow2_v = (ih & (ih - 1)) == 0;
-    tex_alpha = t->has_alpha != 0;
-    argb = t->argb;
-    if (pow2_u) shift_w = std::countr_zero(static_cast<uint32_t>(iw));
-  }
-  const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
-  const __m128 one = _mm_set1_ps(1.0f);
-  alignas(16) uint16_t tail[8];
-  for (int32_t base = 0; base < n; base += 8) {
-    const int m = n - base < 8 ? n - base : 8;
-    uint16_t *d = dst + base;
-    // Lanes past the span write back what they read; only past the row's memory does the group
-    // go through a copy.
-    const bool copy = base + 8 > room;
-    if (copy) {
-      for (int j = 0; j < 8; ++j) tail[j] = j < m ? d[j] : 0;
-      d = tail;
-    }
-    alignas(16) uint16_t live[8];
-    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(first_lanes[m]));
-    alignas(16) uint16_t zv[8];
-    if (ztest || key) _mm_store_si128(reinterpret_cast<__m128i *>(live), keep);
-    if (ztest) {
-      for (int j = 0; j < m; ++j) {
-        zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
-        if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
-      }
-    }
-    __m128i cr = rr.at(base), cg = rg.at(base), cb = rb.at(base);
-    __m128i ca = ra.at(base);
-    if constexpr (TEX) {
-      alignas(16) float fu[8], fv[8];
-      alignas(16) int32_t ix[8], iy[8], at_idx[8];
-      alignas(16) uint32_t c[8];
-      for (int h = 0; h < 8; h += 4) {
-        __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
-        __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
-        if constexpr (PERSP) {
-          __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
-          u = _mm_mul_ps(u, w);
-          v = _mm_mul_ps(v, w);
-        }
-        u = _mm_min_ps(_mm_max_ps(u, nlim), lim);
-        v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
-        _mm_store_ps(fu + h, u);
-        _mm_store_ps(fv + h, v);
-        // The texel each point lies in: sampled when filtering is nearest, and the key test
-        // and keyed corners of linear filtering need it.
-        if (!LINEAR || key) {
-          // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
-          __m128i x, y;
-          if (clamp_u)
-            x = clamp4(_mm_cvttps_epi32(u), iw - 1);
-          else if (pow2_u)
-            x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
-          else
-            x = floor4(u);
-          if (clamp_v)
-            y = clamp4(_mm_cvttps_epi32(v), ih - 1);
-          else if (pow2_v)
-            y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
-          else
-            y = floor4(v);
-          _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
-          _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
-          if (shift_w >= 0) {
-            // A power-of-two row: the texel index is (y << log2 width) + x.
-            __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
-            _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
-          }
-        }
-      }
-      if (!LINEAR || key) {
-        if (!clamp_u && !pow2_u)
-          for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
-        if (!clamp_v && !pow2_v)
-          for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
-        if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
-          for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
-      }
-      if constexpr (LINEAR) {
-        filter8(s, fu, fv, at_idx, c);
-      } else {
-        for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
-      }
-      if (key) {
-        for (int j = 0; j < m; ++j) {
-          if (t->keyed[at_idx[j]]) live[j] = 0;
-        }
-      }
-      __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
-      __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 4));
-      __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), mask8),
-                                   _mm_and_si128(_mm_srli_epi32(c1, 16), mask8));
-      __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 8), mask8),
-                                   _mm_and_si128(_mm_srli_epi32(c1, 8), mask8));
-      __m128i tb = _mm_packs_epi32(_mm_and_si128(c0, mask8), _mm_and_si128(c1, mask8));
-      __m128i ta = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
-      if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
-        cr = tr, cg = tg, cb = tb, ca = ta;
-      } else {
-        cr = div255(_mm_mullo_epi16(tr, cr));
-        cg = div255(_mm_mullo_epi16(tg, cg));
-        cb = div255(_mm_mullo_epi16(tb, cb));
-        if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
-          ca = div255(_mm_mullo_epi16(ta, ca));
-        else if (tex_alpha)
-          ca = ta;
-      }
-    }
-    if (has_specular) {
-      cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.at(base)), c255);
-      cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.at(base)), c255);
-      cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.at(base)), c255);
-    }
-    if (fog) {
-      __m128i f = rf.at(base), g = _mm_sub_epi16(c255, f);
-      cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
-      cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
-      cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
-    }
-    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-    if constexpr (BLEND != BLEND_NONE) {
-      __m128i dr, dg, db;
-      unpack565(old, &dr, &dg, &db);
-      if constexpr (BLEND == BLEND_TRANSLUCENT) {
-        __m128i na = _mm_sub_epi16(c255, ca);
-        cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, ca), _mm_mullo_epi16(dr, na)));
-        cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, ca), _mm_mullo_epi16(dg, na)));
-        cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, ca), _mm_mullo_epi16(db, na)));
-      } else if constexpr (BLEND == BLEND_ADDITIVE) {
-        cr = _mm_min_epi16(_mm_add_epi16(dr, div255(_mm_mullo_epi16(cr, ca))), c255);
-        cg = _mm_min_epi16(_mm_add_epi16(dg, div255(_mm_mullo_epi16(cg, ca))), c255);
-        cb = _mm_min_epi16(_mm_add_epi16(db, div255(_mm_mullo_epi16(cb, ca))), c255);
-      } else {
-        alignas(16) uint16_t r8[8], g8[8], b8[8], a8[8], dr8[8], dg8[8], db8[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(r8), cr);
-        _mm_store_si128(reinterpret_cast<__m128i *>(g8), cg);
-        _mm_store_si128(reinterpret_cast<__m128i *>(b8), cb);
-        _mm_store_si128(reinterpret_cast<__m128i *>(a8), ca);
-        _mm_store_si128(reinterpret_cast<__m128i *>(dr8), dr);
-        _mm_store_si128(reinterpret_cast<__m128i *>(dg8), dg);
-        _mm_store_si128(reinterpret_cast<__m128i *>(db8), db);
-        for (int j = 0; j < 8; ++j) {
-          r8[j] = static_cast<uint16_t>(blend_channel(s, r8[j], a8[j], dr8[j]));
-          g8[j] = static_cast<uint16_t>(blend_channel(s, g8[j], a8[j], dg8[j]));
-          b8[j] = static_cast<uint16_t>(blend_channel(s, b8[j], a8[j], db8[j]));
-        }
-        cr = _mm_load_si128(reinterpret_cast<const __m128i *>(r8));
-        cg = _mm_load_si128(reinterpret_cast<const __m128i *>(g8));
-        cb = _mm_load_si128(reinterpret_cast<const __m128i *>(b8));
-      }
-    }
-    __m128i px = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
-        _mm_srli_epi16(cb, 3));
-    if (ztest || key) keep = _mm_load_si128(reinterpret_cast<const __m128i *>(live));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
-                     _mm_or_si128(_mm_and_si128(keep, px), _mm_andnot_si128(keep, old)));
-    if (copy)
-      for (int j = 0; j < m; ++j) dst[base + j] = tail[j];
-    if (ztest && zwrite)
-      for (int j = 0; j < m; ++j)
-        if (live[j]) zp[base + j] = zv[j];
-  }
-}
-
+#define KV_RASTER_AVX2 0
+#include "platform/plat_raster_vector.h"
+#undef KV_RASTER_AVX2
 }  // namespace sse
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KV_RASTER_HAS_AVX2 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
 #endif
+namespace avx2 {
+#define KV_RASTER_AVX2 1
+#include "platform/plat_raster_vector.h"
+#undef KV_RASTER_AVX2
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+#endif
+
+// Whether this processor runs the AVX2 spans (asked once).
+bool avx2_usable() {
+#if defined(KV_RASTER_HAS_AVX2)
+  static const bool usable = __builtin_cpu_supports("avx2") != 0;
+  return usable;
+#else
+  return false;
+#endif
+}
 
 template <bool TEX, bool PERSP, bool LINEAR>
 span_fn span_by_blend(int blend) {
+#if defined(KV_RASTER_HAS_AVX2)
+  if ((raster_span_path == RASTER_SPANS_BEST || raster_span_path == RASTER_SPANS_AVX2) && avx2_usable()) {
+    switch (blend) {
+      case BLEND_NONE: return avx2::span<TEX, PERSP, LINEAR, BLEND_NONE>;
+      case BLEND_TRANSLUCENT: return avx2::span<TEX, PERSP, LINEAR, BLEND_TRANSLUCENT>;
+      case BLEND_ADDITIVE: return avx2::span<TEX, PERSP, LINEAR, BLEND_ADDITIVE>;
+      default: return avx2::span<TEX, PERSP, LINEAR, BLEND_OTHER>;
+    }
+  }
+#endif
 #if defined(__SSE2__)
-  if (!raster_portable_spans) {
+  if (raster_span_path != RASTER_SPANS_PORTABLE) {
     switch (blend) {
       case BLEND_NONE: return sse::span<TEX, PERSP, LINEAR, BLEND_NONE>;
       case BLEND_TRANSLUCENT: return sse::span<TEX, PERSP, LINEAR, BLEND_TRANSLUCENT>;
@@ -1164,6 +811,8 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
 }  // namespace
 
 // ---- entry points ---------------------------------------------------------------------------
+int raster_has_avx2() { return avx2_usable() ? 1 : 0; }
+
 void raster_triangle(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,
                      const sPlatTLVertex &b, const sPlatTLVertex &c) {
   if (!finite_vertex(a) || !finite_vertex(b) || !finite_vertex(c)) return;

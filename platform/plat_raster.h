@@ -47,9 +47,13 @@ struct sRasterState {
   uint32_t cull;    // PLAT_CULL_*
 };
 
-// Tests set this to 1 to draw triangles with the portable spans instead of the vector ones, to
-// check that both give the same pixels.
-extern int raster_portable_spans;
+// Which spans draw triangles: the best the processor runs (AVX2, else SSE2), or one named form, so
+// that tests can check every form gives the pixels of the portable one. AVX2 falls back to SSE2 on
+// a processor without it.
+enum { RASTER_SPANS_BEST, RASTER_SPANS_PORTABLE, RASTER_SPANS_SSE2, RASTER_SPANS_AVX2 };
+extern int raster_span_path;
+// 1 when the processor runs the AVX2 spans.
+int raster_has_avx2();
 
 // Draws the triangle a, b, c (vertices as given to the device).
 void raster_triangle(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,

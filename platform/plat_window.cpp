@@ -146,6 +146,9 @@ static void post_text(const char *utf8) {
 }
 
 static void translate_window_event(const SDL_WindowEvent &e) {
+  if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SHOWN ||
+      e.event == SDL_WINDOWEVENT_RESTORED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    plat_present_invalidate();
   switch (e.event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_FOCUS_GAINED: plat_post_message(PLAT_MSG_ACTIVATE, 1, 0); break;

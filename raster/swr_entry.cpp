@@ -9,12 +9,18 @@
 #include "raster/swr_local.h"
 
 // ---- rasteriser state (see swr_raster.h) --------------------------------------------------------
-sLockDesc swr_draw_lock = {LOCK_FAILED, 0,       0,       0,       0,       0,      nullptr,
-                           0,           nullptr, nullptr, nullptr, nullptr, nullptr};
+namespace {
+// A descriptor that holds no lock.
+sLockDesc unlocked(uint32_t flags) {
+  sLockDesc d{};
+  d.flags = flags | LOCK_FAILED;
+  return d;
+}
+}  // namespace
+sLockDesc swr_draw_lock = unlocked(LOCK_WHOLE_LEVEL | LOCK_WRITE_ONLY);
 int32_t swr_screen_locked;
 sSurface *swr_texture;
-sLockDesc swr_texture_lock = {LOCK_FAILED, 0,       0,       0,       0,       0,      nullptr,
-                              0,           nullptr, nullptr, nullptr, nullptr, nullptr};
+sLockDesc swr_texture_lock = unlocked(0);
 float swr_tex_u_scale, swr_tex_v_scale;
 uint32_t swr_tex_u_mask, swr_tex_v_mask, swr_tex_v_shift, swr_tex_width, swr_tex_outside_mask;
 int32_t swr_colour_key, swr_tint_enabled, swr_mag_filter_enabled;
@@ -273,7 +279,12 @@ bool prepare(const Converters &cv, int32_t count, const sVertex *v, Poly *p) {
 int32_t draw_polygon(const Converters &cv, int32_t count, const sVertex *v) {
   // Fewer than three vertices enclose nothing.
   if (count < 3 || !v) return 0;
-  if (!swr_screen_locked && drv_lock(gfx_screen_surface, &swr_draw_lock)) swr_screen_locked = 1;
+  if (!swr_screen_locked) {
+    // The draw target is locked whole, level 0, write-only.
+    swr_draw_lock.flags = LOCK_WHOLE_LEVEL | LOCK_WRITE_ONLY;
+    swr_draw_lock.level = 0;
+    if (drv_lock(gfx_screen_surface, &swr_draw_lock)) swr_screen_locked = 1;
+  }
   if (!swr_screen_locked || !swr_texture) return 0;
   const int saved = std::fegetround();
   std::fesetround(FE_DOWNWARD);

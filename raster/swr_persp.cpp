@@ -78,6 +78,7 @@ void triangle(const SwrCtx &c, const sSwrEdge *U, const sSwrEdge *L, const sSwrE
   if (U->top->y != U->bottom->y) {
     s.start(U->top);
     for (int64_t rows = int64_t{swr_f2i(D->top->y)} - y; rows > 0; rows--, y++) {
+      if (y >= c.height) return;  // rows only go down: the rest is below the target
       row<F, T, B>(c, y, s, l);
       s.step(U);
       l.step(L);
@@ -86,6 +87,7 @@ void triangle(const SwrCtx &c, const sSwrEdge *U, const sSwrEdge *L, const sSwrE
   if (D->top->y == D->bottom->y) return;
   s.start(D->top);
   for (int64_t rows = int64_t{swr_f2i(D->bottom->y)} - swr_f2i(D->top->y); rows > 0; rows--, y++) {
+    if (y >= c.height) return;  // rows only go down: the rest is below the target
     row<F, T, B>(c, y, s, l);
     s.step(D);
     l.step(L);

@@ -7,6 +7,7 @@
 
 #include "core/base/ff.h"
 #include "core/base/pool.h"
+#include "core/base/wrap.h"
 #include "core/sym.h"
 #include "platform/plat_mixer.h"
 
@@ -91,7 +92,7 @@ int unchain_id(int32_t id, int32_t *next, int32_t *head, int32_t *tail) {
 
 void report(const char *text) {
   std::snprintf(sstage_error_text, sizeof sstage_error_text, "%s", text);
-  sstage_error_count++;
+  sstage_error_count = wrap::add(sstage_error_count, 1);
 }
 
 // A mixer status: non-zero ones are reported with the source and line.
@@ -100,7 +101,7 @@ int32_t check(int line, int32_t status) {
     char text[200];  // the mixer's texts are short; the whole report stays within the buffer
     plat_mixer_error_text(status, text, sizeof text);
     std::snprintf(sstage_error_text, sizeof sstage_error_text, "%s %d %s", SOURCE_NAME, line, text);
-    sstage_error_count++;
+    sstage_error_count = wrap::add(sstage_error_count, 1);
   }
   return status;
 }

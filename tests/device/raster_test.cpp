@@ -497,3 +497,42 @@ TEST_F(DeviceTest, MipFiltersReadTheLevelNearestTheTexelSize) {
   EXPECT_EQ(at(1, 1), colours[3]);
   plat_surface_release(top);
 }
+
+// A colour key belongs to the texture: a minified triangle that reads a smaller level keys out the
+// same colours as the top level does (the key is set on the top level only).
+TEST_F(DeviceTest, SmallerMipLevelsKeyOutTheTexturesKeyColour) {
+  sPlatSurfaceDesc d = {};
+  d.caps = PLAT_SURF_TEXTURE | PLAT_SURF_MIPMAP | PLAT_SURF_COMPLEX | PLAT_SURF_SYSTEM_MEMORY;
+  d.width = d.height = 16;
+  d.mip_count = 3;
+  d.has_format = 1;
+  d.format = plat_format_rgb565;
+  sPlatSurface *top = nullptr;
+  ASSERT_EQ(plat_surface_create(&d, &top), PLAT_OK);
+  const sPlatColourKey key = {0, 0};
+  ASSERT_EQ(plat_surface_set_colour_key(top, &key), PLAT_OK);
+  sPlatSurface *level = top;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_NE(level, nullptr);
+    const int n = 16 >> k;
+    write_pixels(level, std::vector<uint16_t>(static_cast<size_t>(n * n), 0));  // all key colour
+    sPlatSurface *next = nullptr;
+    if (k < 2) {
+      ASSERT_EQ(plat_surface_get_attached(level, PLAT_SURF_MIPMAP, &next), PLAT_OK);
+    }
+    level = next;
+  }
+  uint32_t handle = 0;
+  ASSERT_EQ(plat_texture_get_handle(dev, top, &handle), PLAT_OK);
+  rs(PLAT_RS_TEXTURE_HANDLE, handle);
+  rs(PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_DECAL);
+  rs(PLAT_RS_COLOUR_KEY_ENABLE, 1);
+  rs(PLAT_RS_TEXTURE_MIN, PLAT_FILTER_MIP_NEAREST);
+  const uint16_t background = rgb565(0, 0, 255);
+  for (float size : {16.0f, 4.0f}) {  // level 0, then level 2
+    fill(background);
+    ASSERT_EQ(quad(0, 0, size, size), PLAT_OK);
+    EXPECT_EQ(at(1, 1), background) << size;
+  }
+  plat_surface_release(top);
+}

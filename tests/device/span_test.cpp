@@ -25,7 +25,7 @@ class SpanTest : public DeviceTest {
  protected:
   void SetUp() override { open(true); }
   void TearDown() override {
-    raster_portable_spans = 0;
+    raster_span_path = RASTER_SPANS_BEST;
     DeviceTest::TearDown();
   }
 };
@@ -84,22 +84,27 @@ TEST_F(SpanTest, VectorAndPortableSpansDrawTheSamePixels) {
       v = vtx(rng.uniform(-8, W + 8), rng.uniform(-8, H + 8), rng.uniform(-3, 3), rng.uniform(-3, 3),
               rng.next(), rng.uniform(0.05f, 2.0f), rng.uniform(0, 1), rng.next());
     }
-    std::vector<uint16_t> out[2], zout[2];
-    for (int portable = 0; portable < 2; ++portable) {
-      raster_portable_spans = portable;
+    // The portable spans first, then each vector form this processor runs.
+    const int paths[] = {RASTER_SPANS_PORTABLE, RASTER_SPANS_SSE2, RASTER_SPANS_AVX2};
+    const char *const names[] = {"portable", "SSE2", "AVX2"};
+    std::vector<uint16_t> out[3], zout[3];
+    for (int p = 0; p < 3; ++p) {
+      if (paths[p] == RASTER_SPANS_AVX2 && !raster_has_avx2()) continue;
+      raster_span_path = paths[p];
       write_pixels(page, start);
       write_pixels(zbuf, zstart);
       ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_LIST, tri, 9, 0), PLAT_OK);
-      out[portable] = read_pixels(page);
-      zout[portable] = read_pixels(zbuf);
+      out[p] = read_pixels(page);
+      zout[p] = read_pixels(zbuf);
+      if (p == 0) continue;
+      int differ = 0;
+      for (size_t i = 0; i < out[0].size(); ++i)
+        if (out[p][i] != out[0][i] && differ++ < 3)
+          ADD_FAILURE() << "round " << round << " pixel " << i % W << "," << i / W << ": " << names[p] << " "
+                        << out[p][i] << " portable " << out[0][i];
+      ASSERT_EQ(differ, 0) << "round " << round << " " << names[p];
+      ASSERT_EQ(zout[p], zout[0]) << "round " << round << " " << names[p];
     }
-    int differ = 0;
-    for (size_t i = 0; i < out[0].size(); ++i)
-      if (out[0][i] != out[1][i] && differ++ < 3)
-        ADD_FAILURE() << "round " << round << " pixel " << i % W << "," << i / W << ": vector " << out[0][i]
-                      << " portable " << out[1][i];
-    ASSERT_EQ(differ, 0) << "round " << round;
-    ASSERT_EQ(zout[0], zout[1]) << "round " << round;
     drawn += out[0] != start;
   }
   EXPECT_GT(drawn, 200);  // most rounds change the page

@@ -98,16 +98,38 @@ TEST(Screenshot, TheSampleCourseAppearsInTheWindow) {
       dark += std::max({c.r, c.g, c.b}) < 100;
     }
   EXPECT_EQ(dark, 0) << "dark pixels in the sky";
+  // The billboard tree on the infield, left of the road, far enough to be drawn from a smaller
+  // mip level of its keyed picture: a green crown against the sky and a brown trunk, and no dark
+  // box round it (keyed texels of every level stay see-through).
+  int crown = 0, sky = 0, box_dark = 0;
+  for (int y = 215; y < 256; y++)
+    for (int x = 45; x < 100; x++) {
+      Rgb c = pic.at(x, y);
+      crown += c.g > 100 && c.r < 60 && c.b >= 16 && c.b < 70;
+      sky += c.b > 200;
+    }
+  for (int y = 210; y < 300; y++)
+    for (int x = 45; x < 100; x++) {
+      Rgb c = pic.at(x, y);
+      box_dark += std::max({c.r, c.g, c.b}) < 60;
+    }
+  EXPECT_GT(crown, 200) << "the tree's crown";
+  EXPECT_GT(sky, 1000) << "sky round the crown";
+  EXPECT_EQ(box_dark, 0) << "dark pixels round the tree";
+  Rgb trunk = pic.at(71, 290);
+  EXPECT_GT(trunk.r, 70) << "the trunk";
+  EXPECT_LT(trunk.g, trunk.r);
+  EXPECT_LT(trunk.b, 40);
   // Distant grass left of the road, just below the horizon, reads a mip level that averages its
   // checks: neighbouring pixels along a row barely differ (the full-size texture shimmers there
   // with steps of 50 and more between neighbours).
   for (int y : {272, 278, 284}) {
     int steps = 0;
-    for (int x = 0; x < 139; x++) {
+    for (int x = 0; x < 44; x++) {  // left of the tree
       Rgb a = pic.at(x, y), b = pic.at(x + 1, y);
       steps += std::abs(a.g - b.g) > 24;
     }
-    EXPECT_LT(steps, 4) << "grass row " << y;
+    EXPECT_LT(steps, 3) << "grass row " << y;
   }
 }
 

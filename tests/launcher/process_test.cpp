@@ -217,11 +217,15 @@ TEST_F(LauncherProcess, PerformanceSettingsWriteResDatTheGameReads) {
   // The dialog showed the settings of the file, with the English table's texts.
   EXPECT_NE(r.out.find("item 1032 \"640x480\" 3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("item 1025 \"Full Screen\" checked\n"), std::string::npos) << r.out;
-  // The game's own reader of the line gets an 800 x 600 window and the low drawing distance.
+  // The game's own reader, started in the install folder, finds the file the launcher wrote
+  // (named in lower case) and gets an 800 x 600 window and the low drawing distance.
   app_screen_config.width = 640;
   app_screen_config.height = 480;
   app_screen_config.flags |= GFX_CFG_FULLSCREEN;
-  app_apply_res_line(written.c_str());
+  const fs::path before = fs::current_path();
+  fs::current_path(install);
+  app_read_res_dat();
+  fs::current_path(before);
   EXPECT_EQ(app_screen_config.width, 800);
   EXPECT_EQ(app_screen_config.height, 600);
   EXPECT_EQ(app_screen_config.flags & GFX_CFG_FULLSCREEN, 0u);

@@ -142,6 +142,20 @@ TEST_F(StageTest, EdgeCases) {
   }
 }
 
+TEST_F(StageTest, KilledInstanceLeavesItsChannelAtOnce) {
+  int32_t h = sstage_open_file("TONE.WAV");
+  int32_t a = make(h, 3, -1);
+  sstage_play_inst(a);
+  ASSERT_EQ(sstage_inst(a)->playing, 1);
+  int ch = sstage_inst(a)->channel;
+  EXPECT_EQ(sstage_channel_table[ch].inst, a);
+  EXPECT_EQ(sstage_kill_inst(a), 1);
+  // The slot is free for the next sound; a later update cannot free whoever takes the id.
+  EXPECT_EQ(sstage_channel_table[ch].inst, 0);
+  EXPECT_LT(loudness(render(1000), 0), 1.0);
+  EXPECT_EQ(sstage_kill_inst(a), 0);
+}
+
 TEST_F(StageTest, SixtyThreeInstancesAtOnce) {
   int32_t h = sstage_open_file("SHORT.WAV");
   std::vector<int32_t> ids;

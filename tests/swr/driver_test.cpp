@@ -4,6 +4,7 @@
 // lost pages and switching between the Direct3D and the software screen.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "core/base/pool.h"
@@ -264,6 +265,22 @@ TEST_P(Software, TextureSelectionAndPolygonMode) {
   EXPECT_EQ(screen_at(30, 30), packed(0, 255, 0));
 }
 
+TEST_P(Software, ThePolygonOperationLocksTheWholeTargetItself) {
+  sSurface *t = texture(8, 8, {255, 0, 0, 255});
+  ASSERT_NE(t, nullptr);
+  drv_set_render_flags(0x84F1);
+  drv_select_texture(t, 0);
+  swr_release_target();
+  swr_draw_lock = {};
+  swr_draw_lock.flags = LOCK_FAILED;  // a descriptor that never held a lock
+  std::vector<sVertex> q = quad(600, 400, 620, 420);
+  drv_draw_polygon(4, q.data());
+  EXPECT_EQ(swr_screen_locked, 1);
+  EXPECT_EQ(swr_draw_lock.width, 640);
+  drv_present();
+  EXPECT_EQ(screen_at(610, 410), packed(0, 0, 255));
+}
+
 TEST_P(Software, TheDrawTargetsLockIsReleasedWhereItMustBe) {
   const sColour white = {255, 255, 255, 255};
   drv_plot(1, 1, &white);
@@ -330,6 +347,50 @@ TEST_P(Software, ReconfigurationKeepsSurfacesAndFallsBack) {
   EXPECT_EQ(gfx_config(&huge), 1);
   EXPECT_EQ(gfx_config_changed, 0);
   EXPECT_EQ(gfx_screen_width, 320);
+}
+
+// Wild arguments (off the target, reversed, huge, out-of-range levels) draw what lies on the
+// target and nothing else; the sanitizers watch the page and level buffers.
+TEST_P(Software, WildArgumentsStayInsideTheirBuffers) {
+  const sColour white = {255, 255, 255, 255};
+  const int32_t wild[] = {INT32_MIN, -100000, -1, 0, 639, 640, 100000, INT32_MAX};
+  sSurface *small = gfx_surface_create(0, 5, 3, 0, 0, 256, nullptr, nullptr);
+  sSurface *tex = texture(8, 4, white, 2);
+  ASSERT_TRUE(small && tex);
+  for (int32_t a : wild)
+    for (int32_t b : wild) {
+      drv_plot(a, b, &white);
+      drv_hspan(a, b, a, &white);
+      drv_hspan_pattern(a, b, 40, 0xA5A5, &white);
+      drv_line(a, b, b, a, &white);
+      drv_fill_box(a, b, b, a, &white);
+      drv_fill_rows(small, 0, a, b, &white);
+      drv_fill_rows(tex, 2, a, b, &white);
+      sRect r = {a, b, 7, 9};
+      drv_fill_rect(gfx_screen_surface, 0, &r, &white);
+      drv_fill_rect(tex, 5, &r, &white);
+      drv_blit(tex, 0, &r, small, 0, b, a, 1);
+      drv_blit(small, 0, &r, gfx_screen_surface, 0, a, b, 0);
+      drv_blit_alpha(tex, 1, &r, small, 0, a, a, 128);
+      sRect big = {a, b, 100000, 3};
+      drv_blit_stretch(small, 0, &big, tex, 0, &r);
+      drv_blit_stretch(tex, 0, &r, gfx_screen_surface, 0, &big);
+      const sPoint poly[4] = {{a, b}, {b, a}, {a, a}, {b, b}};
+      drv_fill_polygon(4, poly, &white);
+      sVertex v[2] = {};
+      v[0].x = a, v[0].y = b, v[1].x = b, v[1].y = a;
+      drv_draw_points(2, v);
+      drv_draw_lines(1, v);
+      sLockDesc d{};
+      d.level = static_cast<uint32_t>(a);
+      d.x = a, d.y = b, d.width = 2, d.height = 2;
+      if (drv_lock(tex, &d)) {
+        EXPECT_TRUE(a == 0 && b == 0);
+        drv_unlock(&d);
+      }
+    }
+  drv_present();
+  EXPECT_EQ(screen_at(639, 479), 0xFFFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Software, ::testing::Values(false, true),

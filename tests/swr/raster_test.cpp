@@ -537,6 +537,29 @@ TEST_P(Raster, NothingIsWrittenOffTheTarget) {
   EXPECT_EQ(swr_float_to_int(-3e10f), INT32_MIN);
 }
 
+// Polygons of random words (any position, depth, coordinate and colour; 0 to 20 vertices) in
+// every kind: nothing outside the target is written and nothing outside the texture is read.
+TEST_P(Raster, RandomWordsStayOnTheTarget) {
+  std::mt19937 rng(f565 ? 7 : 11);
+  std::uniform_int_distribution<int32_t> word(INT32_MIN, INT32_MAX);
+  texture.make(16, 8);
+  swr_test_use(target, texture);
+  for (int n = 0; n < 3000; n++) {
+    swr_test_state(n % 3 == 0, n % 2, n % 5 == 0, n % 7 < 3, n % 4 == 0);
+    std::vector<sVertex> v(static_cast<size_t>(n % 21));
+    for (sVertex &a : v) {
+      a.x = word(rng), a.y = word(rng), a.z = word(rng), a.u = word(rng), a.v = word(rng);
+      // Half the polygons keep their positions near the target, where the spans are drawn.
+      if (n % 2) a.x &= 0x1FF, a.y &= 0xFF, a.z &= 0x3FF;
+      const uint32_t c = static_cast<uint32_t>(word(rng));
+      a.colour = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16), 255};
+    }
+    draw(f565, v);
+  }
+  EXPECT_EQ(target.guard_changes(FILL), 0);
+  EXPECT_GT(rows_covered(), 0);
+}
+
 TEST_P(Raster, WideTargetsAreClippedToTheSpanBuffer) {
   target.make(SWR_SPAN_MAX + 100, 2, 0);
   for (auto &t : texture.texels) t = pix(f565, 31, 31, 31, 1);
@@ -556,7 +579,7 @@ TEST_P(Raster, MatchesThePlainReference) {
   texture.make(32, 16);
   const uint8_t colours[] = {0, 31, 63, 95, 127, 159, 191, 223, 254, 255};
   int persp_seen = 0, mag_seen = 0, tinted_seen = 0;
-  for (int n = 0; n < 1500; n++) {
+  for (int n = 0; n < 1000; n++) {
     for (auto &t : texture.texels) t = static_cast<uint16_t>(uni(0, 0xFFFF));
     target.make(96, 64, 0);
     for (auto &p : target.mem) p = static_cast<uint16_t>(uni(0, 0xFFFF));

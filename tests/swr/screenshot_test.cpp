@@ -83,10 +83,13 @@ TEST(SoftwareScreenshot, TheSampleCourseAppearsInTheWindow) {
   }
   EXPECT_GT(red, 10);
   EXPECT_GT(white, 10);
-  // The blue band of the far fence across the horizon.
-  Rgb band = pic.at(320, 240);
-  EXPECT_GT(band.b, 150);
-  EXPECT_LT(band.r, 60);
+  // The brown crate left of the road (two browns in a checker).
+  for (int x = 155; x < 190; x += 5) {
+    Rgb crate = pic.at(x, 270);
+    EXPECT_GT(crate.r, 60) << "crate at " << x;
+    EXPECT_GT(crate.r, crate.g + 30) << "crate at " << x;
+    EXPECT_GT(crate.g, crate.b + 30) << "crate at " << x;
+  }
 }
 
 }  // namespace

@@ -746,6 +746,41 @@ TEST_F(TrackObj, AnOscillatingMoverWithFlipTurnsRoundAtTheEndOfItsLeg) {
   kill(id);
 }
 
+// Records drawn in a frame from view 0 placed 12 units behind the point, looking along +z.
+int frame_records(const sBaseData &at) {
+  const sVector eye{at.x, at.y + 2048, at.z - 12 * 1024};
+  set_view_camera(0, &eye, &fix_identity);
+  render_frame();
+  return polygon_count + quad_count;
+}
+
+// A frame near each kind of drawn object draws it: more records with it than without it.
+TEST_F(TrackObj, AFrameNearADrawnObjectDrawsIt) {
+  for (int i = 0; i < LAMPS_MAX; i++) lamp_table[i].visible = 1;
+  std::vector<uint32_t> ids = {named("crate1"), named("house1"),
+                               static_cast<uint32_t>(crush_list->next->data)};
+  for (int32_t id = 1; id <= object_table.highest_id; id++) {
+    sClass *c = object_class(static_cast<uint32_t>(id));
+    if (c == closer_class || c == lamps_class ||
+        (c == fall_class && obstacle_data(static_cast<uint32_t>(id))->pieces))
+      ids.push_back(static_cast<uint32_t>(id));
+  }
+  ASSERT_GE(ids.size(), 6u);
+  for (uint32_t id : ids) {
+    SCOPED_TRACE(object_class(id)->name);
+    sBaseData at = world_data(id)->base;
+    if (object_class(id) == lamps_class)
+      at = {lamp_table[0].x, lamp_table[0].y, lamp_table[0].z + 1024, nullptr, 0};
+    sList *list = in(special_draw_list, id) ? special_draw_list : standard_draw_list;
+    ASSERT_TRUE(in(list, id));
+    const int with = frame_records(at);
+    list_remove(id, list);
+    const int without = frame_records(at);
+    list_insert_before(id, list);
+    EXPECT_GT(with, without);
+  }
+}
+
 // In the race frame: a cone hit by player 1's tank flies, lands, slides to rest and is entered
 // in the grid again, inactive, where it came to rest.
 TEST_F(TrackObj, AConeHitInTheRaceFlysLandsAndRests) {

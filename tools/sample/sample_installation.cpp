@@ -11,7 +11,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_shapes(dir);
   ok &= sample_write_backgrounds(dir);
   ok &= sample_write_launcher_registry(dir);
-  ok &= sample_write_media(dir);
   ok &= sample_write_hud(dir);
   ok &= sample_write_media(dir);
   ok &= sample_write_tank_data(dir);

@@ -409,16 +409,21 @@ std::vector<Canvas> mip_chain(const Canvas &top, int levels) {
     Canvas c(std::max(1, up.w / 2), std::max(1, up.h / 2), CLEAR);
     for (int y = 0; y < c.h; y++)
       for (int x = 0; x < c.w; x++) {
-        int sum[4] = {0, 0, 0, 0}, n = 0;
+        // Colours weighted by their alpha, so that clear texels (black, alpha 0) around a keyed
+        // or translucent shape do not darken its rim in the smaller levels; alpha averaged.
+        // For opaque pictures this is the plain average.
+        int sum[3] = {0, 0, 0}, alpha = 0, n = 0;
         for (int dy = 0; dy < 2; dy++)
           for (int dx = 0; dx < 2; dx++) {
             const int sx = std::min(up.w - 1, 2 * x + dx), sy = std::min(up.h - 1, 2 * y + dy);
             const uint32_t v = up.get(sx, sy);
-            for (int p = 0; p < 4; p++) sum[p] += static_cast<int>(v >> (8 * p) & 0xFF);
+            const int a = static_cast<int>(v >> 24);
+            for (int p = 0; p < 3; p++) sum[p] += static_cast<int>(v >> (8 * p) & 0xFF) * a;
+            alpha += a;
             n++;
           }
-        uint32_t v = 0;
-        for (int p = 0; p < 4; p++) v |= static_cast<uint32_t>(sum[p] / n) << (8 * p);
+        uint32_t v = static_cast<uint32_t>(alpha / n) << 24;
+        for (int p = 0; p < 3 && alpha > 0; p++) v |= static_cast<uint32_t>(sum[p] / alpha) << (8 * p);
         c.set(x, y, v);
       }
     chain.push_back(c);
@@ -706,6 +711,18 @@ void write_course(Writer &w, const std::string &course, const std::string &abc, 
   w.picture(folder, "grass", pattern(rgb(0, 153, 0), rgb(51, 102, 0), 8), 4, 0, cycle(i++));
   w.picture(folder, "rock", pattern(rgb(153, 102, 51), rgb(102, 51, 0), 4), 3, 0, cycle(i++));
   w.picture(folder, "wall", pattern(rgb(204, 51, 0), rgb(255, 255, 255), 32), 5, 0, cycle(i++));
+  {
+    // A tree for the course's billboards: a trunk and a crown of two greens on a keyed (clear)
+    // background, upright (the top row is the top of the tree).
+    Canvas c(64, 64, CLEAR);
+    c.box(28, 44, 8, 20, rgb(102, 61, 20));
+    for (int y = 2; y < 50; y++) {
+      const int half = 2 + (y - 2) * 26 / 48;
+      for (int x = 32 - half; x < 32 + half; x++)
+        c.set(x, y, ((x + y / 6) % 5 == 0) ? rgb(20, 110, 30) : rgb(34, 150, 40));
+    }
+    w.picture(folder, "tree", c, 3, 1, cycle(i++));
+  }
   {
     // The skyline band: clear sky above a row of distant blue-green hills.
     Canvas c(64, 64, CLEAR);

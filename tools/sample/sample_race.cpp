@@ -128,10 +128,14 @@ void add_tree(sample_bsm &bsm, int x, int z) {
   node.x = x, node.z = z;
   sample_mesh &m = node.mesh;
   m.vertices = {{0, 0, 0}, {0, 0, 0}, {0, 1024, 0}, {0, 1024, 0}};
-  const uint16_t crown = rgb5(3, 22, 5);
   const uint16_t billboard = 4 << 1;
-  sample_add_face(m, 0, 1, 2, crown, "", billboard | 0x20);
-  sample_add_face(m, 2, 1, 3, crown, "", billboard);
+  // Corners: bottom left, bottom right, top left (third corner flipped to the left); then top
+  // left, bottom right, top right. The keyed "tree" picture's top row is the tree's top.
+  sample_add_face(m, 0, 1, 2, WHITE5, "tree", billboard | 0x20);
+  sample_add_face(m, 2, 1, 3, WHITE5, "tree", billboard);
+  const uint8_t uv[2][6] = {{0, 255, 255, 255, 0, 0}, {0, 0, 255, 255, 255, 0}};
+  for (int f = 0; f < 2; f++)
+    for (int k = 0; k < 6; k++) m.faces[static_cast<size_t>(f)].uv[k] = uv[f][k];
   for (sample_face &f : m.faces) f.normal[0] = 0, f.normal[1] = 0, f.normal[2] = -4096;
   m.radius = 1100;
   m.centres = true;
@@ -245,6 +249,10 @@ sample_circuit sample_england() {
   for (const auto &t : {plan(23, 23), plan(23, 77), plan(77, 77), plan(-23, 47)}) c.trees.push_back(t);
   const auto h = plan(78, 23);
   c.buildings.push_back({h[0], h[1], 3});
+  // By the south straight, seen from the start of it: a tree on the infield and a rock house
+  // beside the road.
+  c.trees.push_back({50.78, 26.56});
+  c.buildings.push_back({78.125, 23.4375, 3});
   return c;
 }
 
