@@ -5,19 +5,17 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
-#include "platform/plat_audio.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 
 static void BM_RaceFrameEightTanks(benchmark::State &state) {
   static bool started = false;
   if (!started) {
-    plat_audio_set_offline(1);
-    harness_start();
+    sHarnessConfig config;
+    config.draw = false;
+    harness_start(config);
     demo_mode = 1;
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-    render_custom_hook = [] {};
-    render_overlay_hook = nullptr;
     harness_run_frames(600);  // the start is over and the field spread
     started = true;
   }

@@ -12,7 +12,6 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
-#include "platform/plat_audio.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/tank_stats.h"
@@ -25,21 +24,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: tune_tanks [class 0-2] [frame ms 10-100] [laps 1-3]\n");
     return 2;
   }
-  // A fixed seed for the AI's model choice, through a test script of our own.
-  const std::string script = "/tmp/tune_tanks_" + std::to_string(getpid()) + ".txt";
-  if (std::FILE *f = std::fopen(script.c_str(), "w")) {
-    std::fputs("seed 7\n", f);
-    std::fclose(f);
-    setenv("KRAVOLT_TEST_SCRIPT", script.c_str(), 1);
-  }
-  plat_audio_set_offline(1);
   sHarnessConfig config;
   config.frame_ms = frame_ms;
+  config.seed = 7;
+  config.draw = false;
   harness_start(config);
   demo_mode = 1;
   harness_start_race("england", GAME_MODE_SINGLE_RACE, cls, 5 * cls + 1);
-  render_custom_hook = [] {};
-  render_overlay_hook = nullptr;
   sTankStatsRun run;
   run.frame_ms = frame_ms;
   harness_run_until(
@@ -61,7 +52,6 @@ int main(int argc, char **argv) {
                 t->phys_pos.x / 1024, t->phys_pos.z / 1024, t->current_waypoint, t->progress, flags,
                 t->physics_on);
   }
-  std::remove(script.c_str());
   std::fflush(stdout);
   _exit(0);
 }

@@ -2,7 +2,6 @@
 // against the tuning targets, repeatability, other frame times, the takeover at the finish, and
 // the slope and ground-edge cases.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -22,7 +21,6 @@
 #include "game/race.h"
 #include "game/waypoint.h"
 #include "graphics/shape.h"
-#include "platform/plat_audio.h"
 #include "tanks/aiprofile.h"
 #include "tanks/tank.h"
 #include "tests/support/fatal_trap.h"
@@ -33,37 +31,17 @@ namespace {
 
 constexpr int64_t DEMO_RACE_MAX_FRAMES = 30000;
 
-// Starts a race the way the menus do, seeded the same each time, without drawing the scene.
+// Starts a race the way the menus do, seeded the same each time, through the null driver (no
+// test here looks at a picture).
 void start_race(bool demo, int frame_ms = 20) {
-  static bool started = false;
-  if (!started) {
-    // The course load reseeds the AI's model choice: a script seed keeps it off the clock.
-    // One file per process: tests run side by side.
-    static const std::string script =
-        std::string(KV_BINARY_DIR) + "/tankrace_seed_" + std::to_string(getpid()) + ".txt";
-    std::FILE *f = std::fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("seed 7\n", f);
-    std::fclose(f);
-    setenv("KRAVOLT_TEST_SCRIPT", script.c_str(), 1);
-    std::atexit([] { std::remove(script.c_str()); });
-    // Sound mixes on demand, without a device thread that could outlive the test's exit.
-    plat_audio_set_offline(1);
-    sHarnessConfig config;
-    config.frame_ms = frame_ms;
-    harness_start(config);
-    started = true;
-  } else if (level_loaded) {
-    leave_race();
-    // Nothing is drawn between the races either (the sky of the course just left is gone).
-    render_custom_hook = [] {};
-    render_overlay_hook = nullptr;
-  }
-  harness_set_frame_ms(frame_ms);
-  game_random_seed = 0;
-  seed_random_fixed(1);
+  sHarnessConfig config;
+  config.frame_ms = frame_ms;
+  config.seed = 7;
+  config.draw = false;
+  harness_start(config);  // a later start in the same process goes back to the menus
   demo_mode = demo ? 1 : 0;
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  // Not even the null driver's scene: the race's frames cost only the game's own work.
   render_custom_hook = [] {};
   render_overlay_hook = nullptr;
 }

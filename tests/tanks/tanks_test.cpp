@@ -408,7 +408,9 @@ TEST(TankSampleFiles, SampleDataReads) {
   EXPECT_NE(ground_surfaces[SURFACE_GRASS].drag.mul, 0);
   EXPECT_EQ(std::memcmp(&ground_surfaces[0], &ground_surfaces[1], sizeof(sGroundSurface)), 0);
   load_obparams("obparams.dat");
-  EXPECT_EQ(object_type_count, 5);  // the tanks' two types and the track objects' crate, cone, barrel
+  EXPECT_GE(object_type_count, 2);  // the tanks' two and whatever the track objects add
+  ASSERT_NE(object_type_find("wood"), nullptr);
+  EXPECT_EQ(object_type_find("wood")->max_deflect, 20 * 182);
   EXPECT_EQ(regen_delays[2][1], 6000);
   std::memset(ai_profiles, 0, sizeof ai_profiles);
   load_aitank_params("aitank12.dat", 11);

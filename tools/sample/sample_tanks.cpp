@@ -31,7 +31,7 @@ TankTuning tuning(int n) {
   // Each class is faster; within a class the later models trade acceleration for top speed.
   TankTuning t;
   t.initial_power = 1200000 + 200000 * cls + 40000 * model;
-  t.power_mul = 120 - 14 * cls - 3 * model;
+  t.power_mul = 130 - 16 * cls - 3 * model;
   t.max_rpm = 560000 + 60000 * cls;
   t.traction = 100 + 15 * cls + 3 * model;
   t.turn = 260 - 4 * model;
