@@ -34,7 +34,9 @@ void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
 
 std::string test_name() {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "harness";
+  // A suite's set-up has no current test: the process id keeps parallel programs apart.
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name()
+                          : "suite-" + std::to_string(::getpid());
   for (char &c : name)
     if (c == '/') c = '_';
   return name;
