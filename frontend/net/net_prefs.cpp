@@ -102,7 +102,11 @@ void netprefs_parse(const char *text, int size) {
   for (;;) {
     char word[24], value[128];
     if (!ff_read_word(&stream, word, sizeof word)) break;
-    if (!ff_read_quoted(&stream, value, sizeof value)) value[0] = 0;
+    // A key without its quoted value changes nothing.
+    if (!ff_read_quoted(&stream, value, sizeof value)) {
+      if (ff_feof(&stream)) break;
+      continue;
+    }
     for (const sNetPrefsEntry &e : netprefs_table) {
       if (strcasecmp(word, e.name) != 0) continue;
       if (e.kind == 0) {
