@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -695,6 +697,41 @@ TEST_F(NetGameTest, StartPositionReachesTheClient) {
   vehicle_class = 0;
   tank_number_p1 = 1;
   std::snprintf(tank_file_p1, sizeof tank_file_p1, "tank1.dat");
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_sample(const std::string &rel) {
+  std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + rel, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(NetSampleFiles, StartPositionsForEveryNetworkCourse) {
+  fatal_trap_install();
+  struct Case {
+    const char *file;
+    int mode;
+    int at_least;
+  };
+  const Case cases[] = {{"levels/england/engnet.dat", GAME_MODE_NET_RACE, 7},
+                        {"levels/mexico/mexnet.dat", GAME_MODE_NET_RACE, 7},
+                        {"levels/swamp/swanet.dat", GAME_MODE_NET_RACE, 7},
+                        {"levels/bm1/bm1net.dat", GAME_MODE_NET_BATTLE, 7},
+                        {"levels/bm1/bm1net.dat", GAME_MODE_NET_RACE, 7}};
+  for (const Case &c : cases) {
+    const std::string text = read_sample(c.file);
+    ASSERT_FALSE(text.empty()) << c.file;
+    game_mode = c.mode;
+    net_parse_start_positions(text.data(), static_cast<int>(text.size()), c.file);
+    EXPECT_GE(net_start_position_count, c.at_least) << c.file;
+  }
+  game_mode = GAME_MODE_SINGLE_RACE;
+  for (const char *f : {"levels/england/engpcb.dat", "levels/england/engpcs.dat", "levels/england/engpcg.dat",
+                        "levels/mexico/mexpcb.dat", "levels/swamp/swapcg.dat"})
+    EXPECT_EQ(read_sample(f).rfind("# network race pick-ups", 0), 0u) << f;
+  fatal_trap_remove();
 }
 
 }  // namespace

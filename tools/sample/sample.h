@@ -366,3 +366,9 @@ bool sample_write_race_courses(const std::string &dir);
 std::string sample_obparams_text(const std::string &extra_sections);
 // Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
 bool sample_write_tank_data(const std::string &dir);
+
+// ---- Network game (sample_net.cpp) ------------------------------------------------------------
+// Writes the start positions of england, mexico, swamp ("xxxnet.dat", race) and bm1 (battle and
+// race), and the network race's pick-ups of the race courses ("xxxpcb.dat", "xxxpcs.dat",
+// "xxxpcg.dat").
+bool sample_write_net_courses(const std::string &dir);
