@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_session.h"
@@ -92,7 +92,6 @@ const sPlatSessionOps ops = {f_create,   f_destroy,       f_find,    f_host,    
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_guard([&] {
-    fe_pending_autostart = 0;
     level_loaded = 0;
     net_ops = &ops;
     inbox.clear();
@@ -136,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     net_ops = &plat_session_enet;
     net_is_host = net_dedicated = 0;
     frame_hook = nullptr;
-    fe_pending_autostart = 1;
   });
   return 0;
 }

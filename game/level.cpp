@@ -16,7 +16,7 @@
 #include "core/sym.h"
 #include "core/world.h"
 #include "core/worldfile.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "frontend/net/net.h"
 #include "game/camera.h"
 #include "game/classes.h"
@@ -160,13 +160,19 @@ void find_level(const char *name) {
       if (course_order[vehicle_class][i] == course_index) championship_slot = i;
 }
 
+void level_load_bar_rect(int step, int32_t width, int32_t height, int32_t rect[4]) {
+  const int32_t s = step, d = width * 200 / 640;
+  rect[0] = s * d / 11 + (width - d) / 2;
+  rect[1] = height - height * 61 / 480 + height * 4 / 480;
+  rect[2] = (s + 1) * d / 11 - s * d / 11;
+  rect[3] = height * 12 / 480;
+}
+
 void level_load_step() {
-  const int32_t w = gfx_screen_width, h = gfx_screen_height, s = loading_bar_step;
-  const int32_t d = w * 200 / 640;
-  const int32_t x = s * d / 11 + (w - d) / 2;
-  const int32_t y = h - h * 61 / 480 + h * 4 / 480;
-  draw_rect_both_pages(x, y, (s + 1) * d / 11 - s * d / 11, h * 12 / 480, 160, 145, 22, -1);
-  loading_bar_step = s + 1;
+  int32_t r[4];
+  level_load_bar_rect(loading_bar_step, gfx_screen_width, gfx_screen_height, r);
+  draw_rect_both_pages(r[0], r[1], r[2], r[3], 160, 145, 22, -1);
+  loading_bar_step++;
 }
 
 void load_texture_sets(const char *name) {

@@ -40,7 +40,6 @@ void restart_level() {
   race_start_pending = 0;
   render_custom_hook = nullptr;
   sound_stop_all();
-  gsound_free_list(2);  // the front end's sounds
   app_game_video_mode();
   if (!flat_shading_option) gfx_set_shading(2, 8);
   load_level(course_name);

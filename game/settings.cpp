@@ -11,7 +11,7 @@
 #include "core/feedback.h"
 #include "core/input.h"
 #include "core/sound.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "game/race.h"
 #include "game/startup.h"
 #include "graphics/render.h"

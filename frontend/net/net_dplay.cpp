@@ -4,8 +4,10 @@
 
 #include "core/base/fatal.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_msg.h"
 #include "frontend/net/net_prefs.h"
 #include "frontend/net/net_session.h"
+#include "game/level.h"
 
 // ---- state ---------------------------------------------------------------------------------------
 const sPlatSessionOps *net_ops = &plat_session_enet;
@@ -178,7 +180,11 @@ int net_join_session(int i) {
   net_clear_handlers();
   if (!net_dplay || i < 0 || i >= net_session_count) return 0;
   if (net_ops->join(net_dplay, &net_sessions[i].found) != PLAT_OK) return 0;
-  if (!join_players()) {
+  // The host's settings word is outside input: a class or course beyond the tables is no session
+  // this program can play.
+  const int joined = join_players();
+  const uint32_t word = net_session_word(1);
+  if (!joined || ((word >> 1) & 3) > 2 || ((word >> 8) & 0xFF) >= static_cast<uint32_t>(COURSE_COUNT)) {
     net_close();
     return 0;
   }
@@ -274,8 +280,15 @@ const sNetPlayerData *net_player_data(int index) {
     none = {};
     return &none;
   }
-  std::memcpy(&read[index], net_players[index].data, sizeof(sNetPlayerData));
-  return &read[index];
+  // Published data are outside input: numbers beyond their ranges read as none.
+  sNetPlayerData &d = read[index];
+  d.tank_number = net_get32(net_players[index].data);
+  d.lobby_number = net_get32(net_players[index].data + 4);
+  d.status = net_get32(net_players[index].data + 8);
+  if (d.tank_number > 15) d.tank_number = 0;
+  if (d.lobby_number > 9) d.lobby_number = 0;
+  if (d.status > NET_STATUS_FINISHED) d.status = NET_STATUS_LOBBY;
+  return &d;
 }
 
 void net_publish_player_data(const void *data, int size) {

@@ -133,13 +133,11 @@ struct sChatLine {
   char text[64];
 };
 extern sChatLine fe_chat_log[FE_MAX_CHAT_LINES];
-extern const uint8_t net_lobby_colours[10][3];
-extern int fe_lobby_refresh_ms;
-// The chat line's width in pixels by the menus' character map (set by the front end; without it
-// every character counts 7 pixels).
+// The players' colours by lobby number 0-9 (10-15 black, for readers that mask with 15).
+extern const uint8_t net_lobby_colours[16][3];
+// The chat line's width in pixels (the menus' character map; tests may measure otherwise).
 extern int (*net_chat_text_width)(const char *text);
-// The tank number of the selected item of the current kind-14 session screen, or 0 (set by the
-// front end).
+// The tank number of the selected item of the current kind-14 session screen, or 0.
 extern int (*net_selected_tank_number)();
 
 void enter_lobby();

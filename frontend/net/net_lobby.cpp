@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "frontend/fe.h"
+#include "frontend/fe_draw.h"
+#include "frontend/fe_gui.h"
+#include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_prefs.h"
@@ -17,18 +21,23 @@
 sChatLine fe_chat_log[FE_MAX_CHAT_LINES];
 sNetPlayerData net_own_player_data;
 sNetOwnStartPos net_own_start_pos;
-int fe_lobby_refresh_ms = 0;
 int net_option_flag = 0;
 
 // The players' colours by lobby number.
-const uint8_t net_lobby_colours[10][3] = {{255, 64, 64},  {64, 255, 64},  {96, 128, 255}, {255, 255, 64},
+const uint8_t net_lobby_colours[16][3] = {{255, 64, 64},  {64, 255, 64},  {96, 128, 255}, {255, 255, 64},
                                           {64, 255, 255}, {255, 64, 255}, {255, 160, 32}, {255, 255, 255},
                                           {160, 96, 255}, {160, 255, 160}};
 
-static int default_text_width(const char *text) { return static_cast<int>(std::strlen(text)) * 7; }
-int (*net_chat_text_width)(const char *text) = default_text_width;
-static int no_selection() { return 0; }
-int (*net_selected_tank_number)() = no_selection;
+int (*net_chat_text_width)(const char *text) = fe_text_width;
+
+// The tank of the selected item of a kind-14 session screen, or 0.
+static int selected_session_tank() {
+  const sGuiScreen *s = fe_screen_rec(fe_screen);
+  if (!s || s->kind != 14 || fe_selection < 0 || static_cast<uint32_t>(fe_selection) >= s->button_count)
+    return 0;
+  return s->buttons[fe_selection].tank;
+}
+int (*net_selected_tank_number)() = selected_session_tank;
 
 static uint32_t lobby_random = 0x1234567u;
 
@@ -198,4 +207,13 @@ int unpack_session_settings() {
   net_option_flag = (word >> 3) & 1;
   std::snprintf(course_name, sizeof course_name, "%s", course_table[course]);
   return 1;
+}
+
+void fe_class_tank_numbers(sGuiScreen *screen) {
+  if (!screen || !screen->buttons) return;
+  const int base = vehicle_class == 1 ? 6 : vehicle_class == 2 ? 11 : 1;
+  for (uint32_t i = 0; i < screen->button_count; i++) {
+    sGuiButton &b = screen->buttons[i];
+    if (b.tank != 0) b.tank = static_cast<int8_t>((b.tank - 1) % 5 + base);
+  }
 }

@@ -10,7 +10,7 @@
 
 #include "core/clock.h"
 #include "fake_session.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_prefs.h"
@@ -34,7 +34,6 @@ struct NetGameTest : testing::Test {
     netprefs_defaults();
     game_frame_ms = 20;
     game_mode = GAME_MODE_NET_RACE;
-    fe_pending_autostart = 0;
     level_loaded = 0;
     net_race_result_count = net_battle_result_count = 0;
     net_player_state_count = 0;
@@ -52,7 +51,6 @@ struct NetGameTest : testing::Test {
     net_release();
     net_ops = &plat_session_enet;
     net_is_host = net_dedicated = 0;
-    fe_pending_autostart = 1;
     fatal_trap_remove();
   }
 
@@ -313,7 +311,8 @@ TEST_F(NetGameTest, ClientGivesUpAfterThirtySeconds) {
   game_frame_ms = 100;
   for (int i = 0; i < 300; i++) net_start_wait_tick();
   EXPECT_EQ(net_in_session, 1);
-  net_start_wait_tick();
+  // Leaving enters the menus, which this test has no menu files for.
+  fatal_text_of([] { net_start_wait_tick(); });
   EXPECT_EQ(net_in_session, 0);
 }
 
@@ -549,7 +548,7 @@ TEST_F(NetGameTest, ClientRaceEndWithoutResultsLeavesWithoutThePage) {
   EXPECT_EQ(net_results_phase, 1);
   int ticks = 0;
   while (net_in_session && ticks < 1000) {
-    net_end_game_tick();
+    fatal_text_of([] { net_end_game_tick(); });  // leaving enters the menus (no menu files here)
     ticks++;
   }
   // 10 s of the finish view, then up to 15000 ms of race_over_time in all.
@@ -636,8 +635,13 @@ TEST_F(NetGameTest, SessionSettingsWord) {
   std::snprintf(course_name, sizeof course_name, "england");
 }
 
+int seven_pixels(const char *text) { return static_cast<int>(std::strlen(text)) * 7; }
+int eight_pixels(const char *text) { return static_cast<int>(std::strlen(text)) * 8; }
+
 TEST_F(NetGameTest, ChatLinesBreakAndScroll) {
   host({"Bo"});
+  int (*width)(const char *) = net_chat_text_width;
+  net_chat_text_width = seven_pixels;
   clear_chat_log();
   // "Bo: " and 59 characters make 63: one line.
   add_chat_line("Bo", std::string(59, 'x').c_str(), 1);
@@ -654,6 +658,12 @@ TEST_F(NetGameTest, ChatLinesBreakAndScroll) {
   for (int i = 0; i < 12; i++) add_chat_line("Bo", std::to_string(i).c_str(), 1);
   EXPECT_STREQ(fe_chat_log[0].text, "Bo: 2");
   EXPECT_STREQ(fe_chat_log[9].text, "Bo: 11");
+  // At eight pixels a character 448 pixels hold 56: the width rules.
+  net_chat_text_width = eight_pixels;
+  add_chat_line("Bo", std::string(60, 'z').c_str(), 1);
+  EXPECT_EQ(std::strlen(fe_chat_log[8].text), 56u);
+  EXPECT_EQ(std::strlen(fe_chat_log[9].text), 8u);
+  net_chat_text_width = width;
 }
 
 TEST_F(NetGameTest, LobbyNumbers) {

@@ -14,7 +14,7 @@
 
 #include "core/controls.h"
 #include "core/sound.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "game/startup.h"
 #include "graphics/render.h"
 #include "platform/plat_files.h"

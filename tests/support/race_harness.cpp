@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/cmdline.h"
 #include "core/shell/app.h"
-#include "frontend/fe_pending.h"
+#include "frontend/fe.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -42,7 +42,6 @@ std::string test_name() {
 
 void harness_start(const sHarnessConfig &config) {
   frame_ms = config.frame_ms;
-  fe_pending_autostart = config.menus_start_races ? 1 : 0;
   game_random_seed = 0;
   seed_random_fixed(config.seed);
   if (started) {

@@ -14,7 +14,6 @@ struct sHarnessConfig {
   int frame_ms = 20;               // game time per pass
   uint32_t seed = 1;               // seed_random_fixed; game_random starts from 0
   std::vector<std::string> args;   // command-line words (as the game's command line)
-  bool menus_start_races = false;  // the stand-in menus start a race by themselves
 };
 
 // Copies the sample installation into a folder of its own (named after the running test), makes

@@ -372,3 +372,58 @@ bool sample_write_tank_data(const std::string &dir);
 // race), and the network race's pick-ups of the race courses ("xxxpcb.dat", "xxxpcs.dat",
 // "xxxpcg.dat").
 bool sample_write_net_courses(const std::string &dir);
+// ---- Menus: menu files, character map, menu sprites, credits (sample_gui*.cpp) ---------------
+// One record of each kind, with the file's fields (text numbers, line offsets, pool offsets).
+struct sample_gui_screen {
+  int32_t back = 0;
+  uint32_t two_player = 0, kind = 0;
+  int32_t col = 0, row = 0;
+  uint32_t button_count = 0, first_button = 0, widget_count = 0, first_widget = 0;
+  uint32_t centre = 0;
+};
+struct sample_gui_button {
+  uint32_t kind = 0, caption = 0, line2 = 0, line3 = 0;
+  std::string course;  // at most 8 characters
+  uint32_t icon = 0;   // name-pool offset + 1, 0 none
+  int32_t x = 0, y = 0;
+  uint8_t enabled = 1, visible = 1;
+  int8_t link = 0, tank = 0;
+  int16_t condition_arg = 0;
+  uint8_t plate = 0, language = 0;
+  uint32_t race_start = 0;
+  int32_t widget = -1;
+  uint32_t condition = 0, action = 0;
+  int32_t vehicle_class = -1;
+};
+struct sample_gui_widget {
+  uint32_t type = 6;
+  int32_t x = 0, y = 0;
+  int16_t width = 0;
+  uint8_t enabled = 1, visible = 1;
+  int32_t min = 0, max = 0, value = 0, position = 0, slot = 0;
+  uint32_t condition = 0, calibration = 0, source = 0;
+  int32_t setting = 0;
+  uint32_t label = 0;
+};
+struct sample_gui {
+  std::vector<sample_gui_screen> screens;
+  std::vector<sample_gui_button> buttons;
+  std::vector<sample_gui_widget> widgets;
+  std::string pool;                            // NUL-terminated names, packed
+  std::vector<std::array<char, 80>> texts;     // text n is texts[n - 1]
+  uint32_t fixed_text_base = 0;
+};
+// The bytes of a menu file.
+sample_bytes sample_gui_bytes(const sample_gui &gui);
+// The installation's menus in a language (1 English, 2 French, 3 German, 4 Spanish, 5 Italian):
+// one layout, five text sets.
+sample_gui sample_gui_menus(int language);
+// An 80-byte text record holding up to three lines separated by NULs.
+std::array<char, 80> sample_gui_text(const std::vector<std::string> &lines);
+// The text of cmap.dat for the menu fonts (code -> font 0 cell).
+std::string sample_cmap_text();
+// Writes GUI\guipc???.gui, GUI\cmap.dat, the menu sprites, data\*cred*.txt and the extra courses.
+bool sample_write_gui(const std::string &dir);
+// Copies the sample circuit "levels\england" to "theme", "east", "bio", "monaco" and "circuit",
+// renaming its files after each course (written last, after every course writer).
+bool sample_write_course_copies(const std::string &dir);

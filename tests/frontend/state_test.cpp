@@ -1,0 +1,306 @@
+// The state machine as tables: the first screen and state of each entry case, and each state's
+// step with a fake frame time.
+#include "frontend/net/frontend_needs.h"
+#include "tests/frontend/fe_fixture.h"
+
+namespace {
+
+int course_screen_of(int cls) {
+  // The course screens are the generic screens whose items carry race-start kind 2.
+  int n = 0;
+  for (int i = 0; i < gui_screen_count; i++)
+    if (gui_screens[i].button_count && gui_screens[i].buttons[0].race_start == 2 && n++ == cls) return i;
+  return -1;
+}
+
+int row_of(int slot) { return controls_keys[slot]; }
+
+}  // namespace
+
+TEST_F(FeTest, EntryChoosesTheFirstScreen) {
+  const int course_screen = course_screen_of(0);
+  ASSERT_GT(course_screen, 0);
+  struct Case {
+    const char *name;
+    std::function<void()> setup;
+    uint32_t state;
+    int screen;  // -1 the best-times screen, -2 the course screen, -3 the network screen
+  };
+  const Case cases[] = {
+      {"championship race with a best time",
+       [] {
+         results_ready = 1;
+         race_results.mode = GAME_MODE_CHAMPIONSHIP;
+         race_results.initials_p1 = 1;
+         race_results.bt_column = 2;
+         race_results.vehicle_class = 1;
+       },
+       FE_STATE_INITIALS, -1},
+      {"single race", [] { results_ready = 1, race_results.mode = GAME_MODE_SINGLE_RACE; }, FE_STATE_RESULTS,
+       -1},
+      {"split race with a best time for player 2",
+       [] {
+         results_ready = 1;
+         race_results.mode = GAME_MODE_SPLIT_RACE;
+         race_results.initials_p2 = 1;
+         race_results.bt_column = 0;
+         race_results.vehicle_class = 0;
+       },
+       FE_STATE_INITIALS, -1},
+      {"split battle", [] { results_ready = 1, race_results.mode = GAME_MODE_SPLIT_BATTLE; }, FE_STATE_MENU,
+       -2},
+      {"network race left with results",
+       [] { net_game_ended = 1, net_show_race_results = 1, net_race_result_count = 2; },
+       FE_STATE_NET_RACE_RESULTS, -3},
+      {"network battle left with results",
+       [] { net_game_ended = 1, net_show_battle_results = 1, net_battle_result_count = 3; },
+       FE_STATE_NET_BATTLE_RESULTS, -3},
+      {"network game left without results", [] { net_game_ended = 1, net_show_race_results = 1; },
+       FE_STATE_MENU, -3},
+      {"settings changed after a championship",
+       [] { settings_dirty = 1, game_mode = GAME_MODE_CHAMPIONSHIP; }, FE_STATE_MENU, 0},
+      {"pause menu asked for a course", [] { choose_course_requested = 1; }, FE_STATE_MENU, -2},
+      {"start-up", [] {}, FE_STATE_MENU, 0},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_game_ended = net_show_race_results = net_show_battle_results = 0;
+    net_race_result_count = net_battle_result_count = 0;
+    fe_course_screen = course_screen;
+    fe_saved_selection[course_screen] = 2;
+    c.setup();
+    const int mode = race_results.mode;
+    enter_front_end();
+    const int want = c.screen == -1   ? fe_best_times_screen
+                     : c.screen == -2 ? course_screen
+                     : c.screen == -3 ? fe_network_screen
+                                      : c.screen;
+    EXPECT_EQ(fe_state, c.state) << c.name;
+    EXPECT_EQ(fe_screen, want) << c.name;
+    EXPECT_EQ(fe_view_x, 640 * gui_screens[want].grid_x) << c.name;
+    EXPECT_EQ(fe_view_y, 416 * gui_screens[want].grid_y) << c.name;
+    EXPECT_EQ(results_ready, 0) << c.name;
+    EXPECT_EQ(net_game_ended, 0) << c.name;
+    EXPECT_EQ(choose_course_requested, 0) << c.name;
+    EXPECT_EQ(fe_music_choice, 2u);
+    if (c.state == FE_STATE_INITIALS) {
+      EXPECT_EQ(fe_bt_column, race_results.bt_column) << c.name;
+      EXPECT_EQ(fe_bt_row, race_results.vehicle_class + (mode == GAME_MODE_SPLIT_RACE ? 3 : 0)) << c.name;
+      EXPECT_EQ(fe_initials_pos[0], 0);
+    }
+    if (c.state == FE_STATE_RESULTS) {
+      EXPECT_EQ(fe_result_page, 1u);
+    }
+    if (c.screen == -2 && c.state == FE_STATE_MENU && choose_course_requested == 0 &&
+        mode != GAME_MODE_SPLIT_BATTLE) {
+      EXPECT_EQ(fe_selection, 2) << c.name;
+    }
+  }
+  // A lost championship shows the closing picture on page 5.
+  reset_race_state();
+  results_ready = 1;
+  race_results.mode = GAME_MODE_CHAMPIONSHIP;
+  enter_front_end();
+  EXPECT_NE(fe_over_picture, nullptr);
+  EXPECT_EQ(fe_over_width, 256);
+}
+
+TEST_F(FeTest, MessageTimersCountTheFrameTime) {
+  fe_set_message("A\0B");
+  std::strcpy(fe_message_line2, "B");
+  fe_message_ms = 3000;
+  fe_state = FE_STATE_MESSAGE;
+  for (int i = 0; i < 149; i++) pass();
+  EXPECT_EQ(fe_state, FE_STATE_MESSAGE);
+  pass();
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  EXPECT_EQ(fe_message_line2[0], 0);
+  // Frames, not milliseconds.
+  fe_state = FE_STATE_MESSAGE_ACTION;
+  fe_pending_action = 0;
+  fe_message_frames = 3;
+  pass(100);
+  pass(100);
+  EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION);
+  pass(100);
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  // The chain: its own message for its time, then the session-search message for 3 frames.
+  fe_state = FE_STATE_MESSAGE_CHAIN;
+  fe_message_ms = 1000;
+  fe_pending_action = 10;
+  for (int i = 0; i < 50; i++) pass();
+  EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION);
+  EXPECT_STREQ(fe_message_line1, gui_text(144));
+  EXPECT_EQ(fe_message_frames, 3);
+  for (int i = 0; i < 3; i++) pass();
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  EXPECT_EQ(fe_session_choice, -1);
+}
+
+TEST_F(FeTest, MessageLines) {
+  char text[80] = {};
+  std::memcpy(text, "FIRST\0SECOND", 13);
+  fe_set_message(text);
+  EXPECT_STREQ(fe_message_line1, "FIRST");
+  EXPECT_STREQ(fe_message_line2, "SECOND");
+  char full[80];
+  std::memset(full, 'x', 79);
+  full[79] = 0;
+  fe_set_message(full);
+  EXPECT_EQ(std::strlen(fe_message_line1), 79u);
+  EXPECT_EQ(fe_message_line2[0], 0);
+}
+
+TEST_F(FeTest, FadesRunOnTheFrameTime) {
+  fe_state = FE_STATE_FADE_IN;
+  fe_fade = 0;
+  for (int i = 0; i < 12; i++) pass();
+  EXPECT_EQ(fe_state, FE_STATE_FADE_IN);
+  EXPECT_EQ(fe_fade, 240);
+  pass();
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  EXPECT_EQ(fe_fade, 256);
+  fe_state = FE_STATE_FADE_OUT;
+  fe_bt_next_column = 2;
+  fe_bt_next_row = 1;
+  for (int i = 0; i < 12; i++) pass();
+  EXPECT_EQ(fe_state, FE_STATE_FADE_OUT);
+  pass();
+  EXPECT_EQ(fe_state, FE_STATE_FADE_IN);
+  EXPECT_EQ(fe_fade, 0);
+  EXPECT_EQ(fe_bt_column, 2);
+  EXPECT_EQ(fe_bt_row, 1);
+}
+
+// A move one cell to the right: 436 per ms, 638 pixels after 375 ms, the goal clamped and the
+// screen entered in the frame that passes 375.78 ms.
+TEST_F(FeTest, ScrollArrivesPast375Milliseconds) {
+  int right = -1;
+  for (int i = 0; i < gui_screen_count; i++)
+    if (gui_screens[i].grid_x == 1 && gui_screens[i].grid_y == 0) right = i;
+  ASSERT_GT(right, 0);
+  fe_goto_screen(right, 1);
+  EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+  EXPECT_EQ(fe_screen, 0);
+  for (int i = 0; i < 375; i++) {
+    game_frame_ms = 1;
+    fe_tick();
+  }
+  EXPECT_EQ(fe_view_x, 638);
+  EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+  game_frame_ms = 1;
+  fe_tick();
+  EXPECT_EQ(fe_view_x, 640);
+  EXPECT_EQ(fe_view_y, 0);
+  EXPECT_EQ(fe_screen, right);
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  // The same screen: no move, no state change.
+  fe_goto_screen(right, 1);
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  EXPECT_EQ(fe_view_x, 640);
+}
+
+TEST_F(FeTest, QuitBoxOpensOnStayWhileEscapeIsHeld) {
+  const int esc = row_of(7), enter = row_of(21), left = row_of(17);
+  key(esc, 1);
+  pass();
+  EXPECT_EQ(fe_state, FE_STATE_QUIT_CONFIRM);
+  EXPECT_EQ(fe_quit_choice, 1u);
+  pass();
+  pass();
+  key(esc, 0);
+  pass();
+  EXPECT_EQ(fe_state, FE_STATE_QUIT_CONFIRM);
+  key(enter, 1);
+  pass();
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  EXPECT_EQ(quit_flag, 0);
+  key(enter, 0);
+  pass();
+  key(esc, 1);
+  pass();
+  key(esc, 0);
+  key(left, 1);
+  pass();
+  EXPECT_EQ(fe_quit_choice, 0u);
+  key(left, 0);
+  key(enter, 1);
+  pass();
+  EXPECT_EQ(quit_flag, 1);
+}
+
+TEST_F(FeTest, PendingActions) {
+  struct Case {
+    uint32_t action;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {0, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
+      {4, [] { EXPECT_EQ(quit_flag, 1); }},
+      {5, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
+      {6,
+       [] {
+         EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION);
+         EXPECT_EQ(fe_message_frames, 2);
+         EXPECT_EQ(fe_pending_action, 0u);
+         EXPECT_EQ(music_track, int(fe_music_choice));
+       }},
+      {23,
+       [] {
+         EXPECT_EQ(fe_state, FE_STATE_MENU);
+         EXPECT_EQ(fe_screen, 0);
+         EXPECT_EQ(fe_view_x, 0);
+       }},
+      {1,
+       [] {
+         // No settings file in the sample: the failure message for 3000 ms.
+         EXPECT_EQ(fe_state, FE_STATE_MESSAGE);
+         EXPECT_STREQ(fe_message_line1, gui_text(101));
+         EXPECT_EQ(fe_message_ms, 3000);
+       }},
+      {2,
+       [] {
+         EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION);
+         EXPECT_EQ(fe_pending_action, 22u);
+         EXPECT_STREQ(fe_message_line1, gui_text(22));
+       }},
+      {99, [] { EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION); }},
+  };
+  for (const Case &c : cases) {
+    quit_flag = 0;
+    fe_screen = 3;
+    fe_view_x = 640;
+    fe_state = FE_STATE_MESSAGE_ACTION;
+    fe_pending_action = c.action;
+    fe_message_frames = 1;
+    pass();
+    c.check();
+  }
+}
+
+TEST_F(FeTest, PickScreenStartsTheRace500msAfterBothPicked) {
+  int pick = -1;
+  for (int i = 0; i < gui_screen_count; i++)
+    if (gui_screens[i].two_player) pick = i;
+  ASSERT_GT(pick, 0);
+  fe_screen = pick;
+  fe_view_at(pick);
+  const int enter = row_of(21), right = row_of(18);
+  tap(enter);  // player 1 picks tank 1
+  EXPECT_EQ(fe_picked_1, 1u);
+  EXPECT_EQ(tank_number_p1, 1);
+  tap(right);  // now the menu keys move player 2
+  EXPECT_EQ(fe_pick_2, 1);
+  EXPECT_EQ(fe_pick_1, 0);
+  tap(enter);
+  EXPECT_EQ(fe_picked_2, 1u);
+  EXPECT_EQ(tank_number_p2, 2);
+  EXPECT_STREQ(tank_file_p2, "tank2.dat");
+  EXPECT_EQ(race_start_pending, 0);
+  EXPECT_EQ(fe_pick_start_ms, 20);  // the release frame after the pick
+  for (int i = 0; i < 23; i++) pass();
+  EXPECT_EQ(race_start_pending, 0);
+  pass();
+  EXPECT_EQ(race_start_pending, 1);
+  EXPECT_TRUE(game_mode == GAME_MODE_SPLIT_RACE || game_mode == GAME_MODE_SPLIT_BATTLE);
+}

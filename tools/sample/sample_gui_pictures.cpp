@@ -1,0 +1,477 @@
+// The rest of the sample menus: the character map, the menu sprites and paper tiles (".SUR"
+// pictures in the "GUI" folder), the result-page pictures, the credits texts and the extra race
+// courses (copies of the sample circuit under the other courses' names).
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/sample/sample_gui_font.h"
+#include "tools/sample/sample_gui_local.h"
+
+namespace {
+
+uint32_t rgb(int r, int g, int b, int a = 255) {
+  return uint32_t(a) << 24 | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
+}
+constexpr uint32_t CLEAR = 0;
+
+const sample_gui_glyph *glyph(uint8_t c) {
+  for (const sample_gui_glyph &g : sample_gui_glyphs)
+    if (g.code == c) return &g;
+  return nullptr;
+}
+
+struct Canvas {
+  int w, h;
+  std::vector<uint32_t> px;
+  Canvas(int width, int height, uint32_t fill)
+      : w(width), h(height), px(size_t(width) * size_t(height), fill) {}
+  void set(int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * size_t(w) + size_t(x)] = c;
+  }
+  void box(int x0, int y0, int bw, int bh, uint32_t c) {
+    for (int y = y0; y < y0 + bh; y++)
+      for (int x = x0; x < x0 + bw; x++) set(x, y, c);
+  }
+  void frame(int x0, int y0, int bw, int bh, int t, uint32_t c) {
+    box(x0, y0, bw, t, c);
+    box(x0, y0 + bh - t, bw, t, c);
+    box(x0, y0, t, bh, c);
+    box(x0 + bw - t, y0, t, bh, c);
+  }
+  void disc(int cx, int cy, int r, uint32_t c) {
+    for (int y = cy - r; y <= cy + r; y++)
+      for (int x = cx - r; x <= cx + r; x++)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) set(x, y, c);
+  }
+  void ring(int cx, int cy, int r0, int r1, uint32_t c) {
+    for (int y = cy - r1; y <= cy + r1; y++)
+      for (int x = cx - r1; x <= cx + r1; x++) {
+        const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d <= r1 * r1 && d >= r0 * r0) set(x, y, c);
+      }
+  }
+  // A soft spot whose brightness falls from the centre to radius r.
+  void glow(int cx, int cy, int r, int cr, int cg, int cb) {
+    for (int y = cy - r; y <= cy + r; y++)
+      for (int x = cx - r; x <= cx + r; x++) {
+        const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 >= r * r) continue;
+        const int a = 255 - 255 * d2 / (r * r);
+        set(x, y, rgb(cr * a / 255, cg * a / 255, cb * a / 255, 255));
+      }
+  }
+  // Text in the menu font, one pixel per glyph pixel (scale 2 doubles it).
+  int text(int x, int y, const std::string &s, uint32_t c, int scale = 1) {
+    for (unsigned char ch : s) {
+      const sample_gui_glyph *g = glyph(ch);
+      if (!g) {
+        x += 6 * scale;
+        continue;
+      }
+      for (int r = 0; r < 16; r++)
+        for (int col = 0; col < 16; col++)
+          if (g->rows[r] & (0x8000 >> col)) box(x + col * scale, y + r * scale, scale, scale, c);
+      x += g->advance * scale;
+    }
+    return x;
+  }
+  int text_width(const std::string &s, int scale = 1) const {
+    int x = 0;
+    for (unsigned char ch : s) {
+      const sample_gui_glyph *g = glyph(ch);
+      x += (g ? g->advance : 6) * scale;
+    }
+    return x;
+  }
+  void label(int x0, int y0, int bw, int bh, const std::string &s, uint32_t c, int scale = 1) {
+    text(x0 + (bw - text_width(s, scale)) / 2, y0 + (bh - 16 * scale) / 2, s, c, scale);
+  }
+};
+
+struct Out {
+  std::string dir;
+  bool ok = true;
+  // GUI\name.SUR, true colour, colour-keyed when key is set (transparent texels are skipped).
+  void picture(const std::string &name, const Canvas &c, bool key = true) {
+    sample_sur sur;
+    sur.name = name;
+    sur.width = uint16_t(c.w);
+    sur.height = uint16_t(c.h);
+    sur.flags = key ? 1 : 0;
+    sur.formats = {{2, 2, 0, 0, "", nullptr}};
+    const Canvas copy = c;
+    sur.texel = [copy](int level, int x, int y) -> uint32_t {
+      if (level != 0 || x < 0 || y < 0 || x >= copy.w || y >= copy.h) return 0;
+      return copy.px[size_t(y) * size_t(copy.w) + size_t(x)];
+    };
+    ok &= sample_write_file(dir + "/GUI/" + name + ".SUR", sample_sur_bytes(sur));
+  }
+};
+
+const uint32_t WHITE = rgb(255, 255, 255), BLACK = rgb(0, 0, 0);
+const uint32_t YELLOW = rgb(190, 175, 22), DARK = rgb(40, 36, 30);
+
+// A glyph sheet: code c in the 16 x 16 cell (c mod 16, c / 16).
+Canvas font_sheet(uint32_t colour) {
+  Canvas c(256, 256, CLEAR);
+  for (const sample_gui_glyph &g : sample_gui_glyphs)
+    for (int r = 0; r < 16; r++)
+      for (int col = 0; col < 16; col++)
+        if (g.rows[r] & (0x8000 >> col)) c.set(16 * (g.code % 16) + col, 16 * (g.code / 16) + r, colour);
+  return c;
+}
+
+void write_sprites(Out &o) {
+  // Logo pieces of the top bar.
+  {
+    Canvas c(128, 128, CLEAR);
+    c.box(0, 0, 96, 32, DARK);
+    c.label(0, 0, 96, 32, "KRAVOLT", rgb(255, 220, 60), 1);
+    c.box(0, 40, 96, 24, rgb(120, 20, 20));
+    c.label(0, 40, 96, 24, "TANK RACING", WHITE);
+    c.disc(24, 112, 14, rgb(255, 200, 0));
+    c.disc(24, 112, 8, rgb(120, 20, 20));
+    o.picture("glogo", c);
+  }
+  o.picture("gfont", font_sheet(WHITE));
+  {
+    Canvas c = font_sheet(WHITE);
+    // The top bar's edge strip lives in this sheet at (0, 54), 64 x 10.
+    c.box(0, 54, 64, 10, CLEAR);
+    c.box(0, 54, 64, 4, rgb(120, 110, 14));
+    c.box(0, 58, 64, 2, BLACK);
+    o.picture("gfont2b", c);
+  }
+  o.picture("gfont3", font_sheet(rgb(255, 230, 120)));
+  // Bubbles and glow.
+  {
+    Canvas b(128, 128, CLEAR);
+    b.disc(64, 64, 60, rgb(40, 70, 160));
+    b.disc(64, 64, 54, rgb(110, 140, 200));
+    b.disc(46, 40, 9, rgb(170, 195, 235));
+    o.picture("bubble", b);
+    Canvas c(128, 128, CLEAR);
+    c.ring(64, 64, 54, 60, rgb(40, 70, 160));
+    o.picture("bubclear", c);
+    Canvas g(128, 128, CLEAR);
+    g.disc(64, 64, 60, rgb(90, 90, 90));
+    g.disc(64, 64, 54, rgb(150, 150, 150));
+    o.picture("gbubble", g);
+    Canvas glow(128, 128, CLEAR);
+    glow.glow(64, 64, 63, 255, 255, 255);
+    o.picture("bglow", glow);
+  }
+  // Player markers.
+  const char *markers[4][2] = {{"1play", "1"}, {"2play", "2"}, {"1plays", "1"}, {"2plays", "2"}};
+  for (int k = 0; k < 4; k++) {
+    Canvas c(64, 64, CLEAR);
+    const uint32_t col = k % 2 == 0 ? rgb(220, 30, 30) : rgb(30, 60, 220);
+    c.disc(16, 16, 14, col);
+    if (k >= 2) c.ring(16, 16, 14, 16, WHITE);
+    c.label(0, 0, 32, 32, markers[k][1], WHITE);
+    o.picture(markers[k][0], c);
+  }
+  // Widget parts.
+  {
+    Canvas knob(64, 64, CLEAR);
+    knob.box(22, 10, 20, 44, rgb(200, 200, 210));
+    knob.frame(22, 10, 20, 44, 2, BLACK);
+    o.picture("slider", knob);
+    Canvas bar(64, 64, CLEAR);
+    bar.box(0, 24, 64, 16, rgb(60, 60, 70));
+    bar.box(0, 22, 64, 2, BLACK);
+    bar.box(0, 40, 64, 2, BLACK);
+    bar.box(4, 18, 6, 28, rgb(150, 150, 160));
+    bar.box(54, 18, 6, 28, rgb(150, 150, 160));
+    o.picture("bar", bar);
+    Canvas ud(64, 64, CLEAR);
+    for (int i = 0; i < 20; i++) {
+      ud.box(32 - i, 6 + i, 2 * i, 1, rgb(255, 210, 40));
+      ud.box(32 - i, 57 - i, 2 * i, 1, rgb(255, 210, 40));
+    }
+    o.picture("arrowud", ud);
+    Canvas rl(64, 64, CLEAR);
+    for (int i = 0; i < 20; i++) {
+      rl.box(6 + i, 32 - i, 1, 2 * i, rgb(255, 210, 40));
+      rl.box(57 - i, 32 - i, 1, 2 * i, rgb(255, 210, 40));
+    }
+    o.picture("arrowrl", rl);
+    Canvas trek(128, 128, CLEAR);
+    trek.box(2, 4, 124, 40, rgb(230, 225, 200));
+    trek.frame(2, 4, 124, 40, 3, rgb(40, 70, 160));
+    trek.frame(2, 50, 84, 44, 3, rgb(40, 70, 160));
+    o.picture("trek1", trek);
+    Canvas onoff(64, 64, CLEAR);
+    onoff.box(4, 4, 54, 24, rgb(40, 150, 40));
+    onoff.box(4, 36, 54, 24, rgb(170, 40, 40));
+    o.picture("onoff", onoff);
+  }
+  // Best-times markers.
+  {
+    Canvas e(64, 64, CLEAR);
+    e.frame(0, 0, 64, 32, 2, rgb(255, 210, 40));
+    o.picture("hienter", e);
+    Canvas p1(32, 32, CLEAR);
+    p1.label(0, 0, 32, 32, "P1", rgb(220, 30, 30));
+    o.picture("hip1", p1);
+    Canvas p2(32, 32, CLEAR);
+    p2.label(0, 0, 32, 32, "P2", rgb(30, 60, 220));
+    o.picture("hip2", p2);
+    Canvas sel(32, 32, CLEAR);
+    sel.ring(16, 16, 12, 15, rgb(255, 210, 40));
+    o.picture("hisel", sel);
+  }
+  // Course pictures: sky, ground and road in the course's colours with its name.
+  const struct {
+    const char *name, *title;
+    uint32_t sky, ground;
+  } crops[8] = {{"engcrop1", "ENGLAND", rgb(120, 170, 230), rgb(60, 140, 50)},
+                {"mexcrop", "MEXICO", rgb(250, 200, 120), rgb(200, 150, 80)},
+                {"swacrop1", "SWAMP", rgb(120, 140, 110), rgb(70, 90, 50)},
+                {"eastcrop", "FAR EAST", rgb(240, 160, 160), rgb(110, 150, 90)},
+                {"themcrop", "THEME PARK", rgb(140, 200, 250), rgb(220, 120, 200)},
+                {"biocrop", "BIO DOME", rgb(30, 60, 40), rgb(60, 180, 120)},
+                {"moncrop", "MONACO", rgb(90, 160, 240), rgb(170, 170, 170)},
+                {"circrop", "CIRCUIT", rgb(180, 200, 220), rgb(90, 120, 60)}};
+  for (const auto &cr : crops) {
+    Canvas c(128, 128, cr.sky);
+    c.box(0, 64, 128, 64, cr.ground);
+    for (int y = 64; y < 128; y++) {
+      const int half = 4 + (y - 64) * 40 / 64;
+      c.box(64 - half, y, 2 * half, 1, rgb(70, 70, 75));
+    }
+    c.label(0, 8, 128, 24, cr.title, WHITE);
+    o.picture(cr.name, c, false);
+  }
+  // The yes/no buttons: plain, under the cursor, chosen.
+  for (int k = 0; k < 3; k++) {
+    const uint32_t face[3] = {rgb(150, 150, 150), rgb(240, 220, 90), rgb(90, 220, 90)};
+    Canvas y(64, 64, CLEAR), n(64, 64, CLEAR);
+    y.disc(32, 32, 28, face[k]);
+    y.label(0, 0, 64, 64, "YES", BLACK);
+    n.disc(32, 32, 28, face[k]);
+    n.label(0, 0, 64, 64, "NO", BLACK);
+    o.picture("yes" + std::to_string(k + 1), y);
+    o.picture("no" + std::to_string(k + 1), n);
+  }
+  // Championship grid marker and award pictures.
+  {
+    Canvas t(32, 32, CLEAR);
+    t.box(4, 14, 24, 10, rgb(90, 110, 60));
+    t.box(10, 8, 12, 6, rgb(70, 90, 50));
+    t.box(20, 10, 12, 2, rgb(40, 40, 40));
+    t.box(3, 24, 26, 4, rgb(30, 30, 30));
+    o.picture("tankside", t);
+    Canvas g(32, 32, CLEAR);
+    g.glow(16, 16, 15, 255, 200, 60);
+    o.picture("tsglow", g);
+    const char *small[3] = {"rocket", "ufo32", "ice32"};
+    const uint32_t cols[3] = {rgb(220, 80, 40), rgb(120, 220, 120), rgb(160, 220, 255)};
+    for (int k = 0; k < 3; k++) {
+      Canvas c(32, 32, CLEAR);
+      c.disc(16, 16, 12, cols[k]);
+      o.picture(small[k], c);
+    }
+  }
+  // Team badges (large and small), language bubbles, tank pictures.
+  const uint32_t team_colours[5] = {rgb(200, 40, 40), rgb(40, 90, 200), rgb(230, 190, 30), rgb(40, 160, 60),
+                                    rgb(150, 60, 190)};
+  const char *team_letters[5] = {"M", "E", "K", "C", "?"};
+  for (int t = 0; t < 5; t++) {
+    Canvas big(64, 64, CLEAR);
+    big.disc(32, 32, 30, BLACK);
+    big.disc(32, 32, 27, team_colours[t]);
+    big.label(0, 0, 64, 64, team_letters[t], WHITE, 2);
+    o.picture("team" + std::to_string(t + 1), big);
+    Canvas mini(32, 32, CLEAR);
+    mini.disc(12, 12, 11, team_colours[t]);
+    mini.label(0, 0, 24, 24, team_letters[t], WHITE);
+    o.picture("team" + std::to_string(t + 1) + "m", mini);
+  }
+  const char *languages[5][2] = {
+      {"bubeng", "EN"}, {"bubfre", "FR"}, {"bubger", "DE"}, {"bubspa", "ES"}, {"bubita", "IT"}};
+  for (auto &l : languages) {
+    Canvas c(64, 64, CLEAR);
+    c.disc(32, 32, 30, rgb(40, 70, 160));
+    c.label(0, 0, 64, 64, l[1], WHITE, 2);
+    o.picture(l[0], c);
+  }
+  for (int n = 1; n <= 15; n++) {
+    Canvas c(64, 64, rgb(200, 210, 220));
+    const uint32_t body = team_colours[(n - 1) % 5];
+    c.box(8, 30, 48, 16, body);
+    c.box(20, 20, 22, 10, body);
+    c.box(40, 23, 22, 3, rgb(50, 50, 50));
+    c.box(6, 46, 52, 8, rgb(40, 40, 40));
+    for (int w = 0; w < 6; w++) c.disc(11 + 9 * w, 50, 3, rgb(120, 120, 120));
+    c.text(2, 2, std::to_string(n), BLACK);
+    o.picture("tank" + std::to_string(n), c, false);
+  }
+  {
+    Canvas m1(32, 32, CLEAR);
+    for (int i = 0; i < 10; i++) m1.box(4 + i, 16 - i, 1, 2 * i, rgb(255, 210, 40));
+    o.picture("mini1", m1);
+    Canvas m2(32, 32, CLEAR);
+    for (int i = 0; i < 10; i++) m2.box(4 + i, 16 - i, 1, 2 * i, rgb(120, 200, 255));
+    o.picture("mini2", m2);
+    Canvas hoop(32, 32, CLEAR);
+    hoop.ring(16, 16, 9, 14, WHITE);
+    hoop.disc(16, 16, 4, WHITE);
+    o.picture("hoop", hoop);
+    Canvas pip(32, 32, CLEAR);
+    pip.disc(7, 7, 6, rgb(255, 210, 40));
+    o.picture("bubmicro", pip);
+    Canvas err(64, 64, CLEAR);
+    for (int i = 0; i < 28; i++) err.box(32 - i, 4 + 2 * i, 2 * i, 2, rgb(230, 60, 40));
+    err.label(0, 20, 64, 40, "!", WHITE, 2);
+    o.picture("error", err);
+  }
+}
+
+// The paper tiles: four 64 x 64 quarters of a 128 x 128 pattern per style.
+void write_paper(Out &o) {
+  struct Style {
+    const char *names[4];
+    uint32_t base, line;
+    int kind;  // 0 ruled paper, 1 wood grain, 2 logo, 3 checks, 4 marble
+  };
+  // Mid-tone papers, so that white texts and black captions both read on them.
+  const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(62, 84, 112), rgb(84, 110, 146), 0},
+                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(52, 96, 92), rgb(72, 124, 118), 0},
+                           {{"wood1", "wood2", "wood3", "wood4"}, rgb(112, 72, 40), rgb(88, 56, 30), 1},
+                           {{"logo1", "logo2", "logo3", "logo4"}, rgb(70, 70, 86), rgb(120, 110, 30), 2},
+                           {{"reppap1", "", "", ""}, rgb(96, 64, 64), rgb(118, 82, 80), 3},
+                           {{"marb1", "marb2", "marb3", "marb4"}, rgb(96, 96, 104), rgb(128, 128, 140), 4}};
+  for (const Style &s : styles) {
+    Canvas whole(128, 128, s.base);
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 128; x++) {
+        bool line = false;
+        switch (s.kind) {
+          case 0: line = y % 16 == 15 || x == 12; break;
+          case 1: line = (y + (x * x / 97) % 7) % 9 == 0; break;
+          case 2:
+            line = ((x / 32 + y / 32) % 2 == 0) && (x % 32 > 8 && x % 32 < 24 && y % 32 > 8 && y % 32 < 24);
+            break;
+          case 3: line = (x / 8 + y / 8) % 2 == 0; break;
+          case 4: line = ((x * 7 + y * 13 + (x * y) / 29) % 37) < 3; break;
+        }
+        if (line) whole.set(x, y, s.line);
+      }
+    if (s.kind == 3) {
+      Canvas tile(64, 64, s.base);
+      for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) tile.set(x, y, whole.px[size_t(y) * 128 + size_t(x)]);
+      o.picture(s.names[0], tile, false);
+      continue;
+    }
+    for (int q = 0; q < 4; q++) {
+      Canvas tile(64, 64, s.base);
+      const int ox = 64 * (q % 2), oy = 64 * (q / 2);
+      for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) tile.set(x, y, whole.px[size_t(y + oy) * 128 + size_t(x + ox)]);
+      o.picture(s.names[q], tile, false);
+    }
+  }
+}
+
+// The picture of the last result page: a chequered flag with a line of text.
+void write_result_pictures(Out &o) {
+  const char *names[3][2] = {
+      {"over", "THE END OF THE ROAD"}, {"overfre", "FIN DE LA ROUTE"}, {"overspa", "FIN DEL CAMINO"}};
+  for (auto &n : names) {
+    Canvas c(256, 256, rgb(20, 20, 40));
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 256; x++)
+        if (((x / 16) + (y / 16)) % 2 == 0) c.set(x, y, WHITE);
+    c.label(0, 128, 256, 128, n[1], rgb(255, 210, 40));
+    o.picture(n[0], c, false);
+  }
+}
+
+void write_credits(const std::string &dir, bool &ok) {
+  const char *short_names[5] = {"engcred.txt", "frecred.txt", "gercred.txt", "spacred.txt", "itacred.txt"};
+  const char *end_names[5] = {"engcrede.txt", "frecrede.txt", "gercrede.txt", "spacrede.txt", "itacrede.txt"};
+  const char *titles[5] = {"KRAVOLT", "KRAVOLT", "KRAVOLT", "KRAVOLT", "KRAVOLT"};
+  const char *made[5] = {"Made by the Kravolt team",
+                         "R\xE9"
+                         "alis\xE9 par l'\xE9quipe Kravolt",
+                         "Vom Kravolt-Team", "Hecho por el equipo Kravolt", "Fatto dal team Kravolt"};
+  const char *roles[] = {"Programming", "Tanks and tracks", "Menus", "Sound and music", "Testing"};
+  const char *people[] = {"The engine crew", "The course crew", "The menu crew", "The sound crew",
+                          "Everyone who raced"};
+  for (int l = 0; l < 5; l++) {
+    std::string text = std::string(titles[l]) + "\r\n\r\n" + made[l] + "\r\n\r\n";
+    for (int k = 0; k < 5; k++) text += std::string(roles[k]) + "\r\n" + people[k] + "\r\n\r\n";
+    ok &= sample_write_text(dir + "/data/" + short_names[l], text);
+    std::string end = text;
+    for (int k = 0; k < 3; k++) end += "Thank you for playing\r\n\r\n";
+    end += "THE END\r\n";
+    ok &= sample_write_text(dir + "/data/" + end_names[l], end);
+  }
+}
+
+}  // namespace
+
+std::string sample_cmap_text() {
+  std::string out =
+      "# The menu fonts: \"character\" font u v advance, or \"special\" code font u v advance\n";
+  char line[96];
+  for (const sample_gui_glyph &g : sample_gui_glyphs) {
+    const int u = 16 * (g.code % 16), v = 16 * (g.code / 16);
+    if (g.code >= 128) {
+      snprintf(line, sizeof line, "\"special\" %d 0 %d %d %d\n", g.code, u, v, g.advance);
+    } else if (g.code == '"' || g.code == '\\') {
+      snprintf(line, sizeof line, "\"\\%c\" 0 %d %d %d\n", g.code, u, v, g.advance);
+    } else {
+      snprintf(line, sizeof line, "\"%c\" 0 %d %d %d\n", g.code, u, v, g.advance);
+    }
+    out += line;
+  }
+  return out;
+}
+
+bool sample_write_gui(const std::string &dir) {
+  bool ok = true;
+  const char *names[5] = {"guipceng.gui", "guipcfre.gui", "guipcger.gui", "guipcspa.gui", "guipcita.gui"};
+  for (int l = 1; l <= 5; l++)
+    ok &= sample_write_file(dir + "/GUI/" + names[l - 1], sample_gui_bytes(sample_gui_menus(l)));
+  ok &= sample_write_text(dir + "/GUI/cmap.dat", sample_cmap_text());
+  Out o{dir};
+  write_sprites(o);
+  write_paper(o);
+  write_result_pictures(o);
+  ok &= o.ok;
+  write_credits(dir, ok);
+  return ok;
+}
+
+bool sample_write_course_copies(const std::string &dir) {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(dir) / "levels" / "england";
+  if (!fs::is_directory(from)) return true;
+  const char *copies[5] = {"theme", "east", "bio", "monaco", "circuit"};
+  std::error_code ec;
+  for (const char *name : copies) {
+    const fs::path to = fs::path(dir) / "levels" / name;
+    fs::create_directories(to, ec);
+    const std::string abc = std::string(name).substr(0, 3);
+    for (const auto &entry : fs::directory_iterator(from, ec)) {
+      if (!entry.is_regular_file()) continue;
+      std::string file = entry.path().filename().string(), lower = file;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return char(tolower(c)); });
+      // Files named after the course take the new name; those named by its first three letters
+      // take the new course's three.
+      if (lower.rfind("england", 0) == 0)
+        file = name + file.substr(7);
+      else if (lower.rfind("eng", 0) == 0)
+        file = abc + file.substr(3);
+      fs::copy_file(entry.path(), to / file, fs::copy_options::overwrite_existing, ec);
+      if (ec) return false;
+    }
+  }
+  return true;
+}
