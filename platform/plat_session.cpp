@@ -54,7 +54,9 @@ void get_text(char *out, const uint8_t *p, int n) {
   out[n - 1] = 0;
 }
 void copy_text(char *out, const char *in, int n) {
-  std::snprintf(out, static_cast<size_t>(n), "%s", in ? in : "");
+  int i = 0;
+  for (; in && i + 1 < n && in[i]; i++) out[i] = in[i];
+  if (n > 0) out[i] = 0;
 }
 uint32_t now_ms() {
   using namespace std::chrono;

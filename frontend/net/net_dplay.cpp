@@ -39,7 +39,7 @@ int net_lobby_launched = 0;
 namespace {
 
 // Copies at most n - 1 characters and terminates.
-void copy_cut(char *out, const char *in, int n) { std::snprintf(out, static_cast<size_t>(n), "%s", in); }
+void copy_cut(char *out, const char *in, int n) { net_copy_text(out, in, static_cast<size_t>(n)); }
 
 // The description this machine created the session with.
 sPlatSessionDesc session_desc;

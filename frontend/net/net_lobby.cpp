@@ -205,7 +205,7 @@ int unpack_session_settings() {
   vehicle_class = static_cast<int>(cls);
   game_mode = (word & 1) ? GAME_MODE_NET_RACE : GAME_MODE_NET_BATTLE;
   net_option_flag = (word >> 3) & 1;
-  std::snprintf(course_name, sizeof course_name, "%s", course_table[course]);
+  net_copy_text(course_name, course_table[course], sizeof course_name);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // records, with their writers and readers. Messages are little-endian and packed, the u32 type
 // first; net_msg_check is the one gate every received message passes before a handler reads it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/fix.h"
@@ -60,6 +61,13 @@ inline int16_t net_get_i16(const uint8_t *p) { return static_cast<int16_t>(p[0] 
 inline void net_put16(uint8_t *p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Copies at most n - 1 characters of in and terminates (n > 0).
+inline void net_copy_text(char *out, const char *in, size_t n) {
+  size_t i = 0;
+  for (; in && i + 1 < n && in[i]; i++) out[i] = in[i];
+  out[i] = 0;
 }
 
 // ---- packed fields -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/base/ff.h"
 #include "core/base/stream.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_msg.h"
 #include "platform/plat_files.h"
 
 char netpref_player_name[16] = "Player";
@@ -68,9 +69,11 @@ static const char *chosen_label(const sNetPrefsChoice &c) {
 int netprefs_format(char *out, int size) {
   std::string text;
   for (const sNetPrefsEntry &e : netprefs_table) {
-    char key[32];
-    std::snprintf(key, sizeof key, "%23s ", e.name);
-    text += key;
+    // The key right-aligned in 23 columns, then a blank.
+    const size_t len = strnlen(e.name, sizeof e.name);
+    text.append(len < 23 ? 23 - len : 0, ' ');
+    text.append(e.name, len);
+    text += ' ';
     const char *value;
     if (e.kind == 0) {
       // A double quote would end the value early for other readers: it becomes a blank, in the
@@ -89,7 +92,7 @@ int netprefs_format(char *out, int size) {
     }
     text += "\"\n";
   }
-  std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
+  if (size > 0) net_copy_text(out, text.c_str(), static_cast<size_t>(size));
   return static_cast<int>(text.size());
 }
 
@@ -110,7 +113,7 @@ void netprefs_parse(const char *text, int size) {
     for (const sNetPrefsEntry &e : netprefs_table) {
       if (strcasecmp(word, e.name) != 0) continue;
       if (e.kind == 0) {
-        std::snprintf(e.text, e.size, "%s", value);
+        net_copy_text(e.text, value, e.size);
       } else {
         const sNetPrefsChoice &c = netprefs_choices[e.choice_list];
         for (int i = 0; i < c.count; i++)

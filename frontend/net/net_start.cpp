@@ -47,7 +47,7 @@ sNetServerMineList net_server_mine_lists[NET_MINE_LISTS];
 void net_publish_own_data();
 
 int net_start_game() {
-  std::snprintf(loaded_course_name, sizeof loaded_course_name, "%s", course_name);
+  net_copy_text(loaded_course_name, course_name, sizeof loaded_course_name);
   char folder[96];
   std::snprintf(folder, sizeof folder, "levels\\%.63s", course_name);
   set_level_root(folder);
