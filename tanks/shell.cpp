@@ -17,7 +17,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
-#include "game/weapons_needs.h"
+#include "game/storm.h"
 #include "graphics/gfx.h"
 #include "graphics/ground.h"
 #include "graphics/mesh.h"
