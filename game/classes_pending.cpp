@@ -17,8 +17,6 @@ static void placeholder_class(const char *name, const char *parent_name) {
 // PENDING(classes): each class's own registration creates it with its instance data, keeps the
 // record in its global and adds its handlers (and lists); until then each is its parent under
 // another name, with no data or handlers of its own.
-void register_powerup_class() { placeholder_class("Powerup", "Obstacle"); }
-void register_mine_class() { placeholder_class("Mine", "Obstacle"); }
 void register_bckgrdob_class() { placeholder_class("BckgrdOb", "GenObst"); }
 void register_smoker_class() { placeholder_class("Smoker", "KvWorld"); }
 void register_bomber_class() { placeholder_class("Bomber", "GenObst"); }
