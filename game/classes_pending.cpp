@@ -17,21 +17,8 @@ static void placeholder_class(const char *name, const char *parent_name) {
 // PENDING(classes): each class's own registration creates it with its instance data, keeps the
 // record in its global and adds its handlers (and lists); until then each is its parent under
 // another name, with no data or handlers of its own.
-void register_obstacle_class() { placeholder_class("Obstacle", "GenObst"); }
-void register_bounce_class() { placeholder_class("Bounce", "Obstacle"); }
-void register_spin_class() { placeholder_class("Spin", "Obstacle"); }
-void register_fall_class() { placeholder_class("Fall", "Obstacle"); }
-void register_mover_class() { placeholder_class("Mover", "Spin"); }
-void register_project_class() { placeholder_class("Project", "KvWorld"); }
-void register_shell_class() { placeholder_class("Shell", "Project"); }
-void register_crush_class() { placeholder_class("Crush", "Obstacle"); }
-void register_explode_class() { placeholder_class("Explode", "KvWorld"); }
-void register_powerup_class() { placeholder_class("Powerup", "Obstacle"); }
-void register_mine_class() { placeholder_class("Mine", "Obstacle"); }
-void register_ufo_class() { placeholder_class("Ufo", "KvWorld"); }
 void register_bckgrdob_class() { placeholder_class("BckgrdOb", "GenObst"); }
 void register_smoker_class() { placeholder_class("Smoker", "KvWorld"); }
-void register_closer_class() { placeholder_class("Closer", "Obstacle"); }
 void register_bomber_class() { placeholder_class("Bomber", "GenObst"); }
 void register_train_class() { placeholder_class("Train", "GenObst"); }
 void register_flock_class() { placeholder_class("Flock", "GenObst"); }
