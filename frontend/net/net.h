@@ -39,6 +39,11 @@ void save_netprefs();
 // 0: the program was not started by a lobby application (no lobby program exists here).
 int net_lobby_launch();
 
+// The results phase of a network game has begun (the HUD holds the finish view until then).
+extern int net_results_phase;
+// The player name of another player's tank (NetTank), or null for any other object.
+const char *nettank_owner_name(uint32_t tank);
+
 // ---- proxy classes (register_game_classes, after their parents) ---------------------------------
 void register_netmine_class();
 void register_netpower_class();
@@ -48,7 +53,7 @@ void register_nettank_class();
 // ---- course loading and the race ------------------------------------------------------------------
 void reset_netobj_ids();
 void net_reset_lists();
-void net_clear_object_table();  // empties net_powerup_table (course load)
+void net_clear_object_table();  // empties net_powerups (course load)
 int net_load_worldfile(const char *name, sFFRoot *root);
 void net_setup_local_tank();
 void net_reset_battle_counters();  // results phase, done flag and race result count := 0
@@ -79,10 +84,9 @@ uint32_t net_hash_lookup(uint32_t player, uint8_t netobj_id);
 extern sList *net_own_shells;
 extern sList *net_remote_shells;
 
-// ---- power-ups of the host ---------------------------------------------------------------------
-constexpr int NET_POWERUP_TABLE = 256;
-extern sList *net_powerup_list;                        // the host's networked Powerups
-extern uint32_t net_powerup_table[NET_POWERUP_TABLE];  // power-up index -> object id
+// ---- networked power-ups (the weapons keep them: tanks/powerup.h) -------------------------------
+// net_powerup_list: the host's networked Powerups; net_powerups: power-up index (0-63) -> object
+// id, on the host its Powerups, on a client the NetPowers of the host's object list.
 
 // ---- mines --------------------------------------------------------------------------------------
 void net_send_mine_created(uint8_t netobj_id, int32_t x, int32_t z, int electro);

@@ -9,11 +9,12 @@
 #include "core/objects.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
+#include "frontend/net/net_proxy.h"
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
-#include "tanks/net_needs.h"
+#include "tanks/powerup.h"
 #include "tanks/tank.h"
 
 uint32_t net_player_states[NET_MAX_PLAYERS];
@@ -153,7 +154,7 @@ void net_host_battle_over_ack(int index) {
 }
 
 void net_host_powerup_taken(const uint8_t *msg) {
-  if (const uint32_t id = net_powerup_table[msg[4]]) msg_send(id, MSG_NET_TAKEN);
+  if (const uint32_t id = net_powerups[msg[4]]) msg_send(id, MSG_NET_TAKEN);
 }
 
 sList *find_server_mines_list(uint32_t owner) {

@@ -15,8 +15,9 @@
 #include "game/mainloop.h"
 #include "game/net_needs.h"
 #include "game/race.h"
-#include "tanks/net_needs.h"
+#include "tanks/mine.h"
 #include "tanks/obparams.h"
+#include "tanks/powerup.h"
 #include "tanks/tank.h"
 
 uint32_t net_tank_players[NET_MAX_PLAYERS];
@@ -129,7 +130,7 @@ void net_client_receive(int, const uint8_t *msg, int size) {
     case NETMSG_WORLD_STATE:
       if (net_is_host) break;
       for (int i = 0; i < NET_MAX_NET_POWERUPS; i++) {
-        if (!net_powerup_table[i]) continue;
+        if (!net_powerups[i]) continue;
         const uint32_t mask = net_get32(msg + (i < 32 ? 4 : 8));
         netpower_set_live(i, (mask >> (i & 31)) & 1);
       }

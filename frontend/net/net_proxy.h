@@ -38,3 +38,12 @@ void netpower_set_live(int index, int live);
 
 // ---- NetMine -------------------------------------------------------------------------------------
 uint32_t new_netmine(const sNetMineRecord *record);
+
+// ---- the weapons' network fields -----------------------------------------------------------------
+// A networked Powerup's object-list entry (position, power-up index, kind); 1 while it is on the
+// track, else 0 (also for an object that is no Powerup).
+int powerup_net_entry(uint32_t id, sNetPowerupEntry *out);
+// 1 when the object is a Mine or a NetMine, with its owner, network id and network state.
+int mine_net_info(uint32_t id, uint32_t *owner, uint8_t *netobj_id, uint32_t *net_state);
+// Sets a mine's network state (0 announced, 1 confirmed, 2 gone off here and reported).
+void mine_set_net_state(uint32_t id, uint32_t state);

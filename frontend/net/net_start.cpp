@@ -25,6 +25,7 @@
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/texture.h"
+#include "tanks/powerup.h"
 #include "tanks/tank.h"
 
 sNetStartPos net_start_positions[NET_MAX_START_POSITIONS];
@@ -40,8 +41,6 @@ int net_client_wait_ms = 0;
 int net_object_list_received = 0;
 sList *net_own_shells = nullptr;
 sList *net_remote_shells = nullptr;
-sList *net_powerup_list = nullptr;
-uint32_t net_powerup_table[NET_POWERUP_TABLE];
 sNetServerMineList net_server_mine_lists[NET_MINE_LISTS];
 
 void net_publish_own_data();
@@ -208,11 +207,7 @@ void net_reset_lists() {
   list_clear(net_remote_shells);
 }
 
-void net_clear_object_table() {
-  std::memset(net_powerup_table, 0, sizeof net_powerup_table);
-  if (!net_powerup_list) net_powerup_list = list_new();
-  list_clear(net_powerup_list);
-}
+void net_clear_object_table() { std::memset(net_powerups, 0, sizeof net_powerups); }
 
 void net_reset_battle_counters() {
   net_results_phase = 0;

@@ -168,6 +168,11 @@ void register_nettank_class() {
 
 int nettank_is(uint32_t id) { return nettank(id) != nullptr; }
 
+const char *nettank_owner_name(uint32_t id) {
+  const sNetTank *n = id ? nettank(id) : nullptr;
+  return n ? n->net.owner_name : nullptr;
+}
+
 uint32_t nettank_owner(uint32_t id) {
   const sNetTank *n = nettank(id);
   return n ? n->net.owner : 0;
