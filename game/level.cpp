@@ -294,16 +294,14 @@ static void load_world_files(const char *name) {
 void load_level(const char *name) {
   if (!name) name = "";
   std::printf("Loading level\n");
-  const uint32_t started = clock_last_tick;
-  (void)started;
-  // 1. Race flags.
+  // The race's flags start afresh.
   leave_race_requested = 0;
   beacon_clear_state();
   hud_extra_line = 0;
   tv_current_camera = 0;
   idle_time = 0;
   if (network_mode()) option_words[4] = 0;
-  // 2-4.
+  // The course's root and its loading picture.
   cd_stop(0);
   std::snprintf(loaded_course_name, sizeof loaded_course_name, "%s", name);
   char path[LEVEL_FILE_NAME];
@@ -313,7 +311,7 @@ void load_level(const char *name) {
   level_picture_name(loaded_course_name, picture);
   show_picture(picture);
   loading_bar_step = 0;
-  // 5.
+  // From the menus the race's hook goes in; over a loaded course that course goes first.
   if (level_loaded == 0) {
     free_textures(TEX_LEVEL);
     frame_hook = race_frame;
@@ -323,7 +321,7 @@ void load_level(const char *name) {
     unload_level();
     race_reset_flags();
   }
-  // 6-7.
+  // The course's index and the class's tank folder.
   race_over_time = 0;
   find_level(loaded_course_name);
   if (tank_root) ff_close_root(tank_root);
@@ -331,9 +329,8 @@ void load_level(const char *name) {
                            : vehicle_class == 2 ? "tanks\\gold"
                                                 : "tanks\\bronze",
                            ff_cwd_dir);
-  // 8.
   load_texture_sets(loaded_course_name);
-  // 9. Geometry.
+  // Geometry, and the grids that need it.
   std::printf("List initialisation\n");
   level_load_step();
   char file[LEVEL_FILE_NAME];
@@ -343,7 +340,7 @@ void load_level(const char *name) {
   scenery_shape_list = load_bsm(file, &bsm_size);
   obstacle_grid_init();
   waypoint_grid_build();
-  // 10. Bio's second sky.
+  // Bio's second sky.
   level_load_step();
   sky_bio_course = course_is(loaded_course_name, "bio");
   if (sky_bio_course) {
@@ -354,7 +351,7 @@ void load_level(const char *name) {
     load_background(moon);
     std::memcpy(moon_sky_backup, background_table, sizeof background_table);
   }
-  // 11. Sounds.
+  // Sounds.
   if (option_words[3] != sound_set_loaded) {
     gsound_free_all();
     gsound_load_effects();
@@ -376,7 +373,7 @@ void load_level(const char *name) {
       std::snprintf(horn, sizeof horn, "blowhorn");
     game_sounds[GSND_HORN_P2] = gsound_load(horn, GSOUND_LIST_COURSE);
   }
-  // 12. Background.
+  // Background.
   std::printf("Loading background\n");
   level_background_name(loaded_course_name, file);
   load_background(file);
@@ -384,7 +381,7 @@ void load_level(const char *name) {
     std::memcpy(normal_sky_backup, background_table, sizeof background_table);
     moon_sky_shown = 0;
   }
-  // 13-15. Sprites and shapes.
+  // Sprites and shapes.
   load_level_sprites();
   load_ingame_shapes();
   std::printf("Loading level shape set\n");
@@ -394,7 +391,7 @@ void load_level(const char *name) {
   std::printf("Loading tank shape set\n");
   level_load_step();
   load_shape_set(vehicle_class == 1 ? "TANKS.SS" : vehicle_class == 2 ? "TANKG.SS" : "TANKB.SS", tank_root);
-  // 16. Objects from here on keep their data in level memory.
+  // Objects from here on keep their data in level memory.
   level_load_step();
   level_static_mode = 1;
   if (game_mode != GAME_MODE_SPLIT_BATTLE)
@@ -405,9 +402,9 @@ void load_level(const char *name) {
   if (course_index == 4) bounce_load_umbrella();
   backwards_check_marked = 0;
   tv_after_death = 0;
-  // 17. World files.
+  // World files.
   load_world_files(loaded_course_name);
-  // 18. Effects.
+  // Effects.
   storm_restore_sky();
   load_texture("cloudy", TEX_INGAME);
   load_texture((gfx_render_flags & 0x8000u) ? "smoke2" : "pcsmoke", TEX_INGAME);
@@ -430,7 +427,7 @@ void load_level(const char *name) {
     tank_headlight_course = course_is(loaded_course_name, "circuit");
   }
   load_tank_glows();
-  // 19. Tanks.
+  // Tanks.
   if (net_in_session) {
     if (!net_dedicated) net_setup_local_tank();
     net_reset_battle_counters();
@@ -449,7 +446,6 @@ void load_level(const char *name) {
         if (cls->instance_size >= static_cast<int32_t>(sizeof(sTank)))
           tank_data(race_tanks[slot])->race_slot = static_cast<uint8_t>(slot);
   }
-  // 20-21.
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) init_race_progress();
   if (game_mode == GAME_MODE_CHAMPIONSHIP || (game_mode == GAME_MODE_SINGLE_RACE && !demo_mode))
     new_takeover_aitank();
@@ -457,19 +453,18 @@ void load_level(const char *name) {
     shadow_ai_tank = 0;
   ai_takeover_pending = 0;
   level_static_mode = 0;
-  // 22. The race starts black and fades in.
+  // The race starts black and fades in.
   hud_layout();
   fade_out_time = 0;
   fade_in_time = RACE_FADE_IN_MS;
   both_tints(1, 255);
-  // 23. Music.
+  // Music.
   const int tracks = cd_last_track;
   const int track = level_choose_music(tracks, static_cast<uint32_t>(race_random()));
   if (tracks >= 2) music_more_than_five = tracks > 5;
   music_choice = track;
   if (music_choice > 1) cd_play_track(music_choice);
   music_track = music_choice;
-  // 24.
   clock_init();
   hud_start_countdown();
   hud_reset();
@@ -479,7 +474,7 @@ void load_level(const char *name) {
     const sVector origin = {0, 0, 0};
     set_view_camera(view, &origin, &fix_identity);
   }
-  // 25. A network game waits for every player first.
+  // A network game waits for every player first.
   if (net_in_session) {
     reset_netobj_ids();
     net_reset_lists();

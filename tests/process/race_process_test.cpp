@@ -29,10 +29,11 @@ uint32_t u32(const std::vector<uint8_t> &b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-ProcessResult run_game(const std::string &dir, const std::string &script, const std::vector<std::string> &args,
-                       int signal_after_ms) {
+ProcessResult run_game(const std::string &dir, const std::string &script,
+                       const std::vector<std::string> &args, int signal_after_ms) {
   std::ofstream(dir + "/script.txt") << script;
-  std::vector<std::string> argv = {"/usr/bin/env", "KRAVOLT_TEST_SCRIPT=" + dir + "/script.txt", KV_GAME_BINARY};
+  std::vector<std::string> argv = {"/usr/bin/env", "KRAVOLT_TEST_SCRIPT=" + dir + "/script.txt",
+                                   KV_GAME_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, dir, signal_after_ms, 120000);
 }

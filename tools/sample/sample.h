@@ -427,3 +427,6 @@ bool sample_write_gui(const std::string &dir);
 // Copies the sample circuit "levels\england" to "theme", "east", "bio", "monaco" and "circuit",
 // renaming its files after each course (written last, after every course writer).
 bool sample_write_course_copies(const std::string &dir);
+// The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
+// " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
+std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);
