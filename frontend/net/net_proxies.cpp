@@ -4,22 +4,22 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/clock.h"
 #include "core/objects.h"
+#include "core/world.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_proxy.h"
-#include "core/clock.h"
-#include "core/world.h"
 #include "game/classes.h"
 #include "game/gsound.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "graphics/ground.h"
-#include "tanks/weapons_local.h"
 #include "graphics/render.h"
 #include "tanks/mine.h"
 #include "tanks/shell.h"
 #include "tanks/tank.h"
+#include "tanks/weapons_local.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ RemoteShell *remote_shell(uint32_t id) {
   return nullptr;
 }
 
-
 int netshell_kill(uint32_t id, intptr_t, intptr_t) {
   const int result = super_call(shell_class, id);
   if (net_remote_shells) list_remove(id, net_remote_shells);
@@ -78,7 +77,9 @@ int netshell_read(uint32_t id, intptr_t a, intptr_t) {
   return 0;
 }
 
-int32_t sar_step(int32_t v, int32_t dt, int shift) { return static_cast<int32_t>((static_cast<int64_t>(v) * dt) >> shift); }
+int32_t sar_step(int32_t v, int32_t dt, int shift) {
+  return static_cast<int32_t>((static_cast<int64_t>(v) * dt) >> shift);
+}
 
 int netshell_update(uint32_t id, intptr_t, intptr_t) {
   sShellData *s = shell_data(id);
