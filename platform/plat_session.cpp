@@ -549,7 +549,7 @@ int op_set_data(sPlatSession *ps, uint32_t id, const void *data, int size) {
   Player *p = find_player(s, id);
   if (!p || !p->local || size < 0 || size > PLAT_PLAYER_DATA) return PLAT_FAILED;
   std::memset(p->data, 0, sizeof p->data);
-  std::memcpy(p->data, data, static_cast<size_t>(size));
+  if (size > 0) std::memcpy(p->data, data, static_cast<size_t>(size));
   p->data_len = static_cast<uint8_t>(size);
   if (s->hosting) {
     broadcast_state(s, true, false);
@@ -615,7 +615,7 @@ int op_receive(sPlatSession *ps, uint32_t *from, uint32_t *to, void *buf, int *s
   }
   *from = q.from;
   *to = q.to;
-  std::memcpy(buf, q.bytes.data(), q.bytes.size());
+  if (n > 0) std::memcpy(buf, q.bytes.data(), q.bytes.size());  // an empty message is a message too
   *size = n;
   s->queue.pop_front();
   return PLAT_OK;

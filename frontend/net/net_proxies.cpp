@@ -134,7 +134,7 @@ sClass *netmine_class = nullptr;
 sClass *netpower_class = nullptr;
 
 void register_netmine_class() { netmine_class = proxy_class("NetMine", "Mine"); }
-// PENDING(weapons): NetPower's own handlers (a pick-up reported to the host, the host's live bits,
+// PENDING(net): NetPower's own handlers (a pick-up reported to the host, the host's live bits,
 // its 5000 ms of hiding) need the crates' shown and taken states, which the weapons keep in their
 // own drop-and-land cycle; until then NetPower is its parent under another name and no proxy crate
 // is made from the host's object list.
@@ -208,11 +208,11 @@ uint32_t new_netmine(const sNetMineRecord *r) {
   return id;
 }
 
-// PENDING(weapons): a NetPower of the entry's kind at its position, entered in net_powerups;
+// PENDING(net): a NetPower of the entry's kind at its position, entered in net_powerups;
 // until then nothing is created.
 void new_netpower(const sNetPowerupEntry *) {}
 
-// PENDING(weapons): shows or hides the NetPower by the host's live bit (reporting a pick-up again
+// PENDING(net): shows or hides the NetPower by the host's live bit (reporting a pick-up again
 // while its 5000 ms run); until then no NetPower exists to show.
 void netpower_set_live(int, int) {}
 
