@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "core/frontend_needs.h"
-#include "core/movie.h"
 #include "core/input.h"
+#include "core/movie.h"
 #include "frontend/fe.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"

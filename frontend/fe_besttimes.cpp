@@ -4,9 +4,9 @@
 
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/fe_game.h"
 
 void fe_draw_initials_dot(int x, int y) {
   const int dy = fe_initials_active[0] && fe_initials_active[1] ? -192 : -176;

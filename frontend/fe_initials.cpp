@@ -5,10 +5,10 @@
 
 #include "core/input.h"
 #include "frontend/fe.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
 

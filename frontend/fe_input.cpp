@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/controls.h"
 #include "core/cd.h"
+#include "core/controls.h"
 #include "core/frontend_needs.h"
 #include "core/input.h"
 #include "frontend/fe.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"

@@ -5,9 +5,9 @@
 
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 

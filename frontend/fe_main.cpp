@@ -11,11 +11,11 @@
 #include "core/shell/app.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "frontend/fe_game.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
@@ -94,7 +94,7 @@ void enter_front_end() {
   fe_widget = -1;
   fe_state = FE_STATE_MENU;
 
-  if (race_results.pending || results_ready) {
+  if (race_results.pending) {
     const int mode = race_results.mode;
     if (mode == GAME_MODE_CHAMPIONSHIP && !race_results.qualified && !race_results.champion) {
       const char *name = language == 2 ? "overfre" : language == 4 ? "overspa" : "over";
@@ -102,7 +102,6 @@ void enter_front_end() {
     }
     if (mode == GAME_MODE_CHAMPIONSHIP && race_results.gold_champion) load_end_credits();
     race_results.pending = 0;
-    results_ready = 0;
     fe_initials_active[0] = fe_initials_active[1] = 0;
     if (race_results.initials_p1 || race_results.initials_p2) {
       fe_initials_active[0] = race_results.initials_p1 ? 1 : 0;

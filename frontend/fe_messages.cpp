@@ -4,9 +4,9 @@
 
 #include "core/controls.h"
 #include "frontend/fe.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/fe_game.h"
 #include "game/settings.h"
 
 int fe_set_message(const char *text) {

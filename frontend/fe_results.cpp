@@ -5,10 +5,10 @@
 
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "frontend/fe_game.h"
 #include "game/options.h"
 
 static void badge(int tank, int x, int y) {

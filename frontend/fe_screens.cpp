@@ -9,10 +9,10 @@
 #include "core/frontend_needs.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
-#include "frontend/fe_game.h"
 #include "graphics/render.h"
 
 // ---- shared tables -------------------------------------------------------------------------------

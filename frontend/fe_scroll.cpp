@@ -1,11 +1,11 @@
 // Screen changes: the view slides across the plane of screens from the current cell to the
 // target's in 375 ms, and the target is prepared by its kind before the move starts.
 #include "frontend/fe.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 
 // The move in 1/256 pixel: position, goal and velocity per millisecond.

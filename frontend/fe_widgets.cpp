@@ -7,10 +7,10 @@
 #include "core/frontend_needs.h"
 #include "core/sound.h"
 #include "frontend/fe.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
-#include "frontend/fe_game.h"
 #include "game/mainloop.h"
 
 int32_t fe_slider_accum_ms;

@@ -6,9 +6,9 @@
 #include "core/controls.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/fe_game.h"
 #include "game/options.h"
 #include "game/startup.h"
 

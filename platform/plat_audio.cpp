@@ -15,7 +15,8 @@ namespace {
 int users;        // users counted in
 int device_open;  // a real device is open
 int offline;      // tests: no device, mixing on demand
-std::vector<float> accum;
+// Never destroyed: the device's thread may still mix while the process exits.
+std::vector<float> &accum = *new std::vector<float>;
 
 // Movie stream ring: one second and a half of output.
 constexpr int STREAM_FRAMES = PLAT_AUDIO_RATE * 3 / 2;

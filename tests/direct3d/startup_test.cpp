@@ -3,6 +3,9 @@
 // resolved, the start-up frames are presented, and the main loop is entered and left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "core/base/fatal.h"
 #include "core/shell/app.h"
 #include "game/mainloop.h"
@@ -50,6 +53,13 @@ TEST_F(Direct3DStartup, StartUpFindsTheHardwareDeviceAndResolvesTheScreen) {
 
 TEST_F(Direct3DStartup, WinMainRunsToTheMainLoopAndBack) {
   app_screen_config = {5, 640, 480, 16, 0x0E, 0, 0, 0, {}};
+  // A folder holding only the menus' files, which the front end needs.
+  const auto run = std::filesystem::path(KV_BINARY_DIR) / "test-runs" / "winmain";
+  std::filesystem::remove_all(run);
+  std::filesystem::create_directories(run);
+  std::filesystem::copy(std::string(KV_SAMPLE_DIR) + "/GUI", run / "GUI");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(run);
   // The close request waits in the queue until the main loop's first pass pumps messages.
   plat_flush_messages();
   plat_post_message(PLAT_MSG_CLOSE, 0, 0);
@@ -61,6 +71,7 @@ TEST_F(Direct3DStartup, WinMainRunsToTheMainLoopAndBack) {
   // Two clearing frames, the 200 start-up frames, and at least one pass of the main loop.
   EXPECT_GT(gfx_frame_count - frames_before, 202u);
   EXPECT_EQ(quit_flag, 1);
+  std::filesystem::current_path(cwd);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "core/view.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
-#include "frontend/fe_gui.h"
 #include "frontend/fe_game.h"
+#include "frontend/fe_gui.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -81,7 +81,6 @@ class FeTest : public ::testing::Test {
   }
   // No race, no progress, no championship; quit and start flags down.
   static void reset_race_state() {
-    results_ready = 0;
     race_results = {};
     progress = {};
     for (int r = 0; r < 6; r++) best_time_marks_race[r] = best_time_marks_lap[r] = 0;

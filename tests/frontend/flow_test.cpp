@@ -33,7 +33,7 @@ TEST_F(FlowTest, SingleRaceAndBackWithInitials) {
   EXPECT_STREQ(course_name, "england");
   EXPECT_EQ(demo_mode, 0);
   // The race ran and set a best time: the race end's results and best-time marks.
-  results_ready = 1;
+  race_results.pending = 1;
   race_results.mode = GAME_MODE_SINGLE_RACE;
   race_results.vehicle_class = 0;
   race_results.course = 0;
@@ -74,8 +74,8 @@ TEST_F(FlowTest, ChampionshipRoundToThePodium) {
   EXPECT_EQ(game_mode, GAME_MODE_CHAMPIONSHIP);
   EXPECT_STREQ(course_name, "england");
   // Second place: points, the round counted, qualified for the next.
-  results_ready = 1;
   race_results = {};
+  race_results.pending = 1;
   race_results.mode = GAME_MODE_CHAMPIONSHIP;
   race_results.player[0].place = 2;
   race_results.player[0].tank_number = 1;

@@ -19,7 +19,7 @@ bool drew_text_at(int x, int y) {
 }
 
 void finished_race(int mode, int place) {
-  results_ready = 1;
+  race_results.pending = 1;
   race_results.mode = mode;
   race_results.vehicle_class = 0;
   race_results.player[0].place = uint32_t(place);

@@ -29,26 +29,26 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
   const Case cases[] = {
       {"championship race with a best time",
        [] {
-         results_ready = 1;
+         race_results.pending = 1;
          race_results.mode = GAME_MODE_CHAMPIONSHIP;
          race_results.initials_p1 = 1;
          race_results.bt_column = 2;
          race_results.vehicle_class = 1;
        },
        FE_STATE_INITIALS, -1},
-      {"single race", [] { results_ready = 1, race_results.mode = GAME_MODE_SINGLE_RACE; }, FE_STATE_RESULTS,
-       -1},
+      {"single race", [] { race_results.pending = 1, race_results.mode = GAME_MODE_SINGLE_RACE; },
+       FE_STATE_RESULTS, -1},
       {"split race with a best time for player 2",
        [] {
-         results_ready = 1;
+         race_results.pending = 1;
          race_results.mode = GAME_MODE_SPLIT_RACE;
          race_results.initials_p2 = 1;
          race_results.bt_column = 0;
          race_results.vehicle_class = 0;
        },
        FE_STATE_INITIALS, -1},
-      {"split battle", [] { results_ready = 1, race_results.mode = GAME_MODE_SPLIT_BATTLE; }, FE_STATE_MENU,
-       -2},
+      {"split battle", [] { race_results.pending = 1, race_results.mode = GAME_MODE_SPLIT_BATTLE; },
+       FE_STATE_MENU, -2},
       {"network race left with results",
        [] { net_game_ended = 1, net_show_race_results = 1, net_race_result_count = 2; },
        FE_STATE_NET_RACE_RESULTS, -3},
@@ -79,7 +79,7 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
     EXPECT_EQ(fe_screen, want) << c.name;
     EXPECT_EQ(fe_view_x, 640 * gui_screens[want].grid_x) << c.name;
     EXPECT_EQ(fe_view_y, 416 * gui_screens[want].grid_y) << c.name;
-    EXPECT_EQ(results_ready, 0) << c.name;
+    EXPECT_EQ(race_results.pending, 0) << c.name;
     EXPECT_EQ(net_game_ended, 0) << c.name;
     EXPECT_EQ(choose_course_requested, 0) << c.name;
     EXPECT_EQ(fe_music_choice, 2u);
@@ -98,7 +98,7 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
   }
   // A lost championship shows the closing picture on page 5.
   reset_race_state();
-  results_ready = 1;
+  race_results.pending = 1;
   race_results.mode = GAME_MODE_CHAMPIONSHIP;
   enter_front_end();
   EXPECT_NE(fe_over_picture, nullptr);

@@ -196,7 +196,7 @@ TEST_F(FeTest, TextCursorRepeats) {
 
 // The initials: one letter per press, wrap-around, typing, back, storing, a second press leaves.
 TEST_F(FeTest, InitialsEntry) {
-  results_ready = 1;
+  race_results.pending = 1;
   race_results.mode = GAME_MODE_SINGLE_RACE;
   race_results.initials_p1 = 1;
   std::strcpy(player_initials[0], "---");
@@ -236,7 +236,7 @@ TEST_F(FeTest, InitialsEntry) {
 }
 
 TEST_F(FeTest, InitialsWheelAccelerates) {
-  results_ready = 1;
+  race_results.pending = 1;
   race_results.mode = GAME_MODE_SINGLE_RACE;
   race_results.initials_p1 = 1;
   std::strcpy(player_initials[0], "---");
@@ -254,7 +254,7 @@ TEST_F(FeTest, InitialsWheelAccelerates) {
 
 // Player 2 enters its initials with the menu keys once player 1 is done.
 TEST_F(FeTest, SecondPlayersInitialsCanEnd) {
-  results_ready = 1;
+  race_results.pending = 1;
   race_results.mode = GAME_MODE_SPLIT_RACE;
   race_results.initials_p1 = 1;
   race_results.initials_p2 = 1;

@@ -48,6 +48,8 @@ TEST(GameProcess, FatalOptionsEndWithTheirTextAndFatalStatus) {
 
 TEST(GameProcess, HeadlessStartRunsUntilClosed) {
   std::string dir = make_run_folder("start", "6 W H\n");
+  // The menus need their files; nothing else of the installation.
+  std::filesystem::copy(std::string(KV_SAMPLE_DIR) + "/GUI", dir + "/GUI");
   // Late enough that start-up has installed its signal handlers even on a slow, loaded machine.
   ProcessResult r = run_process({KV_GAME_BINARY, "-W"}, dir, 3000);
   EXPECT_EQ(r.signal, 0) << r.err;

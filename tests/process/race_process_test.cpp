@@ -40,7 +40,11 @@ ProcessResult run_game(const std::string &dir, const std::string &script,
 
 TEST(RaceProcess, ADemoRaceOnEnglandEndsOnSigtermAndKeepsItsSettings) {
   const std::string dir = copy_sample("race-demo");
-  ProcessResult r = run_game(dir, "frame_ms 20\nseed 7\n", {"-W", "-1a", "england"}, 8000);
+  // From the menus: single race, bronze, the first tank, england (Enter every 700 ms; the first
+  // presses may come before the menus are up).
+  std::string script = "frame_ms 20\nseed 7\n";
+  for (int t = 1000; t <= 14000; t += 700) script += std::to_string(t) + " press enter\n";
+  ProcessResult r = run_game(dir, script, {"-W", "-1a", "england"}, 15000);
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.out.find("world file filename engB.DAT"), std::string::npos) << r.out;
