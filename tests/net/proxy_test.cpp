@@ -30,17 +30,18 @@ bool race_loaded = false;
 
 class NetProxies : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (race_loaded) return;
-    race_loaded = true;
-    harness_start();
-    demo_mode = 0;
-    harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-    harness_run_frames(2);
-  }
   uint32_t other = 0;
   uint32_t saved_slots[RACE_TANK_SLOTS] = {};
   void SetUp() override {
+    // The race starts with the first test, so that its copy of the installation is named after
+    // that test and parallel programs do not share one.
+    if (!race_loaded) {
+      race_loaded = true;
+      harness_start();
+      demo_mode = 0;
+      harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+      harness_run_frames(2);
+    }
     ASSERT_NE(player_tanks[0], 0u);
     // Other players' tanks take the slots a network race leaves free.
     std::memcpy(saved_slots, race_tanks, sizeof race_tanks);
