@@ -213,7 +213,7 @@ static void choice_list(int x, int y, int n, int c, const char *(*name)(int)) {
   }
 }
 
-static const char *connection_name(int i) { return net_connection_names[i]; }
+static const char *connection_name(int i) { return net_connections[i].name; }
 static const char *modem_name(int i) { return net_modem_names[i]; }
 
 void fe_draw_connection_list(int x, int y) {
@@ -231,7 +231,7 @@ void fe_draw_player_list(const sGuiScreen *s, int x, int y) {
     const sNetPlayerData *d = net_player_data(i);
     if (d->tank_number >= 1 && d->tank_number <= 15) badge(int(d->tank_number), x - 48, row - 4);
     char name[17];
-    fe_copy_text(name, sizeof name, net_player_names[i]);
+    fe_copy_text(name, sizeof name, net_players[i].name);
     lobby_text(name, x - 304, row, int(d->lobby_number));
   }
   if (s->kind != 14) return;

@@ -208,7 +208,7 @@ int fe_list_count(uint32_t source) {
 
 const char *fe_list_item_text(uint32_t source, int i) {
   if (i < 0 || i >= fe_list_count(source)) return nullptr;
-  if (source == 12) return net_session_names[i];
+  if (source == 12) return net_sessions[i].name;
   if (source >= 16 && source <= 20) return serial_lists[source - 16][i];
   return fe_axis_names[i];
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "frontend/net/net.h"
 #include "game/gsound.h"
 #include "game/hud.h"
 #include "game/hud_text.h"
@@ -32,12 +33,15 @@ void text_centred(const char *text, int32_t cx, int32_t y) {
   font_draw_string(text, cx - font_string_width(text) / 2, y, TEXT_R, TEXT_G, TEXT_B);
 }
 
-// The network game's results and winner. PENDING(net): the network results flag and the battle
-// winner arrive with the network game; until then no network result is in and there is no winner.
-int net_results_in() { return 0; }
-uint32_t net_winner_tank() { return 0; }
-// PENDING(net): a network player's name; until then the tank's number stands for it.
+// The network game's results and winner.
+int net_results_in() { return net_results_phase; }
+uint32_t net_winner_tank() { return net_battle_winner; }
+// A network player's name: the owner's for another player's tank, else the tank's number.
 void player_name(uint32_t tank, char *out, size_t size) {
+  if (const char *name = nettank_owner_name(tank)) {
+    std::snprintf(out, size, "%.15s", name);
+    return;
+  }
   const sTank *t = tank_data(tank);
   std::snprintf(out, size, "TANK %d", t ? t->tank_number : 0);
 }

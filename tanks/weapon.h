@@ -15,15 +15,15 @@ struct sTrackCorner;
 extern sList *ufo_waypoints;  // current waypoints of the tanks the Ufos hold
 
 // Creates and launches a shell of the kind from the tank's gun.
-void fire_shell(uint32_t tank, int kind);
+uint32_t fire_shell(uint32_t tank, int kind);  // the shell, 0 none
 // Lays a mine under the tank (multi 1: a row of three).
 void drop_mine(uint32_t tank, int multi, int electro);
 // Raises the tank's shield; grows, holds and shrinks it each tick; draws it.
 void raise_shield(uint32_t tank);
 void update_shield(sTank *tank);
 void draw_shield(sTank *tank);
-// Creates a Ufo above the tank; its id, or 0.
-uint32_t spawn_ufo(uint32_t tank, int mode);
+// Creates a Ufo above the victim (to carry it to the point when one is given); its id, or 0.
+uint32_t spawn_ufo(uint32_t victim, const sVector *point);
 // The Ufo starts its grab again.
 void ufo_regrab(uint32_t ufo);
 // An explosion of the kind at the position, with the hit record or null.

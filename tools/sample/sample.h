@@ -384,6 +384,11 @@ std::string sample_england_lamps();
 // Writes lamps.dat, the objects' pictures (splinter, bombglow, burst, common glows) and sounds.
 bool sample_write_objects(const std::string &dir);
 
+// ---- Network game (sample_net.cpp) ------------------------------------------------------------
+// Writes the start positions of england, mexico, swamp ("xxxnet.dat", race) and bm1 (battle and
+// race), and the network race's pick-ups of the race courses ("xxxpcb.dat", "xxxpcs.dat",
+// "xxxpcg.dat").
+bool sample_write_net_courses(const std::string &dir);
 // ---- Menus: menu files, character map, menu sprites, credits (sample_gui*.cpp) ---------------
 // One record of each kind, with the file's fields (text numbers, line offsets, pool offsets).
 struct sample_gui_screen {
@@ -439,3 +444,6 @@ bool sample_write_gui(const std::string &dir);
 // Copies the sample circuit "levels\england" to "theme", "east", "bio", "monaco" and "circuit",
 // renaming its files after each course (written last, after every course writer).
 bool sample_write_course_copies(const std::string &dir);
+// The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
+// " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
+std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);

@@ -16,6 +16,7 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_tank_data(dir);
   ok &= sample_write_race_courses(dir);
   ok &= sample_write_objects(dir);
+  ok &= sample_write_net_courses(dir);
   ok &= sample_write_gui(dir);
   ok &= sample_write_course_copies(dir);
   return ok;

@@ -1,0 +1,374 @@
+// Explosions, spark bursts, the shield and the Ufo on the sample course.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "graphics/particle.h"
+#include "graphics/render.h"
+#include "tanks/explode.h"
+#include "tanks/shield.h"
+#include "tanks/sparks.h"
+#include "tanks/ufo.h"
+#include "tanks/weapon.h"
+#include "tests/weapons/weapons_fixture.h"
+
+namespace {
+
+class Explosions : public Weapons {
+ protected:
+  void SetUp() override {
+    Weapons::SetUp();
+    // Earlier tests' explosions end first.
+    for (int i = 0; i < 300 && explode_count > 0; i++)
+      for (const auto &l : explode_live)
+        if (l.id) update(l.id);
+    ASSERT_EQ(explode_count, 0);
+  }
+  static uint32_t newest() {
+    uint32_t id = 0;
+    int32_t frame = -1;
+    for (const auto &l : explode_live)
+      if (l.id && l.frame >= frame) id = l.id, frame = l.frame;
+    return id;
+  }
+  // Spawns in a frame of its own, a tick of the hundredths clock later.
+  static uint32_t spawn(int kind, const sShellHit *hit = nullptr) {
+    clock_frame_count++;
+    clock_total_cs += 3;
+    const sVector p = at(0, 2000, 30000);
+    spawn_explosion(&p, hit, kind);
+    return newest();
+  }
+  static bool particle_free(int i) { return i < 0 || particle_table[i].corners[0].y == PARTICLE_FREE; }
+};
+
+TEST_F(Explosions, TheSixteenthTakesOverTheOldestAndFreesItsRing) {
+  const uint32_t first = spawn(1);  // with a ring
+  const sExplodeData *e = explode_data(first);
+  ASSERT_GE(e->ring, 0);
+  const int ring = e->ring;
+  const int particle = explode_rings[ring].particles[0];
+  ASSERT_FALSE(particle_free(particle));
+  std::vector<uint32_t> ids{first};
+  for (int i = 1; i < EXPLODE_MAX_LIVE; i++) ids.push_back(spawn(0));
+  EXPECT_EQ(explode_count, EXPLODE_MAX_LIVE);
+  const uint32_t sixteenth = spawn(0);
+  EXPECT_EQ(explode_count, EXPLODE_MAX_LIVE);
+  bool first_live = false, new_live = false;
+  for (const auto &l : explode_live) first_live |= l.id == first, new_live |= l.id == sixteenth;
+  EXPECT_FALSE(first_live);
+  EXPECT_TRUE(new_live);
+  // The ring went with it: its slot is free and its particles are gone.
+  EXPECT_EQ(explode_ring_pool.stamp[ring], 0);
+  EXPECT_TRUE(particle_free(particle));
+  EXPECT_EQ(explode_fx_in_use, 0);
+}
+
+TEST_F(Explosions, AThirdRingOrLightTakesTheOldestOfItsPoolOrOfAll) {
+  const uint32_t a = spawn(1);  // ring
+  const uint32_t b = spawn(2);  // ring
+  EXPECT_EQ(explode_ring_pool.count, 2);
+  const uint32_t c = spawn(3);  // light: its pool is empty, so the oldest of all (a's ring) goes
+  EXPECT_EQ(explode_data(a)->ring, -1);
+  EXPECT_GE(explode_data(b)->ring, 0);
+  EXPECT_GE(explode_data(c)->light, 0);
+  EXPECT_EQ(explode_fx_in_use, 2);
+  const uint32_t d = spawn(5);  // light: its pool holds one of two, so again the oldest of all: b's ring
+  EXPECT_EQ(explode_data(b)->ring, -1);
+  EXPECT_GE(explode_data(c)->light, 0);
+  EXPECT_GE(explode_data(d)->light, 0);
+  const uint32_t f = spawn(4);  // light: its pool is full, so its oldest (c's) goes
+  EXPECT_EQ(explode_data(c)->light, -1);
+  EXPECT_GE(explode_data(d)->light, 0);
+  EXPECT_GE(explode_data(f)->light, 0);
+  EXPECT_EQ(explode_fx_in_use, 2);
+}
+
+TEST_F(Explosions, ALightOnlyExplosionEndsWhenItsSmokeHasFaded) {
+  const uint32_t id = spawn(3);
+  sExplodeData *e = explode_data(id);
+  EXPECT_EQ(e->fireball_on, 0);
+  ASSERT_GE(e->light, 0);
+  int frames = 0;
+  while (explode_data(id)->light >= 0 && frames < 100) update(id), frames++;
+  EXPECT_EQ(frames * 20, 260);  // 250 ms of light, freed when a frame's time reaches what is left
+  while (explode_count > 0 && frames < 1000) update(id), frames++;
+  EXPECT_EQ(explode_count, 0);
+  EXPECT_EQ(e->smoke_count, EXPLODE_SMOKE_PUFFS);
+  for (const auto &p : e->smoke) EXPECT_EQ(p.live, 0);
+}
+
+TEST_F(Explosions, AShieldedTankThrowsNoDebris) {
+  place(ai(0), at(0, 0, 30000), 0);
+  sShellHit h{};
+  h.tank = static_cast<int32_t>(ai(0));
+  h.velocity = {0, 0, 3000};
+  h.point_world = at(0, 500, 30000);
+  tank_data(ai(0))->shield_strength = 900;
+  EXPECT_EQ(explode_data(spawn(1, &h))->debris_count, 0);
+  tank_data(ai(0))->shield_strength = 0;
+  const uint32_t id = spawn(1, &h);
+  sExplodeData *e = explode_data(id);
+  ASSERT_EQ(e->debris_count, EXPLODE_DEBRIS_CHIPS);
+  EXPECT_EQ(e->source, ai(0));
+  // The chips fall and flutter through the ground.
+  const int32_t y0 = e->debris[0].position.y;
+  update(id, 80);
+  ASSERT_EQ(explode_data(id), e);
+  EXPECT_LT(e->debris[0].position.y, origin.y);
+  EXPECT_LT(e->debris[0].position.y, y0);
+  for (int i = 0; i < e->debris_count; i++) {
+    EXPECT_GE(e->debris[i].width, 30);
+    EXPECT_LE(e->debris[i].width, 350);
+  }
+}
+
+// ---- spark bursts --------------------------------------------------------------------------------
+
+class Sparks : public Weapons {
+ protected:
+  void SetUp() override {
+    Weapons::SetUp();
+    clear_particles();
+    reset_sparks();
+  }
+};
+
+TEST_F(Sparks, ScrapingMakesABurstEveryHalfSecondButKindsThreeAndFourAlways) {
+  sTank *t = tank_data(player_tanks[0]);
+  place(player_tanks[0], at(0, 0, 0), 0);
+  t->debris_ms = 0;
+  emit_sparks(t, &t->corners[0], 1);
+  EXPECT_EQ(debris_burst_next, 0);
+  t->debris_ms = 499;
+  emit_sparks(t, &t->corners[0], 0);
+  EXPECT_EQ(debris_burst_next, 0);
+  emit_sparks(t, &t->corners[0], 3);
+  EXPECT_EQ(debris_burst_next, 1);
+  EXPECT_EQ(t->debris_ms, 0);
+  emit_sparks(t, &t->corners[2], 4);
+  EXPECT_EQ(debris_burst_next, 2);
+  t->debris_ms = 500;
+  emit_sparks(t, &t->corners[2], 6);
+  EXPECT_EQ(debris_burst_next, 3);
+  EXPECT_EQ(streak_count, 3 * BURST_SPARKS);
+}
+
+TEST_F(Sparks, AFifthBurstTakesTheOldestSlotAndItsStreaksGo) {
+  sTank *t = tank_data(player_tanks[0]);
+  place(player_tanks[0], at(0, 0, 0), 0);
+  for (int i = 0; i < 4; i++) emit_sparks(t, &t->corners[i], 3);
+  EXPECT_EQ(streak_count, 4 * BURST_SPARKS);
+  const int32_t old_streak = debris_bursts[0].sparks[0].streak;
+  clock_frame_count++;
+  emit_sparks(t, &t->corners[1], 4);
+  EXPECT_EQ(streak_count, 4 * BURST_SPARKS);
+  EXPECT_EQ(debris_bursts[0].start_frame, clock_frame_count);
+  EXPECT_EQ(debris_bursts[0].kind, 4);
+  (void)old_streak;
+  // Bursts live about 61 ms, then free their streaks; the one started this frame waits.
+  game_frame_ms = 20;
+  for (int f = 0; f < 4; f++) {
+    clock_frame_count++;
+    debris_bursts_step(t);
+  }
+  for (const auto &b : debris_bursts) EXPECT_EQ(b.active, 0);
+  EXPECT_EQ(streak_count, 0);
+}
+
+TEST_F(Sparks, WithEveryStreakInUseASparkHasNone) {
+  sStreak s{};
+  s.blend = 1;
+  while (add_streak(&s) >= 0) {
+  }
+  sTank *t = tank_data(player_tanks[0]);
+  emit_sparks(t, &t->corners[0], 3);
+  for (const auto &k : debris_bursts[0].sparks) EXPECT_EQ(k.streak, SPARK_NO_STREAK);
+  game_frame_ms = 20;
+  clock_frame_count++;
+  debris_bursts_step(t);  // nothing to write, nothing to crash on
+  clear_particles();
+}
+
+// ---- the shield --------------------------------------------------------------------------------
+
+class Shield : public Weapons {};
+
+int channel(int32_t c, int i) { return (c >> (1 + 5 * i)) & 31; }
+
+TEST_F(Shield, APlayersShieldGrowsHoldsFourSecondsShrinksAndFadesToBlack) {
+  const uint32_t p = player_tanks[0];
+  sTank *t = tank_data(p);
+  const int count0 = shield_count;
+  raise_shield(p);
+  EXPECT_EQ(shield_count, count0 + 1);
+  EXPECT_EQ(t->shield_strength, 1);
+  EXPECT_EQ(t->shield_hold_ms, SHIELD_HOLD_MS);
+  int32_t peak = 0, held_frames = 0, frames = 0;
+  bool reached_small = false;
+  int32_t last_colour = t->shield_colour;
+  while (t->shield_strength > 0 && frames < 5000) {
+    update_shield(t);
+    frames++;
+    peak = std::max(peak, t->shield_strength);
+    if (t->shield_strength == SHIELD_HOLD && t->shield_phase == SHIELD_HOLDING) held_frames++;
+    if (t->shield_phase == SHIELD_SHRINKING && t->shield_strength <= SHIELD_SMALL) reached_small = true;
+    for (int i = 0; i < 3; i++) {
+      // A channel moves by at most 3 a step and only after more than 60 ms.
+      EXPECT_LE(std::abs(channel(t->shield_colour, i) - channel(last_colour, i)), 3);
+    }
+    if (t->shield_strength == 0) {
+      for (int i = 0; i < 3; i++) EXPECT_EQ(channel(last_colour, i) <= 3, true);
+    }
+    last_colour = t->shield_colour;
+  }
+  EXPECT_EQ(peak, SHIELD_FULL);
+  EXPECT_NEAR(held_frames * 20, SHIELD_HOLD_MS, 40);
+  EXPECT_TRUE(reached_small);
+  EXPECT_EQ(t->shield_strength, 0);
+  EXPECT_EQ(t->ufo_held, 0);
+  EXPECT_EQ(shield_count, count0);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(channel(t->shield_colour, i), 0);
+}
+
+TEST_F(Shield, AnAITanksShieldDoesNotHoldAndARaiseWhileUpCountsOnce) {
+  sTank *t = tank_data(ai(0));
+  const int count0 = shield_count;
+  raise_shield(ai(0));
+  EXPECT_EQ(t->shield_hold_ms, 0);
+  for (int i = 0; i < 200; i++) update_shield(t);
+  EXPECT_GT(t->shield_strength, 1);
+  raise_shield(ai(0));
+  EXPECT_EQ(shield_count, count0 + 1);
+  EXPECT_EQ(t->shield_strength, 1);
+  int frames = 0, held = 0;
+  while (t->shield_strength > 0 && frames < 5000) {
+    update_shield(t);
+    frames++;
+    if (t->shield_strength == SHIELD_HOLD) held++;
+  }
+  EXPECT_LE(held, 2);
+  EXPECT_EQ(shield_count, count0);
+}
+
+TEST_F(Shield, TheColourStepsOnlyAfterMoreThanSixtyMilliseconds) {
+  sTank *t = tank_data(ai(1));
+  raise_shield(ai(1));
+  game_frame_ms = 30;
+  update_shield(t);
+  EXPECT_EQ(shield_colour_stepped, 0);
+  update_shield(t);
+  EXPECT_EQ(shield_colour_stepped, 0);  // 60 ms: not yet
+  update_shield(t);
+  EXPECT_EQ(shield_colour_stepped, 1);
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(channel(t->shield_colour, i), std::min(3, channel(t->shield_target_colour, i)));
+  t->shield_strength = 0;
+  shield_count--;
+}
+
+// ---- the Ufo ------------------------------------------------------------------------------------
+
+class Ufo : public Weapons {
+ protected:
+  // A frame of the Ufo's update followed by the race frame's flush of deactivations and deletions.
+  static void update_flushed(uint32_t ufo, int n = 1) {
+    for (int i = 0; i < n; i++) {
+      update(ufo);
+      world_flush_pending();
+    }
+  }
+  // Runs it until done() or n frames; the frames run.
+  static int run_flushed(uint32_t ufo, int n, const std::function<bool()> &done) {
+    int f = 0;
+    while (f < n && !done()) update_flushed(ufo), f++;
+    return f;
+  }
+  // Runs the Ufo until it is gone (at most n frames); its frames.
+  static int run(uint32_t ufo, int n, const std::function<void(int)> &each = {}) {
+    int f = 0;
+    while (f < n && object_class(ufo) == ufo_class && !ufo_data(ufo)->gone) {
+      update(ufo);
+      if (each) each(f);
+      f++;
+    }
+    return f;
+  }
+};
+
+TEST_F(Ufo, ThePlayersTankIsLiftedOnlyOnceTheViewIsWhite) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  sTank *t = tank_data(p);
+  const uint8_t racing = t->racing;
+  const uint32_t u = spawn_ufo(p, nullptr);
+  ASSERT_NE(u, 0u);
+  EXPECT_TRUE(ufo_data(u)->flags & UFO_PLAYER_VICTIM);
+  int lifted_at = -1, first_flash = -1, released_at = -1;
+  int32_t flash_at_lift = -1;
+  run(u, 2000, [&](int f) {
+    const sUfoData *d = ufo_data(u);
+    if (first_flash < 0 && d->flash > 0) first_flash = f;
+    if (lifted_at < 0 && (d->flags & UFO_CARRY)) lifted_at = f, flash_at_lift = d->flash;
+    if (released_at < 0 && lifted_at >= 0 && !(d->flags & UFO_CARRY)) released_at = f;
+  });
+  EXPECT_EQ((first_flash + 1) * 20, 1420);  // the white-out rises after 1400 ms
+  ASSERT_GE(lifted_at, 0);
+  EXPECT_EQ(flash_at_lift, 255);
+  ASSERT_GT(released_at, lifted_at);
+  EXPECT_EQ(t->racing, racing);
+  EXPECT_EQ(t->flags & 1, 0);
+  EXPECT_EQ(t->ufo_held, 0);
+  EXPECT_EQ(screen_tint[0].on, 0);
+}
+
+TEST_F(Ufo, ARegrabWhileCarryingLeavesTheVictimRacingAndTheWaypointListClean) {
+  const uint32_t a = ai(0);
+  sTank *t = tank_data(a);
+  const uint32_t wp = t->current_waypoint;
+  ASSERT_NE(wp, 0u);
+  place(a, at(0, 0, 0), 0);
+  t->current_waypoint = wp;
+  const uint8_t racing = t->racing;
+  const uint32_t u = spawn_ufo(a, nullptr);
+  ASSERT_NE(u, 0u);
+  EXPECT_EQ(reinterpret_cast<sAITankData *>(t)->awareness, 0);
+  // Lifted after 2500 ms, then grabbed again in mid-carry, then to the end.
+  int f = run_flushed(u, 400, [&] { return (ufo_data(u)->flags & UFO_CARRY) != 0; });
+  ASSERT_TRUE(ufo_data(u)->flags & UFO_CARRY) << f;
+  EXPECT_EQ(f * 20, 2520);
+  EXPECT_EQ(list_count(ufo_waypoints), 1);
+  update_flushed(u, 3);
+  ufo_regrab(u);
+  EXPECT_EQ(ufo_data(u)->arrived, 0);
+  EXPECT_FALSE(ufo_data(u)->flags & UFO_SET_DOWN);
+  const auto gone = [&] { return object_class(u) != ufo_class || ufo_data(u)->gone; };
+  run_flushed(u, 5000, gone);
+  ASSERT_TRUE(gone());
+  EXPECT_EQ(t->racing, racing);
+  EXPECT_EQ(t->flags & 1, 0);
+  EXPECT_EQ(t->ufo_held, 0);
+  EXPECT_TRUE(t->kv.world.base.flags & OBJ_ACTIVE);
+  EXPECT_EQ(list_count(ufo_waypoints), 0);
+}
+
+TEST_F(Ufo, AVictimDeletedInFlightSendsTheUfoAway) {
+  const uint32_t v = new_object(kvworld_class);
+  ASSERT_NE(v, 0u);
+  sKvWorldData *d = kvworld_data(v);
+  d->world.base.x = origin.x, d->world.base.y = origin.y, d->world.base.z = origin.z;
+  const uint32_t u = spawn_ufo(v, nullptr);
+  run_flushed(u, 45, [] { return false; });
+  EXPECT_TRUE(ufo_data(u)->flags & UFO_HOLDING);
+  delete_object(v);
+  // The id may be taken at once by something else: the Ufo no longer follows it.
+  const uint32_t other = new_object(kvworld_class);
+  update_flushed(u);
+  EXPECT_FALSE(ufo_data(u)->flags & (UFO_GRAB | UFO_CARRY));
+  const auto gone = [&] { return object_class(u) != ufo_class || ufo_data(u)->gone; };
+  run_flushed(u, 2000, gone);
+  EXPECT_TRUE(gone());
+  if (other) delete_object(other);
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// Weapons on the sample course: firing, flight, hits, blasts, target choice, explosions, sparks,
+// the shield and the Ufo. One race is loaded for the whole program; the tests then place the
+// tanks themselves and drive the weapon objects by their messages, frame by frame, without
+// running the race frame (so that nothing else moves).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/world.h"
+#include "game/classes.h"
+#include "game/level.h"
+#include "game/mainloop.h"
+#include "game/options.h"
+#include "game/race.h"
+#include "graphics/ground.h"
+#include "graphics/particle.h"
+#include "graphics/render.h"
+#include "tanks/explode.h"
+#include "tanks/obparams.h"
+#include "tanks/shell.h"
+#include "tanks/shield.h"
+#include "tanks/sparks.h"
+#include "tanks/tank.h"
+#include "tanks/ufo.h"
+#include "tanks/weapon.h"
+#include "tests/support/msg_log.h"
+#include "tests/support/race_harness.h"
+#include "tests/weapons/weapons_fixture.h"
+
+namespace {
+
+// ---- firing ------------------------------------------------------------------------------------
+
+TEST_F(Weapons, FiringSnapsTheElevationAndAddsTheTankVelocity) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  for (int k = 0; k < 6; k++) shell_params.elev_snap[k] = (3 + 3 * k) * ANGLE_PER_DEGREE;
+  struct Row {
+    int32_t degrees;  // gun pitch
+    int32_t snapped;  // elevation flown, degrees
+  } rows[] = {{2, 0}, {-2, 0}, {4, 3}, {-4, -3}, {7, 6}, {20, 20}};
+  for (const Row &r : rows) {
+    sTank *t = tank_data(p);
+    t->parts[TANK_PART_TURRET].matrix = t->kv.world.matrix;
+    fix_mat_rotate_x(&t->parts[TANK_PART_TURRET].matrix, r.degrees * ANGLE_PER_DEGREE);
+    t->kv.velocity = {6400, 0, -12800};
+    const uint32_t id = fire_shell(p, SHELL_NORMAL);
+    ASSERT_NE(id, 0u);
+    sVector want{0, 0, shell_params.shell_speed};
+    fix_rotate_x(&want, &want, r.snapped * ANGLE_PER_DEGREE);
+    // A snapped elevation is exact; an unsnapped one is the gun's pitch as the arc tangent gives it.
+    const int32_t slack = r.snapped == r.degrees ? 30 : 0;
+    EXPECT_NEAR(shell(id)->kv.velocity.y, want.y, slack) << r.degrees;
+    EXPECT_EQ(shell(id)->kv.velocity.x, 100) << r.degrees;
+    EXPECT_NEAR(shell(id)->kv.velocity.z, want.z - 200, slack) << r.degrees;
+    EXPECT_EQ(shell(id)->kv.world.base.y, t->parts[TANK_PART_GUN].position.y - 150);
+    EXPECT_EQ(shell(id)->owner, p);
+    msg_send(id, MSG_KILL);
+  }
+  // The concussion shell uses its own speed and elevation.
+  shell_params.conc_elevation = 10 * ANGLE_PER_DEGREE;
+  sTank *t = tank_data(p);
+  t->parts[TANK_PART_TURRET].matrix = t->kv.world.matrix;
+  t->kv.velocity = {0, 0, 0};
+  const uint32_t c = fire_shell(p, SHELL_CONC);
+  sVector want{0, 0, shell_params.conc_speed};
+  fix_rotate_x(&want, &want, 10 * ANGLE_PER_DEGREE);
+  EXPECT_EQ(shell(c)->kv.velocity.y, want.y);
+  EXPECT_EQ(shell(c)->kv.velocity.z, want.z);
+  msg_send(c, MSG_KILL);
+}
+
+TEST_F(Weapons, AShellKindOutsideTheTableMakesNoShell) {
+  for (int kind : {-1, 6, 7, 1000}) EXPECT_EQ(fire_shell(player_tanks[0], kind), 0u) << kind;
+  EXPECT_EQ(fire_shell(0, SHELL_NORMAL), 0u);
+}
+
+// ---- target choice -------------------------------------------------------------------------------
+
+TEST_F(Weapons, HomingTargetIsTheNearestAheadWithinTheCone) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  struct Row {
+    const char *what;
+    sVector offset;
+    bool rails;
+    bool chosen;
+  } rows[] = {
+      {"straight ahead", {0, 0, 50000}, false, true},
+      {"just inside the cone", {25000, 0, 50000}, false, true},
+      {"outside the cone", {40000, 0, 50000}, false, false},
+      {"behind", {0, 0, -20000}, false, false},
+      {"beyond range", {0, 0, 103000}, false, false},
+      {"on rails", {0, 0, 30000}, true, false},
+  };
+  for (const Row &r : rows) {
+    place(ai(0), at(r.offset.x, r.offset.y, r.offset.z), 0);
+    auto *a = reinterpret_cast<sAITankData *>(tank_data(ai(0)));
+    a->flags = r.rails ? (a->flags | AITANK_ON_RAILS) : (a->flags & ~AITANK_ON_RAILS);
+    const sVector from = at(0, 1350, 0);
+    const uint32_t want = r.chosen ? ai(0) : 0u;
+    EXPECT_EQ(shell_choose_target(p, &from, &tank_data(p)->parts[TANK_PART_TURRET].matrix), want) << r.what;
+    for (int kind : {SHELL_HOMER, SHELL_WARP}) {
+      const uint32_t id = fire_shell(p, kind);
+      EXPECT_EQ(shell(id)->target, want) << r.what << " kind " << kind;
+      msg_send(id, MSG_KILL);
+    }
+    a->flags &= ~AITANK_ON_RAILS;
+  }
+  // Two ahead: the nearer in z, though further off the axis; the firer itself never.
+  place(ai(0), at(0, 0, 60000), 0);
+  place(ai(1), at(15000, 0, 40000), 0);
+  const sVector from = at(0, 1350, 0);
+  EXPECT_EQ(shell_choose_target(p, &from, &tank_data(p)->parts[TANK_PART_TURRET].matrix), ai(1));
+  place(p, at(0, 0, 20000), 0);
+  const sVector inside = at(0, 1350, 20000);
+  EXPECT_NE(shell_choose_target(p, &inside, &tank_data(p)->parts[TANK_PART_TURRET].matrix), p);
+}
+
+TEST_F(Weapons, HomingMissileWithoutTargetFliesStraightHuggingTheGround) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  const uint32_t id = fire_shell(p, SHELL_HOMER);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(shell(id)->target, 0u);
+  const int32_t x0 = shell(id)->kv.world.base.x, z0 = shell(id)->kv.world.base.z;
+  update(id, 20);
+  sShellData *s = shell(id);
+  ASSERT_FALSE(s->flags & SHELL_DONE);
+  EXPECT_LT(std::abs(s->kv.world.base.x - x0), 2000);
+  EXPECT_GT(s->kv.world.base.z - z0, 20 * ((homer_params.speed * 20) >> 8) * 9 / 10);
+  const int32_t g = ground_height(s->kv.world.base.x, s->kv.world.base.z);
+  EXPECT_NEAR(s->kv.world.base.y, g + 2048, 1200);
+  msg_send(id, MSG_KILL);
+}
+
+TEST_F(Weapons, HomingMissileTurnsAtMostMaxSteerWhileSeeking) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(20000, 0, 60000), 0);
+  const uint32_t id = fire_shell(p, SHELL_HOMER);
+  ASSERT_EQ(shell(id)->target, ai(0));
+  int32_t heading = -fix_atan2(shell(id)->homer_matrix.m[6], shell(id)->homer_matrix.m[8]);
+  bool turned = false;
+  for (int f = 0; f < 10; f++) {
+    update(id);
+    const int32_t h = -fix_atan2(shell(id)->homer_matrix.m[6], shell(id)->homer_matrix.m[8]);
+    EXPECT_LE(std::abs(static_cast<int16_t>(h - heading)), homer_params.max_steer + 64)
+        << f;  // the arc tangent's table steps
+    turned |= h != heading;
+    heading = h;
+  }
+  EXPECT_TRUE(turned);
+  // Past the seek time it keeps its heading.
+  shell(id)->age = homer_params.seek_time;
+  update(id);
+  heading = -fix_atan2(shell(id)->homer_matrix.m[6], shell(id)->homer_matrix.m[8]);
+  update(id, 3);
+  EXPECT_EQ(-fix_atan2(shell(id)->homer_matrix.m[6], shell(id)->homer_matrix.m[8]), heading);
+  msg_send(id, MSG_KILL);
+}
+
+// ---- flight and hits -------------------------------------------------------------------------------
+
+TEST_F(Weapons, ASweptShellHitsTheFirstTankInSlotOrderWithItsRecord) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  // The same spot for two tanks: the one of the earlier slot takes it; a carried tank (flags
+  // bit 0) is passed through.
+  place(ai(0), at(0, 0, 12000), 0);
+  place(ai(1), at(0, 0, 12000), 0);
+  place(ai(2), at(0, 0, 6000), 0);
+  tank_data(ai(2))->flags = 1;
+  for (int i : {0, 1, 2}) log_tank(ai(i));
+  const uint32_t id = fire_shell(p, SHELL_NORMAL);
+  int frames = 0;
+  while (!(shell(id)->flags & SHELL_DONE) && frames < 100) update(id), frames++;
+  ASSERT_LT(frames, 100);
+  EXPECT_EQ(count(ai(0), "MSG_SHELL_HIT"), 1);
+  EXPECT_EQ(count(ai(1), "MSG_SHELL_HIT"), 0);
+  EXPECT_EQ(count(ai(2), "MSG_SHELL_HIT"), 0);
+  const auto &entries = msg_log;
+  for (const auto &e : entries)
+    if (e.id == ai(0) && e.message == "MSG_SHELL_HIT") {
+      const sShellHit *h = reinterpret_cast<const sShellHit *>(e.a);
+      (void)h;  // the pointer lives only during the call; the log keeps the slot's value
+    }
+  EXPECT_GT(explode_count, 0);
+  while (object_data(id) && frames < 400) update(id), frames++;
+}
+
+TEST_F(Weapons, TheHitRecordPairsFollowShellAndVictim) {
+  // The record as the tank receives it.
+  static sShellHit seen;
+  static int seen_count;
+  seen_count = 0;
+  sClass *spy = class_create(CLASS_GAME_RECORD_SIZE, "SpyAITank", aitank_class->instance_size, aitank_class);
+  ASSERT_NE(spy, nullptr);
+  for (sSymbol *m : {MSG_SHELL_HIT, MSG_HOMER_HIT, MSG_WARPER_HIT})
+    class_add_method(spy, m, 2, [](uint32_t, intptr_t a, intptr_t) {
+      seen = *reinterpret_cast<const sShellHit *>(a);
+      seen_count++;
+      return 0;
+    });
+  sClass *pspy =
+      class_create(CLASS_GAME_RECORD_SIZE, "SpyPlyrTank", plyrtank_class->instance_size, plyrtank_class);
+  for (sSymbol *m : {MSG_SHELL_HIT, MSG_HOMER_HIT, MSG_WARPER_HIT})
+    class_add_method(pspy, m, 2, [](uint32_t, intptr_t a, intptr_t) {
+      seen = *reinterpret_cast<const sShellHit *>(a);
+      seen_count++;
+      return 0;
+    });
+  shell_hit_params.plyrturn_mul = 11, shell_hit_params.plyrturn_shf = 1;
+  shell_hit_params.plyrpush_mul = 12, shell_hit_params.plyrpush_shf = 2;
+  shell_hit_params.plyrspeed_mul = 13, shell_hit_params.plyrspeed_shf = 3;
+  shell_hit_params.aiturn_mul[0] = 14, shell_hit_params.aiturn_shf[0] = 4;
+  shell_hit_params.aipush_mul = 15, shell_hit_params.aipush_shf = 5;
+  shell_hit_params.aispeed_mul = 16, shell_hit_params.aispeed_shf = 6;
+  homer_hit_params.plyrturn_mul = 17, homer_hit_params.plyrturn_shf = 7;
+  homer_hit_params.plyrspeed_mul = 18, homer_hit_params.plyrspeed_shf = 8;
+  homer_hit_params.aiturn_mul = 19, homer_hit_params.aiturn_shf = 9;
+  homer_hit_params.aispeed_mul = 20, homer_hit_params.aispeed_shf = 10;
+  struct Row {
+    int kind;
+    bool player;
+    sMulShf spin, yaw, push, slow;
+  } rows[] = {
+      {SHELL_NORMAL, true, {11, 1}, {11, 1}, {12, 2}, {13, 3}},
+      {SHELL_NORMAL, false, {14, 4}, {14, 4}, {15, 5}, {16, 6}},
+      {SHELL_HOMER, true, {1, 0}, {17, 7}, {12, 2}, {18, 8}},
+      {SHELL_HOMER, false, {2, 0}, {19, 9}, {15, 5}, {20, 10}},
+      {SHELL_WARP, true, {1, 0}, {1, 0}, {12, 2}, {13, 3}},
+      {SHELL_WARP, false, {1, 0}, {1, 0}, {15, 5}, {16, 6}},
+  };
+  const uint32_t p = player_tanks[0];
+  for (const Row &r : rows) {
+    park_all();
+    const uint32_t shooter = r.player ? ai(1) : p;
+    const uint32_t victim = r.player ? p : ai(0);
+    place(shooter, at(0, 0, 0), 0);
+    place(victim, at(0, 0, 14000), 0);
+    sObject *o = object_header(victim);
+    sClass *was = o->cls;
+    o->cls = r.player ? pspy : spy;
+    seen_count = 0;
+    const uint32_t id = fire_shell(shooter, r.kind);
+    shell(id)->target = 0;
+    for (int f = 0; f < 100 && !(shell(id)->flags & SHELL_DONE); f++) update(id);
+    o->cls = was;
+    ASSERT_EQ(seen_count, 1) << r.kind << " " << r.player;
+    EXPECT_EQ(seen.tank, static_cast<int32_t>(victim));
+    EXPECT_EQ(seen.kind, r.kind);
+    const auto same = [](sMulShf a, sMulShf b) { return a.mul == b.mul && a.shf == b.shf; };
+    EXPECT_TRUE(same(seen.spin, r.spin)) << r.kind << " " << r.player;
+    EXPECT_TRUE(same(seen.yaw, r.yaw)) << r.kind << " " << r.player;
+    EXPECT_TRUE(same(seen.push, r.push)) << r.kind << " " << r.player;
+    EXPECT_TRUE(same(seen.slow, r.slow)) << r.kind << " " << r.player;
+    // The hit point lies on the victim's box and its normal faces the shell.
+    EXPECT_LT(seen.normal.z, 0);
+    msg_send(id, MSG_KILL);
+  }
+}
+
+TEST_F(Weapons, AShieldDeflectsEveryShellButTheHomingMissile) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(0, 0, 12000), 0);
+  log_tank(ai(0));
+  for (int kind : {SHELL_NORMAL, SHELL_WARP, SHELL_HOMER}) {
+    msg_log_clear();
+    tank_data(ai(0))->shield_strength = 1000;
+    const uint32_t id = fire_shell(p, kind);
+    shell(id)->target = 0;
+    const int before = explode_count;
+    int f = 0;
+    while (f < 60 && shell(id)->owner == p && !(shell(id)->flags & SHELL_DONE)) update(id), f++;
+    if (kind == SHELL_HOMER) {
+      EXPECT_TRUE(shell(id)->flags & SHELL_DONE);
+      EXPECT_EQ(shell(id)->owner, p);
+    } else {
+      EXPECT_FALSE(shell(id)->flags & SHELL_DONE) << kind;
+      EXPECT_EQ(shell(id)->owner, ai(0)) << kind;
+      EXPECT_EQ(explode_count, before) << kind;
+    }
+    EXPECT_EQ(count(ai(0), "MSG_SHELL_HIT") + count(ai(0), "MSG_HOMER_HIT") + count(ai(0), "MSG_WARPER_HIT"),
+              0);
+    msg_send(id, MSG_KILL);
+  }
+}
+
+TEST_F(Weapons, TheConcussionBlastReachesOnlyUnshieldedTanksInRange) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(25000, 0, 40000), 0);
+  place(ai(1), at(-31000, 0, 40000), 0);
+  place(ai(2), at(0, 0, 50000), 0);
+  tank_data(ai(2))->shield_strength = 500;
+  for (int i : {0, 1, 2}) log_tank(ai(i));
+  const uint32_t id = fire_shell(p, SHELL_CONC);
+  const sVector point = at(0, 0, 40000);
+  shell_impact(id, &point, nullptr);
+  EXPECT_EQ(count(ai(0), "MSG_BLAST"), 1);
+  EXPECT_EQ(count(ai(1), "MSG_BLAST"), 0);
+  EXPECT_EQ(count(ai(2), "MSG_BLAST"), 0);
+  EXPECT_TRUE(shell(id)->flags & SHELL_DONE);
+  // Player 1 stands 40000 away: the flash is on in its view at (163840 - d) x 255 / 163840.
+  EXPECT_TRUE(shell(id)->flags & SHELL_FLASH);
+  EXPECT_EQ(shell(id)->flash_on[0], 1);
+  EXPECT_NEAR(shell(id)->flash_level, (163840 - 40000) * 255 / 163840, 2);
+  update(id);
+  EXPECT_EQ(screen_tint[0].on, 1);
+  // The flash runs down, the tint goes off, then the shell is gone.
+  int f = 0;
+  while (object_data(id) && object_class(id) == shell_class && f < 400) update(id), f++;
+  EXPECT_EQ(screen_tint[0].on, 0);
+}
+
+TEST_F(Weapons, ImpactMakesTheExplosionOfItsKind) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  struct Row {
+    int shell;
+    bool ring, light;
+    bool fireball;
+  } rows[] = {{SHELL_NORMAL, false, false, true}, {SHELL_CONC, true, false, true},
+              {SHELL_HOMER, false, false, true},  {SHELL_UFO, false, false, true},
+              {SHELL_KIND4, true, false, true},   {SHELL_WARP, false, true, false}};
+  for (const Row &r : rows) {
+    const uint32_t id = fire_shell(p, r.shell);
+    const sVector point = at(0, 0, 90000);
+    shell_impact(id, &point, nullptr);
+    uint32_t newest = 0;
+    int32_t frame = -1;
+    for (const auto &l : explode_live)
+      if (l.id && l.frame >= frame) newest = l.id, frame = l.frame;
+    ASSERT_NE(newest, 0u);
+    const sExplodeData *e = explode_data(newest);
+    EXPECT_EQ(e->ring >= 0, r.ring) << r.shell;
+    EXPECT_EQ(e->light >= 0, r.light) << r.shell;
+    EXPECT_EQ(e->fireball_on != 0, r.fireball) << r.shell;
+    msg_send(id, MSG_KILL);
+    clock_frame_count++;
+    clock_total_cs += 50;
+  }
+}
+
+TEST_F(Weapons, AShellInTheGroundScorchesAndExplodesAboveIt) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  const uint32_t id = fire_shell(p, SHELL_NORMAL);
+  sShellData *s = shell(id);
+  s->kv.velocity = {0, -2000, 0};
+  s->kv.world.base.y = origin.y - 3000;
+  int f = 0;
+  while (!(s->flags & SHELL_DONE) && f < 8) update(id), f++;
+  ASSERT_LT(f, 5);  // the ground is read every fourth frame
+  uint32_t newest = 0;
+  int32_t frame = -1;
+  for (const auto &l : explode_live)
+    if (l.id && l.frame >= frame) newest = l.id, frame = l.frame;
+  ASSERT_NE(newest, 0u);
+  EXPECT_EQ(explode_data(newest)->kv.world.base.y,
+            ground_height(s->kv.world.base.x, s->kv.world.base.z) + 1024);
+  msg_send(id, MSG_KILL);
+  // Beyond the ground's edge: it goes off where it is, without a hit.
+  const uint32_t off = fire_shell(p, SHELL_NORMAL);
+  shell(off)->kv.world.base.x = 900000000;
+  shell(off)->kv.velocity = {0, 0, 0};
+  ASSERT_EQ(ground_height(900000000, shell(off)->kv.world.base.z), GROUND_NONE);
+  for (f = 0; f < 8 && !(shell(off)->flags & SHELL_DONE); f++) update(off);
+  EXPECT_TRUE(shell(off)->flags & SHELL_DONE);
+  msg_send(off, MSG_KILL);
+}
+
+TEST_F(Weapons, AShellExpiresAfterSixSeconds) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  const uint32_t id = fire_shell(p, SHELL_NORMAL);
+  sShellData *s = shell(id);
+  s->kv.velocity = {0, 0, 0};
+  s->kv.world.base.y = origin.y + 50000;
+  s->age = SHELL_MAX_AGE_MS - 20;
+  update(id);
+  EXPECT_FALSE(s->flags & SHELL_DONE);
+  update(id);
+  EXPECT_TRUE(s->flags & SHELL_DONE);
+  msg_send(id, MSG_KILL);
+}
+
+// ---- the network record ----------------------------------------------------------------------------
+
+TEST(ShellRecord, GoldenBytesKeepTheUnnamedBits) {
+  sShellData s{};
+  s.netobj = 0xA5;
+  s.kind = SHELL_WARP;
+  s.kv.world.base.x = -1;
+  s.kv.world.base.y = 0x1234567;
+  s.kv.world.base.z = -2;
+  s.kv.velocity = {-3, 0x155555, 7};
+  s.flags = SHELL_DONE;
+  uint8_t b[SHELL_NET_RECORD_SIZE];
+  std::memset(b, 0xCC, sizeof b);
+  shell_pack_record(&s, b);
+  const uint8_t want[SHELL_NET_RECORD_SIZE] = {0xA5, 0xFD, 0xFF, 0xFF, 0xCF, 0x67, 0x45, 0x23, 0xCD,
+                                               0xFE, 0xFF, 0xFF, 0xCD, 0xFD, 0xFF, 0xFF, 0xCC, 0x55,
+                                               0x55, 0xD5, 0xCC, 0x07, 0x00, 0xC0, 0xCC};
+  EXPECT_EQ(0, std::memcmp(b, want, sizeof b));
+  // A flashing shell sets the same bit; a flying one clears it.
+  s.flags = SHELL_FLASH;
+  shell_pack_record(&s, b);
+  EXPECT_EQ(b[23] & 0x40, 0x40);
+  s.flags = 0;
+  shell_pack_record(&s, b);
+  EXPECT_EQ(b[23] & 0x40, 0);
+}
+
+}  // namespace
