@@ -131,7 +131,7 @@ int net_write_tank_hit(uint8_t *b, const sNetTankHit *h) {
   return NET_TANK_HIT_SIZE;
 }
 
-int net_write_object_list(uint8_t *b, const sNetPowerupEntry *p, int np, const sNetFallEntry *f, int nf) {
+int net_write_object_list(uint8_t *b, const sNetPowerupEntry *p, int np, const sNetFallRecord *f, int nf) {
   if (np < 0 || nf < 0) return 0;
   const long size = 12L + 14L * np + 43L * nf;
   if (size > NET_OBJECT_LIST_MAX) return 0;
@@ -148,7 +148,7 @@ int net_write_object_list(uint8_t *b, const sNetPowerupEntry *p, int np, const s
     q[13] = p[i].kind;
   }
   for (int i = 0; i < nf; i++, q += NET_FALL_ENTRY_SIZE) {
-    const sNetFallEntry &e = f[i];
+    const sNetFallRecord &e = f[i];
     net_put32(q, static_cast<uint32_t>(e.x));
     net_put32(q + 4, static_cast<uint32_t>(e.y));
     net_put32(q + 8, static_cast<uint32_t>(e.z));
@@ -223,7 +223,7 @@ void net_read_powerup_entry(const uint8_t *e, sNetPowerupEntry *out) {
   out->kind = e[13];
 }
 
-void net_read_fall_entry(const uint8_t *e, sNetFallEntry *out) {
+void net_read_fall_entry(const uint8_t *e, sNetFallRecord *out) {
   out->x = net_get_i32(e);
   out->y = net_get_i32(e + 4);
   out->z = net_get_i32(e + 8);

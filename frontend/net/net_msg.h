@@ -104,7 +104,7 @@ struct sNetPowerupEntry {
   int32_t x, y, z;
   uint8_t index, kind;
 };
-struct sNetFallEntry {
+struct sNetFallRecord {
   int32_t x, y, z;
   int32_t rotation[9];  // 4.12, storage order
   uint8_t index;
@@ -160,7 +160,7 @@ int net_write_world_state(uint8_t *b, uint32_t low, uint32_t high);
 int net_write_impulse(uint8_t *b, uint32_t target, int32_t dvx, int32_t dvz);
 int net_write_tank_hit(uint8_t *b, const sNetTankHit *h);
 // Type 13 from np power-ups and nf falls; 0 when it would pass 1024 bytes.
-int net_write_object_list(uint8_t *b, const sNetPowerupEntry *p, int np, const sNetFallEntry *f, int nf);
+int net_write_object_list(uint8_t *b, const sNetPowerupEntry *p, int np, const sNetFallRecord *f, int nf);
 // The 25-byte shell record and the 33-byte tank state.
 void net_write_shell_record(uint8_t *b, const sShellNetRecord *r);
 void net_write_tank_state(uint8_t *b, const sTankNetState *s);
@@ -170,7 +170,7 @@ void net_read_mine(const uint8_t *m, sNetMineRecord *out);
 void net_read_race_entry(const uint8_t *e, sNetRaceEntry *out);
 void net_read_battle_entry(const uint8_t *e, sNetBattleEntry *out);
 void net_read_powerup_entry(const uint8_t *e, sNetPowerupEntry *out);
-void net_read_fall_entry(const uint8_t *e, sNetFallEntry *out);
+void net_read_fall_entry(const uint8_t *e, sNetFallRecord *out);
 void net_read_tank_hit(const uint8_t *m, sNetTankHit *out);
 void net_read_shell_record(const uint8_t *r, sShellNetRecord *out);
 void net_read_tank_state(const uint8_t *s, sTankNetState *out);

@@ -13,7 +13,7 @@
 #include "game/hud.h"
 #include "game/level.h"
 #include "game/mainloop.h"
-#include "game/net_needs.h"
+#include "game/fall.h"
 #include "game/race.h"
 #include "tanks/mine.h"
 #include "tanks/obparams.h"
@@ -176,8 +176,9 @@ void net_client_receive(int, const uint8_t *msg, int size) {
         new_netpower(&e);
       }
       for (int i = 0; i < nf; i++, q += NET_FALL_ENTRY_SIZE) {
+        // The entry's wire image is the Fall's own record.
         sNetFallEntry e;
-        net_read_fall_entry(q, &e);
+        std::memcpy(&e, q, sizeof e);
         fall_create_from_net(&e);
       }
       net_object_list_received = 1;

@@ -74,7 +74,7 @@ TEST(NetMessages, GoldenBytes) {
   }
   {
     const sNetPowerupEntry p = {1, -2, 3, 9, 4};
-    sNetFallEntry f = {10, 20, 30, {4096, 0, 0, 0, 4096, 0, 0, 0, -4096}, 6, "ABCDEFGH", -2};
+    sNetFallRecord f = {10, 20, 30, {4096, 0, 0, 0, 4096, 0, 0, 0, -4096}, 6, "ABCDEFGH", -2};
     cases.push_back({"object list", bytes_of(b, net_write_object_list(b, &p, 1, &f, 1)),
                      Bytes()
                          .u32(13)
@@ -127,15 +127,15 @@ TEST(NetMessages, PackedFieldEdges) {
 
   // An 8-character shape fills its field and reads back whole.
   uint8_t list[1024];
-  sNetFallEntry f{};
+  sNetFallRecord f{};
   std::strcpy(f.shape, "rock_one");
   ASSERT_EQ(net_write_object_list(list, nullptr, 0, &f, 1), 12 + 43);
   EXPECT_NE(list[12 + 33 + 7], 0);
-  sNetFallEntry back;
+  sNetFallRecord back;
   net_read_fall_entry(list + 12, &back);
   EXPECT_STREQ(back.shape, "rock_one");
   // An object list past 1024 bytes is not written.
-  std::vector<sNetFallEntry> many(24);
+  std::vector<sNetFallRecord> many(24);
   EXPECT_EQ(net_write_object_list(list, nullptr, 0, many.data(), 24), 0);
 }
 
