@@ -255,4 +255,33 @@ TEST_F(TrackObjRace, EachSoundZonePlaysItsSoundWhileTheCameraIsInIt) {
   }
 }
 
+// Last, as it leaves england: swamp's beacon turns beside the road of its left straight, and the
+// storm runs from the first lap.
+TEST_F(TrackObjRace, OnSwampTheBeaconTurnsBesideTheLeftStraightInTheStorm) {
+  leave_race();
+  harness_start_race("swamp", GAME_MODE_SINGLE_RACE, 0, 1);
+  render_custom_hook = [] {};  // the scene is not drawn
+  render_overlay_hook = nullptr;
+  for (uint32_t id : ai_tanks)
+    if (id) world_schedule_deactivate(id);
+  harness_run_frames(20);  // the weather of the first lap is set on the first frame
+  ASSERT_STREQ(loaded_course_name, "swamp");
+  EXPECT_EQ(beacon_enabled, 1);
+  EXPECT_EQ(weather_kind, 1);
+  EXPECT_EQ(storm_on, 1);
+  // On the road 23 units east of the beacon (whose place is fixed), driving up the straight.
+  const sVector beacon{-463278, 58000, 126986};
+  sTank *t = place(beacon.x + 23 * UNIT, beacon.z, -0.15, -1);
+  harness_run_frames(5);
+  EXPECT_EQ(t->surface_left, SURFACE_TRACK);
+  EXPECT_EQ(t->surface_right, SURFACE_TRACK);
+  EXPECT_EQ(beacon_visible, 1);
+  sMatrix before = beacon_orientation;
+  harness_run_frames(10);
+  EXPECT_NE(std::memcmp(&before, &beacon_orientation, sizeof before), 0);
+  // Far down the course it is not drawn.
+  place(beacon.x + 23 * UNIT, beacon.z + 200 * UNIT, 0, 1);
+  EXPECT_EQ(beacon_visible, 0);
+}
+
 }  // namespace
