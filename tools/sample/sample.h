@@ -336,6 +336,7 @@ struct sample_circuit {
   std::vector<std::array<double, 2>> trees;
   std::vector<std::array<double, 3>> buildings;
   bool sky_evening = false;
+  int32_t shift_x = 0, shift_z = 0;  // renderer units: the whole course moved by this (after building)
 };
 // The surface (SAMPLE_SURFACE_*, 0 off the ground) and height (renderer units) at a point.
 int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z);

@@ -45,7 +45,10 @@ void face_towards(sample_mesh &m, int dx, int dz) {
 
 // ---- the generator --------------------------------------------------------------------------------
 
-int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z) {
+namespace {
+
+// Surface and height in the course's own frame (before its shift).
+int circuit_surface(const sample_circuit &c, int32_t x, int32_t z) {
   const int tx = floor_div(x, c.tile), tz = floor_div(z, c.tile);
   const int lo = floor_div(c.ground_min, c.tile), hi = floor_div(c.ground_max, c.tile);
   if (tx < lo || tx >= hi || tz < lo || tz >= hi) return 0;
@@ -61,10 +64,20 @@ int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z) {
   return c.road_half > 0 ? SAMPLE_SURFACE_GRASS : SAMPLE_SURFACE_TRACK;
 }
 
-int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t) {
+int32_t circuit_height(const sample_circuit &c, int32_t x) {
   if (c.slope_start <= 0) return 0;
   const int32_t s = static_cast<int32_t>(c.slope_start * R);
   return x > s ? (x - s) / 4 : 0;
+}
+
+}  // namespace
+
+int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z) {
+  return circuit_surface(c, x - c.shift_x, z - c.shift_z);
+}
+
+int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t) {
+  return circuit_height(c, x - c.shift_x);
 }
 
 namespace {
@@ -171,14 +184,14 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
         for (int lz = 0; lz < tiles_per_cell; lz++)
           for (int lx = 0; lx < tiles_per_cell; lx++) {
             const int ax = x0 + lx * c.tile, az = z0 + lz * c.tile;
-            if (sample_circuit_surface(c, ax, az) != surface) continue;
+            if (circuit_surface(c, ax, az) != surface) continue;
             sample_mesh &m = node.mesh;
             const int base = static_cast<int>(m.vertices.size());
             const int bx = ax + c.tile, bz = az + c.tile;
             const int corners[4][2] = {{ax, az}, {bx, az}, {bx, bz}, {ax, bz}};
             for (const auto &p : corners)
               m.vertices.push_back({static_cast<int16_t>(p[0] - xc),
-                                    static_cast<int16_t>(sample_circuit_height(c, p[0], p[1])),
+                                    static_cast<int16_t>(circuit_height(c, p[0])),
                                     static_cast<int16_t>(p[1] - zc)});
             const std::string texture = surface == SAMPLE_SURFACE_TRACK   ? c.road_texture
                                         : surface == SAMPLE_SURFACE_GRASS ? c.grass_texture
@@ -212,6 +225,10 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
     building.mesh = sample_box_mesh(h, h, h, WHITE5, c.building_texture, 0, h, 0);
     bsm.nodes.push_back(building);
   }
+  // The course was built round the origin of its plan; now it moves to where it stands.
+  for (sample_bsm_node &n : bsm.nodes) n.x += c.shift_x, n.z += c.shift_z;
+  bsm.grid.origin_x += c.shift_x;
+  bsm.grid.origin_z += c.shift_z;
   return bsm;
 }
 
@@ -341,6 +358,9 @@ sample_circuit sample_swamp() {
   for (const auto &t :
        std::vector<std::array<double, 2>>{{60, 100}, {320, 100}, {100, 300}, {300, 330}, {200, 40}})
     c.trees.push_back(t);
+  // The swamp lies far west of the origin: its beacon, at a fixed place (-452.4, 56.6, 124 units),
+  // stands 11 units off the road beside the left straight.
+  c.shift_x = -448 * static_cast<int32_t>(R);
   return c;
 }
 
@@ -472,11 +492,17 @@ bool sample_write_race_courses(const std::string &dir) {
   for (const sample_circuit &c : {sample_mexico(), sample_swamp()}) {
     sample_world w;
     w.comment = c.name + ": a circuit of the sample generator";
-    const std::vector<sample_course_gate> gates = gates_of(c);
-    add_waypoints(w, c.abc, gates, " :weather_3 rain light");
+    std::vector<sample_course_gate> gates = gates_of(c);
+    // swamp's storm brings lightning from the first lap on.
+    add_waypoints(w, c.abc, gates,
+                  c.name == "swamp" ? " :weather_1 rain_and_lightning heavy" : " :weather_3 rain light");
     add_trackcams(w, -6, SAMPLE_PLAN_SIDE + 6, 242);
     for (const auto &b : c.buildings)
       w.objects.push_back(object("Smoker", "nil", b[0], b[2] * 2, b[1], 0, ":white :billow"));
+    // Everything placed on the course's own plan moves with it.
+    const double dx = c.shift_x / R, dz = c.shift_z / R;
+    for (sample_world_object &o : w.objects) o.x = round2(o.x + dx), o.z = round2(o.z + dz);
+    for (sample_course_gate &g : gates) g.x = round2(g.x + dx), g.z = round2(g.z + dz);
     ok &= write_course_files(dir, c, w, gates[0], false);
     const std::string folder = dir + "/levels/" + c.name;
     ok &= write_texture(folder, c.road_texture, 0xFF8C6B3Fu, 0xFF7A5C33u, 16);
