@@ -174,6 +174,25 @@ TEST_F(Crates, TheShapesOfTheSampleAreLoaded) {
     EXPECT_EQ(powerup_kinds[k].mesh, nullptr);
 }
 
+TEST_F(Crates, EnglandHasCratesForEachLapAndOnlyOfItsClass) {
+  int per_lap[3] = {0, 0, 0};
+  for (uint32_t id : course_crates) {
+    const sPowerupData *d = powerup_data(id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->kind, POWERUP_EMINE);  // bronze
+    EXPECT_NE(d->kind, POWERUP_WARP);
+    EXPECT_NE(d->kind, POWERUP_SHELL);
+    const int lap = d->obstacle.gen.lap_to_add;
+    ASSERT_GE(lap, 0);
+    ASSERT_LT(lap, 3);
+    per_lap[lap]++;
+    EXPECT_EQ(d->obstacle.gen.lap_to_remove, lap + 1);
+  }
+  EXPECT_EQ(per_lap[0], 7);
+  EXPECT_EQ(per_lap[1], 2);
+  EXPECT_EQ(per_lap[2], 2);
+}
+
 TEST_F(Crates, ACrateDropsWhenItsTankComesNearLandsAndSettles) {
   const uint32_t p = player_tanks[0];
   place(p, at(0, 0, -400000), 0);

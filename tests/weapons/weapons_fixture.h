@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/world.h"
 #include "game/classes.h"
+#include "game/kvworld.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -24,6 +25,7 @@
 
 inline sClass *log_ai = nullptr, *log_plyr = nullptr;
 inline bool weapons_race_loaded = false;
+inline std::vector<uint32_t> course_crates;  // england's crates after loading
 
 class Weapons : public ::testing::Test {
  protected:
@@ -34,6 +36,11 @@ class Weapons : public ::testing::Test {
     demo_mode = 0;
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
     harness_run_frames(2);
+    // The course's own crates, as the world file left them.
+    if (lap_list)
+      for (sListNode *n = lap_list->next; n != lap_list; n = n->next)
+        if (object_class(static_cast<uint32_t>(n->data)) == class_find("Powerup"))
+          course_crates.push_back(static_cast<uint32_t>(n->data));
     if (!log_ai) log_ai = msg_log_class_create("LogAITank", aitank_class);
     if (!log_plyr) log_plyr = msg_log_class_create("LogPlyrTank", plyrtank_class);
   }

@@ -366,3 +366,9 @@ bool sample_write_race_courses(const std::string &dir);
 std::string sample_obparams_text(const std::string &extra_sections);
 // Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
 bool sample_write_tank_data(const std::string &dir);
+
+// ---- Weapons (sample_weapons.cpp) -----------------------------------------------------------------
+// Adds the course's crates (and england's world-file electro mine) to its world file.
+void sample_weapon_objects(const std::string &course, sample_world &w);
+// Writes the weapons' effect pictures into "ingame" (over any of the same name).
+bool sample_write_weapons(const std::string &dir);

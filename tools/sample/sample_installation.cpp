@@ -16,5 +16,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_media(dir);
   ok &= sample_write_tank_data(dir);
   ok &= sample_write_race_courses(dir);
+  ok &= sample_write_weapons(dir);
   return ok;
 }
