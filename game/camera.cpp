@@ -44,7 +44,8 @@ sClass *make_class(const char *name, const char *parent_name, int32_t size) {
   return cls;
 }
 
-int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
+// The magnitude in 64 bits, so the most negative value and differences of positions fit.
+int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
@@ -205,8 +206,8 @@ uint32_t camera_covering_point(const sVector *point) {
     if (!t) continue;
     const sBaseData &b = t->chase.cam.kv.world.base;
     sVector pos = {b.x, b.y, b.z};
-    if (abs32(point->x - pos.x) >= t->range || abs32(point->y - pos.y) >= t->range ||
-        abs32(point->z - pos.z) >= t->range)
+    if (abs64(int64_t{point->x} - pos.x) >= t->range || abs64(int64_t{point->y} - pos.y) >= t->range ||
+        abs64(int64_t{point->z} - pos.z) >= t->range)
       continue;
     sVector diff;
     int32_t d = fix_dist_3d(&pos, point, &diff);
@@ -233,7 +234,8 @@ uint32_t select_tv_camera(uint32_t current) {
     for (uint32_t tank : race_tanks) {
       const sWorldData *w = tank ? world_data(tank) : nullptr;
       if (!w) continue;
-      if (abs32(w->base.x - b.x) < t->range && abs32(w->base.z - b.z) < t->range) count++, last = tank;
+      if (abs64(int64_t{w->base.x} - b.x) < t->range && abs64(int64_t{w->base.z} - b.z) < t->range)
+        count++, last = tank;
     }
     if (count > best_count) {
       best = id;

@@ -1,5 +1,8 @@
 // The cameras after the finish or death (fin_cam, then a follow Trackcam) and the trackside
 // Trackcams of the course with their fixed, pan, follow and chase behaviours.
+#include <cmath>
+
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "core/param.h"
 #include "core/world.h"
@@ -17,17 +20,25 @@ constexpr int32_t FINCAM_DRIFT_MS = 1500;
 constexpr int32_t FINCAM_MAX_RISE = 262;
 constexpr int32_t NET_BATTLE_RANGE = 51200;
 
-int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
+// Values read from a world file are held within 32 bits (a number out of range or not a number
+// never reaches the integer conversion).
+int32_t held(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+int32_t held(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 // Speeds read in units per second, stored so that a step is speed x frame >> 8.
 int32_t speed_from(float units_per_second) {
-  return static_cast<int32_t>(static_cast<double>(units_per_second) * 1024.0 * 256.0 / 1000.0);
+  return held(static_cast<double>(units_per_second) * 1024.0 * 256.0 / 1000.0);
 }
-int32_t units_from(float units) { return static_cast<int32_t>(static_cast<double>(units) * 1024.0); }
-int32_t whole_units_from(float units) { return static_cast<int32_t>(units) * 1024; }
-int32_t step_of(int32_t speed) {
-  return static_cast<int32_t>((static_cast<int64_t>(speed) * game_frame_ms) >> 8);
-}
+int32_t units_from(float units) { return held(static_cast<double>(units) * 1024.0); }
+int32_t whole_units_from(float units) { return held(std::trunc(static_cast<double>(units)) * 1024.0); }
+int32_t step_of(int32_t speed) { return held((static_cast<int64_t>(speed) * game_frame_ms) >> 8); }
 
 // Reads a key in its two spellings (":range" and ":Range").
 bool find_key(sParamBlock *block, const char *key) {
@@ -54,7 +65,7 @@ void decelerate(int32_t *speed, uint8_t mul, uint8_t shf) {
   if (*speed > 0)
     *speed = *speed > d ? *speed - d : 0;
   else if (*speed < 0)
-    *speed = -*speed > d ? *speed + d : 0;
+    *speed = *speed < -d ? *speed + d : 0;
 }
 
 // One swinging length of a follow offset: it moves at its speed; past its range the speed is
@@ -62,21 +73,18 @@ void decelerate(int32_t *speed, uint8_t mul, uint8_t shf) {
 void resize_step(sTrackcamResize *r, int32_t *value) {
   if (r->speed == 0 && !r->reversing) return;
   int32_t step = step_of(r->speed);
-  *value -= step;
-  r->distance += abs32(step);
+  *value = wrap::sub(*value, step);
+  r->distance = held(static_cast<int64_t>(r->distance) + (step < 0 ? -static_cast<int64_t>(step) : step));
   if (!r->reversing && r->distance > r->range) r->reversing = 1;
   if (!r->reversing) return;
-  int32_t target = -r->heading;
+  int32_t target = held(-static_cast<int64_t>(r->heading));
   int32_t d =
       static_cast<int32_t>((static_cast<int64_t>(r->decel_mul) * game_frame_ms) >> (r->decel_shf & 31));
   if (d <= 0) d = 1;  // a zero step would never turn
-  if (r->speed > target) {
-    r->speed -= d;
-    if (r->speed <= target) r->speed = target;
-  } else {
-    r->speed += d;
-    if (r->speed >= target) r->speed = target;
-  }
+  int64_t speed = r->speed;
+  speed = speed > target ? (speed - d <= target ? target : speed - d)
+                         : (speed + d >= target ? target : speed + d);
+  r->speed = static_cast<int32_t>(speed);
   if (r->speed == target) {
     r->heading = target;
     r->reversing = 0;
@@ -98,10 +106,10 @@ void trackcam_move(sTrackcamData *t) {
   sVector turned;
   fix_mat_mul_vec(&s, &turned, &t->chase.cam.kv.world.matrix);
   sVector step = {step_of(turned.x), step_of(turned.y), step_of(turned.z)};
-  t->moving.x += step.x;
-  t->moving.y += step.y;
-  t->moving.z += step.z;
-  t->move_dist += static_cast<int32_t>(approx_length(&step));
+  t->moving.x = wrap::add(t->moving.x, step.x);
+  t->moving.y = wrap::add(t->moving.y, step.y);
+  t->moving.z = wrap::add(t->moving.z, step.z);
+  t->move_dist = held(static_cast<int64_t>(t->move_dist) + approx_length(&step));
   if (t->move_dist > t->max_move_dist) {
     decelerate(&s.x, t->move_slow_mul, t->move_slow_shf);
     decelerate(&s.y, t->move_slow_mul, t->move_slow_shf);
@@ -112,14 +120,14 @@ void trackcam_move(sTrackcamData *t) {
 // The pan camera's approach to the tank on x and z.
 void trackcam_zoom(sTrackcamData *t, const sVector &tank) {
   if (t->zoom_speed == 0) return;
-  sVector dir = {tank.x - t->moving.x, 0, tank.z - t->moving.z};
+  sVector dir = {wrap::sub(tank.x, t->moving.x), 0, wrap::sub(tank.z, t->moving.z)};
   if (dir.x == 0 && dir.z == 0) return;
   fix_normalise(&dir);
   int64_t k = static_cast<int64_t>(game_frame_ms) * t->zoom_speed;
-  sVector step = {static_cast<int32_t>((dir.x * k) >> 20), 0, static_cast<int32_t>((dir.z * k) >> 20)};
-  t->moving.x += step.x;
-  t->moving.z += step.z;
-  t->zoom_dist += static_cast<int32_t>(approx_length(&step));
+  sVector step = {held((dir.x * k) >> 20), 0, held((dir.z * k) >> 20)};
+  t->moving.x = wrap::add(t->moving.x, step.x);
+  t->moving.z = wrap::add(t->moving.z, step.z);
+  t->zoom_dist = held(static_cast<int64_t>(t->zoom_dist) + approx_length(&step));
   if (t->zoom_dist > t->max_zoom_dist) decelerate(&t->zoom_speed, t->zoom_slow_mul, t->zoom_slow_shf);
 }
 
@@ -169,9 +177,9 @@ int fincam_view(uint32_t id, intptr_t tank_arg, intptr_t) {
     v.y += 4;
     if (v.y > FINCAM_MAX_RISE) v.y = FINCAM_MAX_RISE;
     sBaseData &b = f->cam.kv.world.base;
-    b.x += step_of(v.x);
-    b.y += step_of(v.y);
-    b.z += step_of(v.z);
+    b.x = wrap::add(b.x, step_of(v.x));
+    b.y = wrap::add(b.y, step_of(v.y));
+    b.z = wrap::add(b.z, step_of(v.z));
     sVector eye = {b.x, b.y, b.z};
     sMatrix m = f->cam.kv.world.matrix;
     camera_set_view(id, viewport, &eye, &m, 0);
@@ -224,7 +232,8 @@ int trackcam_params(uint32_t id, intptr_t block_arg, intptr_t) {
   sParamBlock *block = msg_ptr<sParamBlock>(block_arg);
   if (!t || !block) return static_cast<int>(id);
   int32_t range = 0;
-  if (find_key(block, ":range") && param_read_int(block, &range)) t->range = range * 1024;
+  if (find_key(block, ":range") && param_read_int(block, &range))
+    t->range = held(static_cast<int64_t>(range) * 1024);
   if (find_key(block, ":fixed_cam")) t->behaviour = TRACKCAM_FIXED;
   if (find_key(block, ":pan_cam")) t->behaviour = TRACKCAM_PAN;
   if (find_key(block, ":follow_cam")) t->behaviour = TRACKCAM_FOLLOW;
@@ -248,8 +257,10 @@ int trackcam_params(uint32_t id, intptr_t block_arg, intptr_t) {
     t->chase.offset = {units_from(x), units_from(y), units_from(z)};
   }
   int32_t deg = 0;
-  if (find_key(block, ":y_rotspeed") && param_read_int(block, &deg)) t->yaw_speed = deg * 182 * 256 / 1000;
-  if (find_key(block, ":x_rotspeed") && param_read_int(block, &deg)) t->pitch_speed = deg * 182 * 256 / 1000;
+  if (find_key(block, ":y_rotspeed") && param_read_int(block, &deg))
+    t->yaw_speed = held(static_cast<int64_t>(deg) * 182 * 256 / 1000);
+  if (find_key(block, ":x_rotspeed") && param_read_int(block, &deg))
+    t->pitch_speed = held(static_cast<int64_t>(deg) * 182 * 256 / 1000);
   if (read_float(block, ":z_resize_speed", &f)) t->resize_z.loaded = speed_from(f);
   if (read_float(block, ":y_resize_speed", &f)) t->resize_y.loaded = speed_from(f);
   read_byte(block, ":z_decel_mul", &t->resize_z.decel_mul);
@@ -301,14 +312,15 @@ int trackcam_view(uint32_t id, intptr_t tank_arg, intptr_t) {
     fix_rotate_x(&o, &o, step_of(t->pitch_speed));
     resize_step(&t->resize_z, &o.z);
     resize_step(&t->resize_y, &o.y);
-    eye = {pos.x + o.x, pos.y + o.y, pos.z + o.z};
-    sVector look = {-o.x, -o.y, -o.z};
+    eye = {wrap::add(pos.x, o.x), wrap::add(pos.y, o.y), wrap::add(pos.z, o.z)};
+    sVector look = {wrap::neg(o.x), wrap::neg(o.y), wrap::neg(o.z)};
     fix_look_at(&look, &m);
   } else {
     trackcam_move(t);
     if (t->behaviour & TRACKCAM_PAN) {
       trackcam_zoom(t, pos);
-      sVector look = {pos.x - t->moving.x, pos.y - t->moving.y, pos.z - t->moving.z};
+      sVector look = {wrap::sub(pos.x, t->moving.x), wrap::sub(pos.y, t->moving.y),
+                      wrap::sub(pos.z, t->moving.z)};
       fix_look_at(&look, &m);
     }
     eye = t->moving;

@@ -76,11 +76,10 @@ sGsoundRef *gsound_ref(const sSoundSample *sample, int create) {
 // forgets it then.
 static void release(sSoundSample *sample, uint8_t group) {
   sGsoundRef *r = gsound_ref(sample, 0);
-  if (r) {
-    r->groups &= static_cast<uint8_t>(~group);
-    if (r->groups) return;
-    *r = sGsoundRef{};
-  }
+  if (!r) return;  // its holders were never counted: it stays until everything is freed
+  r->groups &= static_cast<uint8_t>(~group);
+  if (r->groups) return;
+  *r = sGsoundRef{};
   for (sSoundSample *&s : game_sounds)
     if (s == sample) s = nullptr;
   sound_free_sample(sample);

@@ -160,13 +160,19 @@ void find_level(const char *name) {
       if (course_order[vehicle_class][i] == course_index) championship_slot = i;
 }
 
+void level_load_bar_rect(int step, int32_t width, int32_t height, int32_t rect[4]) {
+  const int32_t s = step, d = width * 200 / 640;
+  rect[0] = s * d / 11 + (width - d) / 2;
+  rect[1] = height - height * 61 / 480 + height * 4 / 480;
+  rect[2] = (s + 1) * d / 11 - s * d / 11;
+  rect[3] = height * 12 / 480;
+}
+
 void level_load_step() {
-  const int32_t w = gfx_screen_width, h = gfx_screen_height, s = loading_bar_step;
-  const int32_t d = w * 200 / 640;
-  const int32_t x = s * d / 11 + (w - d) / 2;
-  const int32_t y = h - h * 61 / 480 + h * 4 / 480;
-  draw_rect_both_pages(x, y, (s + 1) * d / 11 - s * d / 11, h * 12 / 480, 160, 145, 22, -1);
-  loading_bar_step = s + 1;
+  int32_t r[4];
+  level_load_bar_rect(loading_bar_step, gfx_screen_width, gfx_screen_height, r);
+  draw_rect_both_pages(r[0], r[1], r[2], r[3], 160, 145, 22, -1);
+  loading_bar_step++;
 }
 
 void load_texture_sets(const char *name) {
@@ -288,16 +294,14 @@ static void load_world_files(const char *name) {
 void load_level(const char *name) {
   if (!name) name = "";
   std::printf("Loading level\n");
-  const uint32_t started = clock_last_tick;
-  (void)started;
-  // 1. Race flags.
+  // The race's flags start afresh.
   leave_race_requested = 0;
   beacon_clear_state();
   hud_extra_line = 0;
   tv_current_camera = 0;
   idle_time = 0;
   if (network_mode()) option_words[4] = 0;
-  // 2-4.
+  // The course's root and its loading picture.
   cd_stop(0);
   std::snprintf(loaded_course_name, sizeof loaded_course_name, "%s", name);
   char path[LEVEL_FILE_NAME];
@@ -307,7 +311,7 @@ void load_level(const char *name) {
   level_picture_name(loaded_course_name, picture);
   show_picture(picture);
   loading_bar_step = 0;
-  // 5.
+  // From the menus the race's hook goes in; over a loaded course that course goes first.
   if (level_loaded == 0) {
     free_textures(TEX_LEVEL);
     frame_hook = race_frame;
@@ -317,7 +321,7 @@ void load_level(const char *name) {
     unload_level();
     race_reset_flags();
   }
-  // 6-7.
+  // The course's index and the class's tank folder.
   race_over_time = 0;
   find_level(loaded_course_name);
   if (tank_root) ff_close_root(tank_root);
@@ -325,9 +329,8 @@ void load_level(const char *name) {
                            : vehicle_class == 2 ? "tanks\\gold"
                                                 : "tanks\\bronze",
                            ff_cwd_dir);
-  // 8.
   load_texture_sets(loaded_course_name);
-  // 9. Geometry.
+  // Geometry, and the grids that need it.
   std::printf("List initialisation\n");
   level_load_step();
   char file[LEVEL_FILE_NAME];
@@ -337,7 +340,7 @@ void load_level(const char *name) {
   scenery_shape_list = load_bsm(file, &bsm_size);
   obstacle_grid_init();
   waypoint_grid_build();
-  // 10. Bio's second sky.
+  // Bio's second sky.
   level_load_step();
   sky_bio_course = course_is(loaded_course_name, "bio");
   if (sky_bio_course) {
@@ -348,7 +351,7 @@ void load_level(const char *name) {
     load_background(moon);
     std::memcpy(moon_sky_backup, background_table, sizeof background_table);
   }
-  // 11. Sounds.
+  // Sounds.
   if (option_words[3] != sound_set_loaded) {
     gsound_free_all();
     gsound_load_effects();
@@ -370,7 +373,7 @@ void load_level(const char *name) {
       std::snprintf(horn, sizeof horn, "blowhorn");
     game_sounds[GSND_HORN_P2] = gsound_load(horn, GSOUND_LIST_COURSE);
   }
-  // 12. Background.
+  // Background.
   std::printf("Loading background\n");
   level_background_name(loaded_course_name, file);
   load_background(file);
@@ -378,7 +381,7 @@ void load_level(const char *name) {
     std::memcpy(normal_sky_backup, background_table, sizeof background_table);
     moon_sky_shown = 0;
   }
-  // 13-15. Sprites and shapes.
+  // Sprites and shapes.
   load_level_sprites();
   load_ingame_shapes();
   std::printf("Loading level shape set\n");
@@ -388,7 +391,7 @@ void load_level(const char *name) {
   std::printf("Loading tank shape set\n");
   level_load_step();
   load_shape_set(vehicle_class == 1 ? "TANKS.SS" : vehicle_class == 2 ? "TANKG.SS" : "TANKB.SS", tank_root);
-  // 16. Objects from here on keep their data in level memory.
+  // Objects from here on keep their data in level memory.
   level_load_step();
   level_static_mode = 1;
   if (game_mode != GAME_MODE_SPLIT_BATTLE)
@@ -399,9 +402,9 @@ void load_level(const char *name) {
   if (course_index == 4) bounce_load_umbrella();
   backwards_check_marked = 0;
   tv_after_death = 0;
-  // 17. World files.
+  // World files.
   load_world_files(loaded_course_name);
-  // 18. Effects.
+  // Effects.
   storm_restore_sky();
   load_texture("cloudy", TEX_INGAME);
   load_texture((gfx_render_flags & 0x8000u) ? "smoke2" : "pcsmoke", TEX_INGAME);
@@ -424,7 +427,7 @@ void load_level(const char *name) {
     tank_headlight_course = course_is(loaded_course_name, "circuit");
   }
   load_tank_glows();
-  // 19. Tanks.
+  // Tanks.
   if (net_in_session) {
     if (!net_dedicated) net_setup_local_tank();
     net_reset_battle_counters();
@@ -443,7 +446,6 @@ void load_level(const char *name) {
         if (cls->instance_size >= static_cast<int32_t>(sizeof(sTank)))
           tank_data(race_tanks[slot])->race_slot = static_cast<uint8_t>(slot);
   }
-  // 20-21.
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) init_race_progress();
   if (game_mode == GAME_MODE_CHAMPIONSHIP || (game_mode == GAME_MODE_SINGLE_RACE && !demo_mode))
     new_takeover_aitank();
@@ -451,19 +453,18 @@ void load_level(const char *name) {
     shadow_ai_tank = 0;
   ai_takeover_pending = 0;
   level_static_mode = 0;
-  // 22. The race starts black and fades in.
+  // The race starts black and fades in.
   hud_layout();
   fade_out_time = 0;
   fade_in_time = RACE_FADE_IN_MS;
   both_tints(1, 255);
-  // 23. Music.
+  // Music.
   const int tracks = cd_last_track;
   const int track = level_choose_music(tracks, static_cast<uint32_t>(race_random()));
   if (tracks >= 2) music_more_than_five = tracks > 5;
   music_choice = track;
   if (music_choice > 1) cd_play_track(music_choice);
   music_track = music_choice;
-  // 24.
   clock_init();
   hud_start_countdown();
   hud_reset();
@@ -473,7 +474,7 @@ void load_level(const char *name) {
     const sVector origin = {0, 0, 0};
     set_view_camera(view, &origin, &fix_identity);
   }
-  // 25. A network game waits for every player first.
+  // A network game waits for every player first.
   if (net_in_session) {
     reset_netobj_ids();
     net_reset_lists();

@@ -76,6 +76,8 @@ void leave_race();
 void find_level(const char *name);
 // Draws the next segment of the loading bar over the loading picture.
 void level_load_step();
+// The rectangle (x, y, width, height) of a segment of the loading bar on a screen of that size.
+void level_load_bar_rect(int step, int32_t width, int32_t height, int32_t rect[4]);
 // Loading steps of load_level.
 void load_texture_sets(const char *name);
 void load_level_sprites();

@@ -90,21 +90,30 @@ bool action_down(int action) {
 
 bool net_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
 
-// The held states of the menu events, with joystick 0's axes while it is ready.
+// Joystick 0's second axis and steering axis as menu directions while the joystick is ready:
+// -1 up (left), 1 down (right), 0 neither.
+int axis_direction(int selector) {
+  if (!controls_config.joystick_ready[0]) return 0;
+  int v = controls_axis_value(0, selector);
+  return v < -AXIS_THRESHOLD ? -1 : v > AXIS_THRESHOLD ? 1 : 0;
+}
+
+}  // namespace
+
+int menu_axis_up_down() { return axis_direction(3); }
+int menu_axis_left_right() { return axis_direction(0); }
+
+namespace {
+
+// The held states of the menu events.
 struct menu_events {
   bool up, down, left, right, select;
 };
 menu_events read_events() {
-  menu_events e = {action_down(ACTION_UP), action_down(ACTION_DOWN), action_down(ACTION_LEFT),
-                   action_down(ACTION_RIGHT), action_down(ACTION_SELECT) || action_down(ACTION_BACK)};
-  if (controls_config.joystick_ready[0]) {
-    int second = controls_axis_value(0, 3), steer = controls_axis_value(0, 0);
-    e.up |= second < -AXIS_THRESHOLD;
-    e.down |= second > AXIS_THRESHOLD;
-    e.left |= steer < -AXIS_THRESHOLD;
-    e.right |= steer > AXIS_THRESHOLD;
-  }
-  return e;
+  int vertical = menu_axis_up_down(), horizontal = menu_axis_left_right();
+  return {action_down(ACTION_UP) || vertical < 0, action_down(ACTION_DOWN) || vertical > 0,
+          action_down(ACTION_LEFT) || horizontal < 0, action_down(ACTION_RIGHT) || horizontal > 0,
+          action_down(ACTION_SELECT) || action_down(ACTION_BACK)};
 }
 
 // Pressed: down now with the latch clear; the latch follows the event.

@@ -47,6 +47,9 @@ extern const char music_track_captions[MUSIC_TRACK_CAPTIONS][32];  // by CD trac
 const sPauseMenu *pause_menu_current();
 // Back to the row list, first row, no box, no adjustment (the race frame, on pause and resume).
 void pause_menu_reset();
+// Joystick 0's axes as menu directions while it is ready: -1 up or left, 1 down or right, 0 none.
+int menu_axis_up_down();
+int menu_axis_left_right();
 // One frame of input while paused (race_frame).
 void pause_menu_input();
 // Draws the menu (hud_draw, while paused).

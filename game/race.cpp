@@ -58,6 +58,8 @@ int win_streak = 0;
 namespace {
 
 uint32_t random_state = 1;
+int seed_pinned = 0;
+uint32_t pinned_seed = 0;
 
 // Player 1's action held: its key, or its joystick button while the joystick is in use.
 bool action_held(int action) {
@@ -295,10 +297,18 @@ void tv_camera_update() {
 
 void seed_random_fixed(uint32_t seed) { random_state = seed; }
 
+void seed_random_pin(int on, uint32_t seed) {
+  seed_pinned = on;
+  pinned_seed = seed;
+}
+
 void seed_random() {
   uint32_t seed = 0;
-  // A test script may fix the seed; otherwise the time of day.
-  if (!plat_script_seed(&seed)) seed = static_cast<uint32_t>(std::time(nullptr));
+  // A replay or a test script may fix the seed; otherwise the time of day.
+  if (seed_pinned)
+    seed = pinned_seed;
+  else if (!plat_script_seed(&seed))
+    seed = static_cast<uint32_t>(std::time(nullptr));
   seed_random_fixed(seed);
 }
 

@@ -106,5 +106,7 @@ void insert_best_lap_time(uint32_t time, int tank_number, int rank, int vehicle_
 void seed_random();
 // Seeds them with a fixed value (the tests' replays).
 void seed_random_fixed(uint32_t seed);
+// Replays: with on set, every later seed_random seeds with this value instead of the time.
+void seed_random_pin(int on, uint32_t seed);
 // The next value of the seeded sequence, 0..0x7FFF.
 int race_random();

@@ -27,12 +27,12 @@
 int language = 0;
 int saved_language = 0;
 sFFRoot *ff_data_root = nullptr;
-void (*startup_step_hook)(const char *) = nullptr;
+int (*startup_step_hook)(const char *) = nullptr;
+int (*startup_movie_player)(const char *name) = movie_play;
 
-#define STARTUP_STEP(call)                           \
-  do {                                               \
-    if (startup_step_hook) startup_step_hook(#call); \
-    call;                                            \
+#define STARTUP_STEP(call)                                    \
+  do {                                                        \
+    if (!startup_step_hook || startup_step_hook(#call)) call; \
   } while (0)
 
 // ---- the movie chain ----------------------------------------------------------------------------
@@ -45,7 +45,7 @@ void play_publisher_movie() {
   } else {
     frame_hook = nullptr;
     movie_end_hook = play_developer_movie;
-    if (!movie_play("MERIDAN")) play_developer_movie(0);
+    if (!startup_movie_player("MERIDAN")) play_developer_movie(0);
   }
   main_loop();
 }
@@ -54,14 +54,14 @@ void play_developer_movie(int skip) {
   if (skip == 1) return load_all(0);
   frame_hook = nullptr;
   movie_end_hook = play_intro_movie;
-  if (!movie_play("FENWY")) play_intro_movie(0);
+  if (!startup_movie_player("FENWY")) play_intro_movie(0);
 }
 
 void play_intro_movie(int skip) {
   if (skip == 1) return load_all(0);
   frame_hook = nullptr;
   movie_end_hook = load_all;
-  if (!movie_play("INTRO")) load_all(0);
+  if (!startup_movie_player("INTRO")) load_all(0);
 }
 
 void load_all(int) {
@@ -69,11 +69,11 @@ void load_all(int) {
   STARTUP_STEP(register_game_classes());
   STARTUP_STEP(load_game_data());
   STARTUP_STEP(controls_init());
-  saved_language = 1;
+  STARTUP_STEP(saved_language = 1);
   // A missing or bad tanksave.dat leaves the defaults; nothing is reported at start-up.
   STARTUP_STEP(load_settings());
   STARTUP_STEP(gsound_init());
-  language = saved_language;
+  STARTUP_STEP(language = saved_language);
   // LANG.DAT, when present, wins over the saved language.
   STARTUP_STEP(read_language_file());
   STARTUP_STEP(load_hud_texts());

@@ -30,5 +30,8 @@ void default_best_times();
 // Reads LANG.DAT into language and saved_language; a missing file changes nothing.
 void read_language_file();
 
-// Told the name of each step of load_all before it runs (tests watch the order; null in the game).
-extern void (*startup_step_hook)(const char *step);
+// Tests: told the name of each step of load_all before it runs; the step runs only when it
+// returns non-zero (null in the game).
+extern int (*startup_step_hook)(const char *step);
+// The movie player of the chain: movie_play (tests put a stand-in here).
+extern int (*startup_movie_player)(const char *name);

@@ -881,7 +881,10 @@ void ai_take_over() {
   t.kv.world.matrix_ptr = &t.kv.world.matrix;
   t.takeover = 1;
   t.is_player = 1;
-  t.kv.world.base = p1->kv.world.base;
+  // Position only: the head's name and list flags stay the takeover tank's own.
+  t.kv.world.base.x = p1->kv.world.base.x;
+  t.kv.world.base.y = p1->kv.world.base.y;
+  t.kv.world.base.z = p1->kv.world.base.z;
   t.kv.velocity = p1->kv.velocity;
   t.kv.world.matrix = p1->kv.world.matrix;
   t.kv.world.mesh = p1->kv.world.mesh;

@@ -18,6 +18,7 @@
 #include "game/kvworld.h"
 #include "game/level.h"
 #include "game/options.h"
+#include "game/pause.h"
 #include "game/race.h"
 #include "game/settings.h"
 #include "game/waypoint.h"

@@ -42,10 +42,6 @@ extern sList *fall_list;
 int segment_box_intersect(const sVector *start, const sVector *end, const sVector *min, const sVector *max,
                           sVector *hit, sVector *normal);
 
-// ---- pause menu and HUD (game/) ----------------------------------------------------------------
-extern int ketchup_mode;       // catch-up of the trailing tanks (pause menu)
-extern int start_light_phase;  // 1, 2, 3 during the countdown, 4 after the start (HUD)
-
 // ---- network game (frontend/net/) ------------------------------------------------------------------
 extern int net_option_flag;   // no plain shells in the network modes
 extern int net_battle_state;  // 1 the local player lost the battle, 2 or more battle over

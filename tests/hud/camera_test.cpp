@@ -262,6 +262,28 @@ TEST_F(CameraTest, TrackcamKeys) {
   EXPECT_EQ(trackcam_data(n)->range, 51200);
 }
 
+TEST_F(CameraTest, TrackcamKeysOutOfRangeAreHeld) {
+  uint32_t t =
+      make_trackcam(0, 0, 0,
+                    ":pan_cam :range 99999999 :z_move_speed 1e30 :x_move_speed -1e30 :max_move_dist -1e30 "
+                    ":zoom_speed nan :y_rotspeed 2000000000 :disp nan 1e40 -1e40 :z_resize_range 1e39");
+  const sTrackcamData *d = trackcam_data(t);
+  EXPECT_EQ(d->range, INT32_MAX);
+  EXPECT_EQ(d->move_speed.z, INT32_MAX);
+  EXPECT_EQ(d->move_speed.x, INT32_MIN);
+  EXPECT_EQ(d->max_move_dist, INT32_MIN);
+  EXPECT_EQ(d->zoom_speed, 0);
+  EXPECT_EQ(d->yaw_speed, INT32_MAX);
+  EXPECT_EQ(d->chase.offset.x, 0);
+  EXPECT_EQ(d->chase.offset.y, INT32_MAX);
+  EXPECT_EQ(d->chase.offset.z, INT32_MIN);
+  // Views with those values run without overflow (the sanitizers watch).
+  uint32_t tank = make_tank(INT32_MAX, 0, INT32_MIN);
+  for (int i = 0; i < 50; i++) view(t, tank);
+  trackcam_data(t)->behaviour = TRACKCAM_FOLLOW;
+  for (int i = 0; i < 50; i++) view(t, tank);
+}
+
 TEST_F(CameraTest, FixedTrackcamMovesThenSlowsToAStopAndResets) {
   uint32_t t = make_trackcam(
       0, 0, 0, ":fixed_cam :z_move_speed 10 :max_move_dist 2 :move_slow_mul 100 :move_slow_shf 4");

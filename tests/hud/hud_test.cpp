@@ -160,6 +160,31 @@ TEST_F(HudTest, RunningLapLineGoesAfterTheThirdLap) {
   EXPECT_EQ(bottom[3], bottom[2]);  // three laps and no running line
 }
 
+TEST_F(HudTest, SpeedFigureIsRightAligned) {
+  uint32_t a = make_tank(0, true);
+  const sHudElement &e = hud_elements[HUD_SPEED];
+  // Speeds of one, two and three digits, forward and in reverse.
+  const int32_t cases[] = {0, 60000, -600000, 210000, 3000000};
+  for (int32_t forward : cases) {
+    int expected =
+        static_cast<int>(((forward < 0 ? -forward : forward) >> 6) * 1000 / 1024 * 3600 / 1000 / 256);
+    tank_data(a)->local_velocity.z = forward;
+    recdrv_clear();
+    hud_draw();
+    // The figure's first glyph and the unit glyph of the speed element's row.
+    int32_t left = 1 << 30;
+    int glyphs = 0;
+    for (const sRecPrim &p : recdrv_polygons()) {
+      int32_t l = 1 << 30, t = 1 << 30;
+      for (const sVertex &v : p.vertices) l = std::min(l, v.x / 4), t = std::min(t, v.y / 4);
+      if (t == e.screen_y && l >= e.screen_x && l < e.screen_x + 48) left = std::min(left, l), glyphs++;
+    }
+    int offset = expected < 10 ? 32 : expected < 100 ? 16 : 0;
+    EXPECT_EQ(left, e.screen_x + offset) << forward;
+    EXPECT_EQ(glyphs, static_cast<int>(std::to_string(expected).size())) << forward;
+  }
+}
+
 TEST_F(HudTest, CourseMapDots) {
   uint32_t a = make_tank(0, true);
   uint32_t b = make_tank(2);

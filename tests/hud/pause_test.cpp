@@ -30,6 +30,7 @@ class PauseTest : public HudTest {
     controls_keys[22] = ROW_BACK;
     controls_config.use_joystick = 0;
     controls_config.joystick_ready[0] = 0;
+    std::memset(controls_config.axis_values, 0, sizeof controls_config.axis_values);
     game_frame_ms = 20;
     race_paused = 1;
     leave_race_requested = restart_requested = choose_course_requested = 0;
@@ -95,6 +96,40 @@ TEST_F(PauseTest, RowsMoveOncePerPressWithinTheList) {
   EXPECT_EQ(pause_row, 6);
   for (int i = 0; i < 10; i++) tap(ROW_UP);
   EXPECT_EQ(pause_row, 0);
+}
+
+TEST_F(PauseTest, JoystickAxesMoveTheMenuOnlyWhileTheJoystickIsReady) {
+  controls_config.use_joystick = 1;
+  controls_config.steering_axis = 0;
+  second_axis_selector = 1;
+  axis_calibration[0] = axis_calibration[1] = {4000, -32768, 32767};
+  controls_config.axis_values[1] = 30000;  // the second axis pushed down
+  pause_menu_input();
+  EXPECT_EQ(pause_row, 0);  // not ready: ignored
+  controls_config.joystick_ready[0] = 1;
+  EXPECT_EQ(menu_axis_up_down(), 1);
+  EXPECT_EQ(menu_axis_left_right(), 0);
+  pause_menu_input();
+  pause_menu_input();  // held: one step
+  EXPECT_EQ(pause_row, 1);
+  controls_config.axis_values[1] = 0;
+  pause_menu_input();
+  controls_config.axis_values[1] = -30000;
+  pause_menu_input();
+  EXPECT_EQ(pause_row, 0);
+  // The steering axis works the sliders.
+  controls_config.axis_values[1] = 0;
+  pause_menu_input();
+  go_to_row(5);
+  tap(ROW_SELECT);
+  ASSERT_EQ(pause_adjust, PAUSE_ADJUST_MUSIC);
+  int32_t before = pause_slider;
+  controls_config.axis_values[0] = -30000;
+  pause_menu_input();
+  EXPECT_EQ(pause_slider, before - 20);
+  controls_config.axis_values[0] = 0;
+  controls_config.use_joystick = 0;
+  controls_config.joystick_ready[0] = 0;
 }
 
 TEST_F(PauseTest, HoldingRightFillsTheEffectsSliderInAboutTwoSeconds) {

@@ -79,7 +79,8 @@ TEST_F(RaceEndTest, ARetiredPlayerIsFollowedByEveryUnfinishedAiTank) {
     EXPECT_GT(r.ai[i].time, LAP_NOT_DONE_MS) << i;
     EXPECT_GT(r.ai[i].place, r.player[0].place) << i;
   }
-  EXPECT_EQ(results_ready, 1);
+  EXPECT_EQ(r.player[0].place, 1u);
+  EXPECT_EQ(r.mode, GAME_MODE_SINGLE_RACE);
 }
 
 TEST_F(RaceEndTest, PlacesAreOneToEightOnce) {
@@ -101,6 +102,18 @@ TEST_F(RaceEndTest, PlacesAreOneToEightOnce) {
   EXPECT_EQ(race_results.ai[4].place, 7u);
   EXPECT_EQ(race_results.ai[5].place, 6u);
   EXPECT_EQ(race_results.ai[6].points, 0u);
+}
+
+TEST_F(RaceEndTest, PlacesBeyondTheTableScoreNothing) {
+  // Player 1 placed last of eight, every AI tank slower still: the slowest comes out 9th.
+  for (uint32_t &t : ai_tanks) t = 0;
+  player_tanks[0] = tank({90000, 90000, 90000}, 8, 1);
+  for (int i = 0; i < 7; i++) ai_tanks[i] = tank({91000 + 1000 * i, 91000, 91000}, 0, 2 + i % 3);
+  race_end();
+  EXPECT_EQ(race_results.player[0].points, 0u);
+  EXPECT_EQ(race_results.ai[6].place, 9u);
+  EXPECT_EQ(race_results.ai[6].points, 0u);
+  EXPECT_EQ(race_results.ai[5].place, 7u);
 }
 
 TEST_F(RaceEndTest, GoldWinStreaksGiveTheirAwardsOnce) {

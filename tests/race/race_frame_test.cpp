@@ -17,7 +17,10 @@ namespace {
 class RaceFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness_start();
+    sHarnessConfig config;
+    config.draw = false;
+    harness_start(config);
+    race_results.mode = -1;
     demo_mode = 0;
     tv_camera_mode = 0;
     harness_start_race("england", GAME_MODE_CHAMPIONSHIP, 0, 1);
@@ -73,7 +76,8 @@ TEST_F(RaceFrameTest, SkippingTheEndWorksOnlyAfterTwoSeconds) {
   harness_run_frames(2);
   key(12, true);
   EXPECT_EQ(level_loaded, 0);  // race_end left for the menus
-  EXPECT_EQ(results_ready, 1);
+  EXPECT_EQ(race_results.mode, GAME_MODE_CHAMPIONSHIP);
+  EXPECT_EQ(race_results.course, 0);
 }
 
 TEST_F(RaceFrameTest, TheFadeOutTakesTheLastTwoSecondsOfTheEnd) {

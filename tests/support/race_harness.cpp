@@ -16,6 +16,8 @@
 #include "game/race.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"
+#include "graphics/null_driver.h"
+#include "platform/plat_audio.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
 
@@ -45,6 +47,7 @@ void harness_start(const sHarnessConfig &config) {
   fe_pending_autostart = config.menus_start_races ? 1 : 0;
   game_random_seed = 0;
   seed_random_fixed(config.seed);
+  seed_random_pin(1, config.seed);
   if (started) {
     // A later test of the same process: back to the menus, keeping the started game.
     if (level_loaded) leave_race();
@@ -60,6 +63,8 @@ void harness_start(const sHarnessConfig &config) {
 
   plat_script_reset();
   plat_set_tick_source(fake_tick, fake_sleep);
+  // Sounds are mixed only when a test asks: no audio thread runs beside the game.
+  plat_audio_set_offline(1);
 
   // What WinMain does before the movies, and the end of the movie chain.
   cmdline_word_hook = level_name_option;
@@ -69,6 +74,9 @@ void harness_start(const sHarnessConfig &config) {
   for (const std::string &a : config.args) line += (line.empty() ? "" : " ") + a;
   cmdline_parse(line.c_str());
   app_startup();
+  // A race whose pictures no test looks at runs through the null driver: drawing each frame in
+  // software would cost most of the test's time.
+  if (!config.draw) null_install();
   load_all(0);
 }
 

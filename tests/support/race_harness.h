@@ -1,7 +1,9 @@
 // The race harness: runs the real game in the test process, headless, on a fresh copy of the
 // sample installation. Start-up is the game's own (RES.DAT, the command line, app_startup, then
 // load_all as the end of the movie chain); each pass of the main loop advances a fake clock by a
-// set frame time (20 ms unless the test says otherwise); game randomness starts from fixed seeds;
+// set frame time (20 ms unless the test says otherwise); frames are drawn through the device, or
+// go to the null driver when a test asks; sounds go through the offline mixer (no
+// audio thread); game randomness starts from fixed seeds;
 // keys go in as the platform's key events; races start as the menus start them. The game starts
 // once per process: a later harness_start goes back to the menus with fresh seeds.
 #pragma once
@@ -12,9 +14,11 @@
 
 struct sHarnessConfig {
   int frame_ms = 20;               // game time per pass
-  uint32_t seed = 1;               // seed_random_fixed; game_random starts from 0
+  uint32_t seed = 1;               // every seed_random of the race; game_random starts from 0
   std::vector<std::string> args;   // command-line words (as the game's command line)
   bool menus_start_races = false;  // the stand-in menus start a race by themselves
+  bool draw = true;                // frames drawn through the device; false: the null driver
+                                   // (much faster, but no texture loads)
 };
 
 // Copies the sample installation into a folder of its own (named after the running test), makes

@@ -416,7 +416,7 @@ TEST(TankSampleFiles, SampleDataReads) {
   static sTank t;
   std::memset(&t, 0, sizeof t);
   read_tank_definition(&t, "tank7.dat");
-  EXPECT_STREQ(t.parts[TANK_PART_BODY].name, "body2.sm");
+  EXPECT_STREQ(t.parts[TANK_PART_BODY].name, "tbody.sm");
   EXPECT_GT(t.max_rpm, 0);
   EXPECT_EQ(t.turbo_offset.z, -2600);
   obparams_defaults();

@@ -366,6 +366,9 @@ bool sample_write_race_courses(const std::string &dir);
 std::string sample_obparams_text(const std::string &extra_sections);
 // Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
 bool sample_write_tank_data(const std::string &dir);
+// The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
+// " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
+std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);
 
 // ---- Weapons (sample_weapons.cpp) -----------------------------------------------------------------
 // Adds the course's crates (and england's world-file electro mine) to its world file.

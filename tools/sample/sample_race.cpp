@@ -375,6 +375,7 @@ void add_waypoints(sample_world &w, const std::string &abc, const std::vector<sa
     std::string params = ":next " + abc + "wp" + std::to_string((i + 1) % gates.size());
     if (i == 0) params += " :lap" + lap_extra;
     params += " :width " + std::to_string(g.width);
+    params += sample_waypoint_tank_keys(gates, i);
     w.objects.push_back(object("WayPoint", abc + "wp" + std::to_string(i), g.x, 0, g.z, g.heading, params));
   }
 }

@@ -1,5 +1,6 @@
 // The tanks' parameter files of the sample installation: surfs.dat, obparams.dat, the fifteen
 // tank definitions and the fifteen AI profiles. First values, to be tuned with tools/tune_tanks.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -19,10 +20,28 @@ std::string surface_block(const char *name, int drag, int grip, int slide, int b
   return text;
 }
 
-std::string tank_text(int n) {
+// One tank model's tuning. Units: speeds in world units per 16384 ms (300000 is about 18 units a
+// second), forces and drags per tick as the physics step applies them.
+struct TankTuning {
+  int initial_power, power_mul, max_rpm, traction, turn, brakes;
+};
+
+TankTuning tuning(int n) {
   const int cls = (n - 1) / 5, model = (n - 1) % 5;
-  const int power = 1200000 + 300000 * cls + 60000 * model;
-  char text[2048];
+  // Each class is faster; within a class the later models trade acceleration for top speed.
+  TankTuning t;
+  t.initial_power = 1200000 + 200000 * cls + 40000 * model;
+  t.power_mul = 110 - 12 * cls - 3 * model;
+  t.max_rpm = 560000 + 60000 * cls;
+  t.traction = 100 + 15 * cls + 3 * model;
+  t.turn = 260 - 4 * model;
+  t.brakes = 1 + cls;
+  return t;
+}
+
+std::string tank_text(int n) {
+  const TankTuning u = tuning(n);
+  char text[2600];
   std::snprintf(
       text, sizeof text,
       "# tank %d\n"
@@ -30,20 +49,20 @@ std::string tank_text(int n) {
       "ltrack_node: tltrack.sm -1500 -900 0\nrtrack_node: trtrack.sm 1500 -900 0\n"
       "under_node: NULL 0 0 0\nend_node: NULL 0 0 0\ndistance_node: tdist.sm 0 0 0\n"
       "aerial_node: aerial.sm -600 700 -800\nfbottom_node: tfbottom.sm 0 -100 0\n"
-      "glow_offset: 700 400 2200\nmax_rpm: %d\nmax_power: %d\nmax_turn: 260\nmax_turn_battle: 300\n"
-      "initial_power: %d\npower_mul: 120\nmax_brakes: %d\nturn_fraction: 1 6\nhill_roll: 3 4\n"
-      "understeer_fraction: 1 6\nrearweight_fraction: 1 4\nrearweight_accel_fraction: 1 5\n"
-      "traction_limit: 40\ntraction_limit_battle: 45\ncatchup_traction_limit: 60\ninitial_weight: 20000\n"
-      "initial_pressure: 1500\npressure_fraction: 1 4\nsidegrip_fraction: 1 4\ncog_offset: 1200\n"
-      "forward_drag: 40 1 12\ntrack_drag: 60 1 12\ntrack_air_drag: 1 1 10\ntrack_spin_drag: 1 1 9\n"
-      "gravity_drag: 20 0 0\nrotational_drag: 300 1 10\nair_rotational_drag: 200 1 10\n"
+      "glow_offset: 700 400 2200\nmax_rpm: %d\nmax_power: %d\nmax_turn: %d\nmax_turn_battle: %d\n"
+      "initial_power: %d\npower_mul: %d\nmax_brakes: %d\nturn_fraction: 1 12\nhill_roll: 1 1\n"
+      "understeer_fraction: 1 5\nrearweight_fraction: 1 5\nrearweight_accel_fraction: 1 6\n"
+      "traction_limit: %d\ntraction_limit_battle: %d\ncatchup_traction_limit: 60\ninitial_weight: 20000\n"
+      "initial_pressure: 1500\npressure_fraction: 1 4\nsidegrip_fraction: 1 10\ncog_offset: 2560\n"
+      "forward_drag: 2 1 14\ntrack_drag: 1 1 14\ntrack_air_drag: 1 1 10\ntrack_spin_drag: 1 1 12\n"
+      "gravity_drag: 20 0 0\nrotational_drag: 10 1 8\nair_rotational_drag: 50 1 6\n"
       "sideways_drag: 120 1 10\nforce_drag: 0 0 0\nforce_to_susp: 1 14\ndown_force_to_susp: 1 16\n"
       "susp_to_force: 3 0\nsusp_to_rot: 1 6\nspring_pre_shift: 8\nspring: 1 12\neasy_spring: 1 12\n"
-      "susp_speed_drag: 1 1 6\nsusp_drag: 4 0 0\naccel_to_rot: 1 3\nsteer_to_rot: 1 3\n"
+      "susp_speed_drag: 1 1 6\nsusp_drag: 4 0 0\naccel_to_rot: 1 4\nsteer_to_rot: 1 4\n"
       "susp_to_shape: 1 6\nshape_min_susp: -300\nshape_max_susp: 400\nturbo_amount: 200000\n"
-      "turbo_power_mul: 60\nturbo_offset: 0 700 -2600\n",
-      n, 560000 + 40000 * cls, power * 2, power,
-      (1 << 23) * (60 + 10 * cls));
+      "turbo_power_mul: %d\nturbo_offset: 0 700 -2600\n",
+      n, u.max_rpm, u.initial_power * 2, u.turn, u.turn + 40, u.initial_power, u.power_mul, u.brakes << 23,
+      u.traction, u.traction + 10, u.power_mul / 2);
   return text;
 }
 
@@ -51,18 +70,19 @@ std::string profile_text(int n) {
   const int cls = (n - 1) / 5, model = (n - 1) % 5;
   const int slots = cls == 0 ? 4 : cls == 1 ? 5 : 6;
   std::string speeds, rails;
+  // Target speeds per championship slot: bronze 11-18 units a second, silver and gold faster.
   for (int i = 0; i < slots; i++) {
-    speeds += " " + std::to_string(230000 + 40000 * cls + 8000 * model + 5000 * i);
-    rails += " " + std::to_string(200000 + 40000 * cls + 6000 * model + 4000 * i);
+    speeds += " " + std::to_string(270000 + 40000 * cls + 6000 * model + 4000 * i);
+    rails += " " + std::to_string(250000 + 40000 * cls + 6000 * model + 4000 * i);
   }
   char text[2048];
   std::snprintf(
       text, sizeof text,
       "# computer driver %d\naccel 65535\nmax_speed%s\nbraking_power 30000\non_rails_speed%s\n"
-      "look_ahead 6000\nsteerrange_fac 0.0 8 4 20.0 6 4 60.0 4 4 120.0 3 4\n"
-      "igstrrange_fac 0.0 6 4 20.0 4 4 60.0 3 4 120.0 2 4\n"
-      "steerspeed_fac 0 1 0 100000 1 0 150000 1 0 200000 1 0 250000 7 3 300000 3 2 350000 5 3 "
-      "400000 1 1 450000 1 1\nawareness_threshold 60000\nawareness_inrange 40\nawareness_max_mul 40\n"
+      "look_ahead 900\nsteerrange_fac 0.0 28 0 15.0 24 0 40.0 20 0 80.0 16 0\n"
+      "igstrrange_fac 0.0 20 0 15.0 16 0 40.0 14 0 80.0 12 0\n"
+      "steerspeed_fac 0 1 0 60000 1 0 120000 1 0 180000 1 0 220000 7 3 260000 3 2 300000 5 3 "
+      "340000 1 1 380000 1 1\nawareness_threshold 60000\nawareness_inrange 40\nawareness_max_mul 40\n"
       "infront_mul 3\ninfront_shf 1\nawareness_lower_mul 2\nawareness_expl_maxdist 60\n"
       "awareness_expl_max 30000\nawareness_busy_mul 1\nbusy_steering_thresh 40000\nturret_speed 600\n"
       "turret_view_angle 10\nturret_view_time_min 1.0\nturret_view_time_max 3.0\n"
@@ -114,4 +134,18 @@ bool sample_write_tank_data(const std::string &dir) {
     ok &= sample_write_text(dir + "/data/aitank" + std::to_string(n) + ".dat", profile_text(n));
   }
   return ok;
+}
+
+std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i) {
+  if (gates.empty()) return "";
+  const size_t n = gates.size();
+  const sample_course_gate &p = gates[(i + n - 1) % n], &g = gates[i % n], &q = gates[(i + 1) % n];
+  const double in = std::atan2(g.z - p.z, g.x - p.x), out = std::atan2(q.z - g.z, q.x - g.x);
+  double turn = std::fabs(out - in) * 180.0 / M_PI;
+  if (turn > 180) turn = 360 - turn;
+  // Straights: a wide aim, no braking. Bends: a narrow aim and a speed to brake to, lower the
+  // sharper the bend, from 30 units before the gate.
+  if (turn < 30) return " :gate_size 10";
+  const int max_speed = turn >= 80 ? 190000 : turn >= 50 ? 230000 : 270000;
+  return " :gate_size 6 :braking_range 30 :max_speed " + std::to_string(max_speed);
 }

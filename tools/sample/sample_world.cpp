@@ -53,6 +53,7 @@ sample_world sample_course_world() {
     std::string params = ":next wp" + std::to_string((i + 1) % gates.size());
     if (i == 0) params += " :lap :weather_2 rain medium :weather_3 rain_and_lightning heavy";
     params += " :width " + std::to_string(gates[i].width);
+    params += sample_waypoint_tank_keys(gates, i);
     add("WayPoint", "wp" + std::to_string(i), gates[i].x, 0, gates[i].z, gates[i].heading, params);
   }
   // Television cameras at the four corners, each covering its corner of the course.
