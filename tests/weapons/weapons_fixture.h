@@ -29,7 +29,9 @@ inline std::vector<uint32_t> course_crates;  // england's crates after loading
 
 class Weapons : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // The race loads in the first test, so that the harness names its folder after that test and
+  // parallel runs of this program keep apart.
+  static void load_race() {
     if (weapons_race_loaded) return;
     weapons_race_loaded = true;
     harness_start();
@@ -46,6 +48,7 @@ class Weapons : public ::testing::Test {
   }
 
   void SetUp() override {
+    load_race();
     ASSERT_NE(player_tanks[0], 0u);
     ASSERT_GE(ai_tank_count, 4);
     saved_shell = shell_params;
