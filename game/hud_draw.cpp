@@ -19,6 +19,8 @@
 #include "graphics/sprite.h"
 #include "tanks/tank.h"
 #include "tanks/tank_needs.h"
+#include "tanks/powerup.h"
+#include "frontend/net/net.h"
 
 namespace {
 
@@ -187,8 +189,11 @@ void hud_draw_view(int viewport) {
   if (hud_countdown_ms != 0) hud_draw_countdown(hud_centre_x, hud_centre_y);
   if (hud_go_ms != 0) hud_draw_go(hud_centre_x, hud_centre_y);
 
-  // PENDING(weapons): the network race host places the power-ups of the network list here
-  // (powerup_pick_target_place); until then there are none.
+  // The network race host gives each crate of its list the race place it serves, once.
+  if (game_mode == GAME_MODE_NET_RACE && net_is_host && net_powerup_list && net_powerup_list->next != net_powerup_list &&
+      powerup_data(static_cast<uint32_t>(net_powerup_list->next->data))->target_place == 0)
+    for (sListNode *n = net_powerup_list->next; n != net_powerup_list; n = n->next)
+      powerup_pick_target_place(static_cast<uint32_t>(n->data));
 
   if (game_mode == GAME_MODE_NET_BATTLE) {
     hud_draw_energy(id, gfx_screen_width - 164, 16);

@@ -60,7 +60,12 @@ void tank_death(uint32_t id) {
     const sVector p{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
     sShellHit h{};
     h.tank = static_cast<int32_t>(id);
-    h.kind = -1;
+    // Shell kind 0, so that the wreck's explosions show their fireballs; the debris flies from
+    // the wreck in a random flat direction.
+    h.kind = 0;
+    h.point_world = p;
+    const int32_t a = static_cast<int32_t>((game_random() >> 4) & 0xFFFF);
+    h.velocity = {fix_sin(a), 0, fix_cos(a)};
     spawn_explosion(&p, &h, 1);
     const int32_t xs[4] = {2000, -2000, -2000, 2000}, zs[4] = {2000, -2000, 2000, -2000};
     for (int i = 0; i < 4; i++) {

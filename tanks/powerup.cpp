@@ -73,8 +73,8 @@ sVector position_of(const sPowerupData *d) {
   return {b.x, b.y, b.z};
 }
 
+// Out of the lap list and deleted (deletion takes it out of the active list too).
 void remove_crate(uint32_t id) {
-  world_schedule_deactivate(id);
   if (lap_list) list_remove(id, lap_list);
   msg_send(id, MSG_KILL);
 }

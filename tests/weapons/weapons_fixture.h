@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/world.h"
 #include "game/classes.h"
+#include "game/kvworld.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -24,21 +25,30 @@
 
 inline sClass *log_ai = nullptr, *log_plyr = nullptr;
 inline bool weapons_race_loaded = false;
+inline std::vector<uint32_t> course_crates;  // england's crates after loading
 
 class Weapons : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // The race loads in the first test, so that the harness names its folder after that test and
+  // parallel runs of this program keep apart.
+  static void load_race() {
     if (weapons_race_loaded) return;
     weapons_race_loaded = true;
     harness_start();
     demo_mode = 0;
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
     harness_run_frames(2);
+    // The course's own crates, as the world file left them.
+    if (lap_list)
+      for (sListNode *n = lap_list->next; n != lap_list; n = n->next)
+        if (object_class(static_cast<uint32_t>(n->data)) == class_find("Powerup"))
+          course_crates.push_back(static_cast<uint32_t>(n->data));
     if (!log_ai) log_ai = msg_log_class_create("LogAITank", aitank_class);
     if (!log_plyr) log_plyr = msg_log_class_create("LogPlyrTank", plyrtank_class);
   }
 
   void SetUp() override {
+    load_race();
     ASSERT_NE(player_tanks[0], 0u);
     ASSERT_GE(ai_tank_count, 4);
     saved_shell = shell_params;

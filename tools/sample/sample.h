@@ -448,3 +448,8 @@ bool sample_write_course_copies(const std::string &dir);
 // The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
 // " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
 std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);
+// ---- Weapons (sample_weapons.cpp) -----------------------------------------------------------------
+// Adds the course's crates (and england's world-file electro mine) to its world file.
+void sample_weapon_objects(const std::string &course, sample_world &w);
+// Writes the weapons' effect pictures into "ingame" (over any of the same name).
+bool sample_write_weapons(const std::string &dir);

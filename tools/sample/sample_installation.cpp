@@ -19,5 +19,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_net_courses(dir);
   ok &= sample_write_gui(dir);
   ok &= sample_write_course_copies(dir);
+  ok &= sample_write_weapons(dir);
   return ok;
 }

@@ -524,6 +524,7 @@ bool sample_write_race_courses(const std::string &dir) {
     arena.comment = "bm1: a walled arena with cover";
     for (const auto &b : c.buildings)
       arena.objects.push_back(object("Smoker", "nil", b[0], b[2] * 2, b[1], 0, ":white"));
+    sample_weapon_objects("bm1", arena);
     const std::string text = sample_world_text(arena);
     for (const char *name : {"bm1Bb.DAT", "bm1Sb.DAT", "bm1Gb.DAT", "bm1Bv.DAT", "bm1Sv.DAT", "bm1Gv.DAT"})
       ok &= sample_write_text(level + name, text);

@@ -66,6 +66,7 @@ sample_world sample_course_world() {
   add("Bounce", "nil", sample_plan(20), 0, sample_plan(80), 0, ":elasticity 40");
   add("Smoker", "chimney1", sample_plan(-30), 5.5, sample_plan(40), 0, ":white :billow");
   sample_england_objects(w);
+  sample_weapon_objects("england", w);
   return w;
 }
 

@@ -1,0 +1,287 @@
+// Mines and power-up crates on the sample course.
+#include <gtest/gtest.h>
+
+#include "core/world.h"
+#include "frontend/net/weapons_needs.h"
+#include "game/obstacle.h"
+#include "graphics/render.h"
+#include "tanks/explode.h"
+#include "tanks/mine.h"
+#include "tanks/powerup.h"
+#include "tanks/weapon.h"
+#include "tests/weapons/weapons_fixture.h"
+
+namespace {
+
+class Mines : public Weapons {
+ protected:
+  void SetUp() override {
+    Weapons::SetUp();
+    // Mines of earlier tests go; the table starts empty.
+    while (live_mines && live_mines->next != live_mines)
+      msg_send(static_cast<uint32_t>(live_mines->next->data), MSG_KILL);
+    world_flush_pending();
+    ASSERT_EQ(live_mine_count, 0);
+    place(ai(0), at(0, 0, 0), 0);
+  }
+  static uint32_t newest_mine() { return static_cast<uint32_t>(live_mines->prev->data); }
+  static bool killed(uint32_t id) {
+    return object_class(id) != mine_class || list_contains(id, world_delete_list);
+  }
+  static void hit(uint32_t mine, uint32_t tank) { msg_send1(mine, MSG_HIT, static_cast<intptr_t>(tank)); }
+};
+
+TEST_F(Mines, TheLayersContinuingContactNeverSetsItOffThenAGapArmsIt) {
+  drop_mine(ai(0), 0, 0);
+  const uint32_t m = newest_mine();
+  log_tank(ai(0));
+  const int explosions = explode_count;
+  // Touching in the frame it was laid and in every frame after: the layer's own contact.
+  for (int f = 0; f < 5; f++) {
+    hit(m, ai(0));
+    clock_frame_count++;
+  }
+  EXPECT_EQ(mine_data(m)->armed, 0);
+  clock_frame_count++;  // a frame without contact
+  hit(m, ai(0));        // arms it, nothing more
+  EXPECT_EQ(mine_data(m)->armed, 1);
+  EXPECT_EQ(explode_count, explosions);
+  EXPECT_FALSE(killed(m));
+  clock_frame_count++;
+  hit(m, ai(0));  // sets it off
+  EXPECT_EQ(count(ai(0), "MSG_MINE_BLAST"), 1);
+  EXPECT_TRUE(killed(m));
+  EXPECT_EQ(live_mine_count, 0);
+}
+
+TEST_F(Mines, AContactInTheFrameOfLayingCountsAsTheLayers) {
+  drop_mine(ai(0), 0, 0);
+  const uint32_t m = newest_mine();
+  clock_frame_count += 5;
+  mine_data(m)->created_frame = clock_frame_count;
+  hit(m, ai(1));
+  EXPECT_EQ(mine_data(m)->armed, 0);
+}
+
+TEST_F(Mines, APlayersMineDropLaysThreeMines250MsApart) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  drop_mine(p, 1, 0);
+  const uint32_t first = newest_mine();
+  std::vector<int> laid_at;
+  for (int f = 1; f <= 40; f++) {
+    place(p, at(0, 0, f * 300), 0);  // the tank drives on
+    const int before = live_mine_count;
+    update(first);
+    if (live_mine_count > before) laid_at.push_back(f * 20);
+  }
+  ASSERT_EQ(laid_at.size(), 2u);
+  EXPECT_EQ(laid_at[0], 260);
+  EXPECT_EQ(laid_at[1], 520);
+  EXPECT_EQ(live_mine_count, 3);
+  // Each lies where the tank was when it was laid.
+  EXPECT_EQ(mine_data(newest_mine())->obstacle.gen.kv.world.base.z, origin.z + 26 * 300);
+  // The first mine's age counts from the third.
+  EXPECT_EQ(mine_data(first)->timer_ms, (40 - 26) * 20);
+}
+
+TEST_F(Mines, AThirtyFirstOwnMineRemovesTheOldestQuietly) {
+  drop_mine(ai(0), 0, 0);
+  const uint32_t oldest = newest_mine();
+  for (int i = 1; i < MINE_LIVE_MAX; i++) drop_mine(ai(0), 0, i & 1);
+  EXPECT_EQ(live_mine_count, MINE_LIVE_MAX);
+  const int explosions = explode_count;
+  drop_mine(ai(0), 0, 0);
+  EXPECT_EQ(live_mine_count, MINE_LIVE_MAX);
+  EXPECT_EQ(list_count(live_mines), MINE_LIVE_MAX);
+  EXPECT_TRUE(killed(oldest));
+  EXPECT_FALSE(list_contains(oldest, live_mines));
+  EXPECT_EQ(explode_count, explosions);
+}
+
+TEST_F(Mines, AShieldedTankSetsAnArmedMineOffUnharmed) {
+  drop_mine(ai(0), 0, 1);
+  const uint32_t m = newest_mine();
+  mine_data(m)->armed = 1;
+  place(ai(1), at(0, 0, 0), 0);
+  tank_data(ai(1))->shield_strength = 500;
+  tank_data(ai(1))->electrified = 0;
+  log_tank(ai(1));
+  const int explosions = explode_count;
+  hit(m, ai(1));
+  EXPECT_EQ(explode_count, explosions + 1);
+  EXPECT_TRUE(killed(m));
+  EXPECT_EQ(count(ai(1), "MSG_MINE_BLAST"), 0);
+  EXPECT_EQ(tank_data(ai(1))->electrified, 0);
+}
+
+TEST_F(Mines, ElectroMinesShockOneAITankAtATimeAndThePlayerApart) {
+  const uint32_t p = player_tanks[0];
+  for (uint32_t t : {ai(0), ai(1), p}) tank_data(t)->electrified = 0;
+  auto shock = [&](uint32_t t) {
+    place(t, at(0, 0, 0), 0);
+    drop_mine(t, 0, 1);
+    const uint32_t m = newest_mine();
+    mine_data(m)->armed = 1;
+    hit(m, t);
+    EXPECT_EQ(tank_data(t)->electrified, 1);
+    EXPECT_EQ(tank_data(t)->electrified_ms, 6000);
+  };
+  shock(ai(0));
+  shock(p);
+  shock(ai(1));
+  EXPECT_EQ(tank_data(ai(0))->electrified, 0);
+  EXPECT_EQ(tank_data(ai(1))->electrified, 1);
+  EXPECT_EQ(tank_data(p)->electrified, 1);
+  // The same AI tank shocked again keeps its arcs.
+  shock(ai(1));
+  EXPECT_EQ(tank_data(ai(1))->electrified, 1);
+}
+
+TEST_F(Mines, AnUntouchedMineGoesQuietlyAfterTwentySeconds) {
+  drop_mine(ai(0), 0, 0);
+  const uint32_t m = newest_mine();
+  const int explosions = explode_count;
+  update(m, MINE_AGE_MS / 20);
+  EXPECT_FALSE(killed(m));
+  update(m);
+  EXPECT_TRUE(killed(m));
+  EXPECT_EQ(explode_count, explosions);
+}
+
+// ---- crates ----------------------------------------------------------------------------------------
+
+class Crates : public Weapons {
+ protected:
+  // A crate of the kind at the offset, set up as a world-file crate of lap group 1.
+  static uint32_t crate(int kind, sVector offset) {
+    const uint32_t id = new_object(powerup_class);
+    sPowerupData *d = powerup_data(id);
+    d->obstacle.gen.kv.world.base.x = origin.x + offset.x;
+    d->obstacle.gen.kv.world.base.y = origin.y + offset.y;
+    d->obstacle.gen.kv.world.base.z = origin.z + offset.z;
+    powerup_lap_group = 1;
+    EXPECT_EQ(powerup_set_kind_shape(id, kind), 1) << kind;
+    return id;
+  }
+};
+
+TEST_F(Crates, TheShapesOfTheSampleAreLoaded) {
+  for (int k : {POWERUP_MINE, POWERUP_HOMER, POWERUP_UFO, POWERUP_CONC, POWERUP_TURBO, POWERUP_SHIELD})
+    EXPECT_NE(powerup_kinds[k].mesh, nullptr) << k;
+  // Bronze has no electro mines or warp shells; a single race no shells crates; none has kind 6.
+  for (int k : {POWERUP_EMINE, POWERUP_QMARK, POWERUP_SHELL, POWERUP_WARP})
+    EXPECT_EQ(powerup_kinds[k].mesh, nullptr);
+}
+
+TEST_F(Crates, EnglandHasCratesForEachLapAndOnlyOfItsClass) {
+  int per_lap[3] = {0, 0, 0};
+  for (uint32_t id : course_crates) {
+    const sPowerupData *d = powerup_data(id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->kind, POWERUP_EMINE);  // bronze
+    EXPECT_NE(d->kind, POWERUP_WARP);
+    EXPECT_NE(d->kind, POWERUP_SHELL);
+    const int lap = d->obstacle.gen.lap_to_add;
+    ASSERT_GE(lap, 0);
+    ASSERT_LT(lap, 3);
+    per_lap[lap]++;
+    EXPECT_EQ(d->obstacle.gen.lap_to_remove, lap + 1);
+  }
+  EXPECT_EQ(per_lap[0], 7);
+  EXPECT_EQ(per_lap[1], 2);
+  EXPECT_EQ(per_lap[2], 2);
+}
+
+TEST_F(Crates, ACrateDropsWhenItsTankComesNearLandsAndSettles) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, -400000), 0);
+  const uint32_t id = crate(POWERUP_HOMER, {0, 0, 0});
+  sPowerupData *d = powerup_data(id);
+  EXPECT_EQ(d->obstacle.gen.kv.world.base.y, origin.y + 20480);
+  update(id, 5);
+  EXPECT_FALSE(d->flags & POWERUP_FALLING);
+  place(p, at(0, 0, -(d->fall_range - 1000)), 0);
+  update(id);
+  EXPECT_TRUE(d->flags & POWERUP_FALLING);
+  EXPECT_TRUE(list_contains(id, special_draw_list));
+  EXPECT_NE(d->obstacle.grid_cell, -1);
+  int f = 0;
+  while (!(d->flags & POWERUP_LANDED) && f < 1000) update(id), f++;
+  EXPECT_TRUE(d->flags & POWERUP_LANDED);
+  // 20 units at 1310 x 20 >> 8 a frame, to rest on the ground.
+  EXPECT_NEAR(f, 20480 / ((1310 * 20) >> 8), 12);
+  EXPECT_GE(d->obstacle.gen.kv.world.base.y, origin.y);
+  EXPECT_LT(d->obstacle.gen.kv.world.base.y, origin.y + 2048);
+  f = 0;
+  while (!(d->flags & POWERUP_SETTLED) && f < 1000) update(id), f++;
+  EXPECT_EQ(f, 11 * 2);  // eleven blinks of 30 ms at 20 ms a frame
+  msg_send(id, MSG_KILL);
+}
+
+TEST_F(Crates, PickUpsAddUpToThreeAndShellsStartAgain) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  const auto pick = [&](int kind, int amount, int weapon, int ammo) {
+    const uint32_t id = crate(POWERUP_MINE, {0, 0, 0});
+    sPowerupData *d = powerup_data(id);
+    d->kind = kind;
+    d->flags |= POWERUP_FALLING;
+    powerup_params.amounts[kind] = static_cast<int8_t>(amount);
+    sTank *t = tank_data(p);
+    t->weapon = weapon;
+    t->ammo = static_cast<uint8_t>(ammo);
+    msg_send1(id, MSG_HIT, static_cast<intptr_t>(p));
+    EXPECT_FALSE(d->flags & POWERUP_FALLING);
+    EXPECT_EQ(d->obstacle.grid_cell, -1);
+    return std::make_pair(t->weapon, static_cast<int>(t->ammo));
+  };
+  const sPowerupParams saved = powerup_params;
+  EXPECT_EQ(pick(POWERUP_MINE, 2, POWERUP_MINE, 2), std::make_pair(POWERUP_MINE, 3));
+  EXPECT_EQ(pick(POWERUP_MINE, 1, POWERUP_MINE, 1), std::make_pair(POWERUP_MINE, 2));
+  EXPECT_EQ(pick(POWERUP_SHELL, 3, POWERUP_SHELL, 1), std::make_pair(POWERUP_SHELL, 3));
+  EXPECT_EQ(pick(POWERUP_HOMER, 2, POWERUP_MINE, 3), std::make_pair(POWERUP_HOMER, 2));
+  // A crate that is not falling is not there to take.
+  const uint32_t id = crate(POWERUP_CONC, {0, 0, 0});
+  tank_data(p)->weapon = POWERUP_MINE;
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(p));
+  EXPECT_EQ(tank_data(p)->weapon, POWERUP_MINE);
+  powerup_params = saved;
+}
+
+TEST_F(Crates, BadKindsMakeNoCrate) {
+  for (int kind : {0, POWERUP_QMARK, 11, -3, POWERUP_WARP}) {
+    const uint32_t id = new_object(powerup_class);
+    EXPECT_EQ(powerup_set_kind_shape(id, kind), 0) << kind;
+    EXPECT_TRUE(list_contains(id, world_delete_list)) << kind;
+  }
+}
+
+TEST(CrateTargetPlace, PlacesByThresholds) {
+  struct Row {
+    int r, remote, place;
+  } rows[] = {{10, 3, 3}, {2, 3, 1}, {3, 3, 2}, {31, 0, 1}, {21, 4, 5}, {22, 5, 6}, {22, 9, 6}, {5, 9, 3}};
+  for (const Row &row : rows)
+    EXPECT_EQ(powerup_target_place(row.r, row.remote), row.place) << row.r << " " << row.remote;
+}
+
+TEST_F(Crates, ANetworkBattleCrateRespawnsSoonerWithMorePlayers) {
+  const int players = net_player_count;
+  const uint32_t id = crate(POWERUP_SHIELD, {0, 0, 0});
+  sPowerupData *d = powerup_data(id);
+  game_mode = GAME_MODE_NET_BATTLE;
+  net_player_count = 6;
+  for (auto [delay, want] : {std::pair{20000, 5000}, std::pair{10000, 3000}}) {
+    d->regen_ms = delay;
+    d->flags |= POWERUP_LANDED;
+    msg_send(id, MSG_SHATTER_END);
+    EXPECT_EQ(d->respawn_ms, want);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.y, d->start_pos.y);
+    EXPECT_FALSE(d->flags & POWERUP_LANDED);
+  }
+  net_player_count = players;
+  game_mode = GAME_MODE_SINGLE_RACE;
+  msg_send(id, MSG_KILL);
+}
+
+}  // namespace
