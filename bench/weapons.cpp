@@ -11,7 +11,6 @@
 #include "core/clock.h"
 #include "core/cmdline.h"
 #include "core/shell/app.h"
-#include "frontend/fe_pending.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -53,7 +52,6 @@ bool game_ready() {
   });
   plat_set_tick_source(fake_tick, fake_sleep);
   plat_audio_set_offline(1);
-  fe_pending_autostart = 0;
   cmdline_word_hook = level_name_option;
   cmdline_option_hook = game_option;
   app_read_res_dat();
