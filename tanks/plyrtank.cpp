@@ -38,6 +38,33 @@ int moon_sky_shown = 0;
 sBackground *normal_sky_backup = nullptr;
 sBackground *moon_sky_backup = nullptr;
 
+// One wrong-way test (every eighth frame of a racing tank): a drop in progress raises suspicion;
+// suspicion held for 175 ms of tests becomes the warning, which stays at least 50 ms and ends
+// when the progress no longer falls.
+void plyrtank_wrong_way_step(sPlyrTankData *p, int32_t progress, int32_t dt) {
+  switch (p->wrong_way_state) {
+    case 0:
+      if (progress < p->last_progress) p->wrong_way_state = 1, p->wrong_way_timer = 175;
+      break;
+    case 1:
+      if (progress >= p->last_progress)
+        p->wrong_way_state = 0;
+      else if (p->wrong_way_timer > dt)
+        p->wrong_way_timer = static_cast<int16_t>(p->wrong_way_timer - dt);
+      else
+        p->wrong_way_state = 2, p->wrong_way_timer = 50;
+      break;
+    default:
+      if (p->wrong_way_timer > dt)
+        p->wrong_way_timer = static_cast<int16_t>(p->wrong_way_timer - dt);
+      else if (progress < p->last_progress)
+        p->wrong_way_timer = 50;
+      else
+        p->wrong_way_state = 0;
+      break;
+  }
+}
+
 namespace {
 
 constexpr int ACT_LEFT = 1, ACT_RIGHT = 2, ACT_ACCEL = 5, ACT_BRAKE = 6, ACT_TURRET_LEFT = 10,
@@ -393,30 +420,8 @@ int plyrtank_tick(uint32_t id, intptr_t, intptr_t) {
         t->current_waypoint = backwards_check_waypoint;
     }
   }
-  if (t->racing && ((id ^ static_cast<uint32_t>(clock_frame_count)) & 7) == 0) {
-    const int32_t dt = tank_dt();
-    switch (p->wrong_way_state) {
-      case 0:
-        if (t->progress < p->last_progress) p->wrong_way_state = 1, p->wrong_way_timer = 175;
-        break;
-      case 1:
-        if (t->progress >= p->last_progress)
-          p->wrong_way_state = 0;
-        else if (p->wrong_way_timer > dt)
-          p->wrong_way_timer = static_cast<int16_t>(p->wrong_way_timer - dt);
-        else
-          p->wrong_way_state = 2, p->wrong_way_timer = 50;
-        break;
-      default:
-        if (p->wrong_way_timer > dt)
-          p->wrong_way_timer = static_cast<int16_t>(p->wrong_way_timer - dt);
-        else if (t->progress < p->last_progress)
-          p->wrong_way_timer = 50;
-        else
-          p->wrong_way_state = 0;
-        break;
-    }
-  }
+  if (t->racing && ((id ^ static_cast<uint32_t>(clock_frame_count)) & 7) == 0)
+    plyrtank_wrong_way_step(p, t->progress, tank_dt());
   p->last_progress = t->progress;
 
   if (game_mode == GAME_MODE_NET_RACE && ketchup_mode) {

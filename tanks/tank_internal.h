@@ -111,6 +111,8 @@ void plyrtank_slide_recover(sTank *t);
 // Packs the tank-state record (TANK_NET_STATE_SIZE bytes) field by field.
 void tank_pack_net_state(sTank *t, uint8_t *buffer);
 void aitank_leave_rails_for(sTank *t);
+// One wrong-way test of a racing player's tank: progress against last_progress, dt in ms.
+void plyrtank_wrong_way_step(sPlyrTankData *p, int32_t progress, int32_t dt);
 
 // The game frame time in ms (10..100).
 int32_t tank_dt();
