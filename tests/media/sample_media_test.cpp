@@ -55,12 +55,12 @@ TEST_F(SampleMediaTest, SamplesLoadByNameInAnyCaseFromTheSoundRoot) {
   ff_close_root(sound);
 }
 
-TEST_F(SampleMediaTest, MusicFolderGivesThreeAudioTracksAfterTheDataTrack) {
+TEST_F(SampleMediaTest, MusicFolderGivesFiveAudioTracksAfterTheDataTrack) {
   plat_audio_set_offline(0);
   ASSERT_EQ(cd_open(), 1);
-  EXPECT_EQ(cd_last_track, 4);
+  EXPECT_EQ(cd_last_track, 6);
   EXPECT_EQ(cd_find_track(1), nullptr);
-  for (int t = 2; t <= 4; t++) {
+  for (int t = 2; t <= 6; t++) {
     sCdTrack *track = cd_find_track(t);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->minutes, 0);

@@ -453,3 +453,16 @@ std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gat
 void sample_weapon_objects(const std::string &course, sample_world &w);
 // Writes the weapons' effect pictures into "ingame" (over any of the same name).
 bool sample_write_weapons(const std::string &dir);
+// ---- Front-end media: menu samples, medal movies, music tracks 5 and 6 (sample_femedia.cpp) ---
+// One menu sample: a sweep from hz to end_hz with noise (0..1) mixed in.
+struct sample_fe_sound {
+  const char *name;
+  double hz, end_hz, seconds, noise;
+};
+constexpr int SAMPLE_FE_SOUND_COUNT = 10;
+extern const sample_fe_sound sample_fe_sounds[SAMPLE_FE_SOUND_COUNT];  // the names the front end loads
+extern const char *const sample_fe_movies[3];                          // BRONZE, SILVER, GOLD
+// A medal movie (0 bronze, 1 silver, 2 gold): the start-up movie's picture in the medal's tint.
+sample_smk sample_fe_medal_movie(int medal);
+// Writes sound\<name>.WAV for each menu sample, video\BRONZE|SILVER|GOLD.SMK, music\track05/06.wav.
+bool sample_write_fe_media(const std::string &dir);

@@ -13,6 +13,7 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_launcher_registry(dir);
   ok &= sample_write_hud(dir);
   ok &= sample_write_media(dir);
+  ok &= sample_write_fe_media(dir);
   ok &= sample_write_tank_data(dir);
   ok &= sample_write_race_courses(dir);
   ok &= sample_write_objects(dir);
