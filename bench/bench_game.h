@@ -1,0 +1,69 @@
+// What the race and weapons benchmarks share: the game started once, headless, on a copy of the
+// sample installation, with a fake clock and offline sound, and a single bronze race on england.
+#pragma once
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/clock.h"
+#include "core/cmdline.h"
+#include "core/shell/app.h"
+#include "game/level.h"
+#include "game/options.h"
+#include "game/race.h"
+#include "game/startup.h"
+#include "platform/plat_audio.h"
+#include "platform/plat_time.h"
+
+namespace bench_game {
+
+inline uint32_t fake_now = 100000;
+inline uint32_t fake_tick() { return fake_now; }
+inline void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
+
+inline std::filesystem::path folder() {
+  return std::filesystem::temp_directory_path() / ("kv_bench_game_" + std::to_string(getpid()));
+}
+
+// Starts the game once (the menus entered); false when that is impossible.
+inline bool ready() {
+  static int state = 0;
+  if (state) return state == 1;
+  state = 2;
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path dir = folder();
+  fs::remove_all(dir, ec);
+  fs::copy(KV_SAMPLE_DIR, dir, fs::copy_options::recursive, ec);
+  if (ec || chdir(dir.c_str()) != 0) return false;
+  std::atexit([] {
+    std::error_code e;
+    std::filesystem::remove_all(folder(), e);
+  });
+  plat_set_tick_source(fake_tick, fake_sleep);
+  plat_audio_set_offline(1);
+  cmdline_word_hook = level_name_option;
+  cmdline_option_hook = game_option;
+  app_read_res_dat();
+  app_startup();
+  load_all(0);
+  seed_random_fixed(1);
+  state = 1;
+  return true;
+}
+
+// A single bronze race on england with the first tank.
+inline void start_england() {
+  game_mode = GAME_MODE_SINGLE_RACE;
+  vehicle_class = 0;
+  tank_number_p1 = 1;
+  std::snprintf(tank_file_p1, sizeof tank_file_p1, "tank1.dat");
+  load_level("england");
+}
+
+}  // namespace bench_game
