@@ -20,6 +20,10 @@ void tank_scale_susp(sTank *t);
 void tank_mode_tuning(sTank *t);
 void tank_slide_defaults(sTank *t);
 void tank_track_anim_setup(sShapeMesh *track, sTrackAnim *record);
+// Side u to the frame's column (frame 0..7), tread v to base + 2 x step (step 0..4).
+void track_anim_apply(int frame, int step, sTrackAnim *record);
+// Advances both tracks' texture offsets by the track speed and applies them.
+void tank_track_scroll(sTank *t);
 void tank_find_dent_vertices(sTank *t);
 
 // ---- class handlers --------------------------------------------------------------------------
