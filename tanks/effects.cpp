@@ -9,6 +9,7 @@
 #include "game/gsound.h"
 #include "game/level.h"
 #include "game/settings.h"
+#include "game/waypoint.h"
 #include "graphics/gfx.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
@@ -566,14 +567,8 @@ void tank_boost_flares(sTank *t) {
 }  // namespace
 
 int32_t vec_octagon_length(const sVector *v) {
-  int32_t c[3] = {iabs(v->x), iabs(v->y), iabs(v->z)};
-  int big = 0;
-  for (int i = 1; i < 3; i++)
-    if (c[i] >= c[big]) big = i;
-  int32_t sum = c[big];
-  for (int i = 0; i < 3; i++)
-    if (i != big) sum += c[i] / 4;
-  return sum;
+  // The waypoints' approximate length: on a tie of the largest sizes either is "the largest".
+  return waypoint_approx_length(v);
 }
 
 void load_tankfx_textures() {

@@ -191,11 +191,12 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
     recdrv_clear();
     render_custom_frame();
     const bool scrolled = t->track_scroll[0] != before;
-    int track_polys = 0, hull_polys = 0;
+    int track_polys = 0, hull_polys = 0, plain_polys = 0;
     const std::vector<sRecPrim> polys = recdrv_polygons();
     for (const sRecPrim &p : polys) {
       if (std::find(tracks.begin(), tracks.end(), p.texture) != tracks.end()) track_polys++;
       if (std::find(hull.begin(), hull.end(), p.texture) != hull.end()) hull_polys++;
+      if (!p.texture) plain_polys++;
     }
     render_custom_hook = [] {};
     view_camera_pos[0] = cam_was;
@@ -206,10 +207,12 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
       case Seen::parts:
         EXPECT_GT(track_polys, 0) << c.what;
         EXPECT_GT(hull_polys, 0) << c.what;  // hull and turret
+        EXPECT_GT(plain_polys, 0) << c.what;  // gun, plain track sides, shadow
         break;
       case Seen::distance_model:
         EXPECT_EQ(track_polys, 0) << c.what;
         EXPECT_GT(hull_polys, 0) << c.what;
+        EXPECT_GT(plain_polys, 0) << c.what;  // the shadow
         break;
       case Seen::nothing: EXPECT_EQ(polys.size(), 0u) << c.what; break;
     }

@@ -349,6 +349,9 @@ static std::vector<sample_ss_member> ingame_shapes() {
   sample_add_face(flame, 0, 3, 1, rgb5(31, 24, 0), "", 1);
   sample_add_face(flame, 3, 4, 1, rgb5(31, 24, 0), "", 1);
   set.push_back({"flame4", flame});
+  // A shape drawn on its own is seen out to its far distance (units): 0 would hide it.
+  for (sample_ss_member &m : set)
+    if (!m.mesh.far_distance) m.mesh.far_distance = 150;
   return set;
 }
 
