@@ -101,6 +101,9 @@ void stop_warp_effect(int slot);
 int32_t vec_octagon_length(const sVector *v);
 // Every effect slot that follows one tank now follows another (the takeover tank).
 void tank_effects_move(sTank *from, sTank *to);
+// The size of arc 0..3 of the electric-arc set the tank shows (its is_player, or a network
+// tank's slot), -1 when it has none.
+int32_t electric_arc_size(const sTank *t, int arc);
 
 // ---- turbo -------------------------------------------------------------------------------------------
 void start_turbo(uint32_t id);
