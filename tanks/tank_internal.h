@@ -120,6 +120,9 @@ void tank_pack_net_state(sTank *t, uint8_t *buffer);
 void aitank_leave_rails_for(sTank *t);
 // One wrong-way test of a racing player's tank: progress against last_progress, dt in ms.
 void plyrtank_wrong_way_step(sPlyrTankData *p, int32_t progress, int32_t dt);
+// The network race's catch-up of a player's tank: from place 2 on, traction and power above the
+// base values grow with the distance to the leading computer's tank (lead: its progress, 0 none).
+void plyrtank_catch_up_step(sPlyrTankData *p, int32_t lead, int32_t dt);
 
 // The game frame time in ms (10..100).
 int32_t tank_dt();
