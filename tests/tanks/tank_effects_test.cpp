@@ -17,6 +17,8 @@
 #include "game/settings.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
+#include "graphics/texture.h"
 #include "tanks/surface.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
@@ -548,6 +550,48 @@ TEST(TankTurbo, AComputersTankBoostsAtOnce) {
   t->turbo_ms = 0;
   update_turbo_flame(t);
   EXPECT_EQ(t->turbo_ms, 0);  // once only
+  t->turbo_on = 0;
+}
+
+// While the race is paused the flame keeps its colour bits at 8 (it neither spins nor flickers
+// in colour); running, the fifth colour field moves within 8..11.
+TEST(TankTurbo, APausedFlameKeepsItsColourBitsAtEight) {
+  start_race();
+  const uint32_t id = an_ai_tank();
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  sShapeMesh *flame = load_shape_mesh("flame4.sm", ingame_root);
+  ASSERT_NE(flame, nullptr);
+  start_turbo(id);
+  update_turbo_flame(t);  // boosted: the flame is lit
+  auto colour_fields = [&](int *blue) {
+    const uint16_t c = shape_faces(flame)[0].colour;
+    EXPECT_EQ(c & 1, 1);
+    EXPECT_EQ((c >> 1) & 31, (c >> 6) & 31);  // red and green alike, from the flicker
+    EXPECT_GE((c >> 1) & 31, 8);
+    EXPECT_LE((c >> 1) & 31, 11);
+    *blue = c >> 11;
+  };
+  const int paused_was = race_paused;
+  race_paused = 1;
+  for (int i = 0; i < 8; i++) {
+    draw_turbo_flame(t);
+    int blue = 0;
+    colour_fields(&blue);
+    EXPECT_EQ(blue, 8);
+  }
+  race_paused = 0;
+  bool moved = false;
+  for (int i = 0; i < 32; i++) {
+    draw_turbo_flame(t);
+    int blue = 0;
+    colour_fields(&blue);
+    EXPECT_GE(blue, 8);
+    EXPECT_LE(blue, 11);
+    moved |= blue != 8;
+  }
+  EXPECT_TRUE(moved);
+  race_paused = paused_was;
   t->turbo_on = 0;
 }
 

@@ -206,7 +206,7 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
     switch (c.seen) {
       case Seen::parts:
         EXPECT_GT(track_polys, 0) << c.what;
-        EXPECT_GT(hull_polys, 0) << c.what;  // hull and turret
+        EXPECT_GT(hull_polys, 0) << c.what;   // hull and turret
         EXPECT_GT(plain_polys, 0) << c.what;  // gun, plain track sides, shadow
         break;
       case Seen::distance_model:
@@ -221,6 +221,70 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
   }
   // The distance model is the cheap drawing: fewer polygons than any near one.
   EXPECT_LT(most_distance, fewest_parts);
+}
+
+// ---- damage textures and sliding tracks ----------------------------------------------------------
+// Faces hit once to three times show "damage1" over their paint, four or more "damage2"; a tank
+// carried by a Ufo shows none. The tracks of a sliding tank keep their texture position.
+TEST(TankDrawDamage, HitFacesShowTheirDamageTextures) {
+  start_recorded_race();
+  uint32_t id = 0;
+  for (uint32_t a : ai_tanks)
+    if (a) id = a;
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  const sTexture *d1 = load_texture("damage1", TEX_INGAME), *d2 = load_texture("damage2", TEX_INGAME);
+  ASSERT_TRUE(d1 && d2);
+  struct Case {
+    const char *what;
+    uint8_t hits;
+    uint8_t ufo_held, sliding;
+    bool want1, want2;
+    int32_t want_scroll;
+  };
+  const Case cases[] = {
+      {"no hits", 0, 0, 0, false, false, 100000},
+      {"hit once", 1, 0, 0, true, false, 100000},
+      {"three hits", 3, 0, 0, true, false, 100000},
+      {"four hits", 4, 0, 0, false, true, 100000},
+      {"ten hits", 10, 0, 0, false, true, 100000},
+      {"four hits, held by a Ufo", 4, 1, 0, false, false, 100000},
+      {"sliding: the tracks stand", 0, 0, 1, false, false, 0},
+  };
+  static uint32_t drawn;
+  drawn = id;
+  render_overlay_hook = nullptr;
+  render_custom_hook = [] {
+    const sTank *tank = tank_data(drawn);
+    view_camera_pos[0] = {tank->kv.world.base.x >> 3, (tank->kv.world.base.y >> 3) + 400,
+                          (tank->kv.world.base.z >> 3) - 1500};
+    view_camera_matrix[0] = fix_identity;
+    fix_mat_rotate_x(&view_camera_matrix[0], 2000);  // looking down on it
+    tank_draw(drawn, 0, 0);
+  };
+  for (const Case &c : cases) {
+    for (int part : {TANK_PART_BODY, TANK_PART_TURRET})
+      for (uint8_t &h : t->parts[part].hits) h = c.hits;
+    t->ufo_held = c.ufo_held;
+    t->slide_active = c.sliding;
+    t->track_speed = 100000;
+    t->yaw_speed = 0;
+    const int32_t before = t->track_scroll[0];
+    recdrv_clear();
+    render_custom_frame();
+    int with1 = 0, with2 = 0;
+    for (const sRecPrim &p : recdrv_polygons()) {
+      with1 += p.texture == d1->surface;
+      with2 += p.texture == d2->surface;
+    }
+    EXPECT_EQ(with1 > 0, c.want1) << c.what;
+    EXPECT_EQ(with2 > 0, c.want2) << c.what;
+    EXPECT_EQ(t->track_scroll[0] - before, c.want_scroll) << c.what;
+  }
+  for (int part : {TANK_PART_BODY, TANK_PART_TURRET})
+    for (uint8_t &h : t->parts[part].hits) h = 0;
+  t->ufo_held = t->slide_active = 0;
+  render_custom_hook = [] {};
 }
 
 }  // namespace
