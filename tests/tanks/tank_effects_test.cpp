@@ -142,6 +142,69 @@ TEST(TankSmoke, ThresholdsAndDamageSmokeByTheTable) {
   }
 }
 
+// ---- spray --------------------------------------------------------------------------------------
+// Each surface's spray kind, thrown from the front corner of the side the toggle picks (the
+// right one first), once the 40 ms timer has run, above a track speed of 50000 and with a corner
+// of that side on the ground; wet track only while it rains.
+TEST(TankSpray, KindsAndThresholdsByTheTable) {
+  start_race();
+  const uint32_t id = player_tanks[0];
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  struct Case {
+    const char *what;
+    int32_t surface, track_speed, timer;
+    int weather;
+    int16_t state;  // of the right corners
+    int want_kind;  // -1 none
+  };
+  const Case cases[] = {
+      {"grass", SURFACE_GRASS, 50001, 40, 0, CORNER_TOUCHING, 0},
+      {"grass at 50000", SURFACE_GRASS, 50000, 40, 0, CORNER_TOUCHING, -1},
+      {"grass, reversing", SURFACE_GRASS, -50001, 40, 0, CORNER_PRESSED, 0},
+      {"gravel", SURFACE_GRAVEL, 90000, 40, 0, CORNER_TOUCHING, 1},
+      {"ice", SURFACE_ICE, 90000, 40, 0, CORNER_TOUCHING, 2},
+      {"water", SURFACE_WATER, 90000, 40, 0, CORNER_TOUCHING, 3},
+      {"cattle grid", SURFACE_CATTLE_GRID, 90000, 40, 0, CORNER_TOUCHING, 4},
+      {"surface 9", 9, 90000, 40, 0, CORNER_TOUCHING, 4},
+      {"sand", SURFACE_SAND, 90000, 40, 0, CORNER_TOUCHING, -1},
+      {"snow", SURFACE_SNOW, 90000, 40, 0, CORNER_TOUCHING, -1},
+      {"no surface", SURFACE_NONE, 90000, 40, 0, CORNER_TOUCHING, -1},
+      {"dry track", SURFACE_TRACK, 90000, 40, 0, CORNER_TOUCHING, -1},
+      {"track in the rain", SURFACE_TRACK, 90000, 40, 1, CORNER_TOUCHING, 5},
+      {"track in the snow", SURFACE_TRACK, 90000, 40, 2, CORNER_TOUCHING, -1},
+      {"grass, that side in the air", SURFACE_GRASS, 90000, 40, 0, CORNER_AIRBORNE, -1},
+      {"grass, timer at 39 ms", SURFACE_GRASS, 90000, 19, 0, CORNER_TOUCHING, -1},
+  };
+  const int weather_was = weather_kind;
+  for (const Case &c : cases) {
+    for (sSprayParticle &p : t->spray) p.life = 0;
+    t->surface_left = t->surface_right = c.surface;
+    t->track_speed = c.track_speed;
+    t->spray_timer = c.timer - DT;
+    t->spray_side = 0;
+    for (int k = 0; k < 4; k++) t->corners[k].state = k >= 2 ? c.state : CORNER_TOUCHING;
+    weather_kind = c.weather;
+    tank_effects_tick(t, id);
+    const sSprayParticle *thrown = nullptr;
+    int live = 0;
+    for (const sSprayParticle &p : t->spray)
+      if (p.life > 0) live++, thrown = &p;
+    if (c.want_kind < 0) {
+      EXPECT_EQ(live, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(live, 1) << c.what;
+    EXPECT_EQ(thrown->kind, c.want_kind) << c.what;
+    EXPECT_EQ(thrown->side, 1) << c.what;
+    EXPECT_EQ(thrown->position.x, t->corners[2].world.x) << c.what;
+    EXPECT_EQ(thrown->life, 2048) << c.what;
+    EXPECT_EQ(t->spray_timer, 0) << c.what;
+  }
+  weather_kind = weather_was;
+  for (sSprayParticle &p : t->spray) p.life = 0;
+}
+
 // ---- skid marks -----------------------------------------------------------------------------------
 // Frees the tank's marks and empties its ring.
 void clear_marks(sTank *t) {
