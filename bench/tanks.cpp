@@ -5,6 +5,7 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/race.h"
 #include "graphics/render.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
@@ -32,6 +33,9 @@ static void BM_RaceFrameEightTanks(benchmark::State &state) {
     if (d && d->laps_done >= 3) state.SkipWithError("the demo race ended");
   }
   state.SetItemsProcessed(frames);
+  state.counters["running"] = race_running;
+  state.counters["demo_laps"] = demo_tank && tank_data(demo_tank) ? tank_data(demo_tank)->laps_done : -1;
+  state.counters["loaded"] = level_loaded;
 }
 BENCHMARK(BM_RaceFrameEightTanks)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
