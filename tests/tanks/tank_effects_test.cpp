@@ -658,4 +658,44 @@ TEST(TankTurbo, APausedFlameKeepsItsColourBitsAtEight) {
   t->turbo_on = 0;
 }
 
+// When the turbo time runs out, a player's turbo whose camera sweep has not ended stays lit, and
+// later ticks do not test it again; a finished sweep or another tank's turbo goes out.
+TEST(TankTurbo, APlayersTurboStaysLitUntilItsSweepEnds) {
+  start_race();
+  struct Case {
+    const char *what;
+    bool player;
+    uint8_t stage;
+    bool want_on;
+  };
+  const Case cases[] = {
+      {"the player's, sweep in stage 2", true, 2, true},
+      {"the player's, sweep ended", true, 8, false},
+      {"a computer's", false, 2, false},
+  };
+  for (const Case &c : cases) {
+    const uint32_t id = c.player ? player_tanks[0] : an_ai_tank();
+    sTank *t = tank_data(id);
+    ASSERT_NE(t, nullptr);
+    start_turbo(id);
+    t->turbo_sent = 1;
+    t->turbo_stage = c.stage;
+    t->turbo_ms = 10;
+    t->turbo_power = 65000;
+    t->turbo_loss = 0;
+    harness_run_frames(1);
+    EXPECT_EQ(t->turbo_on, c.want_on ? 1 : 0) << c.what;
+    EXPECT_EQ(t->turbo_power, c.want_on ? 65000 : 0) << c.what;
+    EXPECT_LE(t->turbo_ms, 0) << c.what;
+    if (c.want_on) {
+      t->turbo_stage = 8;  // the sweep ends later: nothing tests the time again
+      harness_run_frames(1);
+      EXPECT_EQ(t->turbo_on, 1) << c.what;
+    }
+    t->turbo_on = 0;
+    t->turbo_ms = 0;
+    t->turbo_power = t->turbo_boost = 0;
+  }
+}
+
 }  // namespace
