@@ -5,6 +5,8 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/race.h"
+#include "graphics/render.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 
@@ -16,6 +18,9 @@ static void BM_RaceFrameEightTanks(benchmark::State &state) {
     harness_start(config);
     demo_mode = 1;
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+    // No scene and no HUD: the frame's cost is the game's own work, not the renderer's.
+    render_custom_hook = [] {};
+    render_overlay_hook = nullptr;
     harness_run_frames(600);  // the start is over and the field spread
     started = true;
   }
@@ -28,6 +33,9 @@ static void BM_RaceFrameEightTanks(benchmark::State &state) {
     if (d && d->laps_done >= 3) state.SkipWithError("the demo race ended");
   }
   state.SetItemsProcessed(frames);
+  state.counters["running"] = race_running;
+  state.counters["demo_laps"] = demo_tank && tank_data(demo_tank) ? tank_data(demo_tank)->laps_done : -1;
+  state.counters["loaded"] = level_loaded;
 }
 BENCHMARK(BM_RaceFrameEightTanks)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

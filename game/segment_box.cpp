@@ -1,9 +1,8 @@
 // The segment-against-box test of the obstacle and tank collisions (all in the box's frame).
 #include <algorithm>
 
+#include "game/obstacle.h"
 #include "game/waypoint.h"
-#include "tanks/tank_local.h"
-#include "tanks/tank_needs.h"
 
 int segment_box_intersect(const sVector *start, const sVector *end, const sVector *min, const sVector *max,
                           sVector *hit, sVector *normal) {
@@ -40,7 +39,7 @@ int segment_box_intersect(const sVector *start, const sVector *end, const sVecto
     if (h[i] < lo[i] - 2 || h[i] > hi[i] + 2) return 0;
   }
   const sVector seg{end->x - start->x, end->y - start->y, end->z - start->z};
-  if (approx_length3(&seg) < best) return 0;
+  if (waypoint_approx_length(&seg) < best) return 0;
   *hit = {h[0], h[1], h[2]};
   int32_t nv[3] = {0, 0, 0};
   nv[axis] = side[axis] < 0 ? -4096 : 4096;

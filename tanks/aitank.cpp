@@ -282,7 +282,7 @@ void steer(sAITankData *a) {
   sVector rel{a->look_ahead_point.x - g->kv.world.base.x, 0, a->look_ahead_point.z - g->kv.world.base.z};
   fix_mat_tmul_vec(&rel, &rel, &gm);
   rel.y = 0;
-  a->gate_distance = approx_length3(&rel);
+  a->gate_distance = waypoint_approx_length(&rel);
   sVector u{t->kv.velocity.x >> 6, 0, t->kv.velocity.z >> 6};
   fix_mat_tmul_vec(&u, &u, &gm);
   const int32_t o = u.z ? wrap::sub(rel.x, static_cast<int32_t>(int64_t{u.x} * rel.z / u.z)) : rel.x;

@@ -48,7 +48,7 @@ int32_t bounce_velocity(sTank *, sVector *v, const int32_t normal[3], const sMul
                         const sMulShf *retention, int player) {
   sVector n{normal[0], 0, normal[2]};
   fix_normalise(&n);
-  const int32_t a = wrap::shr_trunc(approx_length3(v), 12);
+  const int32_t a = wrap::shr_trunc(waypoint_approx_length(v), 12);
   sVector d{-v->x, 0, -v->z};
   fix_normalise(&d);
   int32_t c = wrap::add(wrap::shr_trunc(wrap::mul(d.x, n.x), 12), wrap::shr_trunc(wrap::mul(d.z, n.z), 12));
@@ -87,7 +87,7 @@ void tank_collide_tanks(sTank *t, uint32_t) {
     tank_net_other_vx = other->kv.velocity.x;
     tank_net_other_vz = other->kv.velocity.z;
   }
-  if (!tank_overlap_push(t, other, approx_length3(&rel)) && tanks_approaching(t, other)) {
+  if (!tank_overlap_push(t, other, waypoint_approx_length(&rel)) && tanks_approaching(t, other)) {
     sVector d;
     to_frame(other, &t->phys_pos, &d);
     fix_normalise(&d);
@@ -215,7 +215,7 @@ int32_t tank_tank_impulse(sTank *a, sTank *b, const sVector *n, const sVector *v
   fix_mat_tmul_vec(vb, &vbl, &m);
   sVector rel{wrap::sub(vbl.x / 16, a->local_velocity.x / 16), 0,
               wrap::sub(vbl.z / 16, a->local_velocity.z / 16)};
-  int32_t f = approx_length3(&rel) >> 12;
+  int32_t f = waypoint_approx_length(&rel) >> 12;
   fix_normalise(&rel);
   int32_t c = wrap::add(wrap::sar(wrap::mul(nl.x, rel.x), 12), wrap::sar(wrap::mul(nl.z, rel.z), 12));
   if (c <= 2048) {
@@ -245,7 +245,7 @@ int32_t tank_tank_impulse(sTank *a, sTank *b, const sVector *n, const sVector *v
   }
   // b takes t as computed in a's frame, before any normalising: neither turned nor scaled.
   const sVector t_in_a = tv;
-  if (!(dot < -12146421) && approx_length3(&tv) > 7000) {
+  if (!(dot < -12146421) && waypoint_approx_length(&tv) > 7000) {
     fix_normalise(&tv);
     tv = {tv.x * 17 / 10, 0, tv.z * 17 / 10};
     strong = true;

@@ -39,9 +39,13 @@ void draw_part(sShapeMesh *mesh, const sVector &pos, const sMatrix &m) {
   if (mesh) draw_mesh(mesh, &pos, &m);
 }
 
-// The camera of the current viewport is the tank's own in-tank view.
+// The viewport being drawn: the renderer draws view 0 only, also in the two-player modes.
+constexpr int DRAWN_VIEWPORT = 0;
+
+// The tank is drawn in its own viewport, whose camera is the tank's in-tank view. In the other
+// player's viewport it is drawn whole.
 bool inside_view(const sTank *t) {
-  if (!tank_local_player(t)) return false;
+  if (!tank_local_player(t) || (t->player_index & 1) != DRAWN_VIEWPORT) return false;
   const uint32_t cam = viewport_cameras[t->player_index & 1];
   sClass *chase = class_find("Chasecam");
   if (!cam || !chase) return false;

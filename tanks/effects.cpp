@@ -9,6 +9,7 @@
 #include "game/gsound.h"
 #include "game/level.h"
 #include "game/settings.h"
+#include "game/waypoint.h"
 #include "graphics/gfx.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
@@ -565,15 +566,14 @@ void tank_boost_flares(sTank *t) {
 
 }  // namespace
 
+int32_t electric_arc_size(const sTank *t, int arc) {
+  const sArcSet *set = tank_arc_set(t);
+  return set && arc >= 0 && arc < 4 ? set->arcs[arc].size : -1;
+}
+
 int32_t vec_octagon_length(const sVector *v) {
-  int32_t c[3] = {iabs(v->x), iabs(v->y), iabs(v->z)};
-  int big = 0;
-  for (int i = 1; i < 3; i++)
-    if (c[i] >= c[big]) big = i;
-  int32_t sum = c[big];
-  for (int i = 0; i < 3; i++)
-    if (i != big) sum += c[i] / 4;
-  return sum;
+  // The waypoints' approximate length: on a tie of the largest sizes either is "the largest".
+  return waypoint_approx_length(v);
 }
 
 void load_tankfx_textures() {
@@ -639,11 +639,12 @@ void start_warp_effect(sTank *t) {
     slot = 0;
     for (int i = 1; i < WARP_SLOTS; i++)
       if (warp_slots[i].start < warp_slots[slot].start) slot = i;
+    // A slot taken from another tank leaves that tank without one: when its own warp runs out
+    // it stops nothing of the new owner's.
+    if (sTank *old = warp_slots[slot].tank; old && old->warp_slot == slot) old->warp_slot = -1;
     stop_warp_effect(slot);
   }
   sWarpSlot &s = warp_slots[slot];
-  // A slot taken from another tank leaves that tank without one.
-  if (s.tank && s.tank != t && s.tank->warp_slot == slot) s.tank->warp_slot = -1;
   s.start = std::max<uint32_t>(1, static_cast<uint32_t>(clock_total_ms));
   s.tank = t;
   t->warp_slot = static_cast<int16_t>(slot);

@@ -285,7 +285,7 @@ int tank_tick(uint32_t id, intptr_t, intptr_t) {
   tank_collide_obstacles(t, id);
   {
     const sVector d{t->kv.velocity.x - v1.x, t->kv.velocity.y - v1.y, t->kv.velocity.z - v1.z};
-    t->obstacle_impulse = approx_length3(&d);
+    t->obstacle_impulse = waypoint_approx_length(&d);
   }
   const sVector v2 = t->kv.velocity;
   if (!(t->flags & 1)) {
@@ -348,7 +348,7 @@ void tank_collide_obstacles(sTank *t, uint32_t id) {
   const sMulShf restitution{1, 1}, retention{1024, 10};
   const int32_t n[3] = {normal.x, normal.y, normal.z};
   const int32_t min_speed = obstacle_min_act_speed(ob);
-  if (min_speed && approx_length3(&t->kv.velocity) < min_speed) {
+  if (min_speed && waypoint_approx_length(&t->kv.velocity) < min_speed) {
     bounce_velocity(t, &t->kv.velocity, n, &restitution, &retention, tank_local_player(t));
     return;
   }
@@ -359,7 +359,7 @@ void tank_collide_obstacles(sTank *t, uint32_t id) {
   b.x = wrap::shr_trunc(wrap::add(wrap::mul(solidity, b.x), wrap::mul(128 - solidity, v.x)), 7);
   b.y = wrap::shr_trunc(wrap::add(wrap::mul(solidity, b.y), wrap::mul(128 - solidity, v.y)), 7);
   b.z = wrap::shr_trunc(wrap::add(wrap::mul(solidity, b.z), wrap::mul(128 - solidity, v.z)), 7);
-  if (object_class(id) == plyrtank_class && solidity < 128 && approx_length3(&v) > 200000 &&
+  if (object_class(id) == plyrtank_class && solidity < 128 && waypoint_approx_length(&v) > 200000 &&
       !obstacle_is_soft_fall(ob)) {
     t->rumble_ms += 70;
     if (o && o->world.mesh) t->shake += o->world.mesh->radius / 32;
@@ -400,7 +400,7 @@ void tank_collide_crush(sTank *t, uint32_t id) {
     fix_mat_tmul_vec(&rel, &rel, &o->world.matrix);
     if (!(rel.x > o->box_min.x && rel.x < o->box_max.x && rel.z > o->box_min.z && rel.z < o->box_max.z))
       continue;
-    if (local && approx_length3(&t->kv.velocity) > 200000 && !split_mode() && (game_random() & 0x30) == 0) {
+    if (local && waypoint_approx_length(&t->kv.velocity) > 200000 && !split_mode() && (game_random() & 0x30) == 0) {
       const bool front = (i == 0 || i == 2);
       if (front == backwards) emit_sparks(t, &t->corners[i], i < 2 ? 5 : 6);
     }
@@ -426,7 +426,7 @@ void tank_ground_edges(sTank *t) {
       edge_kind = c.kind;
       const int32_t b = bounce_velocity(t, &t->kv.velocity, c.contact_normal, nullptr, nullptr, local);
       if (b > 0) {
-        const int32_t amount = wrap::sar(wrap::mul(wrap::sar(wrap::mul(approx_length3(&v), 300), 10), b), 12);
+        const int32_t amount = wrap::sar(wrap::mul(wrap::sar(wrap::mul(waypoint_approx_length(&v), 300), 10), b), 12);
         if (c.kind == 0 || c.kind == 3) {
           if (t->yaw_speed > 0)
             t->yaw_speed = -wrap::sar(wrap::mul(t->yaw_speed, 300), 10);

@@ -38,6 +38,24 @@ int moon_sky_shown = 0;
 sBackground *normal_sky_backup = nullptr;
 sBackground *moon_sky_backup = nullptr;
 
+void plyrtank_catch_up_step(sPlyrTankData *p, int32_t lead, int32_t dt) {
+  sTank *t = &p->tank;
+  if (t->place == 1) {
+    t->traction_limit = p->base_traction_limit;
+    t->initial_power = p->base_initial_power;
+    return;
+  }
+  if (lead <= 0) return;
+  // A divisor of 0 (seventh place) counts as 1.
+  const int32_t div = std::max(1, 7 - static_cast<int32_t>(t->place));
+  const int32_t d = (lead - t->progress) / div;
+  if (d <= 0) return;
+  const int32_t extra_t = std::min(d >> 6, dt <= 70 ? 500 : 50);
+  const int32_t extra_p = std::min(wrap::shl(d, 4), 900000);
+  t->traction_limit = p->base_traction_limit + extra_t;
+  t->initial_power = p->base_initial_power + std::max(0, extra_p);
+}
+
 // One wrong-way test (every eighth frame of a racing tank): a drop in progress raises suspicion;
 // suspicion held for 175 ms of tests becomes the warning, which stays at least 50 ms and ends
 // when the progress no longer falls.
@@ -425,26 +443,11 @@ int plyrtank_tick(uint32_t id, intptr_t, intptr_t) {
   p->last_progress = t->progress;
 
   if (game_mode == GAME_MODE_NET_RACE && ketchup_mode) {
-    if (t->place == 1) {
-      t->traction_limit = p->base_traction_limit;
-      t->initial_power = p->base_initial_power;
-    } else {
-      int32_t lead = 0;
-      for (int s = 2; s < RACE_TANK_SLOTS; s++)
-        if (race_tanks[s])
-          if (const sTank *o = tank_data(race_tanks[s])) lead = std::max(lead, o->progress);
-      if (lead > 0) {
-        // A divisor of 0 (seventh place) counts as 1.
-        const int32_t div = std::max(1, 7 - static_cast<int32_t>(t->place));
-        const int32_t d = (lead - t->progress) / div;
-        if (d > 0) {
-          const int32_t extra_t = std::min(d >> 6, tank_dt() <= 70 ? 500 : 50);
-          const int32_t extra_p = std::min(wrap::shl(d, 4), 900000);
-          t->traction_limit = p->base_traction_limit + extra_t;
-          t->initial_power = p->base_initial_power + std::max(0, extra_p);
-        }
-      }
-    }
+    int32_t lead = 0;
+    for (int s = 2; s < RACE_TANK_SLOTS; s++)
+      if (race_tanks[s])
+        if (const sTank *o = tank_data(race_tanks[s])) lead = std::max(lead, o->progress);
+    plyrtank_catch_up_step(p, lead, tank_dt());
   }
   weather_step(t, id, first, t->player_index & 1);
   if (course_index == 5 && moon_sky_backup && normal_sky_backup) {

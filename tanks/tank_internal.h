@@ -20,6 +20,10 @@ void tank_scale_susp(sTank *t);
 void tank_mode_tuning(sTank *t);
 void tank_slide_defaults(sTank *t);
 void tank_track_anim_setup(sShapeMesh *track, sTrackAnim *record);
+// Side u to the frame's column (frame 0..7), tread v to base + 2 x step (step 0..4).
+void track_anim_apply(int frame, int step, sTrackAnim *record);
+// Advances both tracks' texture offsets by the track speed and applies them.
+void tank_track_scroll(sTank *t);
 void tank_find_dent_vertices(sTank *t);
 // Frees the tank's own private mesh copies (the parts copied for dents and recoil, the shadow)
 // and forgets them; the takeover tank owns none. A tank set up again frees them first.
@@ -100,6 +104,9 @@ void stop_warp_effect(int slot);
 int32_t vec_octagon_length(const sVector *v);
 // Every effect slot that follows one tank now follows another (the takeover tank).
 void tank_effects_move(sTank *from, sTank *to);
+// The size of arc 0..3 of the electric-arc set the tank shows (its is_player, or a network
+// tank's slot), -1 when it has none.
+int32_t electric_arc_size(const sTank *t, int arc);
 
 // ---- turbo -------------------------------------------------------------------------------------------
 void start_turbo(uint32_t id);
@@ -119,6 +126,9 @@ void tank_pack_net_state(sTank *t, uint8_t *buffer);
 void aitank_leave_rails_for(sTank *t);
 // One wrong-way test of a racing player's tank: progress against last_progress, dt in ms.
 void plyrtank_wrong_way_step(sPlyrTankData *p, int32_t progress, int32_t dt);
+// The network race's catch-up of a player's tank: from place 2 on, traction and power above the
+// base values grow with the distance to the leading computer's tank (lead: its progress, 0 none).
+void plyrtank_catch_up_step(sPlyrTankData *p, int32_t lead, int32_t dt);
 
 // The game frame time in ms (10..100).
 int32_t tank_dt();

@@ -2,7 +2,6 @@
 // private steps that the tank files call across each other.
 #pragma once
 #include <cstdint>
-#include <utility>
 
 #include "core/base/wrap.h"
 #include "core/fix.h"
@@ -28,11 +27,3 @@ inline int32_t shift_trunc(int32_t v, int n) { return wrap::shr_trunc(v, n); }
 // A float from a file as an int, truncated towards zero; saturates outside the int range and
 // gives 0 for a value that is not a number.
 int32_t tank_float_to_int(float f);
-// The largest component's size plus a quarter of each other one (the waypoints' approximate
-// length, which every distance of the tank code uses).
-inline int32_t approx_length3(const sVector *v) {
-  int32_t a = wrap::abs(v->x), b = wrap::abs(v->y), c = wrap::abs(v->z);
-  if (a < b) std::swap(a, b);
-  if (a < c) std::swap(a, c);
-  return wrap::add(a, wrap::add(b / 4, c / 4));
-}

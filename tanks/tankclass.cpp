@@ -331,7 +331,7 @@ int tank_blast_near(uint32_t id, intptr_t point_arg, intptr_t kind) {
   const sVector *p = msg_ptr<const sVector>(point_arg);
   if (!t || !p) return static_cast<int>(id);
   sVector d{t->phys_pos.x - p->x, t->phys_pos.y - p->y, t->phys_pos.z - p->z};
-  const int32_t dist = approx_length3(&d);
+  const int32_t dist = waypoint_approx_length(&d);
   int32_t s;
   if (kind == 1) {
     s = (dist < 5120 ? 80 : dist < 20480 ? 60 : 40) - dist / 512;

@@ -78,12 +78,11 @@ void sweep(sTank *t, bool alt) {
       break;
     case 2:
       s = std::max(-15000, s - (alt ? 64 : 128) * dt);
-      if (alt) {
+      tilt = std::max(-1638, tilt - dt);
+      if (alt)
         h = std::min(3000, h + 10 * dt);
-      } else {
-        tilt = std::max(-1638, tilt - dt);
+      else
         h = std::min(h, 5500);
-      }
       d += (dt * s) >> 8;
       if (d < (alt ? -8999 : -8199)) t->turbo_stage = 4;
       break;

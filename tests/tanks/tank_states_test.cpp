@@ -3,17 +3,27 @@
 // camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/fix.h"
 #include "core/view.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "graphics/mesh.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
+#include "graphics/surface.h"
+#include "graphics/texture.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
+#include "tests/support/memdrv.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/recdrv.h"
 
 namespace {
 
@@ -86,38 +96,62 @@ TEST(WrongWayRun, BackwardsThenForwardsGoesThroughEveryStateAndBack) {
   }
 }
 
-// ---- near and far drawing -----------------------------------------------------------------------
-// The near drawing scrolls the track textures (outside split screen) as it draws the part models;
-// the distance model leaves them. Depth is measured from the camera along its forward axis, in
-// eighths of world units scaled by the axis (4096) and >> 9: a camera dz behind the tank gives
-// depth dz x 8.
-struct DrawCase {
-  const char *what;
-  int32_t dz;  // camera behind the tank along z, in eighth units
-  uint8_t physics_on;
-  bool near;
-};
-
-const DrawCase draw_cases[] = {
-    {"close by", 1000, 1, true},
-    {"just inside (66552)", 8319, 1, true},
-    {"just outside (66560)", 8320, 1, false},
-    {"far away", 20000, 1, false},
-    {"close by, simple (no physics)", 1000, 0, false},
-    {"just behind the camera (-5120)", -640, 1, true},
-    {"further behind (-5128): not drawn at all", -641, 1, false},
-};
-
-// One game start for the whole table (each test runs in a process of its own).
-TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
+// ---- a race through the recording driver ------------------------------------------------------
+// A single race on the sample course through the recording driver: textures load (the null
+// driver loads none) and every polygon of a frame is kept. One game start per test process.
+void start_recorded_race() {
   sHarnessConfig config;
   config.seed = 7;
   config.draw = false;
   harness_start(config);
+  memdrv_format = 16;
+  memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
+  recdrv_install();
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  render_custom_hook = [] {};
-  render_overlay_hook = nullptr;
   harness_run_frames(5);
+}
+
+// ---- near and far drawing -----------------------------------------------------------------------
+// Near, a tank is drawn as its part models (the tracks with their tread and link textures) and
+// scrolls its track textures (outside split screen); far, or on the simple step, as its distance
+// model, painted in the hull's colours, with no track; a tank more than 5120 behind the camera
+// is not drawn at all. Each case draws one whole frame with only that tank in it, through the
+// recording driver. Depth is measured from the camera along its forward axis, in eighths of
+// world units scaled by the axis (4096) and >> 9: a camera dz behind the tank gives depth dz x 8.
+enum class Seen { parts, distance_model, nothing };
+
+struct DrawCase {
+  const char *what;
+  int32_t dz;  // camera behind the tank along z, in eighth units
+  uint8_t physics_on;
+  bool scrolls;  // the near drawing ran
+  Seen seen;     // what reached the driver
+};
+
+const DrawCase draw_cases[] = {
+    {"close by", 1000, 1, true, Seen::parts},
+    {"just inside (66552)", 8319, 1, true, Seen::parts},
+    {"just outside (66560)", 8320, 1, false, Seen::distance_model},
+    {"far away", 12000, 1, false, Seen::distance_model},
+    {"close by, simple (no physics)", 1000, 0, false, Seen::distance_model},
+    // Drawn near, but behind the camera: every polygon is clipped away.
+    {"just behind the camera (-5120)", -640, 1, true, Seen::nothing},
+    {"further behind (-5128): not drawn at all", -641, 1, false, Seen::nothing},
+};
+
+// The texture surfaces a part's faces use.
+std::vector<const sSurface *> part_surfaces(const sShapeMesh *mesh) {
+  std::vector<const sSurface *> out;
+  if (!mesh) return out;
+  for (int f = 0; f < mesh->face_count; f++)
+    if (const sTexture *tex = mesh_face_texture(&shape_faces(mesh)[f]))
+      if (std::find(out.begin(), out.end(), tex->surface) == out.end()) out.push_back(tex->surface);
+  return out;
+}
+
+// One game start for the whole table (each test runs in a process of its own).
+TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
+  start_recorded_race();
   ASSERT_EQ(split_screen, 0);
   uint32_t id = 0;
   for (uint32_t a : ai_tanks)
@@ -126,25 +160,195 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->distance_node.shape, nullptr);  // the sample tank sets carry a distance model
+  const std::vector<const sSurface *> tracks = part_surfaces(t->parts[TANK_PART_LTRACK].shape);
+  const std::vector<const sSurface *> hull = part_surfaces(t->parts[TANK_PART_BODY].shape);
+  ASSERT_FALSE(tracks.empty());
+  ASSERT_EQ(hull.size(), 1u);
+  ASSERT_EQ(part_surfaces(t->distance_node.shape), hull);  // the distance model wears the hull's paint
+  static const DrawCase *current;
+  static uint32_t drawn;
+  render_overlay_hook = nullptr;
+  size_t fewest_parts = SIZE_MAX, most_distance = 0;
   for (const DrawCase &c : draw_cases) {
     const uint8_t physics_was = t->physics_on;
     t->physics_on = c.physics_on;
     t->track_speed = 100000;
     t->yaw_speed = 0;
     t->slide_active = 0;
-    const sVector p8{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
     const sVector cam_was = view_camera_pos[0];
     const sMatrix m_was = view_camera_matrix[0];
-    view_camera_pos[0] = {p8.x, p8.y, p8.z - c.dz};
-    view_camera_matrix[0] = fix_identity;
     const int32_t before = t->track_scroll[0];
-    tank_draw(id, 0, 0);
+    current = &c;
+    drawn = id;
+    // Only this tank in the frame, seen from dz behind it, looking along +z.
+    render_custom_hook = [] {
+      const sTank *tank = tank_data(drawn);
+      const sVector p8{tank->kv.world.base.x >> 3, tank->kv.world.base.y >> 3, tank->kv.world.base.z >> 3};
+      view_camera_pos[0] = {p8.x, p8.y + 100, p8.z - current->dz};
+      view_camera_matrix[0] = fix_identity;
+      tank_draw(drawn, 0, 0);
+    };
+    recdrv_clear();
+    render_custom_frame();
     const bool scrolled = t->track_scroll[0] != before;
+    int track_polys = 0, hull_polys = 0, plain_polys = 0;
+    const std::vector<sRecPrim> polys = recdrv_polygons();
+    for (const sRecPrim &p : polys) {
+      if (std::find(tracks.begin(), tracks.end(), p.texture) != tracks.end()) track_polys++;
+      if (std::find(hull.begin(), hull.end(), p.texture) != hull.end()) hull_polys++;
+      if (!p.texture) plain_polys++;
+    }
+    render_custom_hook = [] {};
     view_camera_pos[0] = cam_was;
     view_camera_matrix[0] = m_was;
     t->physics_on = physics_was;
-    EXPECT_EQ(scrolled, c.near) << c.what;
+    EXPECT_EQ(scrolled, c.scrolls) << c.what;
+    switch (c.seen) {
+      case Seen::parts:
+        EXPECT_GT(track_polys, 0) << c.what;
+        EXPECT_GT(hull_polys, 0) << c.what;   // hull and turret
+        EXPECT_GT(plain_polys, 0) << c.what;  // gun, plain track sides, shadow
+        break;
+      case Seen::distance_model:
+        EXPECT_EQ(track_polys, 0) << c.what;
+        EXPECT_GT(hull_polys, 0) << c.what;
+        EXPECT_GT(plain_polys, 0) << c.what;  // the shadow
+        break;
+      case Seen::nothing: EXPECT_EQ(polys.size(), 0u) << c.what; break;
+    }
+    if (c.seen == Seen::parts) fewest_parts = std::min(fewest_parts, polys.size());
+    if (c.seen == Seen::distance_model) most_distance = std::max(most_distance, polys.size());
   }
+  // The distance model is the cheap drawing: fewer polygons than any near one.
+  EXPECT_LT(most_distance, fewest_parts);
+}
+
+// ---- damage textures and sliding tracks ----------------------------------------------------------
+// Faces hit once to three times show "damage1" over their paint, four or more "damage2"; a tank
+// carried by a Ufo shows none. The tracks of a sliding tank keep their texture position.
+TEST(TankDrawDamage, HitFacesShowTheirDamageTextures) {
+  start_recorded_race();
+  uint32_t id = 0;
+  for (uint32_t a : ai_tanks)
+    if (a) id = a;
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  const sTexture *d1 = load_texture("damage1", TEX_INGAME), *d2 = load_texture("damage2", TEX_INGAME);
+  ASSERT_TRUE(d1 && d2);
+  struct Case {
+    const char *what;
+    uint8_t hits;
+    uint8_t ufo_held, sliding;
+    bool want1, want2;
+    int32_t want_scroll;
+  };
+  const Case cases[] = {
+      {"no hits", 0, 0, 0, false, false, 100000},
+      {"hit once", 1, 0, 0, true, false, 100000},
+      {"three hits", 3, 0, 0, true, false, 100000},
+      {"four hits", 4, 0, 0, false, true, 100000},
+      {"ten hits", 10, 0, 0, false, true, 100000},
+      {"four hits, held by a Ufo", 4, 1, 0, false, false, 100000},
+      {"sliding: the tracks stand", 0, 0, 1, false, false, 0},
+  };
+  static uint32_t drawn;
+  drawn = id;
+  render_overlay_hook = nullptr;
+  render_custom_hook = [] {
+    const sTank *tank = tank_data(drawn);
+    view_camera_pos[0] = {tank->kv.world.base.x >> 3, (tank->kv.world.base.y >> 3) + 400,
+                          (tank->kv.world.base.z >> 3) - 1500};
+    view_camera_matrix[0] = fix_identity;
+    fix_mat_rotate_x(&view_camera_matrix[0], 2000);  // looking down on it
+    tank_draw(drawn, 0, 0);
+  };
+  for (const Case &c : cases) {
+    for (int part : {TANK_PART_BODY, TANK_PART_TURRET})
+      for (uint8_t &h : t->parts[part].hits) h = c.hits;
+    t->ufo_held = c.ufo_held;
+    t->slide_active = c.sliding;
+    t->track_speed = 100000;
+    t->yaw_speed = 0;
+    const int32_t before = t->track_scroll[0];
+    recdrv_clear();
+    render_custom_frame();
+    int with1 = 0, with2 = 0;
+    for (const sRecPrim &p : recdrv_polygons()) {
+      with1 += p.texture == d1->surface;
+      with2 += p.texture == d2->surface;
+    }
+    EXPECT_EQ(with1 > 0, c.want1) << c.what;
+    EXPECT_EQ(with2 > 0, c.want2) << c.what;
+    EXPECT_EQ(t->track_scroll[0] - before, c.want_scroll) << c.what;
+  }
+  for (int part : {TANK_PART_BODY, TANK_PART_TURRET})
+    for (uint8_t &h : t->parts[part].hits) h = 0;
+  t->ufo_held = t->slide_active = 0;
+  render_custom_hook = [] {};
+}
+
+}  // namespace
+
+namespace {
+
+// The sample tank's track textures as the track animation rewrites them: at every frame and
+// step the tread of each top face sits square and moved by 2 units of v a step (the sheared
+// "ttreadx" triangles seen through their shear), and every outer-side corner lies in the
+// frame's column of "tside". The hull's texture is 128 texels, inside which the debris chips
+// cut their 16-texel squares.
+TEST(TankLoad, TheSampleTracksScrollSquareInEveryFrameAndStep) {
+  start_recorded_race();
+  sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  for (int side = 0; side < 2; side++) {
+    sShapeMesh *track = t->parts[TANK_PART_LTRACK + side].shape;
+    ASSERT_NE(track, nullptr);
+    sTrackAnim *anim = &t->track_anim[side];
+    EXPECT_EQ(anim->tread_high_count, 24) << side;  // six top segments fill the records
+    EXPECT_GE(anim->side_high_count, 4) << side;
+    const sMeshFace *faces = shape_faces(track);
+    const sMeshVertex *verts = shape_vertices(track);
+    int tread_faces = 0, side_faces = 0;
+    for (int frame = 0; frame < 8; frame++)
+      for (int step = 0; step < 5; step++) {
+        track_anim_apply(frame, step, anim);
+        for (int f = 0; f < track->face_count; f++) {
+          const sTexture *tex = mesh_face_texture(&faces[f]);
+          if (!tex) continue;
+          const std::string name = tex->name;
+          int zmin = 1 << 30, zmax = -(1 << 30);
+          for (int k = 0; k < 3; k++) {
+            zmin = std::min<int>(zmin, verts[faces[f].vertex[k]].z);
+            zmax = std::max<int>(zmax, verts[faces[f].vertex[k]].z);
+          }
+          for (int k = 0; k < 3; k++) {
+            const int u = faces[f].uv[2 * k], v = faces[f].uv[2 * k + 1];
+            const int z = verts[faces[f].vertex[k]].z;
+            if (name == "ttread" || name == "ttreadx") {
+              // The pattern's v: the sheared copy shows the plain one at v - 10 u / 255.
+              const double seen = name == "ttreadx" ? v - 10.0 * u / 255.0 : v;
+              const double want = 2 * step + 10.0 * (zmax - z) / (zmax - zmin);
+              EXPECT_NEAR(seen, want, 0.01) << "track " << side << " face " << f << " frame " << frame
+                                            << " step " << step << " corner " << k;
+              tread_faces += frame == 0 && step == 0 && k == 0;
+            } else if (name == "tside") {
+              EXPECT_GE(u, 32 * frame) << "face " << f << " frame " << frame;
+              EXPECT_LE(u, 32 * frame + 31) << "face " << f << " frame " << frame;
+              side_faces += frame == 0 && step == 0 && k == 0;
+            }
+          }
+        }
+      }
+    EXPECT_EQ(tread_faces, 12) << side;
+    EXPECT_EQ(side_faces, 2) << side;
+  }
+  const sShapeMesh *hull = t->parts[TANK_PART_BODY].shape;
+  ASSERT_NE(hull, nullptr);
+  const sTexture *paint = nullptr;
+  for (int f = 0; f < hull->face_count && !paint; f++) paint = mesh_face_texture(&shape_faces(hull)[f]);
+  ASSERT_NE(paint, nullptr);
+  EXPECT_EQ(paint->surface->width, 128);
+  EXPECT_EQ(paint->surface->height, 128);
 }
 
 }  // namespace

@@ -370,6 +370,10 @@ bool sample_write_tank_data(const std::string &dir);
 // The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
 // " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
 std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);
+// The tank model's textures in each tank set's folder: "thull" (the set's camouflage, 128 texels),
+// "ttread" and "ttreadx" (the tracks' tread and its sheared copy), "tside" (eight frames of links).
+// The model itself is sample_tank_parts() (sample_tank_models.cpp).
+bool sample_write_tank_textures(const std::string &dir);
 
 // ---- Track objects of england (sample_objects.cpp) -----------------------------------------------
 // Adds england's track objects (obstacles, cones, barrels, a moving car, signs, a gate, a police

@@ -310,21 +310,6 @@ static sample_mesh cone_mesh() {
   return m;
 }
 
-std::vector<sample_ss_member> sample_tank_parts() {
-  sample_mesh body = sample_box_mesh(160, 64, 288, rgb5(14, 16, 8), "", 0, 96, 0);
-  body.vertex_normals = true;
-  sample_mesh turret = sample_box_mesh(112, 48, 128, rgb5(12, 14, 6), "", 0, 48, 0);
-  turret.vertex_normals = true;
-  sample_mesh gun = sample_box_mesh(16, 16, 192, rgb5(6, 6, 6), "", 0, 0, 192);
-  sample_mesh ltrack = sample_box_mesh(48, 56, 320, rgb5(4, 4, 4), "", 0, 56, 0);
-  sample_mesh rtrack = ltrack;
-  // The distance model (the whole tank in one box) and the hull bottom seen from inside.
-  sample_mesh dist = sample_box_mesh(200, 100, 320, rgb5(12, 14, 7), "", 0, 60, 0);
-  sample_mesh fbottom = sample_box_mesh(150, 8, 270, rgb5(8, 8, 8), "", 0, 0, 0);
-  return {{"tbody", body},   {"tturret", turret}, {"tgun", gun},          {"tltrack", ltrack},
-          {"trtrack", rtrack}, {"tdist", dist},   {"tfbottom", fbottom}};
-}
-
 // The shapes the weapons, power-ups and effects load by name from the "ingame" root: small
 // untextured solids in distinct colours.
 static std::vector<sample_ss_member> ingame_shapes() {
@@ -364,6 +349,9 @@ static std::vector<sample_ss_member> ingame_shapes() {
   sample_add_face(flame, 0, 3, 1, rgb5(31, 24, 0), "", 1);
   sample_add_face(flame, 3, 4, 1, rgb5(31, 24, 0), "", 1);
   set.push_back({"flame4", flame});
+  // A shape drawn on its own is seen out to its far distance (units): 0 would hide it.
+  for (sample_ss_member &m : set)
+    if (!m.mesh.far_distance) m.mesh.far_distance = 150;
   return set;
 }
 
