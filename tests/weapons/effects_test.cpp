@@ -8,6 +8,7 @@
 #include "game/waypoint.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "tanks/explode.h"
 #include "tanks/net_needs.h"
 #include "tanks/shield.h"
@@ -269,6 +270,104 @@ TEST_F(Shield, TheColourStepsOnlyAfterMoreThanSixtyMilliseconds) {
     EXPECT_EQ(channel(t->shield_colour, i), std::min(3, channel(t->shield_target_colour, i)));
   t->shield_strength = 0;
   shield_count--;
+}
+
+TEST_F(Shield, APlayersShieldHoldsFourSecondsOnlyOutsideTheNetworkGames) {
+  struct Row {
+    int mode;
+    int32_t hold_ms;
+  } rows[] = {{GAME_MODE_NET_RACE, 0},
+              {GAME_MODE_NET_BATTLE, 0},
+              {GAME_MODE_SPLIT_RACE, SHIELD_HOLD_MS},
+              {GAME_MODE_CHAMPIONSHIP, SHIELD_HOLD_MS}};
+  sTank *t = tank_data(player_tanks[0]);
+  for (const Row &r : rows) {
+    game_mode = r.mode;
+    t->shield_strength = 0;
+    raise_shield(player_tanks[0]);
+    EXPECT_EQ(t->shield_hold_ms, r.hold_ms) << r.mode;
+    int frames = 0, held = 0;
+    while (t->shield_strength > 0 && frames < 5000) {
+      update_shield(t);
+      frames++;
+      held += t->shield_strength == SHIELD_HOLD && t->shield_phase == SHIELD_HOLDING;
+    }
+    EXPECT_EQ(t->shield_strength, 0) << r.mode;
+    if (r.hold_ms) {
+      EXPECT_NEAR(held * 20, r.hold_ms, 40) << r.mode;
+    } else {
+      EXPECT_LE(held, 1) << r.mode;
+    }
+  }
+}
+
+TEST_F(Shield, AColourChannelStepsByThreeWithoutPassingItsTargetOrZero) {
+  sTank *t = tank_data(ai(2));
+  const auto colour = [](int r, int g, int b) { return (r << 1) | (g << 6) | (b << 11); };
+  struct Row {
+    int from, target, to;
+  } rows[] = {{0, 14, 3}, {13, 14, 14}, {14, 3, 11}, {4, 3, 3}, {5, 5, 5}};
+  for (const Row &r : rows) {
+    raise_shield(ai(2));
+    t->shield_phase = SHIELD_GROWING;
+    t->shield_colour = colour(r.from, r.from, r.from);
+    t->shield_target_colour = colour(r.target, 31, 0);
+    t->shield_colour_ms = 61;
+    game_frame_ms = 0;
+    update_shield(t);
+    EXPECT_EQ(channel(t->shield_colour, 0), r.to) << r.from << " to " << r.target;
+    EXPECT_EQ(channel(t->shield_colour, 1), std::min(31, r.from + 3)) << r.from;
+    EXPECT_EQ(channel(t->shield_colour, 2), std::max(0, r.from - 3)) << r.from;
+  }
+  // Fading, the channels stop at 0, and the shield, however small, ends only once all three
+  // are there.
+  t->shield_phase = SHIELD_SHRINKING;
+  t->shield_strength = 1;
+  t->shield_colour = colour(2, 7, 0);
+  game_frame_ms = 20;
+  int steps = 0;
+  while (t->shield_strength > 0 && steps < 1000) {
+    t->shield_colour_ms = 61;
+    update_shield(t);
+    steps++;
+    for (int i = 0; i < 3; i++) EXPECT_GE(channel(t->shield_colour, i), 0);
+    if (t->shield_strength > 0) {
+      EXPECT_NE(t->shield_colour & colour(31, 31, 31), 0) << steps;
+    }
+  }
+  EXPECT_EQ(steps, 3);  // 7 -> 4 -> 1 -> 0
+  EXPECT_EQ(t->shield_colour & colour(31, 31, 31), 0);
+}
+
+TEST_F(Shield, TwoShieldsShowTheirOwnColoursOnTheOneMesh) {
+  ASSERT_NE(shield_mesh, nullptr);
+  ASSERT_GT(shield_mesh->face_count, 0);
+  sTank *a = tank_data(ai(0)), *b = tank_data(ai(1));
+  place(ai(0), at(0, 0, 20000), 0);
+  place(ai(1), at(5000, 0, 20000), 0);
+  const uint8_t count0 = shield_count;
+  a->shield_strength = b->shield_strength = 0;
+  raise_shield(ai(0));
+  a->shield_colour = 0x1234 & ~1;
+  // Alone, the mesh takes the colour only in a frame the colour stepped.
+  shape_faces(shield_mesh)[0].colour = 0x7FFE;
+  shield_colour_stepped = 0;
+  draw_shield(a);
+  EXPECT_EQ(shape_faces(shield_mesh)[0].colour, 0x7FFE);
+  shield_colour_stepped = 1;
+  draw_shield(a);
+  EXPECT_EQ(shape_faces(shield_mesh)[0].colour, static_cast<uint16_t>(a->shield_colour));
+  raise_shield(ai(1));
+  b->shield_colour = 0x0ABC & ~1;
+  shield_colour_stepped = 0;
+  ASSERT_EQ(shield_count, count0 + 2);
+  for (sTank *t : {a, b, a}) {
+    draw_shield(t);
+    for (int i = 0; i < shield_mesh->face_count; i++)
+      EXPECT_EQ(shape_faces(shield_mesh)[i].colour, static_cast<uint16_t>(t->shield_colour));
+  }
+  a->shield_strength = b->shield_strength = 0;
+  shield_count = count0;
 }
 
 // ---- the Ufo ------------------------------------------------------------------------------------

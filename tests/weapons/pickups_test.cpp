@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/world.h"
+#include "frontend/net/net.h"
 #include "frontend/net/weapons_needs.h"
 #include "game/obstacle.h"
 #include "graphics/render.h"
@@ -147,6 +148,59 @@ TEST_F(Mines, AnUntouchedMineGoesQuietlyAfterTwentySeconds) {
   update(m);
   EXPECT_TRUE(killed(m));
   EXPECT_EQ(explode_count, explosions);
+}
+
+// In a network game the own mines carry network ids; a mine that goes is first reported
+// destroyed (hidden, out of the own list) and only later deleted.
+class NetMines : public Mines {
+ protected:
+  void SetUp() override {
+    Mines::SetUp();
+    reset_netobj_ids();
+    net_in_session = 1;
+  }
+  void TearDown() override {
+    net_in_session = 0;
+    for (uint32_t id : made)
+      if (object_class(id) == mine_class) msg_send(id, MSG_KILL);
+    world_flush_pending();
+    reset_netobj_ids();
+    Mines::TearDown();
+  }
+  uint32_t drop(int electro) {
+    drop_mine(ai(0), 0, electro);
+    made.push_back(newest_mine());
+    return made.back();
+  }
+  std::vector<uint32_t> made;
+};
+
+TEST_F(NetMines, AThirtyFirstOwnMineReportsTheOldestDestroyed) {
+  const uint32_t oldest = drop(0);
+  for (int i = 1; i < MINE_LIVE_MAX; i++) drop(i & 1);
+  const int32_t frame = clock_frame_count++;
+  drop(0);
+  EXPECT_EQ(live_mine_count, MINE_LIVE_MAX);
+  EXPECT_FALSE(list_contains(oldest, live_mines));
+  EXPECT_EQ(mine_data(oldest)->net_state, MINE_NET_DESTROYED);
+  EXPECT_FALSE(killed(oldest)) << "it waits for the host";
+  EXPECT_FALSE(list_contains(oldest, standard_draw_list));
+  EXPECT_EQ(explosions_since(frame), 0);
+}
+
+TEST_F(NetMines, AnUntouchedMineGoesOffAfterSixtySeconds) {
+  const uint32_t m = drop(1);
+  const int32_t frame = clock_frame_count;
+  update(m, MINE_AGE_MS / 20 + 1);
+  EXPECT_NE(mine_data(m)->net_state, MINE_NET_DESTROYED) << "twenty seconds mean nothing here";
+  update(m, (MINE_NET_AGE_MS - MINE_AGE_MS) / 20 - 1);
+  EXPECT_NE(mine_data(m)->net_state, MINE_NET_DESTROYED);
+  EXPECT_EQ(explosions_since(frame), 0);
+  update(m);
+  EXPECT_EQ(mine_data(m)->net_state, MINE_NET_DESTROYED);
+  EXPECT_EQ(explosions_since(frame), 1);
+  EXPECT_FALSE(list_contains(m, live_mines));
+  EXPECT_FALSE(killed(m));
 }
 
 // ---- crates ----------------------------------------------------------------------------------------
