@@ -1,10 +1,13 @@
 // Mines and power-up crates on the sample course.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/world.h"
 #include "frontend/net/net.h"
 #include "frontend/net/weapons_needs.h"
 #include "game/obstacle.h"
+#include "graphics/particle.h"
 #include "graphics/render.h"
 #include "tanks/explode.h"
 #include "tanks/mine.h"
@@ -301,6 +304,75 @@ TEST_F(Crates, PickUpsAddUpToThreeAndShellsStartAgain) {
   msg_send1(id, MSG_HIT, static_cast<intptr_t>(p));
   EXPECT_EQ(tank_data(p)->weapon, POWERUP_MINE);
   powerup_params = saved;
+}
+
+TEST_F(Crates, ThePickUpSparkleFliesToThePlayerAndFadesOutInTwoSlots) {
+  const uint32_t p = player_tanks[0];
+  sTank *t = tank_data(p);
+  place(p, at(0, 0, 0), 0);
+  t->kv.velocity = {0, 0, 64000};  // a speed of 1000 a ms toward the tank
+  init_pickup_fx();
+  const auto is_free = [](int i) { return i < 0 || particle_table[i].corners[0].y == PARTICLE_FREE; };
+  const auto distance = [t](const sVector &v) {
+    return std::hypot(static_cast<double>(t->kv.world.base.x - v.x),
+                      static_cast<double>(t->kv.world.base.y - v.y),
+                      static_cast<double>(t->kv.world.base.z - v.z));
+  };
+  const uint32_t a = crate(POWERUP_HOMER, {0, 0, 90000});
+  clock_frame_count++;
+  pickup_fx_start(a, t);
+  sPickupFx &s = pickup_fx[0];
+  ASSERT_EQ(s.active, 1);
+  EXPECT_EQ(s.viewport[0], 1);
+  EXPECT_EQ(s.intensity, 0x10000);
+  EXPECT_EQ(s.speed, 1000);
+  pickup_fx_create(t);  // in its start frame: the sparkles and glows are made
+  for (int i = 0; i < PICKUP_SPARKLES; i++) {
+    EXPECT_FALSE(is_free(s.sparkles[i])) << i;
+    EXPECT_FALSE(is_free(s.glows[i])) << i;
+  }
+  // An AI tank's sparkle takes the other slot and stays where the crate was.
+  sTank *other = tank_data(ai(0));
+  place(ai(0), at(30000, 0, 0), 0);
+  const uint32_t b = crate(POWERUP_MINE, {30000, 0, 60000});
+  clock_frame_count++;
+  pickup_fx_start(b, other);
+  pickup_fx_create(other);
+  EXPECT_EQ(pickup_fx[1].tank, other);
+  EXPECT_EQ(pickup_fx[1].viewport[0] + pickup_fx[1].viewport[1], 0);
+  const sVector still = pickup_fx[1].position;
+  // Each tick: toward the tank at the falling speed, 192 a ms dimmer, gone at 0.
+  int ticks = 0;
+  while (s.active && ticks < 100) {
+    clock_frame_count++;
+    const double before = distance(s.position);
+    const int32_t speed = s.speed;
+    pickup_fx_tick(t);
+    if (ticks < 3) pickup_fx_tick(other);
+    ticks++;
+    if (s.active) {
+      EXPECT_NEAR(before - distance(s.position), std::min(before, speed * 20.0), speed * 20.0 * 0.1 + 2)
+          << ticks;
+      EXPECT_EQ(s.speed, std::max(0, speed - 128 * 20)) << ticks;
+    }
+  }
+  EXPECT_EQ(ticks, (0x10000 + 192 * 20 - 1) / (192 * 20));
+  for (int i = 0; i < PICKUP_SPARKLES; i++) EXPECT_EQ(s.sparkles[i], -1);
+  EXPECT_EQ(pickup_fx[1].position.x, still.x);
+  EXPECT_EQ(pickup_fx[1].position.z, still.z);
+  // A third sparkle takes the slot started first: the AI tank's, whose particles go at once.
+  const int keep = pickup_fx[1].sparkles[0];
+  ASSERT_EQ(pickup_fx[1].active, 1);
+  ASSERT_FALSE(is_free(keep));
+  s.start_frame = clock_frame_count;  // the player's slot (ended) as if newer
+  clock_frame_count++;
+  pickup_fx_start(a, t);
+  EXPECT_EQ(pickup_fx[1].tank, t);
+  EXPECT_TRUE(is_free(keep));
+  stop_pickup_fx(t);
+  EXPECT_EQ(pickup_fx[1].active, 0);
+  t->kv.velocity = {0, 0, 0};
+  for (uint32_t id : {a, b}) msg_send(id, MSG_KILL);
 }
 
 TEST_F(Crates, BadKindsMakeNoCrate) {
