@@ -128,6 +128,38 @@ TEST_F(Explosions, AShieldedTankThrowsNoDebris) {
   }
 }
 
+TEST_F(Explosions, ASourceThatIsNoTankAnyMoreSmokesAsNoSource) {
+  place(ai(0), at(0, 0, 30000), 0);
+  struct Row {
+    bool gone;
+    bool rises;
+    int first_puff_ms;
+  } rows[] = {{false, false, 80}, {true, true, 100}};
+  for (const Row &r : rows) {
+    sShellHit h{};
+    h.tank = static_cast<int32_t>(ai(0));
+    h.point_world = at(0, 500, 30000);
+    const uint32_t id = spawn(0, &h);
+    sExplodeData *e = explode_data(id);
+    ASSERT_EQ(e->source, ai(0));
+    // The id now names something that is no tank.
+    sObject *o = object_header(ai(0));
+    sClass *was = o->cls;
+    if (r.gone) o->cls = kvworld_class;
+    int f = 0;
+    while (e->smoke_count == 0 && f < 20) update(id), f++;
+    o->cls = was;
+    EXPECT_EQ(f * 20, r.first_puff_ms) << r.gone;
+    EXPECT_EQ(e->source, r.gone ? 0u : ai(0));
+    // Without a source a puff starts 1024 below the blast and rises faster (its extra rise
+    // already slowing in the frame it came).
+    EXPECT_EQ(e->smoke[0].rise > 0, r.rises) << r.gone;
+    if (r.gone) {
+      EXPECT_LT(e->smoke[0].sprite.y, e->kv.world.base.y - 512);
+    }
+  }
+}
+
 // ---- spark bursts --------------------------------------------------------------------------------
 
 class Sparks : public Weapons {

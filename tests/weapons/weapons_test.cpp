@@ -564,6 +564,56 @@ TEST_F(Weapons, AUFOShellOnAShieldedTankGoesOff) {
   msg_send(id, MSG_KILL);
 }
 
+TEST_F(Weapons, AStoredIdThatNamesNoTankOrUfoAnyMoreCountsAsNone) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  struct Row {
+    int kind;
+    bool gone;
+    bool steers;
+  } rows[] = {{SHELL_HOMER, false, true},
+              {SHELL_HOMER, true, false},
+              {SHELL_WARP, false, true},
+              {SHELL_WARP, true, false}};
+  for (const Row &r : rows) {
+    place(ai(0), at(25000, 0, 50000), 0);
+    const uint32_t id = fire_shell(p, r.kind);
+    ASSERT_EQ(shell(id)->target, ai(0));
+    sObject *o = object_header(ai(0));
+    sClass *was = o->cls;
+    if (r.gone) o->cls = kvworld_class;
+    const sVector v0 = shell(id)->kv.velocity;
+    update(id, 5);
+    o->cls = was;
+    const sVector &v = shell(id)->kv.velocity;
+    const bool turned = fix_atan2(v.x, v.z) != fix_atan2(v0.x, v0.z);
+    EXPECT_EQ(turned, r.steers) << r.kind << " " << r.gone;
+    msg_send(id, MSG_KILL);
+  }
+  // A riding UFO shell whose Ufo's id names something else is done.
+  for (bool gone : {false, true}) {
+    place(ai(0), at(0, 0, 12000), 0);
+    const uint32_t id = fire_shell(p, SHELL_UFO);
+    sShellData *s = shell(id);
+    for (int f = 0; f < 60 && !(s->flags & (SHELL_RIDING | SHELL_DONE)); f++) update(id);
+    ASSERT_TRUE(s->flags & SHELL_RIDING);
+    sObject *o = object_header(s->ufo);
+    sClass *was = o->cls;
+    if (gone) o->cls = kvworld_class;
+    update(id);
+    o->cls = was;
+    EXPECT_EQ((s->flags & SHELL_DONE) != 0, gone);
+    const uint32_t u = s->ufo;
+    ufo_data(u)->flags = 0;  // off at once
+    for (int f = 0; f < 5000 && object_class(u) == ufo_class && !ufo_data(u)->gone; f++) {
+      update(u);
+      world_flush_pending();
+    }
+    msg_send(id, MSG_KILL);
+    world_flush_pending();
+  }
+}
+
 // ---- the network record ----------------------------------------------------------------------------
 
 TEST(ShellRecord, GoldenBytesKeepTheUnnamedBits) {
