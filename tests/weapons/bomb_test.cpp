@@ -133,6 +133,83 @@ TEST_F(Bombs, ABombWithoutATextureTakesTheBombGlowAndTheBombersLook) {
   d->bomb_alpha = keep_alpha;
 }
 
+TEST_F(Bombs, SkyAsteroidAndGunBombersLaunchTheirOwnWay) {
+  sBomberData *d = data();
+  const sBomberData keep = *d;
+  sWorldData &w = d->gen.kv.world;
+  const sMatrix keep_matrix = w.matrix;
+  const sAngles heading{0, 0xC000, 0};
+  fix_mat_from_angles(&w.matrix, &heading);  // the gun faces along +x
+  w.matrix.trans = {0, 0, 0};
+  struct Row {
+    const char *what;
+    int kind, asteroid;
+    int32_t x_angle;
+    bool tumbles;
+  } rows[] = {{"sky", 0, 0, 0, false},
+              {"asteroid", 0, 1, 0, true},
+              {"gun", 1, 0, 0, false},
+              {"gun raised", 1, 0, 30 * 182, false}};
+  const int32_t cx = (d->box[0] + d->box[2]) / 2, cz = (d->box[1] + d->box[3]) / 2;
+  place(player_tanks[0], {cx, ground_height(cx, cz), cz}, 0);
+  for (const Row &r : rows) {
+    d->bomber_kind = r.kind;
+    d->asteroid = r.asteroid;
+    d->x_angle = r.x_angle;
+    d->timer = 0;
+    const std::set<uint32_t> before = shells();
+    msg_send(bomber, MSG_UPDATE);
+    std::set<uint32_t> after = shells();
+    for (uint32_t id : before) after.erase(id);
+    ASSERT_EQ(after.size(), 1u) << r.what;
+    const uint32_t id = *after.begin();
+    made.push_back(id);
+    const sShellData *s = shell(id);
+    EXPECT_EQ((s->flags & SHELL_TUMBLE) != 0, r.tumbles) << r.what;
+    sVector want = r.kind == 0 ? sVector{r.asteroid ? 2097 : 4194, 0, 0} : sVector{0, 0, 5242};
+    if (r.kind == 1) {
+      sMatrix m = w.matrix;
+      fix_mat_rotate_x(&m, r.x_angle);
+      fix_mat_mul_vec(&want, &want, &m);
+      // Along the gun's heading, raised by its elevation.
+      EXPECT_GT(want.x, 4000) << r.what;
+      EXPECT_EQ(want.y != 0, r.x_angle != 0) << r.what;
+    }
+    EXPECT_EQ(s->kv.velocity.x, want.x) << r.what;
+    EXPECT_EQ(s->kv.velocity.y, want.y) << r.what;
+    EXPECT_EQ(s->kv.velocity.z, want.z) << r.what;
+    EXPECT_EQ(s->kv.world.base.x, w.base.x + d->offset.x) << r.what;
+    EXPECT_EQ(s->kv.world.base.y, w.base.y + d->offset.y) << r.what;
+  }
+  w.matrix = keep_matrix;
+  *d = keep;
+}
+
+TEST_F(Bombs, ABombsTrailStartsAtItsGlowOffset) {
+  sBomberData *d = data();
+  const sVector keep = d->glow_offset;
+  d->glow_offset = {0, 0, 1500};
+  const sAngles down{-16380, 0, 0};
+  sMatrix m;
+  fix_mat_from_angles(&m, &down);
+  sVector p = at(0, 90000, 0), v{0, 0, 0};
+  const uint32_t id = bomber_make_bomb(bomber, &p, &v, &m, 0);
+  made.push_back(id);
+  d->glow_offset = keep;
+  sShellData *s = shell(id);
+  EXPECT_EQ(s->offset.z, 1500);
+  update(id, 2);  // a puff once 32 ms have passed
+  ASSERT_EQ(s->puff_count, 1);
+  sVector o;
+  fix_mat_mul_vec(&s->offset, &o, &s->kv.world.matrix);
+  const sShellPuff &puff = s->puffs[0];
+  EXPECT_NEAR(puff.sprite.x, s->kv.world.base.x + o.x, 64);
+  EXPECT_NEAR(puff.sprite.y, s->kv.world.base.y + o.y, 64);
+  EXPECT_NEAR(puff.sprite.z, s->kv.world.base.z + o.z, 64);
+  EXPECT_GT(std::abs(o.x) + std::abs(o.y) + std::abs(o.z), 1000);
+  EXPECT_EQ(puff.sprite.width, 1000 + 2 * 20);  // the bomb's puff size, grown in its first frame
+}
+
 TEST_F(Bombs, BombsFallByGravityAQuarterOfItWhenTumbling) {
   shell_params.shell_grav = saved_shell.shell_grav;
   ASSERT_GT(shell_params.shell_grav, 0);
