@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "core/param.h"
 #include "core/world.h"
 #include "frontend/net/net.h"
 #include "frontend/net/weapons_needs.h"
+#include "game/level.h"
 #include "game/obstacle.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
+#include "graphics/texture.h"
 #include "tanks/explode.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
@@ -373,6 +379,39 @@ TEST_F(Crates, ThePickUpSparkleFliesToThePlayerAndFadesOutInTwoSlots) {
   EXPECT_EQ(pickup_fx[1].active, 0);
   t->kv.velocity = {0, 0, 0};
   for (uint32_t id : {a, b}) msg_send(id, MSG_KILL);
+}
+
+TEST_F(Crates, ACrateReadWithAShapeOfNoCrateIsRemoved) {
+  struct Row {
+    const char *what;
+    sShapeMesh *mesh;
+    bool kept;
+  } rows[] = {{"a homing missile crate", powerup_kinds[POWERUP_HOMER].mesh, true},
+              {"a course shape", load_shape_mesh("crate.sm", level_root), false},
+              {"the parachute", ingame_meshes[0], false},
+              {"no shape", nullptr, false}};
+  powerup_lap_group = 1;
+  for (const Row &r : rows) {
+    ASSERT_TRUE(r.mesh || !r.kept);
+    const uint32_t id = new_object(powerup_class);
+    sWorldData *w = world_data(id);
+    w->base.x = origin.x, w->base.y = origin.y, w->base.z = origin.z + 50000;
+    w->mesh = r.mesh;
+    sParamBlock b{};
+    param_clear(&b);
+    std::snprintf(b.text, sizeof b.text, "%s", " )");
+    b.size = static_cast<int32_t>(std::strlen(b.text));
+    msg_send1(id, MSG_PARAMS, msg_arg(&b));
+    EXPECT_EQ(list_contains(id, world_delete_list) != 0, !r.kept) << r.what;
+    EXPECT_EQ(list_contains(id, lap_list) != 0, r.kept) << r.what;
+    if (r.kept) {
+      EXPECT_EQ(powerup_data(id)->kind, POWERUP_HOMER);
+      msg_send(id, MSG_KILL);
+      list_remove(id, lap_list);
+    }
+    world_flush_pending();
+    EXPECT_NE(object_class(id), powerup_class) << r.what;
+  }
 }
 
 TEST_F(Crates, BadKindsMakeNoCrate) {
