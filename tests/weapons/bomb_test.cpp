@@ -354,4 +354,58 @@ TEST_F(Bombs, AHostsBombGoesOutWithItsShellsUnderItsOwnPlayerId) {
   reset_netobj_ids();
 }
 
+// The last test of the program's race: the race runs with the player parked in the bomber's box.
+TEST_F(Bombs, InTheRunningRaceTheBomberBombsThePlayersBox) {
+  sBomberData *d = data();
+  const int32_t cx = (d->box[0] + d->box[2]) / 2, cz = (d->box[1] + d->box[3]) / 2;
+  shell_params = saved_shell;
+  const uint32_t p = player_tanks[0];
+  place(p, {cx, ground_height(cx, cz) + 1500, cz}, 0);
+  // The first bomb within the interval and its random addition.
+  uint32_t bomb_id = 0;
+  std::set<uint32_t> before = shells();
+  harness_run_until(
+      [&] {
+        for (uint32_t id : shells())
+          if (!before.count(id) && shell(id)->kind == SHELL_KIND4) bomb_id = id;
+        return bomb_id != 0;
+      },
+      (d->interval + 2048) / 20 + 60);
+  ASSERT_NE(bomb_id, 0u);
+  const sShellData *s = shell(bomb_id);
+  EXPECT_EQ(s->owner, 0u);
+  const int32_t x0 = s->kv.world.base.x, y0 = s->kv.world.base.y;
+  const int32_t frame = clock_frame_count;
+  // It flies along x, falls, and goes off on the ground, long before it would expire.
+  int32_t lowest = y0;
+  sVector last{};
+  bool moved_on = false, done = false;
+  int32_t age = 0;
+  harness_run_until(
+      [&] {
+        if (object_class(bomb_id) != shell_class) return true;
+        const sShellData *b = shell(bomb_id);
+        if (b->flags & SHELL_DONE) return done = true;
+        last = {b->kv.world.base.x, b->kv.world.base.y, b->kv.world.base.z};
+        lowest = std::min(lowest, last.y);
+        moved_on |= last.x > x0;
+        age = b->age;
+        return false;
+      },
+      6000 / 20 + 10);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(moved_on);
+  EXPECT_LT(lowest, y0 - 20000);
+  EXPECT_LT(age, SHELL_MAX_AGE_MS - 100);
+  // Its explosion, with the bomb's ring, where it came down.
+  bool found = false;
+  for (const auto &l : explode_live) {
+    if (!l.id || l.frame <= frame) continue;
+    const sExplodeData *e = explode_data(l.id);
+    found |= e->ring >= 0 && std::abs(e->kv.world.base.x - last.x) < 8000 &&
+             std::abs(e->kv.world.base.z - last.z) < 8000;
+  }
+  EXPECT_TRUE(found);
+}
+
 }  // namespace
