@@ -117,9 +117,9 @@ TEST_F(Mines, AShieldedTankSetsAnArmedMineOffUnharmed) {
   tank_data(ai(1))->shield_strength = 500;
   tank_data(ai(1))->electrified = 0;
   log_tank(ai(1));
-  const int explosions = explode_count;
+  const int32_t frame = clock_frame_count++;
   hit(m, ai(1));
-  EXPECT_EQ(explode_count, explosions + 1);
+  EXPECT_EQ(explosions_since(frame), 1);
   EXPECT_TRUE(killed(m));
   EXPECT_EQ(count(ai(1), "MSG_MINE_BLAST"), 0);
   EXPECT_EQ(tank_data(ai(1))->electrified, 0);
