@@ -12,6 +12,8 @@
 
 #include "core/clock.h"
 #include "core/world.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_ids.h"
 #include "game/camera.h"
 #include "game/classes.h"
 #include "game/level.h"
@@ -612,6 +614,34 @@ TEST_F(Weapons, AStoredIdThatNamesNoTankOrUfoAnyMoreCountsAsNone) {
     msg_send(id, MSG_KILL);
     world_flush_pending();
   }
+}
+
+TEST_F(Weapons, InANetworkGameAUFOShellTellsItsVictimAndGoesOff) {
+  reset_netobj_ids();
+  sList *own = net_own_shells;
+  if (!net_own_shells) net_own_shells = list_new();
+  net_in_session = 1;
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(0, 0, 12000), 0);
+  log_tank(ai(0));
+  const int32_t frame = clock_frame_count;
+  const uint32_t id = fire_shell(p, SHELL_UFO);
+  sShellData *s = shell(id);
+  EXPECT_TRUE(list_contains(id, net_own_shells));
+  for (int f = 0; f < 60 && !(s->flags & (SHELL_RIDING | SHELL_DONE)); f++) update(id);
+  EXPECT_TRUE(s->flags & SHELL_DONE);
+  EXPECT_EQ(s->ufo, 0u) << "the victim's own machine summons the Ufo";
+  EXPECT_EQ(count(ai(0), "MSG_UFO_HIT"), 1);
+  EXPECT_EQ(explosions_since(frame), 1);
+  msg_send(id, MSG_KILL);
+  EXPECT_FALSE(list_contains(id, net_own_shells));
+  net_in_session = 0;
+  if (!own) {
+    list_destroy(net_own_shells);
+    net_own_shells = nullptr;
+  }
+  reset_netobj_ids();
 }
 
 // ---- the network record ----------------------------------------------------------------------------
