@@ -2,6 +2,7 @@
 // in its box; they fly, fall, tumble, go off on the ground or on a tank and blast like shells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "frontend/net/net.h"
@@ -360,12 +361,16 @@ TEST_F(Bombs, InTheRunningRaceTheBomberBombsThePlayersBox) {
   const int32_t cx = (d->box[0] + d->box[2]) / 2, cz = (d->box[1] + d->box[3]) / 2;
   shell_params = saved_shell;
   // Earlier tests of this program killed their shells outright, which the game never does (a
-  // shell leaves the draw list itself before its kill): their ids leave the list here.
+  // shell leaves the draw list itself before its kill): their ids, gone or taken again by a
+  // newer object that is in the list too, leave it here.
   world_flush_pending();
-  std::vector<uint32_t> dead;
-  for (sListNode *n = special_draw_list->next; n != special_draw_list; n = n->next)
-    if (!object_data(static_cast<uint32_t>(n->data))) dead.push_back(static_cast<uint32_t>(n->data));
-  for (uint32_t id : dead) list_remove(id, special_draw_list);
+  std::vector<uint32_t> keep;
+  for (sListNode *n = special_draw_list->next; n != special_draw_list; n = n->next) {
+    const auto id = static_cast<uint32_t>(n->data);
+    if (object_data(id) && std::find(keep.begin(), keep.end(), id) == keep.end()) keep.push_back(id);
+  }
+  list_clear(special_draw_list);
+  for (uint32_t id : keep) list_insert_before(id, special_draw_list);
   const uint32_t p = player_tanks[0];
   place(p, {cx, ground_height(cx, cz) + 1500, cz}, 0);
   // The first bomb within the interval and its random addition.
