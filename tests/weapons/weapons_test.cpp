@@ -644,6 +644,55 @@ TEST_F(Weapons, InANetworkGameAUFOShellTellsItsVictimAndGoesOff) {
   reset_netobj_ids();
 }
 
+TEST_F(Weapons, EachKindTrailsItsOwnPuffsWhichFadeAway) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  struct Row {
+    int kind;
+    int32_t size;
+    int fade;  // colour step every 30 ms
+  } rows[] = {{SHELL_NORMAL, 250, 10}, {SHELL_CONC, 400, 5},   {SHELL_HOMER, 300, 1},
+              {SHELL_UFO, 100, 10},    {SHELL_KIND4, 1000, 5}, {SHELL_WARP, 560, 8}};
+  for (const Row &r : rows) {
+    const uint32_t id = fire_shell(p, r.kind);
+    sShellData *s = shell(id);
+    s->target = 0;
+    s->kv.velocity = {0, 0, 0};
+    s->kv.world.base.y = origin.y + 60000;
+    update(id);
+    EXPECT_EQ(s->puff_count, 0) << r.kind;  // 20 ms: not yet
+    update(id);
+    ASSERT_EQ(s->puff_count, 1) << r.kind;
+    const sShellPuff &f = s->puffs[0];
+    EXPECT_EQ(f.sprite.texture, shell_puff_textures[r.kind]) << r.kind;
+    // Grown for the frame it came in, but the warp shell's, which sink instead.
+    EXPECT_EQ(f.sprite.width, r.size + (r.kind == SHELL_WARP ? 0 : 2 * 20)) << r.kind;
+    if (r.kind == SHELL_WARP) {
+      EXPECT_EQ(f.sprite.red, 100);
+      EXPECT_EQ(f.sprite.green, 100);
+      EXPECT_EQ(f.sprite.blue, 128);
+    }
+    if (r.kind == SHELL_UFO) {
+      EXPECT_LE((f.sprite.red > 0) + (f.sprite.green > 0) + (f.sprite.blue > 0), 1);
+    }
+    // The ring holds fifteen; the slow-fading missile's fills it.
+    update(id, 40);
+    EXPECT_LE(s->puff_count, SHELL_PUFFS) << r.kind;
+    if (r.kind == SHELL_HOMER) {
+      EXPECT_EQ(s->puff_count, SHELL_PUFFS);
+    }
+    // Done, the shell leaves once the last puff has faded: at most 128 / fade steps of 30 ms.
+    s->flags |= SHELL_DONE;
+    int f_ms = 0;
+    while (object_class(id) == shell_class && !list_contains(id, world_delete_list) && f_ms < 20000)
+      update(id), f_ms += 20;
+    EXPECT_EQ(s->puff_count, 0) << r.kind;
+    EXPECT_LE(f_ms, (128 / r.fade + 2) * 30) << r.kind;
+    EXPECT_FALSE(list_contains(id, special_draw_list)) << r.kind;
+    world_flush_pending();
+  }
+}
+
 // ---- the network record ----------------------------------------------------------------------------
 
 TEST(ShellRecord, GoldenBytesKeepTheUnnamedBits) {
