@@ -104,6 +104,8 @@ TEST_F(Explosions, ALightOnlyExplosionEndsWhenItsSmokeHasFaded) {
 }
 
 TEST_F(Explosions, AShieldedTankThrowsNoDebris) {
+  // The chips' first upward speeds are random: one sequence, whatever ran before in this process.
+  game_random_seed = 12345;
   place(ai(0), at(0, 0, 30000), 0);
   sShellHit h{};
   h.tank = static_cast<int32_t>(ai(0));
