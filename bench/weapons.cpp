@@ -1,8 +1,7 @@
 // The race frame of the sample course with the weapons at their limits: 15 explosions, 30 mines,
-// 16 shells trailing smoke and 4 spark bursts live (in-process, headless, one core).
+// 16 shells trailing smoke and 4 spark bursts live (in-process, headless, one core); and what
+// those weapons cost to draw into the depth buckets (projection and sorting, not rasterising).
 #include <benchmark/benchmark.h>
-
-#include "bench/bench_game.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,14 +9,17 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_game.h"
 #include "core/clock.h"
 #include "core/cmdline.h"
 #include "core/shell/app.h"
+#include "game/classes.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
 #include "game/startup.h"
+#include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_time.h"
@@ -26,6 +28,7 @@
 #include "tanks/shell.h"
 #include "tanks/sparks.h"
 #include "tanks/tank.h"
+#include "tanks/ufo.h"
 #include "tanks/weapon.h"
 
 namespace {
@@ -81,6 +84,43 @@ void BM_RaceFrameWithWeapons(benchmark::State &state) {
   leave_race();
 }
 BENCHMARK(BM_RaceFrameWithWeapons)->Unit(benchmark::kMicrosecond);
+
+// The weapons' own drawing: every shell, explosion and Ufo of the special draw list and every
+// mine, as the renderer draws them, with the buckets emptied again each time.
+void draw_weapons() {
+  reset_depth_buckets();
+  for (sListNode *n = special_draw_list->next; n != special_draw_list; n = n->next) {
+    const auto id = static_cast<uint32_t>(n->data);
+    const sClass *c = object_class(id);
+    if (c == shell_class || c == explode_class || c == ufo_class) msg_send(id, MSG_DRAW);
+  }
+  for (sListNode *n = live_mines->next; n != live_mines; n = n->next) {
+    sWorldData *w = world_data(static_cast<uint32_t>(n->data));
+    if (!w || !w->mesh) continue;
+    const sVector at{w->base.x, w->base.y, w->base.z};
+    draw_mesh(w->mesh, &at, w->matrix_ptr ? w->matrix_ptr : &w->matrix);
+  }
+}
+
+void BM_DrawWeapons(benchmark::State &state) {
+  if (!ready()) return state.SkipWithError("the game did not start");
+  start_england();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!level_loaded || !race_running) start_england();
+    fill_weapons();
+    bench_game::fake_now += 20;
+    clock_tick();
+    game_frame_ms = 20;
+    race_frame();
+    state.ResumeTiming();
+    draw_weapons();
+  }
+  reset_depth_buckets();
+  state.counters["shells"] = live_shells();
+  leave_race();
+}
+BENCHMARK(BM_DrawWeapons)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -344,7 +344,9 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
       }
     }
   }
-  // 5. Smoke: a puff every 64 ms with a source, 96 ms without, ten in all.
+  // 5. Smoke: a puff every 64 ms with a source, 96 ms without, ten in all. Ids are reused at
+  // once, so a source that is no tank any more is no source.
+  if (e->source && !weapons::live_tank(e->source)) e->source = 0;
   if (e->smoke_count < EXPLODE_SMOKE_PUFFS) {
     e->smoke_timer += dt;
     if (e->smoke_timer > (e->source ? 64 : 96)) {

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "frontend/net/net.h"
 #include "frontend/net/weapons_needs.h"
+#include "game/bckgrdob.h"
 #include "game/camera.h"
 #include "game/classes.h"
 #include "game/gsound.h"
@@ -565,6 +566,40 @@ uint32_t fire_shell(uint32_t tank, int kind) {
     s->target = shell_choose_target(tank, &from, &turret);
   }
   if (net_in_session) {
+    if (net_own_shells) list_insert_before(id, net_own_shells);
+    s->net_owner = net_own_id;
+    s->netobj = register_local_netobj(id);
+    s->remote = 0;
+  }
+  return id;
+}
+
+uint32_t shell_new_bomb(const sBombSpec *b) {
+  if (!b || b->kind < 0 || b->kind >= SHELL_KINDS || !shell_class) return 0;
+  const uint32_t id = new_object(shell_class);
+  sShellData *s = id ? shell_data(id) : nullptr;
+  if (!s) return 0;
+  s->owner = b->owner;
+  s->kind = b->kind;
+  s->kv.world.mesh = b->shape;
+  sSprite &g = s->glow;
+  g.texture = b->texture ? b->texture : shell_glow_textures[b->kind];
+  g.kind = b->sprite_type;
+  g.u_left = g.v_top = 0, g.u_right = g.v_bottom = 63;
+  g.width = b->width, g.height = b->height;
+  g.red = b->red, g.green = b->green, g.blue = b->blue;
+  s->offset = b->glow_offset;
+  set_position(s, b->position);
+  s->kv.velocity = b->velocity;
+  s->kv.world.matrix = b->orientation;
+  s->kv.world.matrix.trans = {0, 0, 0};
+  if (b->tumble) s->flags |= SHELL_TUMBLE;
+  world_activate(id);
+  if (standard_draw_list) list_remove(id, standard_draw_list);
+  if (special_draw_list) list_insert_before(id, special_draw_list);
+  if (net_in_session) {
+    // The host's bombs go out with its own shells; the owner stays no tank, so that a player
+    // id can never be taken for the id of a tank that the bomb then could not hit.
     if (net_own_shells) list_insert_before(id, net_own_shells);
     s->net_owner = net_own_id;
     s->netobj = register_local_netobj(id);

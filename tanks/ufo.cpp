@@ -12,6 +12,7 @@
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
+#include "tanks/net_needs.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
 #include "tanks/weapon.h"
@@ -305,6 +306,12 @@ void ufo_regrab(uint32_t id) {
 
 void clear_ufo_waypoints() {
   if (ufo_waypoints) list_clear(ufo_waypoints);
+}
+
+void release_ufo_victim(uint32_t id) {
+  // The owner of a tank that is hit by a UFO shell again while held starts its own Ufo's grab
+  // again and reports the request; the copy of its Ufo here does the same.
+  if (id && object_is_a(id, ufo_class)) ufo_regrab(id);
 }
 
 int ufo_drop_blocked(uint32_t victim) {

@@ -3,9 +3,14 @@
 
 #include <functional>
 
+#include "game/bckgrdob.h"
+#include "game/obstacle.h"
+#include "game/waypoint.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "tanks/explode.h"
+#include "tanks/net_needs.h"
 #include "tanks/shield.h"
 #include "tanks/sparks.h"
 #include "tanks/ufo.h"
@@ -99,6 +104,8 @@ TEST_F(Explosions, ALightOnlyExplosionEndsWhenItsSmokeHasFaded) {
 }
 
 TEST_F(Explosions, AShieldedTankThrowsNoDebris) {
+  // The chips' first upward speeds are random: one sequence, whatever ran before in this process.
+  game_random_seed = 12345;
   place(ai(0), at(0, 0, 30000), 0);
   sShellHit h{};
   h.tank = static_cast<int32_t>(ai(0));
@@ -120,6 +127,38 @@ TEST_F(Explosions, AShieldedTankThrowsNoDebris) {
   for (int i = 0; i < e->debris_count; i++) {
     EXPECT_GE(e->debris[i].width, 30);
     EXPECT_LE(e->debris[i].width, 350);
+  }
+}
+
+TEST_F(Explosions, ASourceThatIsNoTankAnyMoreSmokesAsNoSource) {
+  place(ai(0), at(0, 0, 30000), 0);
+  struct Row {
+    bool gone;
+    bool rises;
+    int first_puff_ms;
+  } rows[] = {{false, false, 80}, {true, true, 100}};
+  for (const Row &r : rows) {
+    sShellHit h{};
+    h.tank = static_cast<int32_t>(ai(0));
+    h.point_world = at(0, 500, 30000);
+    const uint32_t id = spawn(0, &h);
+    sExplodeData *e = explode_data(id);
+    ASSERT_EQ(e->source, ai(0));
+    // The id now names something that is no tank.
+    sObject *o = object_header(ai(0));
+    sClass *was = o->cls;
+    if (r.gone) o->cls = kvworld_class;
+    int f = 0;
+    while (e->smoke_count == 0 && f < 20) update(id), f++;
+    o->cls = was;
+    EXPECT_EQ(f * 20, r.first_puff_ms) << r.gone;
+    EXPECT_EQ(e->source, r.gone ? 0u : ai(0));
+    // Without a source a puff starts 1024 below the blast and rises faster (its extra rise
+    // already slowing in the frame it came).
+    EXPECT_EQ(e->smoke[0].rise > 0, r.rises) << r.gone;
+    if (r.gone) {
+      EXPECT_LT(e->smoke[0].sprite.y, e->kv.world.base.y - 512);
+    }
   }
 }
 
@@ -267,6 +306,104 @@ TEST_F(Shield, TheColourStepsOnlyAfterMoreThanSixtyMilliseconds) {
   shield_count--;
 }
 
+TEST_F(Shield, APlayersShieldHoldsFourSecondsOnlyOutsideTheNetworkGames) {
+  struct Row {
+    int mode;
+    int32_t hold_ms;
+  } rows[] = {{GAME_MODE_NET_RACE, 0},
+              {GAME_MODE_NET_BATTLE, 0},
+              {GAME_MODE_SPLIT_RACE, SHIELD_HOLD_MS},
+              {GAME_MODE_CHAMPIONSHIP, SHIELD_HOLD_MS}};
+  sTank *t = tank_data(player_tanks[0]);
+  for (const Row &r : rows) {
+    game_mode = r.mode;
+    t->shield_strength = 0;
+    raise_shield(player_tanks[0]);
+    EXPECT_EQ(t->shield_hold_ms, r.hold_ms) << r.mode;
+    int frames = 0, held = 0;
+    while (t->shield_strength > 0 && frames < 5000) {
+      update_shield(t);
+      frames++;
+      held += t->shield_strength == SHIELD_HOLD && t->shield_phase == SHIELD_HOLDING;
+    }
+    EXPECT_EQ(t->shield_strength, 0) << r.mode;
+    if (r.hold_ms) {
+      EXPECT_NEAR(held * 20, r.hold_ms, 40) << r.mode;
+    } else {
+      EXPECT_LE(held, 1) << r.mode;
+    }
+  }
+}
+
+TEST_F(Shield, AColourChannelStepsByThreeWithoutPassingItsTargetOrZero) {
+  sTank *t = tank_data(ai(2));
+  const auto colour = [](int r, int g, int b) { return (r << 1) | (g << 6) | (b << 11); };
+  struct Row {
+    int from, target, to;
+  } rows[] = {{0, 14, 3}, {13, 14, 14}, {14, 3, 11}, {4, 3, 3}, {5, 5, 5}};
+  for (const Row &r : rows) {
+    raise_shield(ai(2));
+    t->shield_phase = SHIELD_GROWING;
+    t->shield_colour = colour(r.from, r.from, r.from);
+    t->shield_target_colour = colour(r.target, 31, 0);
+    t->shield_colour_ms = 61;
+    game_frame_ms = 0;
+    update_shield(t);
+    EXPECT_EQ(channel(t->shield_colour, 0), r.to) << r.from << " to " << r.target;
+    EXPECT_EQ(channel(t->shield_colour, 1), std::min(31, r.from + 3)) << r.from;
+    EXPECT_EQ(channel(t->shield_colour, 2), std::max(0, r.from - 3)) << r.from;
+  }
+  // Fading, the channels stop at 0, and the shield, however small, ends only once all three
+  // are there.
+  t->shield_phase = SHIELD_SHRINKING;
+  t->shield_strength = 1;
+  t->shield_colour = colour(2, 7, 0);
+  game_frame_ms = 20;
+  int steps = 0;
+  while (t->shield_strength > 0 && steps < 1000) {
+    t->shield_colour_ms = 61;
+    update_shield(t);
+    steps++;
+    for (int i = 0; i < 3; i++) EXPECT_GE(channel(t->shield_colour, i), 0);
+    if (t->shield_strength > 0) {
+      EXPECT_NE(t->shield_colour & colour(31, 31, 31), 0) << steps;
+    }
+  }
+  EXPECT_EQ(steps, 3);  // 7 -> 4 -> 1 -> 0
+  EXPECT_EQ(t->shield_colour & colour(31, 31, 31), 0);
+}
+
+TEST_F(Shield, TwoShieldsShowTheirOwnColoursOnTheOneMesh) {
+  ASSERT_NE(shield_mesh, nullptr);
+  ASSERT_GT(shield_mesh->face_count, 0);
+  sTank *a = tank_data(ai(0)), *b = tank_data(ai(1));
+  place(ai(0), at(0, 0, 20000), 0);
+  place(ai(1), at(5000, 0, 20000), 0);
+  const uint8_t count0 = shield_count;
+  a->shield_strength = b->shield_strength = 0;
+  raise_shield(ai(0));
+  a->shield_colour = 0x1234 & ~1;
+  // Alone, the mesh takes the colour only in a frame the colour stepped.
+  shape_faces(shield_mesh)[0].colour = 0x7FFE;
+  shield_colour_stepped = 0;
+  draw_shield(a);
+  EXPECT_EQ(shape_faces(shield_mesh)[0].colour, 0x7FFE);
+  shield_colour_stepped = 1;
+  draw_shield(a);
+  EXPECT_EQ(shape_faces(shield_mesh)[0].colour, static_cast<uint16_t>(a->shield_colour));
+  raise_shield(ai(1));
+  b->shield_colour = 0x0ABC & ~1;
+  shield_colour_stepped = 0;
+  ASSERT_EQ(shield_count, count0 + 2);
+  for (sTank *t : {a, b, a}) {
+    draw_shield(t);
+    for (int i = 0; i < shield_mesh->face_count; i++)
+      EXPECT_EQ(shape_faces(shield_mesh)[i].colour, static_cast<uint16_t>(t->shield_colour));
+  }
+  a->shield_strength = b->shield_strength = 0;
+  shield_count = count0;
+}
+
 // ---- the Ufo ------------------------------------------------------------------------------------
 
 class Ufo : public Weapons {
@@ -369,6 +506,211 @@ TEST_F(Ufo, AVictimDeletedInFlightSendsTheUfoAway) {
   run_flushed(u, 2000, gone);
   EXPECT_TRUE(gone());
   if (other) delete_object(other);
+}
+
+// ---- the network battle's Ufo and the requests of a remote tank's owner ---------------------------------
+
+class BattleUfo : public Ufo {
+ protected:
+  void SetUp() override {
+    Ufo::SetUp();
+    game_mode = GAME_MODE_NET_BATTLE;
+  }
+  // The frame (ms from the summons) in which the Ufo lets go; -1 none within n frames.
+  static int let_go_ms(uint32_t u, int n, int request_ms) {
+    for (int f = 0; f < n; f++) {
+      if (f * 20 == request_ms) release_ufo_victim(u);
+      update_flushed(u);
+      if (ufo_data(u)->flags & UFO_CARRY) return (f + 1) * 20;
+    }
+    return -1;
+  }
+  static void run_out(uint32_t u) {
+    run_flushed(u, 2000, [&] { return object_class(u) != ufo_class || ufo_data(u)->gone; });
+  }
+};
+
+TEST_F(BattleUfo, AnOwnersRequestStartsTheHoldOfItsUfoAgain) {
+  // The hold ends 2300 ms after the summons, or 2300 ms after the owner's last request.
+  struct Row {
+    int request_ms;  // -1 none
+    int let_go_ms;
+  } rows[] = {{-1, 2320}, {1000, 3320}, {2000, 4320}, {400, 2720}};
+  for (const Row &r : rows) {
+    place(ai(0), at(0, 0, 0), 0);
+    sTank *t = tank_data(ai(0));
+    const uint32_t u = spawn_ufo(ai(0), nullptr);
+    ASSERT_NE(u, 0u);
+    ASSERT_EQ(ufo_data(u)->tick, ufo_battle_tick);
+    EXPECT_EQ(let_go_ms(u, 400, r.request_ms), r.let_go_ms) << r.request_ms;
+    EXPECT_EQ(t->ufo_held, 0) << r.request_ms;
+    run_out(u);
+    EXPECT_EQ(t->flags & 1, 0);
+    EXPECT_TRUE(t->kv.world.base.flags & OBJ_ACTIVE);
+  }
+}
+
+TEST_F(BattleUfo, ARequestForSomethingThatIsNoUfoChangesNothing) {
+  place(ai(0), at(0, 0, 0), 0);
+  const uint32_t u = spawn_ufo(ai(0), nullptr);
+  update_flushed(u, 60);
+  const sUfoData before = *ufo_data(u);
+  ASSERT_TRUE(before.flags & UFO_HOLDING);
+  const sTank tank_before = *tank_data(ai(0));
+  const uint32_t gone = spawn_ufo(ai(1), nullptr);
+  run_out(gone);
+  world_flush_pending();
+  for (uint32_t id : {0u, ai(0), player_tanks[0], gone, 0xFFFFFFu}) {
+    if (id == gone && object_class(gone) == ufo_class) continue;  // the id went to a new Ufo
+    release_ufo_victim(id);
+    EXPECT_EQ(std::memcmp(ufo_data(u), &before, sizeof before), 0) << id;
+    EXPECT_EQ(std::memcmp(tank_data(ai(0)), &tank_before, sizeof tank_before), 0) << id;
+  }
+  run_out(u);
+}
+
+TEST_F(BattleUfo, AHeldPlayerLosesFourEnergyAMillisecondFrom800To2300) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  sTank *t = tank_data(p);
+  const int32_t keep = t->battle_energy;
+  const uint8_t running = race_running;
+  race_running = 1;
+  t->battle_energy = 100000;
+  const uint32_t u = spawn_ufo(p, nullptr);
+  update_flushed(u, 40);
+  EXPECT_EQ(t->battle_energy, 100000);  // 800 ms: not yet
+  update_flushed(u);
+  EXPECT_EQ(t->battle_energy, 100000 - 4 * 20);
+  run_flushed(u, 400, [&] { return (ufo_data(u)->flags & UFO_CARRY) != 0; });
+  // Every frame from 820 ms to 2320 ms, the one that lets go included.
+  EXPECT_EQ(t->battle_energy, 100000 - 4 * 20 * ((2320 - 820) / 20 + 1));
+  update_flushed(u, 5);
+  EXPECT_EQ(t->battle_energy, 100000 - 4 * 20 * ((2320 - 820) / 20 + 1));
+  run_out(u);
+  t->battle_energy = keep;
+  race_running = running;
+}
+
+TEST_F(BattleUfo, ASecondUfoHitOnAHeldPlayerRestartsItsUfo) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  sTank *t = tank_data(p);
+  t->holding_ufo = 0;
+  msg_send(p, MSG_UFO_HIT);
+  const uint32_t u = t->holding_ufo;
+  ASSERT_NE(u, 0u);
+  ASSERT_EQ(object_class(u), ufo_class);
+  update_flushed(u, 60);
+  const auto ufos = [] {
+    int n = 0;
+    for (sListNode *x = special_draw_list->next; x != special_draw_list; x = x->next)
+      n += object_class(static_cast<uint32_t>(x->data)) == ufo_class;
+    return n;
+  };
+  const int before = ufos();
+  msg_send(p, MSG_UFO_HIT);
+  EXPECT_EQ(t->holding_ufo, u);
+  EXPECT_EQ(ufos(), before);
+  EXPECT_EQ(t->ufo_release_sent, 1u);
+  EXPECT_EQ(ufo_data(u)->timer, 0);
+  EXPECT_EQ(ufo_data(u)->flags & (UFO_GRAB | UFO_HOLDING), UFO_GRAB);
+  run_out(u);
+  t->holding_ufo = 0;
+  t->ufo_release_sent = 0;
+}
+
+// ---- the race's Ufo carrying AI tanks and track objects ---------------------------------------------
+
+TEST_F(Ufo, TwoAITanksTakenTogetherAreSetDownAtDifferentWaypointsBehind) {
+  const uint32_t a = ai(0), b = ai(1);
+  const uint32_t wp = tank_data(a)->current_waypoint;
+  ASSERT_NE(wp, 0u);
+  place(a, at(0, 0, 0), 0);
+  place(b, at(40000, 0, 0), 0);
+  tank_data(a)->current_waypoint = tank_data(b)->current_waypoint = wp;
+  const uint32_t ua = spawn_ufo(a, nullptr);
+  update_flushed(ua, 5);
+  const uint32_t ub = spawn_ufo(b, nullptr);
+  const auto carrying = [](uint32_t u) { return (ufo_data(u)->flags & UFO_CARRY) != 0; };
+  // The saucer over a flies visibly to a's new place: it closes in every frame.
+  int32_t last = -1;
+  bool closed_in = true;
+  for (int f = 0; f < 400 && !(carrying(ub) && ufo_data(ua)->arrived); f++) {
+    update(ua);
+    update(ub);
+    world_flush_pending();
+    if (carrying(ua) && !ufo_data(ua)->arrived) {
+      const sTank *t = tank_data(a);
+      const int32_t d = fix_dist_2d(ufo_data(ua)->saucer.x - t->kv.world.base.x,
+                                    ufo_data(ua)->saucer.z - t->kv.world.base.z);
+      if (last >= 0 && d > last) closed_in = false;
+      last = d;
+    }
+  }
+  ASSERT_TRUE(carrying(ua) && carrying(ub));
+  EXPECT_TRUE(closed_in);
+  EXPECT_GT(last, -1) << "the saucer carried a for some frames";
+  const uint32_t wa = ufo_data(ua)->held_waypoint, wb = ufo_data(ub)->held_waypoint;
+  EXPECT_NE(wa, 0u);
+  EXPECT_NE(wb, 0u);
+  EXPECT_NE(wa, wb);
+  EXPECT_NE(wa, wp);
+  EXPECT_NE(wb, wp);
+  EXPECT_EQ(list_count(ufo_waypoints), 2);
+  EXPECT_EQ(reinterpret_cast<sAITankData *>(tank_data(b))->awareness, 0);
+  // Each stands at its own waypoint, above it.
+  for (const auto &[t, w] : {std::pair{a, wa}, std::pair{b, wb}}) {
+    const sWayPoint *wd = waypoint_data(w);
+    ASSERT_NE(wd, nullptr);
+    EXPECT_EQ(tank_data(t)->phys_pos.x, wd->kv.world.base.x);
+    EXPECT_EQ(tank_data(t)->phys_pos.z, wd->kv.world.base.z);
+  }
+  const auto gone = [](uint32_t u) { return object_class(u) != ufo_class || ufo_data(u)->gone; };
+  for (int f = 0; f < 5000 && !(gone(ua) && gone(ub)); f++) {
+    if (!gone(ua)) update(ua);
+    if (!gone(ub)) update(ub);
+    world_flush_pending();
+  }
+  EXPECT_EQ(list_count(ufo_waypoints), 0);
+  for (uint32_t t : {a, b}) {
+    EXPECT_EQ(tank_data(t)->ufo_held, 0);
+    EXPECT_EQ(tank_data(t)->flags & 1, 0);
+  }
+}
+
+TEST_F(Ufo, ABckgrdObsTargetIsCarriedToItsPoint) {
+  ASSERT_EQ(list_count(bckgrdob_ufo_list), 1);
+  const auto *event =
+      static_cast<sBckgrdObData *>(object_data(static_cast<uint32_t>(bckgrdob_ufo_list->next->data)));
+  const uint32_t crate = static_cast<uint32_t>(event->target);
+  ASSERT_NE(crate, 0u);
+  sWorldData *w = world_data(crate);
+  const sVector from{w->base.x, w->base.y, w->base.z};
+  sVector point = event->new_pos;
+  ASSERT_GT(fix_dist_2d(point.x - from.x, point.z - from.z), 20000);
+  ASSERT_NE(obstacle_data(crate)->grid_cell, -1);
+  const uint32_t u = spawn_ufo(crate, &point);
+  ASSERT_NE(u, 0u);
+  int f = run_flushed(u, 1000, [&] { return (ufo_data(u)->flags & UFO_CARRY) != 0; });
+  EXPECT_EQ(f * 20, 2520);
+  EXPECT_EQ(obstacle_data(crate)->grid_cell, -1) << "nothing collides with it while it is carried";
+  EXPECT_EQ(w->base.x, point.x);
+  EXPECT_EQ(w->base.z, point.z);
+  // The saucer is still over the old place and flies to the new one.
+  EXPECT_GT(fix_dist_2d(ufo_data(u)->saucer.x - point.x, ufo_data(u)->saucer.z - point.z), 10000);
+  run_flushed(u, 1000, [&] { return ufo_data(u)->arrived != 0; });
+  EXPECT_EQ(ufo_data(u)->saucer.x, point.x);
+  EXPECT_EQ(ufo_data(u)->saucer.z, point.z);
+  const auto gone = [&] { return object_class(u) != ufo_class || ufo_data(u)->gone; };
+  run_flushed(u, 2000, gone);
+  EXPECT_TRUE(gone());
+  // Set down collidable again, in the obstacle grid at its new place.
+  EXPECT_NE(obstacle_data(crate)->grid_cell, -1);
+  EXPECT_EQ(w->base.x, point.x);
+  // Back where the course has it.
+  sVector back = from;
+  msg_send1(crate, MSG_RELOCATE, msg_arg(&back));
 }
 
 }  // namespace

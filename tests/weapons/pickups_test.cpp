@@ -1,10 +1,20 @@
 // Mines and power-up crates on the sample course.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/param.h"
 #include "core/world.h"
+#include "frontend/net/net.h"
 #include "frontend/net/weapons_needs.h"
+#include "game/level.h"
 #include "game/obstacle.h"
+#include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
+#include "graphics/texture.h"
 #include "tanks/explode.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
@@ -107,9 +117,9 @@ TEST_F(Mines, AShieldedTankSetsAnArmedMineOffUnharmed) {
   tank_data(ai(1))->shield_strength = 500;
   tank_data(ai(1))->electrified = 0;
   log_tank(ai(1));
-  const int explosions = explode_count;
+  const int32_t frame = clock_frame_count++;
   hit(m, ai(1));
-  EXPECT_EQ(explode_count, explosions + 1);
+  EXPECT_EQ(explosions_since(frame), 1);
   EXPECT_TRUE(killed(m));
   EXPECT_EQ(count(ai(1), "MSG_MINE_BLAST"), 0);
   EXPECT_EQ(tank_data(ai(1))->electrified, 0);
@@ -147,6 +157,59 @@ TEST_F(Mines, AnUntouchedMineGoesQuietlyAfterTwentySeconds) {
   update(m);
   EXPECT_TRUE(killed(m));
   EXPECT_EQ(explode_count, explosions);
+}
+
+// In a network game the own mines carry network ids; a mine that goes is first reported
+// destroyed (hidden, out of the own list) and only later deleted.
+class NetMines : public Mines {
+ protected:
+  void SetUp() override {
+    Mines::SetUp();
+    reset_netobj_ids();
+    net_in_session = 1;
+  }
+  void TearDown() override {
+    net_in_session = 0;
+    for (uint32_t id : made)
+      if (object_class(id) == mine_class) msg_send(id, MSG_KILL);
+    world_flush_pending();
+    reset_netobj_ids();
+    Mines::TearDown();
+  }
+  uint32_t drop(int electro) {
+    drop_mine(ai(0), 0, electro);
+    made.push_back(newest_mine());
+    return made.back();
+  }
+  std::vector<uint32_t> made;
+};
+
+TEST_F(NetMines, AThirtyFirstOwnMineReportsTheOldestDestroyed) {
+  const uint32_t oldest = drop(0);
+  for (int i = 1; i < MINE_LIVE_MAX; i++) drop(i & 1);
+  const int32_t frame = clock_frame_count++;
+  drop(0);
+  EXPECT_EQ(live_mine_count, MINE_LIVE_MAX);
+  EXPECT_FALSE(list_contains(oldest, live_mines));
+  EXPECT_EQ(mine_data(oldest)->net_state, MINE_NET_DESTROYED);
+  EXPECT_FALSE(killed(oldest)) << "it waits for the host";
+  EXPECT_FALSE(list_contains(oldest, standard_draw_list));
+  EXPECT_EQ(explosions_since(frame), 0);
+}
+
+TEST_F(NetMines, AnUntouchedMineGoesOffAfterSixtySeconds) {
+  const uint32_t m = drop(1);
+  const int32_t frame = clock_frame_count;
+  update(m, MINE_AGE_MS / 20 + 1);
+  EXPECT_NE(mine_data(m)->net_state, MINE_NET_DESTROYED) << "twenty seconds mean nothing here";
+  update(m, (MINE_NET_AGE_MS - MINE_AGE_MS) / 20 - 1);
+  EXPECT_NE(mine_data(m)->net_state, MINE_NET_DESTROYED);
+  EXPECT_EQ(explosions_since(frame), 0);
+  update(m);
+  EXPECT_EQ(mine_data(m)->net_state, MINE_NET_DESTROYED);
+  EXPECT_EQ(explosions_since(frame), 1);
+  EXPECT_FALSE(list_contains(m, live_mines));
+  EXPECT_FALSE(killed(m));
 }
 
 // ---- crates ----------------------------------------------------------------------------------------
@@ -247,6 +310,108 @@ TEST_F(Crates, PickUpsAddUpToThreeAndShellsStartAgain) {
   msg_send1(id, MSG_HIT, static_cast<intptr_t>(p));
   EXPECT_EQ(tank_data(p)->weapon, POWERUP_MINE);
   powerup_params = saved;
+}
+
+TEST_F(Crates, ThePickUpSparkleFliesToThePlayerAndFadesOutInTwoSlots) {
+  const uint32_t p = player_tanks[0];
+  sTank *t = tank_data(p);
+  place(p, at(0, 0, 0), 0);
+  t->kv.velocity = {0, 0, 64000};  // a speed of 1000 a ms toward the tank
+  init_pickup_fx();
+  const auto is_free = [](int i) { return i < 0 || particle_table[i].corners[0].y == PARTICLE_FREE; };
+  const auto distance = [t](const sVector &v) {
+    return std::hypot(static_cast<double>(t->kv.world.base.x - v.x),
+                      static_cast<double>(t->kv.world.base.y - v.y),
+                      static_cast<double>(t->kv.world.base.z - v.z));
+  };
+  const uint32_t a = crate(POWERUP_HOMER, {0, 0, 90000});
+  clock_frame_count++;
+  pickup_fx_start(a, t);
+  sPickupFx &s = pickup_fx[0];
+  ASSERT_EQ(s.active, 1);
+  EXPECT_EQ(s.viewport[0], 1);
+  EXPECT_EQ(s.intensity, 0x10000);
+  EXPECT_EQ(s.speed, 1000);
+  pickup_fx_create(t);  // in its start frame: the sparkles and glows are made
+  for (int i = 0; i < PICKUP_SPARKLES; i++) {
+    EXPECT_FALSE(is_free(s.sparkles[i])) << i;
+    EXPECT_FALSE(is_free(s.glows[i])) << i;
+  }
+  // An AI tank's sparkle takes the other slot and stays where the crate was.
+  sTank *other = tank_data(ai(0));
+  place(ai(0), at(30000, 0, 0), 0);
+  const uint32_t b = crate(POWERUP_MINE, {30000, 0, 60000});
+  clock_frame_count++;
+  pickup_fx_start(b, other);
+  pickup_fx_create(other);
+  EXPECT_EQ(pickup_fx[1].tank, other);
+  EXPECT_EQ(pickup_fx[1].viewport[0] + pickup_fx[1].viewport[1], 0);
+  const sVector still = pickup_fx[1].position;
+  // Each tick: toward the tank at the falling speed, 192 a ms dimmer, gone at 0.
+  int ticks = 0;
+  while (s.active && ticks < 100) {
+    clock_frame_count++;
+    const double before = distance(s.position);
+    const int32_t speed = s.speed;
+    pickup_fx_tick(t);
+    if (ticks < 3) pickup_fx_tick(other);
+    ticks++;
+    if (s.active) {
+      EXPECT_NEAR(before - distance(s.position), std::min(before, speed * 20.0), speed * 20.0 * 0.1 + 2)
+          << ticks;
+      EXPECT_EQ(s.speed, std::max(0, speed - 128 * 20)) << ticks;
+    }
+  }
+  EXPECT_EQ(ticks, (0x10000 + 192 * 20 - 1) / (192 * 20));
+  for (int i = 0; i < PICKUP_SPARKLES; i++) EXPECT_EQ(s.sparkles[i], -1);
+  EXPECT_EQ(pickup_fx[1].position.x, still.x);
+  EXPECT_EQ(pickup_fx[1].position.z, still.z);
+  // A third sparkle takes the slot started first: the AI tank's, whose particles go at once.
+  const int keep = pickup_fx[1].sparkles[0];
+  ASSERT_EQ(pickup_fx[1].active, 1);
+  ASSERT_FALSE(is_free(keep));
+  s.start_frame = clock_frame_count;  // the player's slot (ended) as if newer
+  clock_frame_count++;
+  pickup_fx_start(a, t);
+  EXPECT_EQ(pickup_fx[1].tank, t);
+  EXPECT_TRUE(is_free(keep));
+  stop_pickup_fx(t);
+  EXPECT_EQ(pickup_fx[1].active, 0);
+  t->kv.velocity = {0, 0, 0};
+  for (uint32_t id : {a, b}) msg_send(id, MSG_KILL);
+}
+
+TEST_F(Crates, ACrateReadWithAShapeOfNoCrateIsRemoved) {
+  struct Row {
+    const char *what;
+    sShapeMesh *mesh;
+    bool kept;
+  } rows[] = {{"a homing missile crate", powerup_kinds[POWERUP_HOMER].mesh, true},
+              {"a course shape", load_shape_mesh("crate.sm", level_root), false},
+              {"the parachute", ingame_meshes[0], false},
+              {"no shape", nullptr, false}};
+  powerup_lap_group = 1;
+  for (const Row &r : rows) {
+    ASSERT_TRUE(r.mesh || !r.kept);
+    const uint32_t id = new_object(powerup_class);
+    sWorldData *w = world_data(id);
+    w->base.x = origin.x, w->base.y = origin.y, w->base.z = origin.z + 50000;
+    w->mesh = r.mesh;
+    sParamBlock b{};
+    param_clear(&b);
+    std::snprintf(b.text, sizeof b.text, "%s", " )");
+    b.size = static_cast<int32_t>(std::strlen(b.text));
+    msg_send1(id, MSG_PARAMS, msg_arg(&b));
+    EXPECT_EQ(list_contains(id, world_delete_list) != 0, !r.kept) << r.what;
+    EXPECT_EQ(list_contains(id, lap_list) != 0, r.kept) << r.what;
+    if (r.kept) {
+      EXPECT_EQ(powerup_data(id)->kind, POWERUP_HOMER);
+      msg_send(id, MSG_KILL);
+      list_remove(id, lap_list);
+    }
+    world_flush_pending();
+    EXPECT_NE(object_class(id), powerup_class) << r.what;
+  }
 }
 
 TEST_F(Crates, BadKindsMakeNoCrate) {

@@ -17,6 +17,7 @@
 #include "game/options.h"
 #include "game/race.h"
 #include "graphics/ground.h"
+#include "tanks/explode.h"
 #include "tanks/obparams.h"
 #include "tanks/shell.h"
 #include "tanks/tank.h"
@@ -119,6 +120,14 @@ class Weapons : public ::testing::Test {
   static sShellData *shell(uint32_t id) { return shell_data(id); }
 
   static uint32_t ai(int i) { return ai_tanks[i]; }
+
+  // How many live explosions began after the frame (the table is full at 15 and then takes
+  // over its oldest, so a count of all would stand still).
+  static int explosions_since(int32_t frame) {
+    int n = 0;
+    for (const auto &l : explode_live) n += l.id && l.frame > frame;
+    return n;
+  }
 
   static inline sVector origin{};
   static inline bool origin_set = false;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/world.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_ids.h"
+#include "game/camera.h"
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/mainloop.h"
@@ -389,6 +393,314 @@ TEST_F(Weapons, AShellExpiresAfterSixSeconds) {
   update(id);
   EXPECT_TRUE(s->flags & SHELL_DONE);
   msg_send(id, MSG_KILL);
+}
+
+TEST_F(Weapons, EachHitShakesThePlayersCameraByItsKind) {
+  const uint32_t p = player_tanks[0];
+  const uint32_t cam = viewport_cameras[0];
+  ASSERT_NE(cam, 0u);
+  auto *c = static_cast<sCameraData *>(object_data(cam));
+  struct Row {
+    int kind;
+    const char *message;  // to the player
+    int32_t ms, amount;   // 0: no shake
+  } rows[] = {{SHELL_NORMAL, "MSG_SHELL_HIT", 400, 100}, {SHELL_HOMER, "MSG_HOMER_HIT", 400, 500},
+              {SHELL_WARP, "MSG_WARPER_HIT", 300, 50},   {SHELL_CONC, "MSG_BLAST", 450, 350},
+              {SHELL_KIND4, "MSG_BLAST", 450, 300},      {SHELL_UFO, nullptr, 0, 0}};
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(0, 0, -300000), 0);
+  log_tank(p);
+  for (const Row &r : rows) {
+    msg_log_clear();
+    c->shake_time = 0, c->shake_amount = 0;
+    const uint32_t id = fire_shell(ai(0), r.kind);
+    ASSERT_NE(id, 0u);
+    sShellHit hit{};
+    hit.tank = static_cast<int32_t>(p);
+    hit.kind = r.kind;
+    const sVector point = at(0, 1000, 0);
+    shell_impact(id, &point, &hit);
+    for (const char *m : {"MSG_SHELL_HIT", "MSG_HOMER_HIT", "MSG_WARPER_HIT", "MSG_BLAST"})
+      EXPECT_EQ(count(p, m), r.message && std::strcmp(m, r.message) == 0 ? 1 : 0) << r.kind << " " << m;
+    EXPECT_EQ(c->shake_time, r.ms) << r.kind;
+    EXPECT_EQ(c->shake_amount, r.amount) << r.kind;
+    msg_send(id, MSG_KILL);
+  }
+  // A shielded player takes neither the hit nor the shake.
+  tank_data(p)->shield_strength = 800;
+  msg_log_clear();
+  c->shake_time = 0;
+  const uint32_t id = fire_shell(ai(0), SHELL_NORMAL);
+  sShellHit hit{};
+  hit.tank = static_cast<int32_t>(p);
+  const sVector point = at(0, 1000, 0);
+  shell_impact(id, &point, &hit);
+  EXPECT_EQ(count(p, "MSG_SHELL_HIT"), 0);
+  EXPECT_EQ(c->shake_time, 0);
+  tank_data(p)->shield_strength = 0;
+  msg_send(id, MSG_KILL);
+}
+
+// The first seed from which game_random() % 10 comes out as the case asks.
+uint32_t seed_for(bool one_in_ten) {
+  for (uint32_t s = 1;; s++) {
+    game_random_seed = s;
+    if ((game_random() % 10 == 0) == one_in_ten) return s;
+  }
+}
+
+TEST_F(Weapons, ADeflectedShellGlancesOffOrTurnsAtTheNearestRacingAITank) {
+  const uint32_t p = player_tanks[0];
+  const uint32_t shielded = ai(0), aim = ai(1);
+  struct Row {
+    const char *what;
+    int mode;
+    bool one_in_ten;
+    bool aim_physics;  // the AI tank off to the side has its physics on
+    int kind;
+    bool aimed;        // turned at that tank
+    bool keeps_owner;  // player 1's concussion shell stays player 1's
+  } rows[] = {
+      {"aimed", GAME_MODE_SINGLE_RACE, true, true, SHELL_NORMAL, true, false},
+      {"championship", GAME_MODE_CHAMPIONSHIP, true, true, SHELL_NORMAL, true, false},
+      {"no AI tank racing", GAME_MODE_SINGLE_RACE, true, false, SHELL_NORMAL, false, false},
+      {"nine in ten", GAME_MODE_SINGLE_RACE, false, true, SHELL_NORMAL, false, false},
+      {"split race", GAME_MODE_SPLIT_RACE, true, true, SHELL_NORMAL, false, false},
+      {"player 1's concussion", GAME_MODE_SINGLE_RACE, false, true, SHELL_CONC, false, true},
+  };
+  std::vector<uint8_t> physics;
+  for (uint32_t a : ai_tanks) physics.push_back(a ? tank_data(a)->physics_on : 0);
+  for (const Row &r : rows) {
+    park_all();
+    place(p, at(0, 0, 0), 0);
+    place(shielded, at(0, 0, 12000), 0);
+    place(aim, at(60000, 0, 12000), 0);
+    tank_data(shielded)->shield_strength = 1000;
+    for (uint32_t a : ai_tanks)
+      if (a) tank_data(a)->physics_on = 0;
+    tank_data(aim)->physics_on = r.aim_physics;
+    game_mode = r.mode;
+    const uint32_t id = fire_shell(p, r.kind);
+    sShellData *s = shell(id);
+    s->kv.world.base.x = origin.x, s->kv.world.base.z = origin.z + 11000;
+    const sVector v0{0, -100, 8000};
+    s->kv.velocity = v0;
+    game_random_seed = seed_for(r.one_in_ten);
+    shell_deflect(id, shielded);
+    const sVector &v = s->kv.velocity;
+    EXPECT_EQ(s->owner, r.keeps_owner ? p : shielded) << r.what;
+    // Scaled by 700/1024: the horizontal speed shrinks so, whatever the turn.
+    EXPECT_NEAR(std::hypot(static_cast<double>(v.x), static_cast<double>(v.z)), 8000 * 700 / 1024, 8)
+        << r.what;
+    const int32_t heading = -fix_atan2(v.x, v.z);
+    const int32_t to_aim = -fix_atan2(60000, 1000);
+    if (r.aimed) {
+      EXPECT_NEAR(heading, to_aim, 200) << r.what;
+      EXPECT_EQ(v.y, (-100 + 1310) * 700 / 1024) << r.what;
+    } else {
+      // Upward by 2621..7862, or 9175 beyond a quarter turn either way.
+      const int32_t up = v.y * 1024 / 700 + 100;
+      EXPECT_TRUE((up >= 2621 - 3 && up <= 7863 + 3) || std::abs(up - 9175) <= 3) << r.what << " " << up;
+    }
+    msg_send(id, MSG_KILL);
+  }
+  for (size_t i = 0; i < physics.size(); i++)
+    if (ai_tanks[i]) tank_data(ai_tanks[i])->physics_on = physics[i];
+}
+
+TEST_F(Weapons, AUFOShellRidesItsVictimUntilTheUfoCarriesIt) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(0, 0, 12000), 0);
+  const uint32_t id = fire_shell(p, SHELL_UFO);
+  sShellData *s = shell(id);
+  int f = 0;
+  while (!(s->flags & (SHELL_RIDING | SHELL_DONE)) && f < 60) update(id), f++;
+  ASSERT_TRUE(s->flags & SHELL_RIDING);
+  const uint32_t u = s->ufo;
+  ASSERT_NE(u, 0u);
+  ASSERT_EQ(object_class(u), ufo_class);
+  EXPECT_EQ(ufo_data(u)->victim, ai(0));
+  // It stays on the victim as the victim moves.
+  update(id);
+  sTank *t = tank_data(ai(0));
+  const sVector rel{s->kv.world.base.x - t->kv.world.base.x, s->kv.world.base.y - t->kv.world.base.y,
+                    s->kv.world.base.z - t->kv.world.base.z};
+  t->kv.world.base.x += 5000;
+  update(id);
+  EXPECT_EQ(s->kv.world.base.x - t->kv.world.base.x, rel.x);
+  EXPECT_EQ(s->kv.world.base.z - t->kv.world.base.z, rel.z);
+  EXPECT_FALSE(s->flags & SHELL_DONE);
+  // A second UFO shell on a tank whose Ufo is its own shell's: the first stays the only Ufo.
+  for (f = 0; f < 400 && !(ufo_data(u)->flags & UFO_CARRY); f++) {
+    update(u);
+    update(id);
+    world_flush_pending();
+  }
+  ASSERT_TRUE(ufo_data(u)->flags & UFO_CARRY);
+  update(id);
+  EXPECT_TRUE(s->flags & SHELL_DONE);
+  for (f = 0; f < 5000 && object_class(u) == ufo_class && !ufo_data(u)->gone; f++) {
+    update(u);
+    world_flush_pending();
+  }
+  while (object_class(id) == shell_class && !list_contains(id, world_delete_list)) update(id);
+  world_flush_pending();
+}
+
+TEST_F(Weapons, AUFOShellOnAShieldedTankGoesOff) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(0, 0, 12000), 0);
+  tank_data(ai(0))->shield_strength = 900;
+  const int32_t frame = clock_frame_count;
+  const uint32_t id = fire_shell(p, SHELL_UFO);
+  sShellData *s = shell(id);
+  int f = 0;
+  while (!(s->flags & (SHELL_RIDING | SHELL_DONE)) && f < 60) update(id), f++;
+  EXPECT_TRUE(s->flags & SHELL_DONE);
+  EXPECT_FALSE(s->flags & SHELL_RIDING);
+  EXPECT_EQ(s->ufo, 0u);
+  EXPECT_EQ(s->owner, p) << "not deflected";
+  EXPECT_EQ(explosions_since(frame), 1);
+  msg_send(id, MSG_KILL);
+}
+
+TEST_F(Weapons, AStoredIdThatNamesNoTankOrUfoAnyMoreCountsAsNone) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  struct Row {
+    int kind;
+    bool gone;
+    bool steers;
+  } rows[] = {{SHELL_HOMER, false, true},
+              {SHELL_HOMER, true, false},
+              {SHELL_WARP, false, true},
+              {SHELL_WARP, true, false}};
+  for (const Row &r : rows) {
+    place(ai(0), at(25000, 0, 50000), 0);
+    const uint32_t id = fire_shell(p, r.kind);
+    ASSERT_EQ(shell(id)->target, ai(0));
+    sObject *o = object_header(ai(0));
+    sClass *was = o->cls;
+    if (r.gone) o->cls = kvworld_class;
+    const sVector v0 = shell(id)->kv.velocity;
+    update(id, 5);
+    o->cls = was;
+    const sVector &v = shell(id)->kv.velocity;
+    const bool turned = fix_atan2(v.x, v.z) != fix_atan2(v0.x, v0.z);
+    EXPECT_EQ(turned, r.steers) << r.kind << " " << r.gone;
+    msg_send(id, MSG_KILL);
+  }
+  // A riding UFO shell whose Ufo's id names something else is done.
+  for (bool gone : {false, true}) {
+    place(ai(0), at(0, 0, 12000), 0);
+    const uint32_t id = fire_shell(p, SHELL_UFO);
+    sShellData *s = shell(id);
+    for (int f = 0; f < 60 && !(s->flags & (SHELL_RIDING | SHELL_DONE)); f++) update(id);
+    ASSERT_TRUE(s->flags & SHELL_RIDING);
+    sObject *o = object_header(s->ufo);
+    sClass *was = o->cls;
+    if (gone) o->cls = kvworld_class;
+    update(id);
+    o->cls = was;
+    EXPECT_EQ((s->flags & SHELL_DONE) != 0, gone);
+    const uint32_t u = s->ufo;
+    ufo_data(u)->flags = 0;  // off at once
+    for (int f = 0; f < 5000 && object_class(u) == ufo_class && !ufo_data(u)->gone; f++) {
+      update(u);
+      world_flush_pending();
+    }
+    msg_send(id, MSG_KILL);
+    world_flush_pending();
+  }
+}
+
+TEST_F(Weapons, InANetworkGameAUFOShellTellsItsVictimAndGoesOff) {
+  reset_netobj_ids();
+  sList *own = net_own_shells;
+  if (!net_own_shells) net_own_shells = list_new();
+  net_in_session = 1;
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  place(ai(0), at(0, 0, 12000), 0);
+  log_tank(ai(0));
+  const int32_t frame = clock_frame_count;
+  const uint32_t id = fire_shell(p, SHELL_UFO);
+  sShellData *s = shell(id);
+  EXPECT_TRUE(list_contains(id, net_own_shells));
+  for (int f = 0; f < 60 && !(s->flags & (SHELL_RIDING | SHELL_DONE)); f++) update(id);
+  EXPECT_TRUE(s->flags & SHELL_DONE);
+  EXPECT_EQ(s->ufo, 0u) << "the victim's own machine summons the Ufo";
+  EXPECT_EQ(count(ai(0), "MSG_UFO_HIT"), 1);
+  EXPECT_EQ(explosions_since(frame), 1);
+  msg_send(id, MSG_KILL);
+  EXPECT_FALSE(list_contains(id, net_own_shells));
+  net_in_session = 0;
+  if (!own) {
+    list_destroy(net_own_shells);
+    net_own_shells = nullptr;
+  }
+  reset_netobj_ids();
+}
+
+// How often the id stands in the special draw list.
+int in_special(uint32_t id) {
+  int n = 0;
+  for (sListNode *x = special_draw_list->next; x != special_draw_list; x = x->next) n += x->data == id;
+  return n;
+}
+
+TEST_F(Weapons, EachKindTrailsItsOwnPuffsWhichFadeAway) {
+  const uint32_t p = player_tanks[0];
+  place(p, at(0, 0, 0), 0);
+  struct Row {
+    int kind;
+    int32_t size;
+    int fade;  // colour step every 30 ms
+  } rows[] = {{SHELL_NORMAL, 250, 10}, {SHELL_CONC, 400, 5},   {SHELL_HOMER, 300, 1},
+              {SHELL_UFO, 100, 10},    {SHELL_KIND4, 1000, 5}, {SHELL_WARP, 560, 8}};
+  for (const Row &r : rows) {
+    const uint32_t id = fire_shell(p, r.kind);
+    // (Earlier tests of this program may have left the recycled id in the list too.)
+    const int listed = in_special(id);
+    ASSERT_GE(listed, 1);
+    sShellData *s = shell(id);
+    s->target = 0;
+    s->kv.velocity = {0, 0, 0};
+    s->kv.world.base.y = origin.y + 60000;
+    update(id);
+    EXPECT_EQ(s->puff_count, 0) << r.kind;  // 20 ms: not yet
+    update(id);
+    ASSERT_EQ(s->puff_count, 1) << r.kind;
+    const sShellPuff &f = s->puffs[0];
+    EXPECT_EQ(f.sprite.texture, shell_puff_textures[r.kind]) << r.kind;
+    // Grown for the frame it came in, but the warp shell's, which sink instead.
+    EXPECT_EQ(f.sprite.width, r.size + (r.kind == SHELL_WARP ? 0 : 2 * 20)) << r.kind;
+    if (r.kind == SHELL_WARP) {
+      EXPECT_EQ(f.sprite.red, 100);
+      EXPECT_EQ(f.sprite.green, 100);
+      EXPECT_EQ(f.sprite.blue, 128);
+    }
+    if (r.kind == SHELL_UFO) {
+      EXPECT_LE((f.sprite.red > 0) + (f.sprite.green > 0) + (f.sprite.blue > 0), 1);
+    }
+    // The ring holds fifteen; the slow-fading missile's fills it.
+    update(id, 40);
+    EXPECT_LE(s->puff_count, SHELL_PUFFS) << r.kind;
+    if (r.kind == SHELL_HOMER) {
+      EXPECT_EQ(s->puff_count, SHELL_PUFFS);
+    }
+    // Done, the shell leaves once the last puff has faded: at most 128 / fade steps of 30 ms.
+    s->flags |= SHELL_DONE;
+    int f_ms = 0;
+    while (object_class(id) == shell_class && !list_contains(id, world_delete_list) && f_ms < 20000)
+      update(id), f_ms += 20;
+    EXPECT_EQ(s->puff_count, 0) << r.kind;
+    EXPECT_LE(f_ms, (128 / r.fade + 2) * 30) << r.kind;
+    EXPECT_EQ(in_special(id), listed - 1) << r.kind;
+    world_flush_pending();
+  }
 }
 
 // ---- the network record ----------------------------------------------------------------------------
