@@ -1,5 +1,6 @@
 // The proxies in a race on the sample course: another player's tank from its states, its shells
-// from their records, its mines from the host's announcement.
+// from their records, its mines from the host's announcement, the host's power-ups from its object
+// list and live bits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "game/race.h"
 #include "graphics/render.h"
 #include "tanks/mine.h"
+#include "tanks/powerup.h"
 #include "tanks/shell.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
@@ -195,6 +197,262 @@ TEST_F(NetProxies, MinesComeAndGoByTheHostsWord) {
   net_client_receive(-1, d, 9);
   EXPECT_EQ(net_hash_lookup(other, 9), 0u);
   world_flush_pending();
+}
+
+// ---- NetPower ------------------------------------------------------------------------------------
+// This machine as a client of a network race: the host's power-ups arrive in its object list and
+// are shown and hidden by the live bits of its world states. The course loaded as a single race of
+// the first class, so the crates of electro mines, shells and warpers have no shape here.
+class NetPowers : public NetProxies {
+ protected:
+  void SetUp() override {
+    NetProxies::SetUp();
+    game_mode = GAME_MODE_NET_RACE;
+    net_in_session = 1;
+    net_is_host = 0;
+    net_object_list_received = 0;
+    std::memset(net_powerups, 0, sizeof net_powerups);
+    sTank *own = tank_data(player_tanks[0]);
+    own->weapon = 0;
+    own->ammo = 0;
+  }
+  void TearDown() override {
+    for (uint32_t &id : net_powerups)
+      if (id) msg_send(id, MSG_KILL);
+    world_flush_pending();
+    for (uint32_t id : net_powerups) EXPECT_EQ(id, 0u);
+    net_in_session = 0;
+    NetProxies::TearDown();
+  }
+  // An entry 30 units beside the own tank.
+  sNetPowerupEntry entry(uint8_t index, uint8_t kind, int32_t dx = 30720) const {
+    const sTank *own = tank_data(player_tanks[0]);
+    return {own->phys_pos.x + dx, own->phys_pos.y + 20480, own->phys_pos.z, index, kind};
+  }
+  void object_list(const std::vector<sNetPowerupEntry> &entries) {
+    std::vector<uint8_t> b(12 + NET_POWERUP_ENTRY_SIZE * entries.size() + 16);
+    const int n =
+        net_write_object_list(b.data(), entries.data(), static_cast<int>(entries.size()), nullptr, 0);
+    ASSERT_TRUE(net_msg_check(b.data(), n));
+    net_client_receive(-1, b.data(), n);
+  }
+  void world_state(uint32_t low, uint32_t high = 0) {
+    uint8_t b[13];
+    const int n = net_write_world_state(b, low, high);
+    ASSERT_TRUE(net_msg_check(b, n));
+    net_client_receive(-1, b, n);
+  }
+  static bool shown(uint32_t id) {
+    const sPowerupData *d = powerup_data(id);
+    return d && (d->flags & POWERUP_FALLING) && special_draw_list && list_contains(id, special_draw_list) &&
+           d->obstacle.grid_cell != -1;
+  }
+  static bool hidden(uint32_t id) {
+    const sPowerupData *d = powerup_data(id);
+    return d && !(d->flags & POWERUP_FALLING) && d->obstacle.grid_cell == -1;
+  }
+  size_t reports(uint8_t index) const {
+    size_t n = 0;
+    for (const FakeMessage &m : fake.sent_of(NETMSG_POWERUP_TAKEN)) {
+      EXPECT_EQ(m.to, NET_ID_SERVER);
+      EXPECT_EQ(m.from, net_own_id);
+      if (m.bytes.size() == 5 && m.bytes[4] == index) n++;
+    }
+    return n;
+  }
+  // One frame: every power-up's update, then the host's world state.
+  void frame(uint32_t low) {
+    for (uint32_t id : net_powerups)
+      if (id) msg_send(id, MSG_UPDATE);
+    world_state(low);
+  }
+};
+
+TEST_F(NetPowers, TheObjectListMakesAProxyOfEachGoodEntry) {
+  struct Case {
+    const char *what;
+    uint8_t index, kind;
+    bool made;  // a NetPower of that kind holds the index afterwards
+  };
+  const Case cases[] = {
+      {"mines", 0, POWERUP_MINE, true},
+      {"shield at the last index", 63, POWERUP_SHIELD, true},
+      {"homing missiles", 5, POWERUP_HOMER, true},
+      {"the index of the mines again", 0, POWERUP_TURBO, false},
+      {"electro mines: no crate in the first class", 6, POWERUP_EMINE, false},
+      {"shells: no crate in a race", 7, POWERUP_SHELL, false},
+      {"warper: gold only", 8, POWERUP_WARP, false},
+  };
+  std::vector<sNetPowerupEntry> entries;
+  for (const Case &c : cases) entries.push_back(entry(c.index, c.kind));
+  object_list(entries);
+  EXPECT_EQ(net_object_list_received, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t id = net_powerups[c.index];
+    if (!c.made) {
+      if (id) {
+        EXPECT_NE(powerup_data(id)->kind, c.kind);
+      }
+      continue;
+    }
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(object_class(id), class_find("NetPower"));
+    const sPowerupData *d = powerup_data(id);
+    EXPECT_EQ(d->kind, c.kind);
+    EXPECT_EQ(d->remote, 1);
+    EXPECT_EQ(d->obstacle.net_index, c.index);
+    // It waits hidden at the host's spot, outside the lap groups.
+    const sNetPowerupEntry e = entry(c.index, c.kind);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.x, e.x);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.y, e.y);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.z, e.z);
+    EXPECT_TRUE(hidden(id));
+    EXPECT_FALSE(special_draw_list && list_contains(id, special_draw_list));
+    EXPECT_FALSE(lap_list && list_contains(id, lap_list));
+    EXPECT_GT(d->obstacle.gen.kv.box_max.x, d->obstacle.gen.kv.box_min.x);
+  }
+  int made = 0;
+  for (uint32_t id : net_powerups) made += id != 0;
+  EXPECT_EQ(made, 3);
+  // A second object list changes nothing; nor does a direct entry beyond the table or of no kind.
+  object_list({entry(9, POWERUP_CONC)});
+  EXPECT_EQ(net_powerups[9], 0u);
+  net_object_list_received = 0;
+  const sNetPowerupEntry beyond = entry(200, POWERUP_MINE), no_kind = entry(10, 0), eleven = entry(11, 11);
+  new_netpower(&beyond);
+  new_netpower(&no_kind);
+  new_netpower(&eleven);
+  EXPECT_EQ(net_powerups[10], 0u);
+  EXPECT_EQ(net_powerups[11], 0u);
+  made = 0;
+  for (uint32_t id : net_powerups) made += id != 0;
+  EXPECT_EQ(made, 3);
+  // Killing a proxy frees its index.
+  const uint32_t homer = net_powerups[5];
+  msg_send(homer, MSG_KILL);
+  world_flush_pending();
+  EXPECT_EQ(net_powerups[5], 0u);
+}
+
+TEST_F(NetPowers, TheHostsLiveBitsShowAndHideTheProxies) {
+  object_list({entry(1, POWERUP_MINE), entry(33, POWERUP_TURBO, -30720)});
+  const uint32_t low = net_powerups[1], high = net_powerups[33];
+  ASSERT_NE(low, 0u);
+  ASSERT_NE(high, 0u);
+  // Each step: the two words of the world state and what each proxy is afterwards.
+  struct Step {
+    const char *what;
+    uint32_t low_word, high_word;
+    bool low_shown, high_shown;
+  };
+  const Step steps[] = {
+      {"nothing live", 0, 0, false, false},
+      {"bit 1 of the low word", 1u << 1, 0, true, false},
+      {"bit 1 of the high word is index 33", 1u << 1, 1u << 1, true, true},
+      {"live again: nothing changes", 1u << 1, 1u << 1, true, true},
+      {"other bits name no proxy", ~0u, ~0u, true, true},
+      {"index 1 taken by another player", 0, 1u << 1, false, true},
+      {"hidden stays hidden", 0, 1u << 1, false, true},
+      {"both gone", 0, 0, false, false},
+      {"index 1 back", 1u << 1, 0, true, false},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    world_state(s.low_word, s.high_word);
+    EXPECT_EQ(shown(low), s.low_shown);
+    EXPECT_EQ(hidden(low), !s.low_shown);
+    EXPECT_EQ(shown(high), s.high_shown);
+    EXPECT_EQ(hidden(high), !s.high_shown);
+  }
+  // A proxy shown again drops from the host's spot under its parachute, as the host's crate does.
+  const sPowerupData *d = powerup_data(low);
+  EXPECT_EQ(d->obstacle.gen.kv.world.base.y, entry(1, POWERUP_MINE).y);
+  EXPECT_EQ(d->flags, POWERUP_FALLING);
+  msg_send(low, MSG_UPDATE);
+  EXPECT_LT(d->obstacle.gen.kv.world.base.y, entry(1, POWERUP_MINE).y);
+  // Live bits never make this machine report anything.
+  EXPECT_EQ(reports(1), 0u);
+  EXPECT_EQ(reports(33), 0u);
+}
+
+TEST_F(NetPowers, ALocalPickUpIsReportedUntilTheHostHearsIt) {
+  object_list({entry(4, POWERUP_HOMER)});
+  const uint32_t id = net_powerups[4];
+  ASSERT_NE(id, 0u);
+  world_state(1u << 4);
+  ASSERT_TRUE(shown(id));
+  game_frame_ms = 100;
+  const uint32_t own = player_tanks[0];
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(own));
+  EXPECT_EQ(tank_data(own)->weapon, POWERUP_HOMER);
+  EXPECT_TRUE(hidden(id));
+  EXPECT_EQ(reports(4), 1u);
+  // A second touch of the crate already taken is not reported again.
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(own));
+  EXPECT_EQ(reports(4), 1u);
+  // The host still says live: the crate stays hidden 5000 ms and the pick-up is reported again
+  // once more than 1000 ms have passed since the last report.
+  struct Mark {
+    int ms;          // frame time since the pick-up
+    size_t reports;  // reports sent by then
+    bool shown;
+  };
+  const Mark marks[] = {{1000, 1, false}, {1100, 2, false}, {2100, 2, false}, {2200, 3, false},
+                        {4400, 5, false}, {4900, 5, false}, {5000, 5, true},  {6000, 5, true}};
+  int ms = 0;
+  for (const Mark &m : marks) {
+    while (ms < m.ms) {
+      ms += 100;
+      frame(1u << 4);
+    }
+    SCOPED_TRACE(m.ms);
+    EXPECT_EQ(reports(4), m.reports);
+    EXPECT_EQ(shown(id), m.shown);
+  }
+}
+
+TEST_F(NetPowers, AnAnsweredPickUpIsNotReportedAgain) {
+  object_list({entry(2, POWERUP_SHIELD)});
+  const uint32_t id = net_powerups[2];
+  ASSERT_NE(id, 0u);
+  world_state(1u << 2);
+  game_frame_ms = 100;
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(player_tanks[0]));
+  ASSERT_EQ(reports(2), 1u);
+  // The host has taken its crate off the track: no more reports, and the proxy stays hidden
+  // until the host's crate is back.
+  for (int i = 0; i < 60; i++) frame(0);
+  EXPECT_EQ(reports(2), 1u);
+  EXPECT_TRUE(hidden(id));
+  frame(1u << 2);
+  EXPECT_TRUE(shown(id));
+  EXPECT_EQ(reports(2), 1u);
+}
+
+TEST_F(NetPowers, TheHostTakesItsCrateOffTheTrackWhenAPlayerReportsIt) {
+  // The host's side: a crate of the course, on the track, under index 7.
+  net_is_host = 1;
+  uint32_t crate = 0;
+  if (lap_list)
+    for (sListNode *n = lap_list->next; n != lap_list && !crate; n = n->next)
+      if (object_class(static_cast<uint32_t>(n->data)) == powerup_class)
+        crate = static_cast<uint32_t>(n->data);
+  ASSERT_NE(crate, 0u) << "the sample course has crates";
+  sPowerupData *d = powerup_data(crate);
+  const int32_t saved_flags = d->flags;
+  const uint32_t saved_entry = net_powerups[7];
+  d->flags = POWERUP_FALLING;
+  net_powerups[7] = crate;
+  const uint8_t wrong[5] = {NETMSG_POWERUP_TAKEN, 0, 0, 0, 6};
+  net_server_receive(net_player_index(other), wrong, 5);
+  EXPECT_EQ(d->flags, POWERUP_FALLING);
+  const uint8_t right[5] = {NETMSG_POWERUP_TAKEN, 0, 0, 0, 7};
+  net_server_receive(net_player_index(other), right, 5);
+  EXPECT_FALSE(d->flags & POWERUP_FALLING);
+  EXPECT_TRUE(d->flags & POWERUP_SETTLED);
+  net_powerups[7] = saved_entry;
+  d->flags = saved_flags;
 }
 
 }  // namespace
