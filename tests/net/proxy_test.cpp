@@ -19,7 +19,11 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "graphics/gfx.h"
+#include "graphics/mesh.h"
+#include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/texture.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/shell.h"
@@ -126,6 +130,117 @@ TEST_F(NetProxies, AnotherPlayersTankFollowsItsStates) {
   EXPECT_EQ(net_tanks_standing, 0);
   for (uint32_t r : race_tanks) EXPECT_NE(r, id);
   world_flush_pending();
+}
+
+// The sprites of one texture that drawing the tank leaves in this frame's buffers, seen from a
+// camera 8 units behind it, looking along z.
+int sprites_drawn(uint32_t id, const sTexture *texture) {
+  if (!texture || !texture->surface) return -1;
+  const sTank *t = tank_data(id);
+  const sVector cam_was = view_camera_pos[0];
+  const sMatrix m_was = view_camera_matrix[0];
+  view_camera_pos[0] = {t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, (t->kv.world.base.z >> 3) - 1000};
+  view_camera_matrix[0] = fix_identity;
+  reset_depth_buckets();
+  msg_send(id, MSG_DRAW);
+  int n = 0;
+  for (int i = 0; i < quad_count; i++) n += quad_buffer[i].texture == texture->surface;
+  for (int i = 0; i < polygon_count; i++) n += polygon_buffer[i].texture == texture->surface;
+  reset_depth_buckets();
+  view_camera_pos[0] = cam_was;
+  view_camera_matrix[0] = m_was;
+  return n;
+}
+
+TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  std::vector<uint8_t> s = state(1, x, z, 0, 0);
+  const int index = net_player_index(other);
+  net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  // Its own arcs, not the local player's.
+  EXPECT_EQ(t->net_slot, t->race_slot);
+  const sTexture *flare = load_texture("Flare3", TEX_INGAME);
+  const sTexture *glow = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  ASSERT_TRUE(flare && flare->surface);
+  ASSERT_TRUE(glow && glow->surface);
+  auto send = [&](uint8_t seq, uint32_t flags) {
+    std::vector<uint8_t> m = state(seq, x, z, 0, 0);
+    uint32_t w = net_get32(m.data() + 4 + 25);
+    w = (w & ~(NET_STATE_ELECTRO | NET_STATE_WARP)) | flags;
+    net_put32(m.data() + 4 + 25, w);
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+    msg_send(id, MSG_UPDATE);
+  };
+  send(2, 0);
+  const int flares_before = sprites_drawn(id, flare);
+  const int streaks_before = streak_count;
+  ASSERT_GE(flares_before, 0);
+
+  // The electric arcs: four sprites, for as long as the owner's states carry the bit, in the arc
+  // set of the tank's slot; there are nine sets.
+  struct ArcCase {
+    const char *what;
+    int slot;  // -1: the tank's own
+    uint32_t flags;
+    int arcs;
+  };
+  const ArcCase arc_cases[] = {
+      {"shocked", -1, NET_STATE_ELECTRO, 4},
+      {"shocked 8000 ms on: the owner's bit, not a clock, ends it", -1, NET_STATE_ELECTRO, 4},
+      {"no longer shocked", -1, 0, 0},
+      {"shocked in the last set (8)", 8, NET_STATE_ELECTRO, 4},
+      {"shocked in a slot above 8: no arcs", 9, NET_STATE_ELECTRO, 0},
+      {"slot 255", 255, NET_STATE_ELECTRO, 0},
+  };
+  const uint8_t own_slot = t->net_slot;
+  uint8_t seq = 3;
+  for (const ArcCase &c : arc_cases) {
+    SCOPED_TRACE(c.what);
+    t->net_slot = c.slot < 0 ? own_slot : static_cast<uint8_t>(c.slot);
+    send(seq++, c.flags);
+    if (c.what == arc_cases[1].what)
+      for (int ms = 0; ms < 8000; ms += 100) send(seq++, c.flags);
+    EXPECT_EQ(t->electrified, c.flags ? 1 : 0);
+    EXPECT_EQ(sprites_drawn(id, flare) - flares_before, c.arcs);
+  }
+  t->net_slot = own_slot;
+  send(seq++, 0);
+  EXPECT_EQ(t->electrified_ms, 0);
+
+  // The warp: three arcs of three streaks and a glow at each end while the bit lasts.
+  const int glows_before = sprites_drawn(id, glow);
+  send(seq++, NET_STATE_WARP);
+  EXPECT_NE(t->warp_ms, 0);
+  EXPECT_EQ(streak_count - streaks_before, 9);
+  EXPECT_EQ(sprites_drawn(id, glow) - glows_before, 6);
+  for (int i = 0; i < 80; i++) send(seq++, NET_STATE_WARP);  // 8000 ms: the warp holds
+  EXPECT_NE(t->warp_ms, 0);
+  EXPECT_EQ(streak_count - streaks_before, 9);
+  send(seq++, 0);
+  EXPECT_EQ(t->warp_ms, 0);
+  EXPECT_EQ(streak_count, streaks_before);
+  EXPECT_EQ(sprites_drawn(id, glow), glows_before);
+
+  // The turret light of lit courses takes the owner's lobby colour; a colour above 9 lights none.
+  const int lit_was = tank_turret_light_course;
+  const uint8_t colour_was = t->net_colour;
+  tank_turret_light_course = 1;
+  t->net_colour = 10;
+  const int unlit = sprites_drawn(id, glow);
+  const struct {
+    uint8_t colour;
+    int lights;
+  } colours[] = {{0, 1}, {9, 1}, {10, 0}, {255, 0}};
+  for (const auto &c : colours) {
+    t->net_colour = c.colour;
+    EXPECT_EQ(sprites_drawn(id, glow) - unlit, c.lights) << "colour " << int{c.colour};
+  }
+  tank_turret_light_course = lit_was;
+  t->net_colour = colour_was;
 }
 
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
