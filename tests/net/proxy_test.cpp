@@ -243,6 +243,65 @@ TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
   t->net_colour = colour_was;
 }
 
+// The own tank's state goes out every send period with a record of each own shell, as the tank
+// and the shells write them: 38 bytes without shells, 25 more per shell, 438 with sixteen.
+TEST_F(NetProxies, TheOwnStateCarriesTheOwnShellsAsTheyWriteThemselves) {
+  ASSERT_TRUE(net_own_shells);
+  const struct {
+    int shells;
+    size_t bytes;
+  } cases[] = {{0, 38}, {1, 63}, {NET_MAX_SHELLS, 438}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shells);
+    std::vector<uint32_t> shells;
+    for (int i = 0; i < c.shells; i++) {
+      const uint32_t id = new_object(shell_class);
+      sShellData *sh = id ? shell_data(id) : nullptr;
+      ASSERT_NE(sh, nullptr);
+      sh->kind = i % 6;
+      sh->netobj = static_cast<uint8_t>(200 + i);
+      sh->kv.world.base.x = -1000 * i;
+      sh->kv.world.base.y = 7 * i;
+      sh->kv.world.base.z = 16777215 - i;
+      sh->kv.velocity = {-2097152 + i, 2097151 - i, i};
+      sh->flags = i == 3 ? SHELL_FLASH : 0;
+      list_insert_before(id, net_own_shells);
+      shells.push_back(id);
+    }
+    fake.sent.clear();
+    const uint8_t seq_before = tank_data(player_tanks[0])->net_seq;
+    net_send_own_state();
+    const std::vector<FakeMessage> sent = fake.sent_of(NETMSG_TANK_STATE);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t> &m = sent[0].bytes;
+    EXPECT_EQ(sent[0].to, PLAT_ID_ALL);
+    EXPECT_EQ(sent[0].guaranteed, 0);
+    ASSERT_EQ(m.size(), c.bytes);
+    EXPECT_EQ(m[37], c.shells);
+    EXPECT_TRUE(net_msg_check(m.data(), static_cast<int>(m.size())));
+    // The state is the own tank's, with its next sequence number.
+    sTankNetState st;
+    net_read_tank_state(m.data() + 4, &st);
+    EXPECT_EQ(st.sequence, static_cast<uint8_t>(seq_before + 1));
+    EXPECT_EQ(st.x, tank_data(player_tanks[0])->phys_pos.x);
+    for (int i = 0; i < c.shells; i++) {
+      sShellNetRecord r;
+      net_read_shell_record(m.data() + 38 + 25 * i, &r);
+      const sShellData *sh = shell_data(shells[static_cast<size_t>(i)]);
+      EXPECT_EQ(std::vector<int64_t>({r.netobj_id, r.kind, r.x, r.y, r.z, r.vx, r.vy, r.vz, r.hit}),
+                std::vector<int64_t>({sh->netobj, sh->kind, sh->kv.world.base.x, sh->kv.world.base.y,
+                                      sh->kv.world.base.z, sh->kv.velocity.x, sh->kv.velocity.y,
+                                      sh->kv.velocity.z, i == 3 ? 1 : 0}))
+          << "shell " << i;
+    }
+    for (uint32_t id : shells) {
+      list_remove(id, net_own_shells);
+      msg_send(id, MSG_KILL);
+    }
+    world_flush_pending();
+  }
+}
+
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   std::vector<uint8_t> s = state(20, 0, 0, 0, 0);
   const sShellNetRecord r1 = {4, SHELL_NORMAL, 1000, 2000, 3000, 256, 0, 0, 0};
