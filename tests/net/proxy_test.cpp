@@ -28,6 +28,7 @@
 #include "tanks/powerup.h"
 #include "tanks/shell.h"
 #include "tanks/tank.h"
+#include "tanks/weapon.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -371,6 +372,84 @@ TEST_F(NetProxies, MinesComeAndGoByTheHostsWord) {
   net_client_receive(-1, d, 9);
   EXPECT_EQ(net_hash_lookup(other, 9), 0u);
   world_flush_pending();
+}
+
+// An own mine in a session: announced at once and every 500 ms until the host's copy comes back;
+// kept while the host lists it, gone quietly 10000 ms after its last listing; one that goes off here
+// is reported at once and every 500 ms until the host's word comes back.
+TEST_F(NetProxies, AnOwnMineIsReportedEveryHalfSecondUntilTheHostAnswers) {
+  net_in_session = 1;
+  net_is_host = 0;
+  game_frame_ms = 100;
+  const uint32_t own = player_tanks[0];
+  fake.sent.clear();
+  drop_mine(own, 0, 0);
+  std::vector<FakeMessage> created = fake.sent_of(NETMSG_MINE_CREATED);
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].to, NET_ID_SERVER);
+  sNetMineRecord rec;
+  net_read_mine(created[0].bytes.data(), &rec);
+  EXPECT_EQ(rec.owner, net_own_id);
+  const uint32_t mine = net_hash_lookup(net_own_id, rec.netobj_id);
+  ASSERT_NE(mine, 0u);
+  auto frames = [&](int n, uint32_t type) {
+    fake.sent.clear();
+    for (int i = 0; i < n; i++) msg_send(mine, MSG_UPDATE);
+    return fake.sent_of(type).size();
+  };
+  // 2000 ms unanswered: four more announcements.
+  EXPECT_EQ(frames(20, NETMSG_MINE_CREATED), 4u);
+  // The host's copy comes back: confirmed, no more announcements.
+  net_client_receive(-1, created[0].bytes.data(), NET_MINE_RECORD_SIZE);
+  uint32_t o = 0, state = 9;
+  uint8_t n = 0;
+  ASSERT_EQ(mine_net_info(mine, &o, &n, &state), 1);
+  EXPECT_EQ(state, static_cast<uint32_t>(MINE_NET_CONFIRMED));
+  EXPECT_EQ(frames(20, NETMSG_MINE_CREATED), 0u);
+  // Listed by the host now and then, it stays past 10000 ms.
+  const std::vector<uint8_t> listed =
+      Bytes().u32(NETMSG_MINES_LIST).u8(1).u32(net_own_id).u8(1).u8(rec.netobj_id).v;
+  for (int i = 0; i < 15; i++) {
+    net_client_receive(-1, listed.data(), static_cast<int>(listed.size()));
+    frames(10, NETMSG_MINE_DESTROYED);
+  }
+  ASSERT_EQ(mine_net_info(mine, &o, &n, &state), 1);
+  // It goes off here: reported at once and every 500 ms until the host's rebroadcast arrives.
+  fake.sent.clear();
+  mine_net_destroy(mine);
+  EXPECT_EQ(fake.sent_of(NETMSG_MINE_DESTROYED).size(), 1u);
+  EXPECT_EQ(frames(10, NETMSG_MINE_DESTROYED), 2u);
+  uint8_t d[9];
+  net_write_mine_ref(d, NETMSG_MINE_DESTROYED, net_own_id, rec.netobj_id);
+  net_client_receive(-1, d, 9);
+  world_flush_pending();
+  EXPECT_EQ(net_hash_lookup(net_own_id, rec.netobj_id), 0u);
+  EXPECT_FALSE(mine_net_info(mine, &o, &n, &state));
+}
+
+TEST_F(NetProxies, AConfirmedMineNoLongerListedGoesQuietlyAfterTenSeconds) {
+  net_in_session = 1;
+  net_is_host = 0;
+  game_frame_ms = 100;
+  drop_mine(player_tanks[0], 0, 1);
+  const std::vector<FakeMessage> created = fake.sent_of(NETMSG_MINE_CREATED);
+  ASSERT_FALSE(created.empty());
+  sNetMineRecord rec;
+  net_read_mine(created.back().bytes.data(), &rec);
+  const uint32_t mine = net_hash_lookup(net_own_id, rec.netobj_id);
+  ASSERT_NE(mine, 0u);
+  net_client_receive(-1, created.back().bytes.data(), NET_MINE_RECORD_SIZE);
+  fake.sent.clear();
+  uint32_t o = 0, state = 0;
+  uint8_t n = 0;
+  for (int i = 0; i < 99; i++) msg_send(mine, MSG_UPDATE);
+  EXPECT_EQ(mine_net_info(mine, &o, &n, &state), 1) << "9900 ms";
+  msg_send(mine, MSG_UPDATE);
+  world_flush_pending();
+  EXPECT_FALSE(mine_net_info(mine, &o, &n, &state)) << "10000 ms";
+  EXPECT_EQ(net_hash_lookup(net_own_id, rec.netobj_id), 0u);
+  // Quietly: nothing was sent.
+  EXPECT_TRUE(fake.sent.empty());
 }
 
 // ---- NetPower ------------------------------------------------------------------------------------
