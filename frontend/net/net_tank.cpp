@@ -344,8 +344,10 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
     if (!net_is_host && age > 10000) net_remove_player_by_object(id);
     return 0;
   }
+  // The tracks run at the received speed along the tank's heading: the engine revs, sounds and
+  // sprays by it.
   const int32_t *m = t.kv.world.matrix.m;
-  t.local_velocity.z =
+  t.track_speed =
       static_cast<int32_t>(((static_cast<int64_t>(n->net.received_velocity.x >> 8) * m[6]) +
                             (static_cast<int64_t>(n->net.received_velocity.z >> 8) * m[8])) >>
                            4);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/clock.h"
@@ -20,6 +21,7 @@
 #include "game/options.h"
 #include "game/race.h"
 #include "graphics/gfx.h"
+#include "graphics/ground.h"
 #include "graphics/mesh.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
@@ -301,6 +303,67 @@ TEST_F(NetProxies, TheOwnStateCarriesTheOwnShellsAsTheyWriteThemselves) {
     }
     world_flush_pending();
   }
+}
+
+// A spot of the sample course whose ground 3 units around is all of one surface.
+bool find_spot(int surface, int32_t *x, int32_t *z) {
+  auto of = [](int32_t px, int32_t pz) {
+    sGroundInfo g{};
+    ground_info(px, pz, &g);
+    return g.height == GROUND_NONE ? -1 : static_cast<int>(g.surface & 0xFF);
+  };
+  for (int32_t pz = -20 * 1024; pz < 120 * 1024; pz += 1024)
+    for (int32_t px = -20 * 1024; px < 120 * 1024; px += 1024) {
+      bool all = true;
+      for (int dz = -3; dz <= 3 && all; dz++)
+        for (int dx = -3; dx <= 3 && all; dx++) all = of(px + dx * 1024, pz + dz * 1024) == surface;
+      if (all) {
+        *x = px, *z = pz;
+        return true;
+      }
+    }
+  return false;
+}
+
+// The ground effects of another player's tank follow what its states say: at speed its tracks run
+// and throw up grass (the road sprays only in the rain), its engine revs; dropped onto the road it
+// puffs smoke as it lands. Only a local player's tank lays skid marks.
+TEST_F(NetProxies, TheOwnersDrivingRaisesItsGroundEffectsHere) {
+  struct Case {
+    const char *what;
+    int surface;
+    int32_t speed;
+    bool spray, smoke;
+  };
+  const Case cases[] = {
+      {"driving on grass", SURFACE_GRASS, 200000, true, false},
+      {"standing on grass", SURFACE_GRASS, 0, false, false},
+      {"driving on the road", SURFACE_TRACK, 200000, false, true},
+      {"standing on the road", SURFACE_TRACK, 0, false, true},
+  };
+  const int index = net_player_index(other);
+  int32_t revs[4] = {};
+  for (size_t k = 0; k < std::size(cases); k++) {
+    const Case &c = cases[k];
+    SCOPED_TRACE(c.what);
+    int32_t x = 0, z = 0;
+    ASSERT_TRUE(find_spot(c.surface, &x, &z));
+    std::vector<uint8_t> s = state(1, x, z, 0, c.speed);
+    net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    sTank *t = tank_data(id);
+    for (int f = 0; f < 30; f++) msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(t->surface_left, c.surface);
+    EXPECT_EQ(t->spray_live > 0, c.spray);
+    EXPECT_EQ(t->smoke_live > 0, c.smoke);
+    EXPECT_EQ(t->mark_active[0] + t->mark_active[1], 0);
+    revs[k] = t->revs;
+    while (net_tank_count) net_remove_player(0);
+    world_flush_pending();
+  }
+  EXPECT_GT(revs[0], revs[1]);
+  EXPECT_GT(revs[2], revs[3]);
 }
 
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
