@@ -308,6 +308,9 @@ void netpower_set_live(int index, int live) {
   sPowerupData &d = n->power;
   sWorldData &w = d.obstacle.gen.kv.world;
   const bool shown = (d.flags & POWERUP_FALLING) != 0;
+  // The host has its crate off the track: the pick-up needs no more telling, and a crate it puts
+  // back soon after is a new one, not the one taken here.
+  if (!live) n->taken_ms = 0;
   if (live && !shown) {
     // Taken here a moment ago: the host has not heard yet, so tell it again (once a second).
     if (n->taken_ms > 0) {

@@ -744,6 +744,16 @@ TEST_F(NetPowers, AnAnsweredPickUpIsNotReportedAgain) {
   frame(1u << 2);
   EXPECT_TRUE(shown(id));
   EXPECT_EQ(reports(2), 1u);
+  // Taken again; the host answers at once and puts a new crate out 2000 ms later, as a crowded
+  // battle does: the new crate shows and is not reported as taken.
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(player_tanks[0]));
+  ASSERT_EQ(reports(2), 2u);
+  frame(0);
+  for (int i = 0; i < 19; i++) frame(0);
+  frame(1u << 2);
+  EXPECT_TRUE(shown(id));
+  for (int i = 0; i < 30; i++) frame(1u << 2);
+  EXPECT_EQ(reports(2), 2u);
 }
 
 TEST_F(NetPowers, TheHostTakesItsCrateOffTheTrackWhenAPlayerReportsIt) {
