@@ -366,6 +366,110 @@ TEST_F(NetProxies, TheOwnersDrivingRaisesItsGroundEffectsHere) {
   EXPECT_GT(revs[2], revs[3]);
 }
 
+// Hits that another player's tank takes here are not applied to it: each goes to its owner as one
+// NETMSG_TANK_HIT of the hit's kind, with the hit record's position, direction and impact, or the
+// tank's own position and upward vectors when there is no record.
+TEST_F(NetProxies, HitsOnAnotherPlayersTankGoToItsOwner) {
+  const sTank *own = tank_data(player_tanks[0]);
+  std::vector<uint8_t> s = state(1, own->phys_pos.x + 40960, own->phys_pos.z, 0, 0);
+  net_peer_receive(net_player_index(other), s.data(), static_cast<int>(s.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  msg_send(id, MSG_UPDATE);
+  sShellHit record{};
+  record.position = {t->kv.world.base.x + 512, t->kv.world.base.y + 1024, t->kv.world.base.z - 256};
+  record.normal_world = {0, 0, -4096};
+  record.velocity = {2048 * 5, -2048, 2048 * 300};  // impacts travel in steps of 2048
+  sVector blast_point = {t->kv.world.base.x - 3000, t->kv.world.base.y, t->kv.world.base.z + 3000};
+  const sVector up = {0, 4096, 0};
+  enum From { RECORD, OWN, BLAST };
+  struct Case {
+    const char *what;
+    sSymbol **message;
+    intptr_t a, b;
+    int kind;
+    From from;
+  };
+  const Case cases[] = {
+      {"shell", &MSG_SHELL_HIT, msg_arg(&record), 0, 0, RECORD},
+      {"warp shell", &MSG_WARPER_HIT, msg_arg(&record), 0, 1, RECORD},
+      {"homing missile", &MSG_HOMER_HIT, msg_arg(&record), 0, 2, RECORD},
+      {"shell without a record", &MSG_SHELL_HIT, 0, 0, 0, OWN},
+      {"homing missile without a record", &MSG_HOMER_HIT, 0, 0, 2, OWN},
+      {"concussion blast", &MSG_BLAST, msg_arg(&blast_point), 3, 3, BLAST},
+      {"blast of kind 4", &MSG_BLAST, msg_arg(&blast_point), 4, 4, BLAST},
+      {"blast of another kind", &MSG_BLAST, msg_arg(&blast_point), 0, 3, BLAST},
+      {"UFO shell", &MSG_UFO_HIT, 0, 0, 5, OWN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.sent.clear();
+    const sVector v_before = t->kv.velocity;
+    const int32_t yaw_before = t->yaw_speed;
+    msg_send2(id, *c.message, c.a, c.b);
+    const std::vector<FakeMessage> hits = fake.sent_of(NETMSG_TANK_HIT);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].to, other);
+    EXPECT_EQ(hits[0].from, net_own_id);
+    ASSERT_EQ(hits[0].bytes.size(), static_cast<size_t>(NET_TANK_HIT_SIZE));
+    sNetTankHit h;
+    net_read_tank_hit(hits[0].bytes.data(), &h);
+    EXPECT_EQ(h.kind, c.kind);
+    const sVector own_pos = {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
+    const sVector want_pos = c.from == RECORD ? record.position : c.from == BLAST ? blast_point : own_pos;
+    const sVector want_dir = c.from == RECORD ? record.normal_world : up;
+    const sVector want_impact = c.from == RECORD ? record.velocity : up;
+    EXPECT_EQ(std::vector<int32_t>({h.position.x, h.position.y, h.position.z, h.direction.x, h.direction.y,
+                                    h.direction.z, h.impact.x, h.impact.y, h.impact.z}),
+              std::vector<int32_t>({want_pos.x, want_pos.y, want_pos.z, want_dir.x, want_dir.y, want_dir.z,
+                                    want_impact.x, want_impact.y, want_impact.z}));
+    // Not taken here.
+    EXPECT_EQ(t->kv.velocity.x, v_before.x);
+    EXPECT_EQ(t->kv.velocity.z, v_before.z);
+    EXPECT_EQ(t->yaw_speed, yaw_before);
+  }
+}
+
+// A velocity change the host announces goes to the tank it names: the own tank's velocity, or the
+// velocity last received for another player's tank (which the tank then follows); a player without a
+// tank here changes nothing.
+TEST_F(NetProxies, TheHostsImpulsesMoveTheTankTheyName) {
+  const sTank *own_t = tank_data(player_tanks[0]);
+  std::vector<uint8_t> s = state(1, own_t->phys_pos.x + 40960, own_t->phys_pos.z, 0, 0);
+  net_peer_receive(net_player_index(other), s.data(), static_cast<int>(s.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  msg_send(id, MSG_UPDATE);
+  sTank *own = tank_data(player_tanks[0]);
+  struct Case {
+    const char *what;
+    uint32_t target;
+    int32_t dvx, dvz;
+    bool moves_own, moves_other;
+  };
+  const Case cases[] = {
+      {"the own tank", net_own_id, 4000, -3000, true, false},
+      {"another player's tank", other, -5000, 7000, false, true},
+      {"a player with no tank here", 0x7777, 9000, 9000, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const sVector own_v = own->kv.velocity;
+    msg_send(id, MSG_UPDATE);
+    const sVector other_v = t->kv.velocity;
+    uint8_t b[16];
+    net_client_receive(-1, b, net_write_impulse(b, c.target, c.dvx, c.dvz));
+    EXPECT_EQ(own->kv.velocity.x - own_v.x, c.moves_own ? c.dvx : 0);
+    EXPECT_EQ(own->kv.velocity.z - own_v.z, c.moves_own ? c.dvz : 0);
+    // The other tank runs at the velocity last received, now changed.
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(t->kv.velocity.x - other_v.x, c.moves_other ? c.dvx : 0);
+    EXPECT_EQ(t->kv.velocity.z - other_v.z, c.moves_other ? c.dvz : 0);
+  }
+}
+
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   std::vector<uint8_t> s = state(20, 0, 0, 0, 0);
   const sShellNetRecord r1 = {4, SHELL_NORMAL, 1000, 2000, 3000, 256, 0, 0, 0};
