@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -468,6 +469,113 @@ TEST_F(NetProxies, TheHostsImpulsesMoveTheTankTheyName) {
     EXPECT_EQ(t->kv.velocity.x - other_v.x, c.moves_other ? c.dvx : 0);
     EXPECT_EQ(t->kv.velocity.z - other_v.z, c.moves_other ? c.dvz : 0);
   }
+}
+
+// The bits of the owner's states show on its tank here, one state at a time: shield, turbo, brake
+// and reverse, the pitch and roll kicks (2 and 3 both negative), and in a battle its elimination
+// and its win.
+TEST_F(NetProxies, TheOwnersStateBitsShowOnItsTank) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  const int index = net_player_index(other);
+  std::vector<uint8_t> first = state(1, x, z, 0, 0);
+  net_peer_receive(index, first.data(), static_cast<int>(first.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  net_battle_winner = 0;
+  struct Step {
+    const char *what;
+    uint32_t word25;  // bits 22-31 of the word at byte 25
+    uint32_t word29;  // bits 0-3 of the word at byte 29
+    int mode;
+    std::function<bool(const sTank &now, const sTank &before)> shows;
+  };
+  const Step steps[] = {
+      {"shield up", NET_STATE_SHIELD, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.shield_strength > 0; }},
+      {"shield down", 0, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.shield_strength == 0; }},
+      {"turbo", NET_STATE_TURBO, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.turbo_on == 1 && n.turbo_sent == 1; }},
+      {"turbo over", 0, 0, GAME_MODE_NET_RACE, [](const sTank &n, const sTank &) { return n.turbo_on == 0; }},
+      {"braking", NET_STATE_BRAKING, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) {
+         return n.brake == 1 && n.local_velocity.z >= 1000 && n.throttle == 0;
+       }},
+      {"reversing", NET_STATE_REVERSING, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.brake == 0 && n.throttle == -10000; }},
+      {"no kicks", 0, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) {
+         return n.pitch_speed == b.pitch_speed && n.roll_speed == b.roll_speed;
+       }},
+      {"pitch kick 1", 1u << 30, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.pitch_speed - b.pitch_speed == 1000000; }},
+      {"pitch kick 2", 2u << 30, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.pitch_speed - b.pitch_speed == -1000000; }},
+      {"pitch kick 3", 3u << 30, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.pitch_speed - b.pitch_speed == -1000000; }},
+      {"roll kick 1", 0, 1, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.roll_speed - b.roll_speed == 1000000; }},
+      {"roll kick 3", 0, 3, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.roll_speed - b.roll_speed == -1000000; }},
+      {"out of energy in a race: nothing", 0, 4, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.wasted == 0; }},
+      {"out of energy in a battle: wasted", 0, 4, GAME_MODE_NET_BATTLE,
+       [](const sTank &n, const sTank &) { return n.wasted == 1; }},
+      {"the owner won", 0, 8, GAME_MODE_NET_BATTLE,
+       [id](const sTank &, const sTank &) { return net_battle_winner == id; }},
+  };
+  uint8_t seq = 2;
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.what);
+    game_mode = st.mode;
+    std::vector<uint8_t> m = state(seq++, x, z, 0, 0);
+    net_put32(m.data() + 4 + 25, (net_get32(m.data() + 4 + 25) & 0x003FFFFFu) | st.word25);
+    net_put32(m.data() + 4 + 29, st.word29);
+    const sTank before = *t;
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+    EXPECT_TRUE(st.shows(*t, before));
+  }
+  game_mode = GAME_MODE_SINGLE_RACE;
+  net_battle_winner = 0;
+}
+
+// A tank whose owner falls silent stands still after 2000 ms; a client removes it with its player
+// after 10000 ms, the host keeps it (its own time-outs drop the player).
+TEST_F(NetProxies, ASilentOwnersTankFreezesAndOnAClientGoes) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const struct {
+    int host;
+    bool removed;
+  } cases[] = {{0, true}, {1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.host ? "host" : "client");
+    net_is_host = c.host;
+    std::vector<uint8_t> m = state(1, own->phys_pos.x + 40960, own->phys_pos.z, 0, 50000);
+    net_peer_receive(net_player_index(other), m.data(), static_cast<int>(m.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    const sTank *t = tank_data(id);
+    game_frame_ms = 100;
+    int32_t z_at[3] = {};  // at 1900, 2000 and 5000 ms
+    for (int ms = 100; ms <= 10100; ms += 100) {
+      clock_total_ms += 100;
+      msg_send(id, MSG_UPDATE);
+      if (ms == 1900) z_at[0] = t->phys_pos.z;
+      if (ms == 2000) z_at[1] = t->phys_pos.z;
+      if (ms == 5000) z_at[2] = t->phys_pos.z;
+    }
+    EXPECT_EQ(z_at[1] - z_at[0], (50000 * 100) >> 14) << "moving until 2000 ms";
+    EXPECT_EQ(z_at[2], z_at[1]) << "frozen after 2000 ms";
+    world_flush_pending();
+    EXPECT_EQ(net_find_tank(other) == 0, c.removed);
+    EXPECT_EQ(net_tank_count, c.removed ? 0 : 1);
+    game_frame_ms = 20;
+    while (net_tank_count) net_remove_player(0);
+    world_flush_pending();
+  }
+  net_is_host = 1;
 }
 
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
