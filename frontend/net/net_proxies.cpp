@@ -285,10 +285,12 @@ void new_netpower(const sNetPowerupEntry *e) {
   d.remote = 1;
   // A kind without a crate shape in this class and mode removes the proxy again.
   if (!powerup_set_kind_shape(id, e->kind)) return;
-  net_powerups[e->index] = id;
   // The crate waits, hidden, at the host's spot; the host's live bits show and hide it, so the
-  // local laps do not.
+  // local laps do not (nor the lap group the crate set-up saw).
   if (lap_list) list_remove(id, lap_list);
+  world_cancel_deactivate(id);
+  world_activate(id);
+  net_powerups[e->index] = id;
   w.base.x = home.x;
   w.base.y = home.y;
   w.base.z = home.z;

@@ -856,6 +856,18 @@ TEST_F(NetPowers, TheObjectListMakesAProxyOfEachGoodEntry) {
   made = 0;
   for (uint32_t id : net_powerups) made += id != 0;
   EXPECT_EQ(made, 3);
+  // Every proxy takes part in the race's updates, whatever lap group the crate set-up saw.
+  const int group_was = powerup_lap_group;
+  powerup_lap_group = 2;
+  const sNetPowerupEntry late = entry(12, POWERUP_CONC);
+  new_netpower(&late);
+  powerup_lap_group = group_was;
+  world_flush_pending();
+  for (uint32_t id : net_powerups)
+    if (id) {
+      EXPECT_TRUE(list_contains(id, world_active_list)) << id;
+    }
+  ASSERT_NE(net_powerups[12], 0u);
   // Killing a proxy frees its index.
   const uint32_t homer = net_powerups[5];
   msg_send(homer, MSG_KILL);
