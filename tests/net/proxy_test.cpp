@@ -190,15 +190,16 @@ TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
     const char *what;
     int slot;  // -1: the tank's own
     uint32_t flags;
+    int hold_ms;  // further states with the same bits, one per 100 ms frame
     int arcs;
   };
   const ArcCase arc_cases[] = {
-      {"shocked", -1, NET_STATE_ELECTRO, 4},
-      {"shocked 8000 ms on: the owner's bit, not a clock, ends it", -1, NET_STATE_ELECTRO, 4},
-      {"no longer shocked", -1, 0, 0},
-      {"shocked in the last set (8)", 8, NET_STATE_ELECTRO, 4},
-      {"shocked in a slot above 8: no arcs", 9, NET_STATE_ELECTRO, 0},
-      {"slot 255", 255, NET_STATE_ELECTRO, 0},
+      {"shocked", -1, NET_STATE_ELECTRO, 0, 4},
+      {"shocked 8000 ms on: the owner's bit, not a clock, ends it", -1, NET_STATE_ELECTRO, 8000, 4},
+      {"no longer shocked", -1, 0, 0, 0},
+      {"shocked in the last set (8)", 8, NET_STATE_ELECTRO, 0, 4},
+      {"shocked in a slot above 8: no arcs", 9, NET_STATE_ELECTRO, 0, 0},
+      {"slot 255", 255, NET_STATE_ELECTRO, 0, 0},
   };
   const uint8_t own_slot = t->net_slot;
   uint8_t seq = 3;
@@ -206,8 +207,14 @@ TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
     SCOPED_TRACE(c.what);
     t->net_slot = c.slot < 0 ? own_slot : static_cast<uint8_t>(c.slot);
     send(seq++, c.flags);
-    if (c.what == arc_cases[1].what)
-      for (int ms = 0; ms < 8000; ms += 100) send(seq++, c.flags);
+    bool held = true;
+    game_frame_ms = 100;
+    for (int ms = 0; ms < c.hold_ms; ms += 100) {
+      send(seq++, c.flags);
+      held = held && t->electrified == 1 && t->electrified_ms > 0;
+    }
+    game_frame_ms = 20;
+    EXPECT_TRUE(held);
     EXPECT_EQ(t->electrified, c.flags ? 1 : 0);
     EXPECT_EQ(sprites_drawn(id, flare) - flares_before, c.arcs);
   }
@@ -221,7 +228,9 @@ TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
   EXPECT_NE(t->warp_ms, 0);
   EXPECT_EQ(streak_count - streaks_before, 9);
   EXPECT_EQ(sprites_drawn(id, glow) - glows_before, 6);
+  game_frame_ms = 100;
   for (int i = 0; i < 80; i++) send(seq++, NET_STATE_WARP);  // 8000 ms: the warp holds
+  game_frame_ms = 20;
   EXPECT_NE(t->warp_ms, 0);
   EXPECT_EQ(streak_count - streaks_before, 9);
   send(seq++, 0);
