@@ -587,6 +587,30 @@ TEST_F(NetProxies, ASilentOwnersTankFreezesAndOnAClientGoes) {
   net_is_host = 1;
 }
 
+// A correction runs the error off at its rate and stops exactly on the received position, in the
+// frame that would overshoot it.
+TEST_F(NetProxies, ACorrectionStopsOnTheReceivedPosition) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  const int index = net_player_index(other);
+  std::vector<uint8_t> s1 = state(1, x, z, 0, 0);
+  net_peer_receive(index, s1.data(), static_cast<int>(s1.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  const sTank *t = tank_data(id);
+  std::vector<uint8_t> s2 = state(2, x + 4096, z, 0, 0);
+  net_peer_receive(index, s2.data(), static_cast<int>(s2.size()));
+  // 32768 x 16384 per ms: 40 position units a 20 ms frame, 4096 after 102.4 frames.
+  for (int f = 0; f < 102; f++) msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, x + 102 * 40);
+  EXPECT_EQ(t->kv.velocity.x, 32768);
+  msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, x + 4096);
+  EXPECT_EQ(t->kv.velocity.x, 0);
+  msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, x + 4096);
+}
+
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   std::vector<uint8_t> s = state(20, 0, 0, 0, 0);
   const sShellNetRecord r1 = {4, SHELL_NORMAL, 1000, 2000, 3000, 256, 0, 0, 0};
