@@ -27,6 +27,7 @@
 #include "graphics/particle.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
+#include "tanks/explode.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/shell.h"
@@ -647,6 +648,51 @@ TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   net_peer_receive(index, none.data(), static_cast<int>(none.size()));
   world_flush_pending();
   EXPECT_EQ(list_count(net_remote_shells), 0);
+}
+
+// A newer record of a known shell moves it; its hit bit sets the shell off here once, and a hit
+// record for a shell already gone off changes only its position and velocity.
+TEST_F(NetProxies, AShellsHitBitSetsItOffOnce) {
+  const int index = net_player_index(other);
+  const sShellNetRecord flying = {6, SHELL_NORMAL, 5000, 600, 7000, 512, 0, -512, 0};
+  auto send = [&](uint8_t seq, const sShellNetRecord &r) {
+    std::vector<uint8_t> m = state(seq, 0, 0, 0, 0);
+    m[37] = 1;
+    m.resize(NET_TANK_STATE_MSG + 25);
+    net_write_shell_record(m.data() + 38, &r);
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  };
+  send(30, flying);
+  const uint32_t id = net_hash_lookup(other, 6);
+  ASSERT_NE(id, 0u);
+  const sShellData *sh = shell_data(id);
+  struct Step {
+    const char *what;
+    sShellNetRecord r;
+    bool done;       // gone off afterwards
+    int explosions;  // new explosions
+  };
+  const Step steps[] = {
+      {"flying on", {6, SHELL_NORMAL, 6000, 600, 8000, 512, 0, -512, 0}, false, 0},
+      {"hit", {6, SHELL_NORMAL, 6500, 650, 8500, 0, 0, 0, 1}, true, 1},
+      {"hit again: position and velocity only", {6, SHELL_NORMAL, 6600, 660, 8600, 7, 8, 9, 1}, true, 0},
+  };
+  uint8_t seq = 31;
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.what);
+    const int32_t flags_before = sh->flags;
+    const int explosions_before = explode_count;
+    send(seq++, st.r);
+    EXPECT_EQ(explode_count - explosions_before, st.explosions);
+    ASSERT_EQ(net_hash_lookup(other, 6), id);
+    EXPECT_EQ(std::vector<int32_t>({sh->kv.world.base.x, sh->kv.world.base.y, sh->kv.world.base.z,
+                                    sh->kv.velocity.x, sh->kv.velocity.y, sh->kv.velocity.z}),
+              std::vector<int32_t>({st.r.x, st.r.y, st.r.z, st.r.vx, st.r.vy, st.r.vz}));
+    EXPECT_EQ((sh->flags & SHELL_DONE) != 0, st.done);
+    if (flags_before & SHELL_DONE) {
+      EXPECT_EQ(sh->flags, flags_before);
+    }
+  }
 }
 
 TEST_F(NetProxies, MinesComeAndGoByTheHostsWord) {
