@@ -1059,6 +1059,71 @@ TEST_F(NetPowers, AnAnsweredPickUpIsNotReportedAgain) {
   EXPECT_EQ(reports(2), 2u);
 }
 
+// The host's world state, as the host builds it from its crates on the track, shows and hides a
+// client's proxies: one process plays the host first, then the client.
+TEST_F(NetPowers, TheHostsWorldStateReachesTheClientsProxies) {
+  net_is_host = 1;
+  std::vector<uint32_t> crates;
+  if (lap_list)
+    for (sListNode *n = lap_list->next; n != lap_list && crates.size() < 2; n = n->next)
+      if (object_class(static_cast<uint32_t>(n->data)) == powerup_class)
+        crates.push_back(static_cast<uint32_t>(n->data));
+  ASSERT_EQ(crates.size(), 2u) << "the sample course has crates";
+  if (!net_powerup_list) net_powerup_list = list_new();
+  const uint8_t indexes[2] = {0, 33};
+  int32_t saved_flags[2];
+  uint8_t saved_index[2];
+  for (int i = 0; i < 2; i++) {
+    sPowerupData *d = powerup_data(crates[static_cast<size_t>(i)]);
+    saved_flags[i] = d->flags;
+    saved_index[i] = d->obstacle.net_index;
+    d->obstacle.net_index = indexes[i];
+    list_insert_before(crates[static_cast<size_t>(i)], net_powerup_list);
+  }
+  // Each row: which host crates are on the track, and the world state that says so.
+  struct Row {
+    bool live[2];
+    std::vector<uint8_t> want;
+  };
+  const Row rows[] = {
+      {{true, false}, Bytes().u32(6).u32(1).u32(0).u8(0).v},
+      {{true, true}, Bytes().u32(6).u32(1).u32(2).u8(0).v},
+      {{false, true}, Bytes().u32(6).u32(0).u32(2).u8(0).v},
+  };
+  std::vector<std::vector<uint8_t>> sent;
+  for (const Row &r : rows) {
+    for (int i = 0; i < 2; i++)
+      powerup_data(crates[static_cast<size_t>(i)])->flags = r.live[i] ? POWERUP_FALLING : 0;
+    fake.sent.clear();
+    net_send_all_states();
+    const std::vector<FakeMessage> m = fake.sent_of(NETMSG_WORLD_STATE);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].from, NET_ID_SERVER);
+    EXPECT_EQ(m[0].to, PLAT_ID_ALL);
+    EXPECT_EQ(m[0].bytes, r.want);
+    sent.push_back(m[0].bytes);
+  }
+  for (int i = 0; i < 2; i++) {
+    sPowerupData *d = powerup_data(crates[static_cast<size_t>(i)]);
+    d->flags = saved_flags[i];
+    d->obstacle.net_index = saved_index[i];
+    list_remove(crates[static_cast<size_t>(i)], net_powerup_list);
+  }
+
+  // The client: its proxies of the two crates follow those messages through its receive dispatch.
+  net_is_host = 0;
+  object_list({entry(0, POWERUP_MINE), entry(33, POWERUP_HOMER, -30720)});
+  net_install_handlers();
+  for (size_t k = 0; k < std::size(rows); k++) {
+    SCOPED_TRACE(k);
+    fake.queue(NET_ID_SERVER, net_own_id, sent[k]);
+    net_receive();
+    EXPECT_EQ(shown(net_powerups[0]), rows[k].live[0]);
+    EXPECT_EQ(shown(net_powerups[33]), rows[k].live[1]);
+  }
+  net_clear_handlers();
+}
+
 TEST_F(NetPowers, TheHostTakesItsCrateOffTheTrackWhenAPlayerReportsIt) {
   // The host's side: a crate of the course, on the track, under index 7.
   net_is_host = 1;
