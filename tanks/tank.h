@@ -388,7 +388,7 @@ struct sTank {
   uint32_t ufo_release_ms;
   uint8_t exploded, end_sent;
   uint8_t net_colour;  // player colour 0..9 (the network game sets it)
-  uint8_t net_slot;    // network player slot of a proxy tank (arcs)
+  uint8_t net_slot;    // race slot of a proxy tank (its arcs)
 };
 
 // ---- PlyrTank ---------------------------------------------------------------------------------

@@ -1,22 +1,27 @@
 // NetShell, NetPower and NetMine: the proxies of other machines' shells, the host's power-ups and
 // other players' mines. The receiving game keeps, per remote shell, its owner and whether the
 // latest state of that owner listed it.
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/fatal.h"
 #include "core/clock.h"
+#include "core/cmdline.h"
 #include "core/objects.h"
+#include "core/sound.h"
 #include "core/world.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_proxy.h"
 #include "game/classes.h"
 #include "game/gsound.h"
+#include "game/kvworld.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
 #include "tanks/mine.h"
+#include "tanks/powerup.h"
 #include "tanks/shell.h"
 #include "tanks/tank.h"
 #include "tanks/weapons_local.h"
@@ -133,12 +138,65 @@ int netshell_update(uint32_t id, intptr_t, intptr_t) {
 sClass *netmine_class = nullptr;
 sClass *netpower_class = nullptr;
 
+namespace {
+
+// A NetPower: the Powerup's record, then how long a local pick-up keeps it hidden whatever the
+// host reports, and the time since that pick-up was last reported.
+struct sNetPower {
+  sPowerupData power;
+  int32_t taken_ms;
+  int32_t since_report_ms;
+};
+constexpr size_t NETPOWER_EXTRA = sizeof(sNetPower) - sizeof(sPowerupData);
+
+sNetPower *netpower(uint32_t id) {
+  if (!id || !netpower_class || object_class(id) != netpower_class) return nullptr;
+  return static_cast<sNetPower *>(object_data(id));
+}
+
+int netpower_update(uint32_t id, intptr_t, intptr_t) {
+  const int r = super_call(powerup_class, id);
+  if (sNetPower *n = netpower(id); n && n->taken_ms > 0) {
+    n->since_report_ms += game_frame_ms;
+    n->taken_ms = std::max(0, n->taken_ms - game_frame_ms);
+  }
+  return r;
+}
+
+int netpower_touched(uint32_t id, intptr_t tank_arg, intptr_t) {
+  sNetPower *n = netpower(id);
+  const bool was_shown = n && (n->power.flags & POWERUP_FALLING);
+  const int r = super_call1(powerup_class, id, tank_arg);
+  n = netpower(id);
+  // Reported only when this touch took it: a second touch of a crate already gone says nothing.
+  if (!n || !was_shown || (n->power.flags & POWERUP_FALLING)) return r;
+  n->taken_ms = 5000;
+  n->since_report_ms = 0;
+  net_send_powerup_taken(n->power.obstacle.net_index);
+  return r;
+}
+
+int netpower_kill(uint32_t id, intptr_t, intptr_t) {
+  const sNetPower *n = netpower(id);
+  const int index = n ? n->power.obstacle.net_index : -1;
+  const int r = super_call(powerup_class, id);
+  if (index >= 0 && index < POWERUP_NET_MAX && net_powerups[index] == id) net_powerups[index] = 0;
+  return r;
+}
+
+}  // namespace
+
 void register_netmine_class() { netmine_class = proxy_class("NetMine", "Mine"); }
-// PENDING(net): NetPower's own handlers (a pick-up reported to the host, the host's live bits,
-// its 5000 ms of hiding) need the crates' shown and taken states, which the weapons keep in their
-// own drop-and-land cycle; until then NetPower is its parent under another name and no proxy crate
-// is made from the host's object list.
-void register_netpower_class() { netpower_class = proxy_class("NetPower", "Powerup"); }
+void register_netpower_class() {
+  sClass *parent = class_find("Powerup");
+  if (!parent) fatal_error("class NetPower registered before its parent Powerup");
+  const int32_t size = std::max<int32_t>(parent->instance_size, 0) + static_cast<int32_t>(NETPOWER_EXTRA);
+  netpower_class = class_create(CLASS_GAME_RECORD_SIZE, "NetPower", size, parent);
+  if (!netpower_class) fatal_error("class NetPower: out of memory");
+  class_add_method(netpower_class, MSG_UPDATE, 1, netpower_update);
+  class_add_method(netpower_class, MSG_HIT, 2, netpower_touched);
+  class_add_method(netpower_class, MSG_KILL, 1, netpower_kill);
+}
 
 void register_netshell_class() {
   netshell_class = proxy_class("NetShell", "Shell");
@@ -208,13 +266,90 @@ uint32_t new_netmine(const sNetMineRecord *r) {
   return id;
 }
 
-// PENDING(net): a NetPower of the entry's kind at its position, entered in net_powerups;
-// until then nothing is created.
-void new_netpower(const sNetPowerupEntry *) {}
+void new_netpower(const sNetPowerupEntry *e) {
+  // The entry is the host's: an index beyond the table or one another power-up already holds is
+  // dropped, so no proxy is ever left out of the table.
+  if (!netpower_class || !e || e->index >= POWERUP_NET_MAX || net_powerups[e->index]) return;
+  const uint32_t id = new_object(netpower_class);
+  sNetPower *n = id ? netpower(id) : nullptr;
+  if (!n) return;
+  sPowerupData &d = n->power;
+  sWorldData &w = d.obstacle.gen.kv.world;
+  const sVector home = {e->x, e->y, e->z};
+  w.base.x = home.x;
+  w.base.y = home.y;
+  w.base.z = home.z;
+  d.kind = e->kind;
+  d.obstacle.net_index = e->index;
+  d.net_start = home;
+  d.remote = 1;
+  // A kind without a crate shape in this class and mode removes the proxy again.
+  if (!powerup_set_kind_shape(id, e->kind)) return;
+  // The crate waits, hidden, at the host's spot; the host's live bits show and hide it, so the
+  // local laps do not (nor the lap group the crate set-up saw).
+  if (lap_list) list_remove(id, lap_list);
+  world_cancel_deactivate(id);
+  world_activate(id);
+  net_powerups[e->index] = id;
+  w.base.x = home.x;
+  w.base.y = home.y;
+  w.base.z = home.z;
+  d.start_pos = home;
+  d.start_matrix = w.matrix;
+  d.flags = 0;
+  w.draw_distance = static_cast<int16_t>(scenery_draw_distance[1] >> 10);
+  obstacle_set_box(&d.obstacle, 1536);
+  d.obstacle.coll_radius = 1536;
+}
 
-// PENDING(net): shows or hides the NetPower by the host's live bit (reporting a pick-up again
-// while its 5000 ms run); until then no NetPower exists to show.
-void netpower_set_live(int, int) {}
+void netpower_set_live(int index, int live) {
+  if (index < 0 || index >= POWERUP_NET_MAX) return;
+  const uint32_t id = net_powerups[index];
+  sNetPower *n = netpower(id);
+  if (!n) return;
+  sPowerupData &d = n->power;
+  sWorldData &w = d.obstacle.gen.kv.world;
+  const bool shown = (d.flags & POWERUP_FALLING) != 0;
+  // The host has its crate off the track: the pick-up needs no more telling, and a crate it puts
+  // back soon after is a new one, not the one taken here.
+  if (!live) n->taken_ms = 0;
+  if (live && !shown) {
+    // Taken here a moment ago: the host has not heard yet, so tell it again (once a second).
+    if (n->taken_ms > 0) {
+      if (n->since_report_ms > 1000) {
+        net_send_powerup_taken(static_cast<uint8_t>(index));
+        n->since_report_ms = 0;
+      }
+      return;
+    }
+    if (d.obstacle.shatter && d.obstacle.shatter->running) msg_send(id, MSG_SHATTER_END);
+    w.base.x = d.net_start.x;
+    w.base.y = d.net_start.y;
+    w.base.z = d.net_start.z;
+    d.flags =
+        (d.flags & ~(POWERUP_FALLING | POWERUP_BLINK | POWERUP_LANDED | POWERUP_SETTLED)) | POWERUP_FALLING;
+    d.blink_ms = d.blink_count = 0;
+    d.tumble[0] = d.tumble[1] = d.tumble[2] = 0;
+    obstacle_grid_remove(d.obstacle.grid_cell, id);
+    d.obstacle.grid_cell = obstacle_grid_add(id);
+    if (special_draw_list) list_add_unique(id, special_draw_list);
+    return;
+  }
+  if (!live && shown) {
+    // Someone else took it: it breaks up here as the host's did.
+    msg_send(id, MSG_NET_TAKEN);
+    // A crate whose shatter cannot run ends at once, as its shatter would have ended it.
+    if (!d.obstacle.shatter || !d.obstacle.shatter->running) msg_send(id, MSG_SHATTER_END);
+    if (game_sounds[GSND_PICKUP]) {
+      sSoundDesc s{};
+      s.sample = game_sounds[GSND_PICKUP];
+      s.flags = SOUND_POSITIONAL;
+      s.volume = 0xFFFF;
+      s.position = {w.base.x, w.base.y, w.base.z};
+      sound_play(&s);
+    }
+  }
+}
 
 int netshell_is_remote(uint32_t id, uint32_t owner) {
   const RemoteShell *r = remote_shell(id);

@@ -33,7 +33,13 @@ void netshell_mark_refreshed(uint32_t id, uint32_t owner);
 void netshell_retire_unrefreshed(uint32_t owner);
 
 // ---- NetPower ------------------------------------------------------------------------------------
+// A client's copy of one of the host's crates, entered in net_powerups under the entry's index; it
+// waits hidden at the host's spot. Nothing is made for an index already taken or a kind without a
+// crate shape here.
 void new_netpower(const sNetPowerupEntry *entry);
+// One bit of the host's world state: a live crate drops into view, a crate gone from the host's
+// track breaks up here; a crate taken here stays hidden 5000 ms and the pick-up is told again
+// every second while the host still has it.
 void netpower_set_live(int index, int live);
 
 // ---- NetMine -------------------------------------------------------------------------------------

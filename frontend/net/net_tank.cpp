@@ -51,6 +51,9 @@ struct sNetTank {
 
 sClass *nettank_class = nullptr;
 
+// An electro shock lasts this long on the tank that was hit.
+constexpr int16_t ELECTRO_SHOWN_MS = 6000;
+
 sNetTank *nettank(uint32_t id) {
   if (!nettank_class || object_class(id) != nettank_class) return nullptr;
   return static_cast<sNetTank *>(object_data(id));
@@ -220,7 +223,9 @@ uint32_t new_nettank(int index, const uint8_t *state) {
   if (slot < 0) fatal_error("Too many tanks in tanks array - new_nettank()");
   race_tanks[slot] = id;
   t.race_slot = static_cast<uint8_t>(slot);
-  t.net_slot = static_cast<uint8_t>(index);
+  // The effects that a race keeps per slot (the electric arcs) take the race slot, so no two
+  // tanks of this machine share them.
+  t.net_slot = static_cast<uint8_t>(slot);
   n->net.race_slot = static_cast<uint32_t>(slot);
   net_player_name(n->net.owner, n->net.owner_name);
   t.net_colour = static_cast<uint8_t>(d->lobby_number <= 9 ? d->lobby_number : 0);
@@ -284,10 +289,18 @@ int nettank_read_state(uint32_t id, intptr_t a, intptr_t) {
   } else if (!(s.flags & NET_STATE_TURBO) && t.turbo_on) {
     t.turbo_on = 0;
   }
-  if ((s.flags & NET_STATE_ELECTRO) && !t.electrified) {
-    t.electrified = 1;
-  } else if (!(s.flags & NET_STATE_ELECTRO) && t.electrified) {
+  // The owner's electro shock shows here for as long as its states say so: the clock that ends a
+  // shock of this machine's is kept full, so only a state without the bit ends this one.
+  if (s.flags & NET_STATE_ELECTRO) {
+    if (!t.electrified) {
+      t.electrified = 1;
+      t.saved_turret_z = static_cast<int16_t>(t.parts[TANK_PART_TURRET].node.z);
+    }
+    t.electrified_ms = ELECTRO_SHOWN_MS;
+  } else if (t.electrified) {
     t.electrified = 0;
+    t.electrified_ms = 0;
+    t.parts[TANK_PART_TURRET].node.z = t.saved_turret_z;
   }
   if ((s.flags & NET_STATE_WARP) && t.warp_ms == 0) {
     start_warp_effect(&t);
@@ -331,8 +344,10 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
     if (!net_is_host && age > 10000) net_remove_player_by_object(id);
     return 0;
   }
+  // The tracks run at the received speed along the tank's heading: the engine revs, sounds and
+  // sprays by it.
   const int32_t *m = t.kv.world.matrix.m;
-  t.local_velocity.z =
+  t.track_speed =
       static_cast<int32_t>(((static_cast<int64_t>(n->net.received_velocity.x >> 8) * m[6]) +
                             (static_cast<int64_t>(n->net.received_velocity.z >> 8) * m[8])) >>
                            4);

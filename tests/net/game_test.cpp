@@ -557,6 +557,85 @@ TEST_F(NetGameTest, ClientRaceEndWithoutResultsLeavesWithoutThePage) {
   EXPECT_EQ(net_show_race_results, 0);
 }
 
+// The host, once in the results phase, shows the finish view for 10000 ms, then sends the results
+// every 1000 ms while other players remain and leaves for the results page after 20000 ms, or at
+// once when it is alone.
+TEST_F(NetGameTest, HostResultsPhaseEndsAfterTwentySeconds) {
+  struct Case {
+    const char *what;
+    std::vector<const char *> others;
+    int ticks;    // 100 ms end-game ticks until the session closes
+    int results;  // NETMSG_RACE_RESULTS sent meanwhile
+  };
+  const Case cases[] = {
+      {"another player still waiting", {"B"}, 100 + 101, 11},
+      {"alone", {}, 100 + 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    host(c.others);
+    net_install_handlers();
+    game_mode = GAME_MODE_NET_RACE;
+    race_running = 0;
+    game_frame_ms = 100;
+    net_results_phase = 1;
+    net_results_done = 0;
+    net_results_resend_ms = 0;
+    net_game_ended = net_show_race_results = 0;
+    race_over_time = 0;
+    fake.sent.clear();
+    int ticks = 0, results = 0;
+    while (net_in_session && ticks < 1000) {
+      fatal_text_of([] { net_end_game_tick(); });  // leaving enters the menus (no menu files here)
+      ticks++;
+      if (ticks == 100) {
+        EXPECT_TRUE(fake.sent_of(NETMSG_RACE_RESULTS).empty()) << "during the finish view";
+      }
+    }
+    results = static_cast<int>(fake.sent_of(NETMSG_RACE_RESULTS).size());
+    EXPECT_EQ(ticks, c.ticks);
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(net_game_ended, 1);
+    EXPECT_EQ(net_show_race_results, 1);
+    net_release();
+    fake = FakeSession();
+  }
+}
+
+// A client that hears nothing from the server player for more than 10000 ms leaves the game; one
+// started by a lobby quits the program instead.
+TEST_F(NetGameTest, ClientLeavesAfterTenSecondsOfServerSilence) {
+  struct Case {
+    int lobby_launched;
+    bool session_closed;
+    int quit;
+  };
+  const Case cases[] = {{0, true, 0}, {1, false, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lobby_launched);
+    join();
+    net_install_handlers();
+    net_lobby_launched = c.lobby_launched;
+    quit_flag = 0;
+    net_game_ended = 0;
+    game_frame_ms = 100;
+    net_server_silence_ms = 0;
+    // 10100 ms of silence have passed before the 102nd check, which is the first to act.
+    for (int i = 0; i < 101; i++) fatal_text_of([] { net_check_timeouts(); });
+    EXPECT_TRUE(net_in_session);
+    EXPECT_EQ(quit_flag, 0);
+    fatal_text_of([] { net_check_timeouts(); });
+    EXPECT_EQ(!net_in_session, c.session_closed);
+    EXPECT_EQ(net_game_ended, c.session_closed ? 1 : 0);
+    EXPECT_EQ(quit_flag, c.quit);
+    quit_flag = 0;
+    net_lobby_launched = 0;
+    net_close();
+    net_release();
+    fake = FakeSession();
+  }
+}
+
 TEST_F(NetGameTest, FinishReportRepeatsUntilPlaced) {
   join();
   net_install_handlers();

@@ -99,6 +99,23 @@ TEST(NetMessages, GoldenBytes) {
                          .u8(0xFF)
                          .v});
   }
+  cases.push_back({"race finished", bytes_of(b, net_write_u32(b, NETMSG_RACE_FINISHED, 0x01020304u)),
+                   Bytes().u32(7).u32(0x01020304u).v});
+  cases.push_back({"player out", bytes_of(b, net_write_word(b, NETMSG_PLAYER_OUT)), Bytes().u32(8).v});
+  cases.push_back(
+      {"battle over ack", bytes_of(b, net_write_word(b, NETMSG_BATTLE_OVER_ACK)), Bytes().u32(9).v});
+  cases.push_back(
+      {"battle result", bytes_of(b, net_write_byte(b, NETMSG_BATTLE_RESULT, 1)), Bytes().u32(11).u8(1).v});
+  cases.push_back(
+      {"powerup taken", bytes_of(b, net_write_byte(b, NETMSG_POWERUP_TAKEN, 63)), Bytes().u32(14).u8(63).v});
+  cases.push_back({"mine query", bytes_of(b, net_write_mine_ref(b, NETMSG_MINE_QUERY, 0x80000011u, 254)),
+                   Bytes().u32(17).u32(0x80000011u).u8(254).v});
+  {
+    sNetBattleEntry e = {0x10, 1, "Bob", 11, 9};
+    std::vector<uint8_t> want = Bytes().u32(20).u32(1).u32(0x10).u32(1).text("Bob", 16).u8(11).u8(9).v;
+    want.resize(424, 0);
+    cases.push_back({"battle results", bytes_of(b, net_write_battle_results(b, &e, 1)), want});
+  }
   for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 

@@ -1,8 +1,11 @@
 // The proxies in a race on the sample course: another player's tank from its states, its shells
-// from their records, its mines from the host's announcement.
+// from their records, its mines from the host's announcement, the host's power-ups from its object
+// list and live bits.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "core/clock.h"
@@ -18,10 +21,18 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "graphics/gfx.h"
+#include "graphics/ground.h"
+#include "graphics/mesh.h"
+#include "graphics/particle.h"
 #include "graphics/render.h"
+#include "graphics/texture.h"
+#include "tanks/explode.h"
 #include "tanks/mine.h"
+#include "tanks/powerup.h"
 #include "tanks/shell.h"
 #include "tanks/tank.h"
+#include "tanks/weapon.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -126,6 +137,481 @@ TEST_F(NetProxies, AnotherPlayersTankFollowsItsStates) {
   world_flush_pending();
 }
 
+// The sprites of one texture that drawing the tank leaves in this frame's buffers, seen from a
+// camera 8 units behind it, looking along z.
+int sprites_drawn(uint32_t id, const sTexture *texture) {
+  if (!texture || !texture->surface) return -1;
+  const sTank *t = tank_data(id);
+  const sVector cam_was = view_camera_pos[0];
+  const sMatrix m_was = view_camera_matrix[0];
+  view_camera_pos[0] = {t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, (t->kv.world.base.z >> 3) - 1000};
+  view_camera_matrix[0] = fix_identity;
+  reset_depth_buckets();
+  msg_send(id, MSG_DRAW);
+  int n = 0;
+  for (int i = 0; i < quad_count; i++) n += quad_buffer[i].texture == texture->surface;
+  for (int i = 0; i < polygon_count; i++) n += polygon_buffer[i].texture == texture->surface;
+  reset_depth_buckets();
+  view_camera_pos[0] = cam_was;
+  view_camera_matrix[0] = m_was;
+  return n;
+}
+
+TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  std::vector<uint8_t> s = state(1, x, z, 0, 0);
+  const int index = net_player_index(other);
+  net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  // Its own arcs, not the local player's.
+  EXPECT_EQ(t->net_slot, t->race_slot);
+  const sTexture *flare = load_texture("Flare3", TEX_INGAME);
+  const sTexture *glow = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  ASSERT_TRUE(flare && flare->surface);
+  ASSERT_TRUE(glow && glow->surface);
+  auto send = [&](uint8_t seq, uint32_t flags) {
+    std::vector<uint8_t> m = state(seq, x, z, 0, 0);
+    uint32_t w = net_get32(m.data() + 4 + 25);
+    w = (w & ~(NET_STATE_ELECTRO | NET_STATE_WARP)) | flags;
+    net_put32(m.data() + 4 + 25, w);
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+    msg_send(id, MSG_UPDATE);
+  };
+  send(2, 0);
+  const int flares_before = sprites_drawn(id, flare);
+  const int streaks_before = streak_count;
+  ASSERT_GE(flares_before, 0);
+
+  // The electric arcs: four sprites, for as long as the owner's states carry the bit, in the arc
+  // set of the tank's slot; there are nine sets.
+  struct ArcCase {
+    const char *what;
+    int slot;  // -1: the tank's own
+    uint32_t flags;
+    int hold_ms;  // further states with the same bits, one per 100 ms frame
+    int arcs;
+  };
+  const ArcCase arc_cases[] = {
+      {"shocked", -1, NET_STATE_ELECTRO, 0, 4},
+      {"shocked 8000 ms on: the owner's bit, not a clock, ends it", -1, NET_STATE_ELECTRO, 8000, 4},
+      {"no longer shocked", -1, 0, 0, 0},
+      {"shocked in the last set (8)", 8, NET_STATE_ELECTRO, 0, 4},
+      {"shocked in a slot above 8: no arcs", 9, NET_STATE_ELECTRO, 0, 0},
+      {"slot 255", 255, NET_STATE_ELECTRO, 0, 0},
+  };
+  const uint8_t own_slot = t->net_slot;
+  uint8_t seq = 3;
+  for (const ArcCase &c : arc_cases) {
+    SCOPED_TRACE(c.what);
+    t->net_slot = c.slot < 0 ? own_slot : static_cast<uint8_t>(c.slot);
+    send(seq++, c.flags);
+    bool held = true;
+    game_frame_ms = 100;
+    for (int ms = 0; ms < c.hold_ms; ms += 100) {
+      send(seq++, c.flags);
+      held = held && t->electrified == 1 && t->electrified_ms > 0;
+    }
+    game_frame_ms = 20;
+    EXPECT_TRUE(held);
+    EXPECT_EQ(t->electrified, c.flags ? 1 : 0);
+    EXPECT_EQ(sprites_drawn(id, flare) - flares_before, c.arcs);
+  }
+  t->net_slot = own_slot;
+  send(seq++, 0);
+  EXPECT_EQ(t->electrified_ms, 0);
+
+  // The warp: three arcs of three streaks and a glow at each end while the bit lasts.
+  const int glows_before = sprites_drawn(id, glow);
+  send(seq++, NET_STATE_WARP);
+  EXPECT_NE(t->warp_ms, 0);
+  EXPECT_EQ(streak_count - streaks_before, 9);
+  EXPECT_EQ(sprites_drawn(id, glow) - glows_before, 6);
+  game_frame_ms = 100;
+  for (int i = 0; i < 80; i++) send(seq++, NET_STATE_WARP);  // 8000 ms: the warp holds
+  game_frame_ms = 20;
+  EXPECT_NE(t->warp_ms, 0);
+  EXPECT_EQ(streak_count - streaks_before, 9);
+  send(seq++, 0);
+  EXPECT_EQ(t->warp_ms, 0);
+  EXPECT_EQ(streak_count, streaks_before);
+  EXPECT_EQ(sprites_drawn(id, glow), glows_before);
+
+  // The turret light of lit courses takes the owner's lobby colour; a colour above 9 lights none.
+  const int lit_was = tank_turret_light_course;
+  const uint8_t colour_was = t->net_colour;
+  tank_turret_light_course = 1;
+  t->net_colour = 10;
+  const int unlit = sprites_drawn(id, glow);
+  const struct {
+    uint8_t colour;
+    int lights;
+  } colours[] = {{0, 1}, {9, 1}, {10, 0}, {255, 0}};
+  for (const auto &c : colours) {
+    t->net_colour = c.colour;
+    EXPECT_EQ(sprites_drawn(id, glow) - unlit, c.lights) << "colour " << int{c.colour};
+  }
+  tank_turret_light_course = lit_was;
+  t->net_colour = colour_was;
+}
+
+// The own tank's state goes out every send period with a record of each own shell, as the tank
+// and the shells write them: 38 bytes without shells, 25 more per shell, 438 with sixteen.
+TEST_F(NetProxies, TheOwnStateCarriesTheOwnShellsAsTheyWriteThemselves) {
+  ASSERT_TRUE(net_own_shells);
+  const struct {
+    int shells;
+    size_t bytes;
+  } cases[] = {{0, 38}, {1, 63}, {NET_MAX_SHELLS, 438}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shells);
+    std::vector<uint32_t> shells;
+    for (int i = 0; i < c.shells; i++) {
+      const uint32_t id = new_object(shell_class);
+      sShellData *sh = id ? shell_data(id) : nullptr;
+      ASSERT_NE(sh, nullptr);
+      sh->kind = i % 6;
+      sh->netobj = static_cast<uint8_t>(200 + i);
+      sh->kv.world.base.x = -1000 * i;
+      sh->kv.world.base.y = 7 * i;
+      sh->kv.world.base.z = 16777215 - i;
+      sh->kv.velocity = {-2097152 + i, 2097151 - i, i};
+      sh->flags = i == 3 ? SHELL_FLASH : 0;
+      list_insert_before(id, net_own_shells);
+      shells.push_back(id);
+    }
+    fake.sent.clear();
+    const uint8_t seq_before = tank_data(player_tanks[0])->net_seq;
+    net_send_own_state();
+    const std::vector<FakeMessage> sent = fake.sent_of(NETMSG_TANK_STATE);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t> &m = sent[0].bytes;
+    EXPECT_EQ(sent[0].to, PLAT_ID_ALL);
+    EXPECT_EQ(sent[0].guaranteed, 0);
+    ASSERT_EQ(m.size(), c.bytes);
+    EXPECT_EQ(m[37], c.shells);
+    EXPECT_TRUE(net_msg_check(m.data(), static_cast<int>(m.size())));
+    // The state is the own tank's, with its next sequence number.
+    sTankNetState st;
+    net_read_tank_state(m.data() + 4, &st);
+    EXPECT_EQ(st.sequence, static_cast<uint8_t>(seq_before + 1));
+    EXPECT_EQ(st.x, tank_data(player_tanks[0])->phys_pos.x);
+    for (int i = 0; i < c.shells; i++) {
+      sShellNetRecord r;
+      net_read_shell_record(m.data() + 38 + 25 * i, &r);
+      const sShellData *sh = shell_data(shells[static_cast<size_t>(i)]);
+      EXPECT_EQ(std::vector<int64_t>({r.netobj_id, r.kind, r.x, r.y, r.z, r.vx, r.vy, r.vz, r.hit}),
+                std::vector<int64_t>({sh->netobj, sh->kind, sh->kv.world.base.x, sh->kv.world.base.y,
+                                      sh->kv.world.base.z, sh->kv.velocity.x, sh->kv.velocity.y,
+                                      sh->kv.velocity.z, i == 3 ? 1 : 0}))
+          << "shell " << i;
+    }
+    for (uint32_t id : shells) {
+      list_remove(id, net_own_shells);
+      msg_send(id, MSG_KILL);
+    }
+    world_flush_pending();
+  }
+}
+
+// A spot of the sample course whose ground 3 units around is all of one surface.
+bool find_spot(int surface, int32_t *x, int32_t *z) {
+  auto of = [](int32_t px, int32_t pz) {
+    sGroundInfo g{};
+    ground_info(px, pz, &g);
+    return g.height == GROUND_NONE ? -1 : static_cast<int>(g.surface & 0xFF);
+  };
+  for (int32_t pz = -20 * 1024; pz < 120 * 1024; pz += 1024)
+    for (int32_t px = -20 * 1024; px < 120 * 1024; px += 1024) {
+      bool all = true;
+      for (int dz = -3; dz <= 3 && all; dz++)
+        for (int dx = -3; dx <= 3 && all; dx++) all = of(px + dx * 1024, pz + dz * 1024) == surface;
+      if (all) {
+        *x = px, *z = pz;
+        return true;
+      }
+    }
+  return false;
+}
+
+// The ground effects of another player's tank follow what its states say: at speed its tracks run
+// and throw up grass (the road sprays only in the rain), its engine revs; dropped onto the road it
+// puffs smoke as it lands. Only a local player's tank lays skid marks.
+TEST_F(NetProxies, TheOwnersDrivingRaisesItsGroundEffectsHere) {
+  struct Case {
+    const char *what;
+    int surface;
+    int32_t speed;
+    bool spray, smoke;
+  };
+  const Case cases[] = {
+      {"driving on grass", SURFACE_GRASS, 200000, true, false},
+      {"standing on grass", SURFACE_GRASS, 0, false, false},
+      {"driving on the road", SURFACE_TRACK, 200000, false, true},
+      {"standing on the road", SURFACE_TRACK, 0, false, true},
+  };
+  const int index = net_player_index(other);
+  int32_t revs[4] = {};
+  for (size_t k = 0; k < std::size(cases); k++) {
+    const Case &c = cases[k];
+    SCOPED_TRACE(c.what);
+    int32_t x = 0, z = 0;
+    ASSERT_TRUE(find_spot(c.surface, &x, &z));
+    std::vector<uint8_t> s = state(1, x, z, 0, c.speed);
+    net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    sTank *t = tank_data(id);
+    for (int f = 0; f < 30; f++) msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(t->surface_left, c.surface);
+    EXPECT_EQ(t->spray_live > 0, c.spray);
+    EXPECT_EQ(t->smoke_live > 0, c.smoke);
+    EXPECT_EQ(t->mark_active[0] + t->mark_active[1], 0);
+    revs[k] = t->revs;
+    while (net_tank_count) net_remove_player(0);
+    world_flush_pending();
+  }
+  EXPECT_GT(revs[0], revs[1]);
+  EXPECT_GT(revs[2], revs[3]);
+}
+
+// Hits that another player's tank takes here are not applied to it: each goes to its owner as one
+// NETMSG_TANK_HIT of the hit's kind, with the hit record's position, direction and impact, or the
+// tank's own position and upward vectors when there is no record.
+TEST_F(NetProxies, HitsOnAnotherPlayersTankGoToItsOwner) {
+  const sTank *own = tank_data(player_tanks[0]);
+  std::vector<uint8_t> s = state(1, own->phys_pos.x + 40960, own->phys_pos.z, 0, 0);
+  net_peer_receive(net_player_index(other), s.data(), static_cast<int>(s.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  msg_send(id, MSG_UPDATE);
+  sShellHit record{};
+  record.position = {t->kv.world.base.x + 512, t->kv.world.base.y + 1024, t->kv.world.base.z - 256};
+  record.normal_world = {0, 0, -4096};
+  record.velocity = {2048 * 5, -2048, 2048 * 300};  // impacts travel in steps of 2048
+  sVector blast_point = {t->kv.world.base.x - 3000, t->kv.world.base.y, t->kv.world.base.z + 3000};
+  const sVector up = {0, 4096, 0};
+  enum From { RECORD, OWN, BLAST };
+  struct Case {
+    const char *what;
+    sSymbol **message;
+    intptr_t a, b;
+    int kind;
+    From from;
+  };
+  const Case cases[] = {
+      {"shell", &MSG_SHELL_HIT, msg_arg(&record), 0, 0, RECORD},
+      {"warp shell", &MSG_WARPER_HIT, msg_arg(&record), 0, 1, RECORD},
+      {"homing missile", &MSG_HOMER_HIT, msg_arg(&record), 0, 2, RECORD},
+      {"shell without a record", &MSG_SHELL_HIT, 0, 0, 0, OWN},
+      {"homing missile without a record", &MSG_HOMER_HIT, 0, 0, 2, OWN},
+      {"concussion blast", &MSG_BLAST, msg_arg(&blast_point), 3, 3, BLAST},
+      {"blast of kind 4", &MSG_BLAST, msg_arg(&blast_point), 4, 4, BLAST},
+      {"blast of another kind", &MSG_BLAST, msg_arg(&blast_point), 0, 3, BLAST},
+      {"UFO shell", &MSG_UFO_HIT, 0, 0, 5, OWN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.sent.clear();
+    const sVector v_before = t->kv.velocity;
+    const int32_t yaw_before = t->yaw_speed;
+    msg_send2(id, *c.message, c.a, c.b);
+    const std::vector<FakeMessage> hits = fake.sent_of(NETMSG_TANK_HIT);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].to, other);
+    EXPECT_EQ(hits[0].from, net_own_id);
+    ASSERT_EQ(hits[0].bytes.size(), static_cast<size_t>(NET_TANK_HIT_SIZE));
+    sNetTankHit h;
+    net_read_tank_hit(hits[0].bytes.data(), &h);
+    EXPECT_EQ(h.kind, c.kind);
+    const sVector own_pos = {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
+    const sVector want_pos = c.from == RECORD ? record.position : c.from == BLAST ? blast_point : own_pos;
+    const sVector want_dir = c.from == RECORD ? record.normal_world : up;
+    const sVector want_impact = c.from == RECORD ? record.velocity : up;
+    EXPECT_EQ(std::vector<int32_t>({h.position.x, h.position.y, h.position.z, h.direction.x, h.direction.y,
+                                    h.direction.z, h.impact.x, h.impact.y, h.impact.z}),
+              std::vector<int32_t>({want_pos.x, want_pos.y, want_pos.z, want_dir.x, want_dir.y, want_dir.z,
+                                    want_impact.x, want_impact.y, want_impact.z}));
+    // Not taken here.
+    EXPECT_EQ(t->kv.velocity.x, v_before.x);
+    EXPECT_EQ(t->kv.velocity.z, v_before.z);
+    EXPECT_EQ(t->yaw_speed, yaw_before);
+  }
+}
+
+// A velocity change the host announces goes to the tank it names: the own tank's velocity, or the
+// velocity last received for another player's tank (which the tank then follows); a player without a
+// tank here changes nothing.
+TEST_F(NetProxies, TheHostsImpulsesMoveTheTankTheyName) {
+  const sTank *own_t = tank_data(player_tanks[0]);
+  std::vector<uint8_t> s = state(1, own_t->phys_pos.x + 40960, own_t->phys_pos.z, 0, 0);
+  net_peer_receive(net_player_index(other), s.data(), static_cast<int>(s.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  msg_send(id, MSG_UPDATE);
+  sTank *own = tank_data(player_tanks[0]);
+  struct Case {
+    const char *what;
+    uint32_t target;
+    int32_t dvx, dvz;
+    bool moves_own, moves_other;
+  };
+  const Case cases[] = {
+      {"the own tank", net_own_id, 4000, -3000, true, false},
+      {"another player's tank", other, -5000, 7000, false, true},
+      {"a player with no tank here", 0x7777, 9000, 9000, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const sVector own_v = own->kv.velocity;
+    msg_send(id, MSG_UPDATE);
+    const sVector other_v = t->kv.velocity;
+    uint8_t b[16];
+    net_client_receive(-1, b, net_write_impulse(b, c.target, c.dvx, c.dvz));
+    EXPECT_EQ(own->kv.velocity.x - own_v.x, c.moves_own ? c.dvx : 0);
+    EXPECT_EQ(own->kv.velocity.z - own_v.z, c.moves_own ? c.dvz : 0);
+    // The other tank runs at the velocity last received, now changed.
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(t->kv.velocity.x - other_v.x, c.moves_other ? c.dvx : 0);
+    EXPECT_EQ(t->kv.velocity.z - other_v.z, c.moves_other ? c.dvz : 0);
+  }
+}
+
+// The bits of the owner's states show on its tank here, one state at a time: shield, turbo, brake
+// and reverse, the pitch and roll kicks (2 and 3 both negative), and in a battle its elimination
+// and its win.
+TEST_F(NetProxies, TheOwnersStateBitsShowOnItsTank) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  const int index = net_player_index(other);
+  std::vector<uint8_t> first = state(1, x, z, 0, 0);
+  net_peer_receive(index, first.data(), static_cast<int>(first.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  sTank *t = tank_data(id);
+  net_battle_winner = 0;
+  struct Step {
+    const char *what;
+    uint32_t word25;  // bits 22-31 of the word at byte 25
+    uint32_t word29;  // bits 0-3 of the word at byte 29
+    int mode;
+    std::function<bool(const sTank &now, const sTank &before)> shows;
+  };
+  const Step steps[] = {
+      {"shield up", NET_STATE_SHIELD, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.shield_strength > 0; }},
+      {"shield down", 0, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.shield_strength == 0; }},
+      {"turbo", NET_STATE_TURBO, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.turbo_on == 1 && n.turbo_sent == 1; }},
+      {"turbo over", 0, 0, GAME_MODE_NET_RACE, [](const sTank &n, const sTank &) { return n.turbo_on == 0; }},
+      {"braking", NET_STATE_BRAKING, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) {
+         return n.brake == 1 && n.local_velocity.z >= 1000 && n.throttle == 0;
+       }},
+      {"reversing", NET_STATE_REVERSING, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.brake == 0 && n.throttle == -10000; }},
+      {"no kicks", 0, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) {
+         return n.pitch_speed == b.pitch_speed && n.roll_speed == b.roll_speed;
+       }},
+      {"pitch kick 1", 1u << 30, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.pitch_speed - b.pitch_speed == 1000000; }},
+      {"pitch kick 2", 2u << 30, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.pitch_speed - b.pitch_speed == -1000000; }},
+      {"pitch kick 3", 3u << 30, 0, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.pitch_speed - b.pitch_speed == -1000000; }},
+      {"roll kick 1", 0, 1, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.roll_speed - b.roll_speed == 1000000; }},
+      {"roll kick 3", 0, 3, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &b) { return n.roll_speed - b.roll_speed == -1000000; }},
+      {"out of energy in a race: nothing", 0, 4, GAME_MODE_NET_RACE,
+       [](const sTank &n, const sTank &) { return n.wasted == 0; }},
+      {"out of energy in a battle: wasted", 0, 4, GAME_MODE_NET_BATTLE,
+       [](const sTank &n, const sTank &) { return n.wasted == 1; }},
+      {"the owner won", 0, 8, GAME_MODE_NET_BATTLE,
+       [id](const sTank &, const sTank &) { return net_battle_winner == id; }},
+  };
+  uint8_t seq = 2;
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.what);
+    game_mode = st.mode;
+    std::vector<uint8_t> m = state(seq++, x, z, 0, 0);
+    net_put32(m.data() + 4 + 25, (net_get32(m.data() + 4 + 25) & 0x003FFFFFu) | st.word25);
+    net_put32(m.data() + 4 + 29, st.word29);
+    const sTank before = *t;
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+    EXPECT_TRUE(st.shows(*t, before));
+  }
+  game_mode = GAME_MODE_SINGLE_RACE;
+  net_battle_winner = 0;
+}
+
+// A tank whose owner falls silent stands still after 2000 ms; a client removes it with its player
+// after 10000 ms, the host keeps it (its own time-outs drop the player).
+TEST_F(NetProxies, ASilentOwnersTankFreezesAndOnAClientGoes) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const struct {
+    int host;
+    bool removed;
+  } cases[] = {{0, true}, {1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.host ? "host" : "client");
+    net_is_host = c.host;
+    std::vector<uint8_t> m = state(1, own->phys_pos.x + 40960, own->phys_pos.z, 0, 50000);
+    net_peer_receive(net_player_index(other), m.data(), static_cast<int>(m.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    const sTank *t = tank_data(id);
+    game_frame_ms = 100;
+    int32_t z_at[3] = {};  // at 1900, 2000 and 5000 ms
+    for (int ms = 100; ms <= 10100; ms += 100) {
+      clock_total_ms += 100;
+      msg_send(id, MSG_UPDATE);
+      if (ms == 1900) z_at[0] = t->phys_pos.z;
+      if (ms == 2000) z_at[1] = t->phys_pos.z;
+      if (ms == 5000) z_at[2] = t->phys_pos.z;
+    }
+    EXPECT_EQ(z_at[1] - z_at[0], (50000 * 100) >> 14) << "moving until 2000 ms";
+    EXPECT_EQ(z_at[2], z_at[1]) << "frozen after 2000 ms";
+    world_flush_pending();
+    EXPECT_EQ(net_find_tank(other) == 0, c.removed);
+    EXPECT_EQ(net_tank_count, c.removed ? 0 : 1);
+    game_frame_ms = 20;
+    while (net_tank_count) net_remove_player(0);
+    world_flush_pending();
+  }
+  net_is_host = 1;
+}
+
+// A correction runs the error off at its rate and stops exactly on the received position, in the
+// frame that would overshoot it.
+TEST_F(NetProxies, ACorrectionStopsOnTheReceivedPosition) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  const int index = net_player_index(other);
+  std::vector<uint8_t> s1 = state(1, x, z, 0, 0);
+  net_peer_receive(index, s1.data(), static_cast<int>(s1.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  const sTank *t = tank_data(id);
+  std::vector<uint8_t> s2 = state(2, x + 4096, z, 0, 0);
+  net_peer_receive(index, s2.data(), static_cast<int>(s2.size()));
+  // 32768 x 16384 per ms: 40 position units a 20 ms frame, 4096 after 102.4 frames.
+  for (int f = 0; f < 102; f++) msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, x + 102 * 40);
+  EXPECT_EQ(t->kv.velocity.x, 32768);
+  msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, x + 4096);
+  EXPECT_EQ(t->kv.velocity.x, 0);
+  msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, x + 4096);
+}
+
 TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   std::vector<uint8_t> s = state(20, 0, 0, 0, 0);
   const sShellNetRecord r1 = {4, SHELL_NORMAL, 1000, 2000, 3000, 256, 0, 0, 0};
@@ -164,6 +650,51 @@ TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   EXPECT_EQ(list_count(net_remote_shells), 0);
 }
 
+// A newer record of a known shell moves it; its hit bit sets the shell off here once, and a hit
+// record for a shell already gone off changes only its position and velocity.
+TEST_F(NetProxies, AShellsHitBitSetsItOffOnce) {
+  const int index = net_player_index(other);
+  const sShellNetRecord flying = {6, SHELL_NORMAL, 5000, 600, 7000, 512, 0, -512, 0};
+  auto send = [&](uint8_t seq, const sShellNetRecord &r) {
+    std::vector<uint8_t> m = state(seq, 0, 0, 0, 0);
+    m[37] = 1;
+    m.resize(NET_TANK_STATE_MSG + 25);
+    net_write_shell_record(m.data() + 38, &r);
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  };
+  send(30, flying);
+  const uint32_t id = net_hash_lookup(other, 6);
+  ASSERT_NE(id, 0u);
+  const sShellData *sh = shell_data(id);
+  struct Step {
+    const char *what;
+    sShellNetRecord r;
+    bool done;       // gone off afterwards
+    int explosions;  // new explosions
+  };
+  const Step steps[] = {
+      {"flying on", {6, SHELL_NORMAL, 6000, 600, 8000, 512, 0, -512, 0}, false, 0},
+      {"hit", {6, SHELL_NORMAL, 6500, 650, 8500, 0, 0, 0, 1}, true, 1},
+      {"hit again: position and velocity only", {6, SHELL_NORMAL, 6600, 660, 8600, 7, 8, 9, 1}, true, 0},
+  };
+  uint8_t seq = 31;
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.what);
+    const int32_t flags_before = sh->flags;
+    const int explosions_before = explode_count;
+    send(seq++, st.r);
+    EXPECT_EQ(explode_count - explosions_before, st.explosions);
+    ASSERT_EQ(net_hash_lookup(other, 6), id);
+    EXPECT_EQ(std::vector<int32_t>({sh->kv.world.base.x, sh->kv.world.base.y, sh->kv.world.base.z,
+                                    sh->kv.velocity.x, sh->kv.velocity.y, sh->kv.velocity.z}),
+              std::vector<int32_t>({st.r.x, st.r.y, st.r.z, st.r.vx, st.r.vy, st.r.vz}));
+    EXPECT_EQ((sh->flags & SHELL_DONE) != 0, st.done);
+    if (flags_before & SHELL_DONE) {
+      EXPECT_EQ(sh->flags, flags_before);
+    }
+  }
+}
+
 TEST_F(NetProxies, MinesComeAndGoByTheHostsWord) {
   net_in_session = 1;
   net_is_host = 0;  // the host's own player leaves mines to the client side's rules too
@@ -195,6 +726,427 @@ TEST_F(NetProxies, MinesComeAndGoByTheHostsWord) {
   net_client_receive(-1, d, 9);
   EXPECT_EQ(net_hash_lookup(other, 9), 0u);
   world_flush_pending();
+}
+
+// An own mine in a session: announced at once and every 500 ms until the host's copy comes back;
+// kept while the host lists it, gone quietly 10000 ms after its last listing; one that goes off here
+// is reported at once and every 500 ms until the host's word comes back.
+TEST_F(NetProxies, AnOwnMineIsReportedEveryHalfSecondUntilTheHostAnswers) {
+  net_in_session = 1;
+  net_is_host = 0;
+  game_frame_ms = 100;
+  const uint32_t own = player_tanks[0];
+  fake.sent.clear();
+  drop_mine(own, 0, 0);
+  std::vector<FakeMessage> created = fake.sent_of(NETMSG_MINE_CREATED);
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].to, NET_ID_SERVER);
+  sNetMineRecord rec;
+  net_read_mine(created[0].bytes.data(), &rec);
+  EXPECT_EQ(rec.owner, net_own_id);
+  const uint32_t mine = net_hash_lookup(net_own_id, rec.netobj_id);
+  ASSERT_NE(mine, 0u);
+  auto frames = [&](int n, uint32_t type) {
+    fake.sent.clear();
+    for (int i = 0; i < n; i++) msg_send(mine, MSG_UPDATE);
+    return fake.sent_of(type).size();
+  };
+  // 2000 ms unanswered: four more announcements.
+  EXPECT_EQ(frames(20, NETMSG_MINE_CREATED), 4u);
+  // The host's copy comes back: confirmed, no more announcements.
+  net_client_receive(-1, created[0].bytes.data(), NET_MINE_RECORD_SIZE);
+  uint32_t o = 0, state = 9;
+  uint8_t n = 0;
+  ASSERT_EQ(mine_net_info(mine, &o, &n, &state), 1);
+  EXPECT_EQ(state, static_cast<uint32_t>(MINE_NET_CONFIRMED));
+  EXPECT_EQ(frames(20, NETMSG_MINE_CREATED), 0u);
+  // Listed by the host now and then, it stays past 10000 ms.
+  const std::vector<uint8_t> listed =
+      Bytes().u32(NETMSG_MINES_LIST).u8(1).u32(net_own_id).u8(1).u8(rec.netobj_id).v;
+  for (int i = 0; i < 15; i++) {
+    net_client_receive(-1, listed.data(), static_cast<int>(listed.size()));
+    frames(10, NETMSG_MINE_DESTROYED);
+  }
+  ASSERT_EQ(mine_net_info(mine, &o, &n, &state), 1);
+  // It goes off here: reported at once and every 500 ms until the host's rebroadcast arrives.
+  fake.sent.clear();
+  mine_net_destroy(mine);
+  EXPECT_EQ(fake.sent_of(NETMSG_MINE_DESTROYED).size(), 1u);
+  EXPECT_EQ(frames(10, NETMSG_MINE_DESTROYED), 2u);
+  uint8_t d[9];
+  net_write_mine_ref(d, NETMSG_MINE_DESTROYED, net_own_id, rec.netobj_id);
+  net_client_receive(-1, d, 9);
+  world_flush_pending();
+  EXPECT_EQ(net_hash_lookup(net_own_id, rec.netobj_id), 0u);
+  EXPECT_FALSE(mine_net_info(mine, &o, &n, &state));
+}
+
+TEST_F(NetProxies, AConfirmedMineNoLongerListedGoesQuietlyAfterTenSeconds) {
+  net_in_session = 1;
+  net_is_host = 0;
+  game_frame_ms = 100;
+  drop_mine(player_tanks[0], 0, 1);
+  const std::vector<FakeMessage> created = fake.sent_of(NETMSG_MINE_CREATED);
+  ASSERT_FALSE(created.empty());
+  sNetMineRecord rec;
+  net_read_mine(created.back().bytes.data(), &rec);
+  const uint32_t mine = net_hash_lookup(net_own_id, rec.netobj_id);
+  ASSERT_NE(mine, 0u);
+  net_client_receive(-1, created.back().bytes.data(), NET_MINE_RECORD_SIZE);
+  fake.sent.clear();
+  uint32_t o = 0, state = 0;
+  uint8_t n = 0;
+  for (int i = 0; i < 99; i++) msg_send(mine, MSG_UPDATE);
+  EXPECT_EQ(mine_net_info(mine, &o, &n, &state), 1) << "9900 ms";
+  msg_send(mine, MSG_UPDATE);
+  world_flush_pending();
+  EXPECT_FALSE(mine_net_info(mine, &o, &n, &state)) << "10000 ms";
+  EXPECT_EQ(net_hash_lookup(net_own_id, rec.netobj_id), 0u);
+  // Quietly: nothing was sent.
+  EXPECT_TRUE(fake.sent.empty());
+}
+
+// ---- NetPower ------------------------------------------------------------------------------------
+// This machine as a client of a network race: the host's power-ups arrive in its object list and
+// are shown and hidden by the live bits of its world states. The course loaded as a single race of
+// the first class, so the crates of electro mines, shells and warpers have no shape here.
+class NetPowers : public NetProxies {
+ protected:
+  void SetUp() override {
+    NetProxies::SetUp();
+    game_mode = GAME_MODE_NET_RACE;
+    net_in_session = 1;
+    net_is_host = 0;
+    net_object_list_received = 0;
+    std::memset(net_powerups, 0, sizeof net_powerups);
+    sTank *own = tank_data(player_tanks[0]);
+    own->weapon = 0;
+    own->ammo = 0;
+  }
+  void TearDown() override {
+    for (uint32_t &id : net_powerups)
+      if (id) msg_send(id, MSG_KILL);
+    world_flush_pending();
+    for (uint32_t id : net_powerups) EXPECT_EQ(id, 0u);
+    net_in_session = 0;
+    NetProxies::TearDown();
+  }
+  // An entry 30 units beside the own tank.
+  sNetPowerupEntry entry(uint8_t index, uint8_t kind, int32_t dx = 30720) const {
+    const sTank *own = tank_data(player_tanks[0]);
+    return {own->phys_pos.x + dx, own->phys_pos.y + 20480, own->phys_pos.z, index, kind};
+  }
+  void object_list(const std::vector<sNetPowerupEntry> &entries) {
+    std::vector<uint8_t> b(12 + NET_POWERUP_ENTRY_SIZE * entries.size() + 16);
+    const int n =
+        net_write_object_list(b.data(), entries.data(), static_cast<int>(entries.size()), nullptr, 0);
+    ASSERT_TRUE(net_msg_check(b.data(), n));
+    net_client_receive(-1, b.data(), n);
+  }
+  void world_state(uint32_t low, uint32_t high = 0) {
+    uint8_t b[13];
+    const int n = net_write_world_state(b, low, high);
+    ASSERT_TRUE(net_msg_check(b, n));
+    net_client_receive(-1, b, n);
+  }
+  static bool shown(uint32_t id) {
+    const sPowerupData *d = powerup_data(id);
+    return d && (d->flags & POWERUP_FALLING) && special_draw_list && list_contains(id, special_draw_list) &&
+           d->obstacle.grid_cell != -1;
+  }
+  static bool hidden(uint32_t id) {
+    const sPowerupData *d = powerup_data(id);
+    return d && !(d->flags & POWERUP_FALLING) && d->obstacle.grid_cell == -1;
+  }
+  size_t reports(uint8_t index) const {
+    size_t n = 0;
+    for (const FakeMessage &m : fake.sent_of(NETMSG_POWERUP_TAKEN)) {
+      EXPECT_EQ(m.to, NET_ID_SERVER);
+      EXPECT_EQ(m.from, net_own_id);
+      if (m.bytes.size() == 5 && m.bytes[4] == index) n++;
+    }
+    return n;
+  }
+  // One frame: every power-up's update, then the host's world state.
+  void frame(uint32_t low) {
+    for (uint32_t id : net_powerups)
+      if (id) msg_send(id, MSG_UPDATE);
+    world_state(low);
+  }
+};
+
+TEST_F(NetPowers, TheObjectListMakesAProxyOfEachGoodEntry) {
+  struct Case {
+    const char *what;
+    uint8_t index, kind;
+    bool made;  // a NetPower of that kind holds the index afterwards
+  };
+  const Case cases[] = {
+      {"mines", 0, POWERUP_MINE, true},
+      {"shield at the last index", 63, POWERUP_SHIELD, true},
+      {"homing missiles", 5, POWERUP_HOMER, true},
+      {"the index of the mines again", 0, POWERUP_TURBO, false},
+      {"electro mines: no crate in the first class", 6, POWERUP_EMINE, false},
+      {"shells: no crate in a race", 7, POWERUP_SHELL, false},
+      {"warper: gold only", 8, POWERUP_WARP, false},
+  };
+  std::vector<sNetPowerupEntry> entries;
+  for (const Case &c : cases) entries.push_back(entry(c.index, c.kind));
+  object_list(entries);
+  EXPECT_EQ(net_object_list_received, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t id = net_powerups[c.index];
+    if (!c.made) {
+      if (id) {
+        EXPECT_NE(powerup_data(id)->kind, c.kind);
+      }
+      continue;
+    }
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(object_class(id), class_find("NetPower"));
+    const sPowerupData *d = powerup_data(id);
+    EXPECT_EQ(d->kind, c.kind);
+    EXPECT_EQ(d->remote, 1);
+    EXPECT_EQ(d->obstacle.net_index, c.index);
+    // It waits hidden at the host's spot, outside the lap groups.
+    const sNetPowerupEntry e = entry(c.index, c.kind);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.x, e.x);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.y, e.y);
+    EXPECT_EQ(d->obstacle.gen.kv.world.base.z, e.z);
+    EXPECT_TRUE(hidden(id));
+    EXPECT_FALSE(special_draw_list && list_contains(id, special_draw_list));
+    EXPECT_FALSE(lap_list && list_contains(id, lap_list));
+    EXPECT_GT(d->obstacle.gen.kv.box_max.x, d->obstacle.gen.kv.box_min.x);
+  }
+  int made = 0;
+  for (uint32_t id : net_powerups) made += id != 0;
+  EXPECT_EQ(made, 3);
+  // A second object list changes nothing; nor does a direct entry beyond the table or of no kind.
+  object_list({entry(9, POWERUP_CONC)});
+  EXPECT_EQ(net_powerups[9], 0u);
+  net_object_list_received = 0;
+  const sNetPowerupEntry beyond = entry(200, POWERUP_MINE), no_kind = entry(10, 0), eleven = entry(11, 11);
+  new_netpower(&beyond);
+  new_netpower(&no_kind);
+  new_netpower(&eleven);
+  EXPECT_EQ(net_powerups[10], 0u);
+  EXPECT_EQ(net_powerups[11], 0u);
+  made = 0;
+  for (uint32_t id : net_powerups) made += id != 0;
+  EXPECT_EQ(made, 3);
+  // Every proxy takes part in the race's updates, whatever lap group the crate set-up saw.
+  const int group_was = powerup_lap_group;
+  powerup_lap_group = 2;
+  const sNetPowerupEntry late = entry(12, POWERUP_CONC);
+  new_netpower(&late);
+  powerup_lap_group = group_was;
+  world_flush_pending();
+  for (uint32_t id : net_powerups)
+    if (id) {
+      EXPECT_TRUE(list_contains(id, world_active_list)) << id;
+    }
+  ASSERT_NE(net_powerups[12], 0u);
+  // Killing a proxy frees its index.
+  const uint32_t homer = net_powerups[5];
+  msg_send(homer, MSG_KILL);
+  world_flush_pending();
+  EXPECT_EQ(net_powerups[5], 0u);
+}
+
+TEST_F(NetPowers, TheHostsLiveBitsShowAndHideTheProxies) {
+  object_list({entry(1, POWERUP_MINE), entry(33, POWERUP_TURBO, -30720)});
+  const uint32_t low = net_powerups[1], high = net_powerups[33];
+  ASSERT_NE(low, 0u);
+  ASSERT_NE(high, 0u);
+  // Each step: the two words of the world state and what each proxy is afterwards.
+  struct Step {
+    const char *what;
+    uint32_t low_word, high_word;
+    bool low_shown, high_shown;
+  };
+  const Step steps[] = {
+      {"nothing live", 0, 0, false, false},
+      {"bit 1 of the low word", 1u << 1, 0, true, false},
+      {"bit 1 of the high word is index 33", 1u << 1, 1u << 1, true, true},
+      {"live again: nothing changes", 1u << 1, 1u << 1, true, true},
+      {"other bits name no proxy", ~0u, ~0u, true, true},
+      {"index 1 taken by another player", 0, 1u << 1, false, true},
+      {"hidden stays hidden", 0, 1u << 1, false, true},
+      {"both gone", 0, 0, false, false},
+      {"index 1 back", 1u << 1, 0, true, false},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    world_state(s.low_word, s.high_word);
+    EXPECT_EQ(shown(low), s.low_shown);
+    EXPECT_EQ(hidden(low), !s.low_shown);
+    EXPECT_EQ(shown(high), s.high_shown);
+    EXPECT_EQ(hidden(high), !s.high_shown);
+  }
+  // A proxy shown again drops from the host's spot under its parachute, as the host's crate does.
+  const sPowerupData *d = powerup_data(low);
+  EXPECT_EQ(d->obstacle.gen.kv.world.base.y, entry(1, POWERUP_MINE).y);
+  EXPECT_EQ(d->flags, POWERUP_FALLING);
+  msg_send(low, MSG_UPDATE);
+  EXPECT_LT(d->obstacle.gen.kv.world.base.y, entry(1, POWERUP_MINE).y);
+  // Live bits never make this machine report anything.
+  EXPECT_EQ(reports(1), 0u);
+  EXPECT_EQ(reports(33), 0u);
+}
+
+TEST_F(NetPowers, ALocalPickUpIsReportedUntilTheHostHearsIt) {
+  object_list({entry(4, POWERUP_HOMER)});
+  const uint32_t id = net_powerups[4];
+  ASSERT_NE(id, 0u);
+  world_state(1u << 4);
+  ASSERT_TRUE(shown(id));
+  game_frame_ms = 100;
+  const uint32_t own = player_tanks[0];
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(own));
+  EXPECT_EQ(tank_data(own)->weapon, POWERUP_HOMER);
+  EXPECT_TRUE(hidden(id));
+  EXPECT_EQ(reports(4), 1u);
+  // A second touch of the crate already taken is not reported again.
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(own));
+  EXPECT_EQ(reports(4), 1u);
+  // The host still says live: the crate stays hidden 5000 ms and the pick-up is reported again
+  // once more than 1000 ms have passed since the last report.
+  struct Mark {
+    int ms;          // frame time since the pick-up
+    size_t reports;  // reports sent by then
+    bool shown;
+  };
+  const Mark marks[] = {{1000, 1, false}, {1100, 2, false}, {2100, 2, false}, {2200, 3, false},
+                        {4400, 5, false}, {4900, 5, false}, {5000, 5, true},  {6000, 5, true}};
+  int ms = 0;
+  for (const Mark &m : marks) {
+    while (ms < m.ms) {
+      ms += 100;
+      frame(1u << 4);
+    }
+    SCOPED_TRACE(m.ms);
+    EXPECT_EQ(reports(4), m.reports);
+    EXPECT_EQ(shown(id), m.shown);
+  }
+}
+
+TEST_F(NetPowers, AnAnsweredPickUpIsNotReportedAgain) {
+  object_list({entry(2, POWERUP_SHIELD)});
+  const uint32_t id = net_powerups[2];
+  ASSERT_NE(id, 0u);
+  world_state(1u << 2);
+  game_frame_ms = 100;
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(player_tanks[0]));
+  ASSERT_EQ(reports(2), 1u);
+  // The host has taken its crate off the track: no more reports, and the proxy stays hidden
+  // until the host's crate is back.
+  for (int i = 0; i < 60; i++) frame(0);
+  EXPECT_EQ(reports(2), 1u);
+  EXPECT_TRUE(hidden(id));
+  frame(1u << 2);
+  EXPECT_TRUE(shown(id));
+  EXPECT_EQ(reports(2), 1u);
+  // Taken again; the host answers at once and puts a new crate out 2000 ms later, as a crowded
+  // battle does: the new crate shows and is not reported as taken.
+  msg_send1(id, MSG_HIT, static_cast<intptr_t>(player_tanks[0]));
+  ASSERT_EQ(reports(2), 2u);
+  frame(0);
+  for (int i = 0; i < 19; i++) frame(0);
+  frame(1u << 2);
+  EXPECT_TRUE(shown(id));
+  for (int i = 0; i < 30; i++) frame(1u << 2);
+  EXPECT_EQ(reports(2), 2u);
+}
+
+// The host's world state, as the host builds it from its crates on the track, shows and hides a
+// client's proxies: one process plays the host first, then the client.
+TEST_F(NetPowers, TheHostsWorldStateReachesTheClientsProxies) {
+  net_is_host = 1;
+  std::vector<uint32_t> crates;
+  if (lap_list)
+    for (sListNode *n = lap_list->next; n != lap_list && crates.size() < 2; n = n->next)
+      if (object_class(static_cast<uint32_t>(n->data)) == powerup_class)
+        crates.push_back(static_cast<uint32_t>(n->data));
+  ASSERT_EQ(crates.size(), 2u) << "the sample course has crates";
+  if (!net_powerup_list) net_powerup_list = list_new();
+  const uint8_t indexes[2] = {0, 33};
+  int32_t saved_flags[2];
+  uint8_t saved_index[2];
+  for (int i = 0; i < 2; i++) {
+    sPowerupData *d = powerup_data(crates[static_cast<size_t>(i)]);
+    saved_flags[i] = d->flags;
+    saved_index[i] = d->obstacle.net_index;
+    d->obstacle.net_index = indexes[i];
+    list_insert_before(crates[static_cast<size_t>(i)], net_powerup_list);
+  }
+  // Each row: which host crates are on the track, and the world state that says so.
+  struct Row {
+    bool live[2];
+    std::vector<uint8_t> want;
+  };
+  const Row rows[] = {
+      {{true, false}, Bytes().u32(6).u32(1).u32(0).u8(0).v},
+      {{true, true}, Bytes().u32(6).u32(1).u32(2).u8(0).v},
+      {{false, true}, Bytes().u32(6).u32(0).u32(2).u8(0).v},
+  };
+  std::vector<std::vector<uint8_t>> sent;
+  for (const Row &r : rows) {
+    for (int i = 0; i < 2; i++)
+      powerup_data(crates[static_cast<size_t>(i)])->flags = r.live[i] ? POWERUP_FALLING : 0;
+    fake.sent.clear();
+    net_send_all_states();
+    const std::vector<FakeMessage> m = fake.sent_of(NETMSG_WORLD_STATE);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].from, NET_ID_SERVER);
+    EXPECT_EQ(m[0].to, PLAT_ID_ALL);
+    EXPECT_EQ(m[0].bytes, r.want);
+    sent.push_back(m[0].bytes);
+  }
+  for (int i = 0; i < 2; i++) {
+    sPowerupData *d = powerup_data(crates[static_cast<size_t>(i)]);
+    d->flags = saved_flags[i];
+    d->obstacle.net_index = saved_index[i];
+    list_remove(crates[static_cast<size_t>(i)], net_powerup_list);
+  }
+
+  // The client: its proxies of the two crates follow those messages through its receive dispatch.
+  net_is_host = 0;
+  object_list({entry(0, POWERUP_MINE), entry(33, POWERUP_HOMER, -30720)});
+  net_install_handlers();
+  for (size_t k = 0; k < std::size(rows); k++) {
+    SCOPED_TRACE(k);
+    fake.queue(NET_ID_SERVER, net_own_id, sent[k]);
+    net_receive();
+    EXPECT_EQ(shown(net_powerups[0]), rows[k].live[0]);
+    EXPECT_EQ(shown(net_powerups[33]), rows[k].live[1]);
+  }
+  net_clear_handlers();
+}
+
+TEST_F(NetPowers, TheHostTakesItsCrateOffTheTrackWhenAPlayerReportsIt) {
+  // The host's side: a crate of the course, on the track, under index 7.
+  net_is_host = 1;
+  uint32_t crate = 0;
+  if (lap_list)
+    for (sListNode *n = lap_list->next; n != lap_list && !crate; n = n->next)
+      if (object_class(static_cast<uint32_t>(n->data)) == powerup_class)
+        crate = static_cast<uint32_t>(n->data);
+  ASSERT_NE(crate, 0u) << "the sample course has crates";
+  sPowerupData *d = powerup_data(crate);
+  const int32_t saved_flags = d->flags;
+  const uint32_t saved_entry = net_powerups[7];
+  d->flags = POWERUP_FALLING;
+  net_powerups[7] = crate;
+  const uint8_t wrong[5] = {NETMSG_POWERUP_TAKEN, 0, 0, 0, 6};
+  net_server_receive(net_player_index(other), wrong, 5);
+  EXPECT_EQ(d->flags, POWERUP_FALLING);
+  const uint8_t right[5] = {NETMSG_POWERUP_TAKEN, 0, 0, 0, 7};
+  net_server_receive(net_player_index(other), right, 5);
+  EXPECT_FALSE(d->flags & POWERUP_FALLING);
+  EXPECT_TRUE(d->flags & POWERUP_SETTLED);
+  net_powerups[7] = saved_entry;
+  d->flags = saved_flags;
 }
 
 }  // namespace
