@@ -13,6 +13,14 @@ TEST_F(FeTest, ActionCodes) {
     uint32_t action;
     std::function<void()> check;
   };
+  // The codes without an effect leave the screen, the mode and the program as they were.
+  const auto nothing = [] {
+    EXPECT_EQ(fe_state, FE_STATE_MENU);
+    EXPECT_EQ(fe_screen, 2);
+    EXPECT_EQ(game_mode, GAME_MODE_SINGLE_RACE);
+    EXPECT_EQ(quit_flag, 0);
+    EXPECT_EQ(fe_pending_action, 0u);
+  };
   auto message = [](int text, uint32_t pending, int frames) {
     return [=] {
       EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION);
@@ -68,6 +76,17 @@ TEST_F(FeTest, ActionCodes) {
       {5, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
       {21, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
       {26, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
+      {8,
+       [] {
+         EXPECT_EQ(game_mode, GAME_MODE_SPLIT_BATTLE);
+         EXPECT_EQ(fe_gold_credits, 0u);
+         EXPECT_EQ(frame_hook, fe_tick);
+         EXPECT_EQ(fe_state, FE_STATE_MENU);
+       }},
+      {6, nothing},
+      {10, nothing},
+      {23, nothing},
+      {24, nothing},
   };
   for (const Case &c : cases) {
     reset_race_state();
@@ -76,6 +95,7 @@ TEST_F(FeTest, ActionCodes) {
     fe_gold_credits = 0;
     net_dedicated = 0;
     fe_session_choice = -1;
+    fe_pending_action = 0;
     fe_do_action(c.action);
     SCOPED_TRACE(c.action);
     c.check();
