@@ -537,3 +537,41 @@ TEST_F(FeTest, CalibrationScreenNeedsItsJoystick) {
   }
   controls_config.joystick_ready[0] = controls_config.joystick_ready[1] = 0;
 }
+
+// The host's wait after a network start: the race starts once every player has acknowledged its
+// start position, or when the wait reaches 8000 ms.
+TEST_F(FeTest, NetworkStartWaitsForTheAcknowledgements) {
+  struct Case {
+    const char *name;
+    int acked0, acked1;
+    int waited_ms;
+    int ticks_to_start;  // passes of 20 ms until race_start_pending
+  };
+  const Case cases[] = {
+      {"both acknowledged", 1, 1, 0, 1},
+      {"one missing, fresh wait", 1, 0, 0, 400},
+      {"one missing, 7960 ms waited", 0, 1, 7960, 2},
+      {"one missing, 7980 ms waited", 1, 0, 7980, 1},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_player_count = 2;
+    net_start_acked[0] = c.acked0;
+    net_start_acked[1] = c.acked1;
+    // No resend falls due within the test (resends are the network's own concern).
+    net_start_resend_ms[0] = net_start_resend_ms[1] = -1000000;
+    net_start_wait_ms = c.waited_ms;
+    fe_state = FE_STATE_NET_START;
+    int ticks = 0;
+    while (!race_start_pending && ticks < 1000) {
+      pass();
+      ticks++;
+    }
+    EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
+    EXPECT_EQ(fe_state, FE_STATE_NET_START) << c.name;
+  }
+  net_player_count = 0;
+  net_start_acked[0] = net_start_acked[1] = 0;
+  net_start_resend_ms[0] = net_start_resend_ms[1] = 0;
+  net_start_wait_ms = 0;
+}
