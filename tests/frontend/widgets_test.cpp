@@ -1,6 +1,5 @@
 // Widgets and their settings, text entry, the initials entry and the yes/no box.
 #include "core/feedback.h"
-#include "core/feedback.h"
 #include "core/sound.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
@@ -363,4 +362,58 @@ TEST_F(FeTest, BindingWaits) {
   EXPECT_EQ(fe_state, FE_STATE_MENU);
   EXPECT_EQ(controls_buttons[12], 0);
   key(enter, 0);
+}
+
+// A settings file loaded while the menus run (its reload flag set) reaches the current screen's
+// widgets and the live device modes on the next menu frame; without the flag the widgets keep
+// what they show.
+TEST_F(FeTest, LoadedSettingsReachTheWidgetsOnTheNextMenuFrame) {
+  struct Case {
+    uint32_t type, source;
+    int32_t *setting;  // null: the effects volume
+    int32_t loaded;
+  };
+  const Case cases[] = {
+      {4, 6, &option_words[0], 1},   {4, 26, &tank_bob_option, 1}, {4, 23, &controls_config.throttle_axis, 1},
+      {9, 17, &netpref_baudrate, 3}, {1, 4, nullptr, 150},
+  };
+  sample_gui g = small_gui(1);
+  for (const Case &c : cases) {
+    sample_gui_widget &w = add_widget(g, c.type);
+    w.source = c.source, w.width = 100, w.min = 0, w.max = 200;
+  }
+  add_item(g, 0, 0);
+  load_gui(g);
+  sGuiWidget *widgets = gui_screens[0].widgets;
+  const uint16_t effects = sound_volumes()->effects;
+  auto load = [&](int which) {
+    for (const Case &c : cases) {
+      const int32_t v = which ? c.loaded : 0;
+      if (c.setting)
+        *c.setting = v;
+      else
+        sound_volumes()->effects = uint16_t(v);
+    }
+  };
+  load(0);
+  fe_sync_widgets(&gui_screens[0]);
+  load(1);
+  fe_tick();  // no reload flag: nothing changes
+  for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(widgets[i].value, 0) << cases[i].source;
+  controls_device_mode[0] = 1, controls_device_mode[1] = 2;
+  controls_device_blocked[0] = 0, controls_device_blocked[1] = 1;
+  controls_device_mode_live[0] = controls_device_mode_live[1] = 7;
+  controls_config.settings_loaded = 1;
+  fe_tick();
+  EXPECT_EQ(controls_config.settings_loaded, 0);
+  for (size_t i = 0; i < std::size(cases); i++)
+    EXPECT_EQ(widgets[i].value, cases[i].loaded) << cases[i].source;
+  EXPECT_EQ(widgets[4].position, 75);  // 150 of 0-200 on a 100-wide slider
+  EXPECT_EQ(controls_device_mode_live[0], 1);
+  EXPECT_EQ(controls_device_mode_live[1], 0);  // a blocked device stays off
+  load(0);
+  controls_device_mode[0] = controls_device_mode[1] = 0;
+  controls_device_blocked[1] = 0;
+  controls_device_mode_live[0] = controls_device_mode_live[1] = 0;
+  sound_volumes()->effects = effects;
 }
