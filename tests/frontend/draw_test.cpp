@@ -1,6 +1,8 @@
 // The 2-D layer and the menu frame through the recording driver: colours, clipping, texture
 // coordinates, layer order, the quad pool, text, the flush's blend modes, and a whole main-menu
 // frame by layer.
+#include "core/cd.h"
+#include "game/pause.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
@@ -261,4 +263,47 @@ TEST_F(FeTest, SpritesLoadAgainAfterTheLevelTexturesWereFreed) {
   EXPECT_NE(fe_spr("bubble")->surface, nullptr);
   fe_render();
   EXPECT_EQ(fe_quad_count, before);
+}
+
+// The music screens' caption: the chosen track's name from the caption table, none for tracks
+// past it or with fewer than five tracks; the second music screen shows it only while asked to.
+// The arrows blink: drawn with the blink on, above and below as there are tracks either way.
+TEST_F(FeTest, MusicCaptionAndItsArrows) {
+  struct Case {
+    uint32_t kind;
+    uint32_t choice;
+    int last_track;
+    uint32_t show;  // fe_show_track_caption
+    bool blink;
+    bool caption;
+    int arrows;
+  };
+  const Case cases[] = {
+      {8, 2, 25, 0, false, true, 0},   {8, 11, 25, 0, false, true, 0}, {8, 12, 25, 0, false, false, 0},
+      {8, 24, 25, 0, false, false, 0}, {8, 3, 4, 0, true, false, 0},   {9, 3, 25, 0, true, false, 0},
+      {9, 3, 25, 1, false, true, 0},   {8, 2, 25, 0, true, true, 1},   {8, 5, 25, 0, true, true, 2},
+      {8, 25, 25, 0, true, false, 1},
+  };
+  for (const Case &c : cases) {
+    sGuiScreen s{};
+    s.kind = c.kind;
+    fe_music_choice = c.choice;
+    cd_last_track = c.last_track;
+    fe_show_track_caption = c.show;
+    fe_anim_clock = c.blink ? 0 : 512;
+    int glyphs = 0;
+    if (c.caption) {
+      fe_reset_quads();
+      fe_draw_text_centred(music_track_captions[c.choice], 320, 200, 128, 128, 128);
+      glyphs = fe_quad_count;
+      ASSERT_GT(glyphs, 0) << c.choice;
+    }
+    fe_reset_quads();
+    fe_draw_music_caption(&s, 320, 200);
+    EXPECT_EQ(fe_quad_count, glyphs + c.arrows)
+        << "kind " << c.kind << " track " << c.choice << " of " << c.last_track << " blink " << c.blink;
+  }
+  cd_last_track = 0;
+  fe_show_track_caption = 0;
+  fe_music_choice = 2;
 }
