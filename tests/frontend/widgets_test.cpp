@@ -417,3 +417,76 @@ TEST_F(FeTest, LoadedSettingsReachTheWidgetsOnTheNextMenuFrame) {
   controls_device_mode_live[0] = controls_device_mode_live[1] = 0;
   sound_volumes()->effects = effects;
 }
+
+// Each text field by its source: its buffer, what it accepts (the name set or the text set), how
+// much it holds, and what Enter does.
+TEST_F(FeTest, TextFieldsBySource) {
+  const std::string candidates = " 09azAZ-=',./!\"_+:?#@%&*()[]~;<>\\|`\xE9\xB5";
+  const std::string name_set = " 09azAZ";
+  const std::string text_set = " 09azAZ-=',./!\"_+:?";
+  struct Case {
+    const char *name;
+    uint32_t source, provider;
+    char *buffer;
+    size_t capacity;
+    const std::string *accepted;
+    uint32_t state_after_enter;
+  };
+  const Case cases[] = {
+      {"host address", 11, NET_PROVIDER_TCPIP, netpref_host_address, 128, &text_set, FE_STATE_MESSAGE_ACTION},
+      {"phone number", 11, NET_PROVIDER_MODEM, netpref_phone_number, 128, &text_set, FE_STATE_MESSAGE_ACTION},
+      {"player name", 13, NET_PROVIDER_TCPIP, netpref_player_name, 16, &name_set, FE_STATE_MENU},
+      {"session name", 14, NET_PROVIDER_TCPIP, netpref_session_name, 16, &text_set, FE_STATE_MENU},
+      {"chat line", 15, NET_PROVIDER_TCPIP, fe_chat_line, 32, &text_set, FE_STATE_MENU},
+  };
+  std::string saved[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); i++) saved[i] = cases[i].buffer;
+  // Typed a few characters a frame (the typed-character ring holds 16).
+  auto type_slowly = [](const std::string &text) {
+    for (size_t i = 0; i < text.size(); i += 8) {
+      type(text.substr(i, 8).c_str());
+      fe_tick();
+    }
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sample_gui g = small_gui(1);
+    sample_gui_widget &w = add_widget(g, 8);
+    w.source = c.source, w.width = 100;
+    add_item(g, 0, 0).widget = 0;
+    load_gui(g);
+    reset_race_state();
+    net_connection_count = 1;
+    net_connections[0].provider = c.provider;
+    fe_connection = 0;
+    c.buffer[0] = 0;
+    fe_activate_item(&gui_screens[0], 0);
+    ASSERT_EQ(fe_state, FE_STATE_TEXT_ENTRY);
+    type_slowly(candidates);
+    EXPECT_EQ(std::string(c.buffer), c.accepted->substr(0, c.capacity - 1));
+    // Filled to capacity - 1, then nothing more.
+    type_slowly(std::string(200, 'k'));
+    EXPECT_EQ(std::strlen(c.buffer), c.capacity - 1);
+    netprefs_dirty = 0;
+    type("\r");
+    fe_tick();
+    EXPECT_EQ(fe_widget, -1);
+    EXPECT_EQ(fe_state, c.state_after_enter);
+    if (c.source == 15) {
+      EXPECT_EQ(fe_chat_line[0], 0);  // sent and emptied
+      EXPECT_EQ(netprefs_dirty, 0);
+    } else {
+      EXPECT_EQ(std::strlen(c.buffer), c.capacity - 1);
+      EXPECT_EQ(netprefs_dirty, 1);
+    }
+    if (c.source == 11) {
+      EXPECT_EQ(fe_pending_action, 10u);
+      EXPECT_STREQ(fe_message_line1, gui_text(144));
+    }
+  }
+  net_connection_count = 0;
+  fe_connection = 0;
+  for (size_t i = 0; i < std::size(cases); i++)
+    std::memcpy(cases[i].buffer, saved[i].c_str(), saved[i].size() + 1);
+  netprefs_dirty = 0;
+}
