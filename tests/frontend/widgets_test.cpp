@@ -50,6 +50,9 @@ TEST_F(FeTest, TogglesAndListsWriteTheirSettings) {
     int32_t *setting;
   };
   const Case cases[] = {{6, &option_words[0]},
+                        {7, &option_words[1]},
+                        {8, &option_words[2]},
+                        {9, &option_words[3]},
                         {10, &option_words[4]},
                         {22, &controls_config.use_joystick},
                         {23, &controls_config.throttle_axis},
@@ -488,5 +491,43 @@ TEST_F(FeTest, TextFieldsBySource) {
   fe_connection = 0;
   for (size_t i = 0; i < std::size(cases); i++)
     std::memcpy(cases[i].buffer, saved[i].c_str(), saved[i].size() + 1);
+  netprefs_dirty = 0;
+}
+
+// The list boxes' sources: their entries, and where a choice goes (the serial lists also mark
+// the network settings for saving).
+TEST_F(FeTest, ListSourcesByTable) {
+  struct Case {
+    uint32_t source;
+    int count;
+    const char *first, *last;  // null: the axis names of the menu file
+    int32_t *setting;
+    int dirty;
+  };
+  const Case cases[] = {
+      {16, 4, "COM1", "COM4", &netpref_comport, 1},
+      {17, 7, "19200", "256000", &netpref_baudrate, 1},
+      {18, 3, "1", "2", &netpref_stopbits, 1},
+      {19, 4, "None", "Mark", &netpref_parity, 1},
+      {20, 5, "None", "XON/XOFF", &netpref_flowcontrol, 1},
+      {24, 6, nullptr, nullptr, &controls_config.steering_axis, 0},
+      {25, 6, nullptr, nullptr, &second_axis_selector, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(fe_list_count(c.source), c.count);
+    EXPECT_STREQ(fe_list_item_text(c.source, 0), c.first ? c.first : fe_axis_names[0]);
+    EXPECT_STREQ(fe_list_item_text(c.source, c.count - 1), c.last ? c.last : fe_axis_names[5]);
+    EXPECT_EQ(fe_list_item_text(c.source, c.count), nullptr);
+    EXPECT_EQ(fe_list_item_text(c.source, -1), nullptr);
+    const int32_t before = *c.setting;
+    sGuiWidget l{};
+    l.type = 9, l.source = c.source, l.value = c.count - 1;
+    netprefs_dirty = 0;
+    fe_list_changed(&l);
+    EXPECT_EQ(*c.setting, c.count - 1);
+    EXPECT_EQ(netprefs_dirty, c.dirty);
+    *c.setting = before;
+  }
   netprefs_dirty = 0;
 }
