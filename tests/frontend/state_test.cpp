@@ -575,3 +575,33 @@ TEST_F(FeTest, NetworkStartWaitsForTheAcknowledgements) {
   net_start_resend_ms[0] = net_start_resend_ms[1] = 0;
   net_start_wait_ms = 0;
 }
+
+// A game started by a lobby opens on the lobby: the host's screen for the host, the players'
+// lobby while the host has not fixed the race; the lobby's receive hooks are installed.
+TEST_F(FeTest, LobbyLaunchOpensOnTheLobby) {
+  struct Case {
+    int host;
+    int screen;
+    net_handler_fn to_server;
+  };
+  ASSERT_GT(fe_lobby_host_screen, 0);
+  ASSERT_GT(fe_lobby_screen, 0);
+  const Case cases[] = {{1, fe_lobby_host_screen, fe_lobby_host_receive}, {0, fe_lobby_screen, nullptr}};
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_clear_handlers();
+    net_lobby_launched = 1;
+    net_is_host = c.host;
+    enter_front_end();
+    EXPECT_EQ(fe_state, FE_STATE_MENU) << c.host;
+    EXPECT_EQ(fe_screen, c.screen) << c.host;
+    EXPECT_EQ(fe_view_x, 640 * gui_screens[c.screen].grid_x) << c.host;
+    EXPECT_EQ(fe_view_y, 416 * gui_screens[c.screen].grid_y) << c.host;
+    EXPECT_EQ(net_peer_handler, fe_lobby_peer_receive) << c.host;
+    EXPECT_EQ(net_from_server_handler, fe_lobby_client_receive) << c.host;
+    EXPECT_EQ(net_to_server_handler, c.to_server) << c.host;
+  }
+  net_clear_handlers();
+  net_lobby_launched = 0;
+  net_is_host = 0;
+}
