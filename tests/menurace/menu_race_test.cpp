@@ -5,6 +5,7 @@
 // through the tank and class screens to the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/input.h"
@@ -80,6 +81,9 @@ TEST(MenuRace, SingleRaceDrivenFromTheMenusBackToTheMainMenu) {
   EXPECT_EQ(std::string(progress.race[0][0][0].initials, 3), "END");
   EXPECT_EQ(progress.race[0][0][0].time, me.race_ms);
   EXPECT_EQ(progress.race[0][0][0].tank_number, 2);
+  // The best lap too: the fastest of the three, under the same initials.
+  EXPECT_EQ(progress.lap[0][0][0].time, std::min({me.lap_ms[0], me.lap_ms[1], me.lap_ms[2]}));
+  EXPECT_EQ(std::string(progress.lap[0][0][0].initials, 3), "END");
   menu_press(KEY_VK_RETURN, 2);
   EXPECT_EQ(fe_state, FE_STATE_RESULTS);
   EXPECT_EQ(fe_result_page, 1u);
