@@ -184,3 +184,73 @@ TEST_F(FeTest, ChatLogPrefixInTheSendersColour) {
   EXPECT_TRUE(same(got, want));
   std::memset(fe_chat_log, 0, sizeof fe_chat_log);
 }
+
+namespace {
+void marker(int x, int y) {
+  fe_set_sprite(fe_spr("mini1"));
+  fe_draw_sprite_quad(x, y, 32, 32, 0, 0, 128, 128, 128);
+  fe_reset_blend();
+}
+void badge_at(int tank, int x, int y) {
+  fe_set_sprite(fe_team_badge_small((tank - 1) % 5));
+  fe_draw_sprite_quad(x, y, 24, 24, 0, 0, 128, 128, 128);
+  fe_reset_blend();
+}
+}  // namespace
+
+// The network result pages: the race in finishing order with times; the battle from the last
+// standing up, ranked from 1 when it lasted to the end and from 2 when nobody did; the own row
+// marked; names in their lobby colours.
+TEST_F(FeTest, NetworkResultPages) {
+  net_own_id = 0x11;
+  net_race_result_count = 2;
+  net_race_results[0] = {0x12, "Ann", 3, 1, 75230};
+  net_race_results[1] = {0x11, "Bob", 7, 4, 80000};
+  const auto race = drawn([] { fe_draw_net_race_results(320, 240); });
+  const auto race_want = drawn([] {
+    fe_draw_text("1.", 64, 128, 128, 128, 128);
+    fe_draw_text("Ann", 96, 128, 128, 64, 0);
+    fe_draw_text("01:15.23", 416, 128, 128, 128, 128);
+    badge_at(3, 528, 124);
+    marker(40, 148);
+    fe_draw_text("2.", 64, 152, 128, 128, 128);
+    fe_draw_text("Bob", 96, 152, 0, 128, 0);
+    fe_draw_text("01:20.00", 416, 152, 128, 128, 128);
+    badge_at(7, 528, 148);
+  });
+  EXPECT_TRUE(same(race, race_want));
+
+  struct Case {
+    uint32_t lasted;  // of the last entry
+    int first_rank;
+  };
+  for (const Case c : {Case{1, 1}, Case{0, 2}}) {
+    net_battle_result_count = 3;
+    net_battle_results[0] = {0x13, 0, "Cy", 12, 9};         // out first
+    net_battle_results[1] = {0x11, 0, "Bob", 7, 4};         // out second
+    net_battle_results[2] = {0x12, c.lasted, "Ann", 3, 1};  // the last one
+    const auto battle = drawn([] { fe_draw_net_battle_results(320, 240); });
+    const auto battle_want = drawn([&] {
+      char rank[16];
+      std::snprintf(rank, sizeof rank, "%d.", c.first_rank);
+      fe_draw_text(rank, 128, 128, 128, 128, 128);
+      fe_draw_text("Ann", 160, 128, 128, 64, 0);
+      badge_at(3, 480, 124);
+      marker(104, 148);
+      std::snprintf(rank, sizeof rank, "%d.", c.first_rank + 1);
+      fe_draw_text(rank, 128, 152, 128, 128, 128);
+      fe_draw_text("Bob", 160, 152, 0, 128, 0);
+      badge_at(7, 480, 148);
+      std::snprintf(rank, sizeof rank, "%d.", c.first_rank + 2);
+      fe_draw_text(rank, 128, 176, 128, 128, 128);
+      fe_draw_text("Cy", 160, 176, 128, 0, 128);
+      badge_at(12, 480, 172);
+    });
+    EXPECT_TRUE(same(battle, battle_want)) << c.lasted;
+  }
+  // No entries: nothing.
+  net_race_result_count = net_battle_result_count = 0;
+  EXPECT_TRUE(drawn([] { fe_draw_net_race_results(320, 240); }).empty());
+  EXPECT_TRUE(drawn([] { fe_draw_net_battle_results(320, 240); }).empty());
+  net_own_id = 0;
+}
