@@ -1,0 +1,155 @@
+// Widget drawing through the quad queue: the list box's window of entries and its arrows, the
+// text field's overflow marks, the bars' widths, the toggle's words.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/net/frontend_needs.h"
+#include "tests/frontend/fe_fixture.h"
+
+namespace {
+
+template <typename F>
+std::vector<sFeQuad> drawn(F fn) {
+  fe_reset_quads();
+  fn();
+  return std::vector<sFeQuad>(fe_quad_pool, fe_quad_pool + fe_quad_count);
+}
+
+// True when want is the start of got, quad for quad.
+bool starts_with(const std::vector<sFeQuad> &got, const std::vector<sFeQuad> &want) {
+  if (got.size() < want.size()) return false;
+  for (size_t i = 0; i < want.size(); i++)
+    if (got[i].surface != want[i].surface ||
+        std::memcmp(got[i].vertices, want[i].vertices, sizeof got[i].vertices) != 0)
+      return false;
+  return true;
+}
+
+// Loads one screen holding one widget (and an item to select it) and returns the widget.
+sGuiWidget &one_widget(uint32_t type, uint32_t source, int16_t width, int x, int y) {
+  sample_gui g = small_gui(1);
+  sample_gui_widget &w = add_widget(g, type);
+  w.source = source, w.width = width, w.x = x, w.y = y;
+  if (type >= 1 && type <= 3) w.min = 0, w.max = 100;
+  add_item(g, 0, 0).widget = 0;
+  load_gui(g);
+  return gui_screens[0].widgets[0];
+}
+
+}  // namespace
+
+// The list box shows a window of `width` lines with the chosen entry in the middle (the extra
+// line of an even count below); entries outside the list are skipped; the arrows show what lies
+// beyond the window, dim when not edited, bright and blinking when edited.
+TEST_F(FeTest, ListBoxWindowAndArrows) {
+  // Baud rates: 7 entries. Origin (320, 240), widget at (0, 0): cx 320, top = 238 - 10 (n - 1).
+  struct Case {
+    int lines, value;
+    bool edited, blink;
+    std::vector<int> shown;  // entry indexes drawn, top to bottom
+    int first_line;          // the line of the first shown entry, counted from the window's top
+    bool up, down;
+  };
+  const Case cases[] = {
+      {5, 0, false, true, {0, 1, 2}, 2, false, true},
+      {4, 5, false, true, {4, 5, 6}, 0, true, false},
+      {3, 3, false, true, {2, 3, 4}, 0, true, true},
+      {3, 3, true, true, {2, 3, 4}, 0, true, true},
+      {3, 3, true, false, {2, 3, 4}, 0, false, false},
+      {3, 3, false, false, {2, 3, 4}, 0, true, true},
+      {1, 6, false, true, {6}, 0, true, false},
+      {7, 3, false, true, {0, 1, 2, 3, 4, 5, 6}, 0, false, false},
+      {3, -1, false, true, {}, 0, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.lines << " lines, value " << c.value << (c.edited ? " edited" : "")
+                                      << (c.blink ? "" : " blink off"));
+    sGuiWidget &w = one_widget(9, 17, int16_t(c.lines), 0, 0);
+    w.value = c.value;
+    fe_anim_clock = c.blink ? 0 : 512;
+    const auto got = drawn([&] { fe_draw_widgets(&gui_screens[0], 320, 240, 0, c.edited ? 0 : -1); });
+    const int top = 238 - 10 * (c.lines - 1);
+    const auto want = drawn([&] {
+      fe_layer = 3;
+      for (size_t k = 0; k < c.shown.size(); k++) {
+        const int i = c.shown[k];
+        const int grey = c.edited ? 128 : 0;
+        const int r = i == c.value ? 128 : grey, gb = i == c.value ? 0 : grey;
+        fe_draw_text_centred(fe_list_item_text(17, i), 320, top + 20 * (c.first_line + int(k)), r, gb, gb);
+      }
+      const int a = c.edited ? 128 : 64;
+      if (c.up) {
+        fe_set_sprite(fe_spr("arrowud"));
+        fe_draw_sprite_quad(288, top - 36, 64, 32, 0, 0, a, a, a);
+        fe_reset_blend();
+      }
+      if (c.down) {
+        fe_set_sprite(fe_spr("arrowud"));
+        fe_draw_sprite_quad(288, top + 20 * c.lines, 64, 32, 0, 32, a, a, a);
+        fe_reset_blend();
+      }
+    });
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(starts_with(got, want));
+  }
+  // The session list with no session found: its fixed notice, nothing else.
+  net_session_count = 0;
+  sGuiWidget &w = one_widget(9, 12, 3, 0, 0);
+  w.value = 0;
+  const auto got = drawn([&] { fe_draw_widgets(&gui_screens[0], 320, 240, 0, -1); });
+  const auto want = drawn([] { fe_draw_text_centred(gui_fixed_texts[60], 320, 232, 128, 128, 128); });
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(starts_with(got, want));
+}
+
+// A text field shows what fits: the whole text when it fits; otherwise the part that ends at the
+// cursor, right-aligned, with "-" for what is cut on the left and "+" when text follows the
+// cursor; or, while the text up to the cursor fits, the longest prefix that fits and "+".
+TEST_F(FeTest, TextFieldOverflowMarks) {
+  // A 60-pixel field at cx 320: L = 290, right edge 350, text row 232.
+  const std::string name = "abcdefghijklmno";
+  auto tail_within = [](std::string t) {
+    while (fe_text_width(t.c_str()) > 60) t.erase(0, 1);
+    return t;
+  };
+  std::string head = name;
+  while (fe_text_width(head.c_str()) > 60) head.pop_back();
+  ASSERT_LT(head.size(), name.size());
+  ASSERT_GT(fe_text_width(name.substr(0, 12).c_str()), 60);
+  ASSERT_LE(fe_text_width("ab"), 60);
+  struct Case {
+    std::string text;
+    int cursor;
+    std::string shown;
+    bool right_aligned, minus, plus;
+  };
+  const Case cases[] = {
+      {"abc", 3, "abc", false, false, false},
+      {name, 15, tail_within(name), true, true, false},
+      {name, 12, tail_within(name.substr(0, 12)), true, true, true},
+      {name, 0, head, false, false, true},
+      {name, 2, head, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " cursor " << c.cursor);
+    sGuiWidget &w = one_widget(8, 14, 60, 0, 0);
+    std::snprintf(netpref_session_name, sizeof netpref_session_name, "%s", c.text.c_str());
+    w.position = c.cursor;
+    const auto got = drawn([&] { fe_draw_widgets(&gui_screens[0], 320, 240, 0, -1); });
+    const auto want = drawn([&] {
+      fe_layer = 3;
+      fe_draw_text(c.shown.c_str(), c.right_aligned ? 350 - fe_text_width(c.shown.c_str()) : 290, 232, 0, 0,
+                   0);
+      if (c.minus) fe_draw_text("-", 278, 232, 0, 0, 0);
+      if (c.plus) fe_draw_text("+", 354, 232, 0, 0, 0);
+    });
+    EXPECT_TRUE(starts_with(got, want));
+    // What follows is the track: no further text quad of the field (the track's quads are
+    // textured by the "bar" sprite).
+    if (got.size() > want.size()) {
+      EXPECT_EQ(got[want.size()].surface, fe_spr("bar") ? fe_spr("bar")->surface : nullptr);
+    }
+  }
+  std::strcpy(netpref_session_name, "Kravolt");
+}
