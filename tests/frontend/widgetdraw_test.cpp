@@ -153,3 +153,66 @@ TEST_F(FeTest, TextFieldOverflowMarks) {
   }
   std::strcpy(netpref_session_name, "Kravolt");
 }
+
+// The bars: a centred bar grows from the middle and is at least one pixel wide; a left-aligned
+// bar grows from the track's left end. Bright gold while edited, dark gold otherwise.
+TEST_F(FeTest, BarWidthsByPosition) {
+  struct Case {
+    uint32_t type;
+    int position;
+    bool edited;
+    int x, width;  // of the bar; the field is 100 wide at cx 320 (L = 270)
+  };
+  const Case cases[] = {
+      {2, 0, false, 320, 1}, {2, 40, false, 300, 40}, {2, 41, true, 300, 41},    {2, 100, false, 270, 100},
+      {3, 0, false, 270, 0}, {3, 40, true, 270, 40},  {3, 100, false, 270, 100},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " position " << c.position);
+    sGuiWidget &w = one_widget(c.type, 0, 100, 0, 0);
+    w.position = c.position;
+    const auto got = drawn([&] { fe_draw_widgets(&gui_screens[0], 320, 240, 0, c.edited ? 0 : -1); });
+    const auto want = drawn([&] {
+      fe_layer = 3;
+      if (c.edited)
+        fe_draw_flat_quad(c.x, 227, c.width, 26, 190, 175, 22);
+      else
+        fe_draw_flat_quad(c.x, 227, c.width, 26, 106, 98, 12);
+    });
+    EXPECT_TRUE(starts_with(got, want));
+  }
+}
+
+// The toggle: the word on the left lights for on, the one on the right for off; the "onoff"
+// halves light the same way only while the toggle's item is selected and nothing is edited.
+TEST_F(FeTest, ToggleWordsAndHalves) {
+  struct Case {
+    int value, selection, edited;
+    int left, right;  // brightness of the two halves
+  };
+  const Case cases[] = {
+      {1, 0, -1, 128, 72},
+      {0, 0, -1, 72, 128},
+      {1, -1, -1, 72, 72},
+      {0, 0, 0, 72, 72},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "value " << c.value << " selection " << c.selection << " edited " << c.edited);
+    sGuiWidget &w = one_widget(4, 6, 0, 0, 0);
+    w.value = c.value;
+    const auto got = drawn([&] { fe_draw_widgets(&gui_screens[0], 320, 240, c.selection, c.edited); });
+    const auto want = drawn([&] {
+      fe_layer = 3;
+      const int on = c.value != 0 ? 128 : 0, off = c.value != 1 ? 128 : 0;
+      fe_draw_text(gui_text(29), 316 - fe_text_width(gui_text(29)), 234, on, on, on);
+      fe_draw_text(gui_text(30), 326, 234, off, off, off);
+      fe_set_sprite(fe_spr("onoff"));
+      fe_draw_sprite_quad(262, 224, 59, 32, 0, 0, c.left, c.left, c.left);
+      fe_draw_sprite_quad(320, 224, 59, 32, 0, 32, c.right, c.right, c.right);
+      fe_reset_blend();
+    });
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(starts_with(got, want));
+  }
+}
