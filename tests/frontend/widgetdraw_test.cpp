@@ -1,5 +1,5 @@
 // Widget drawing through the quad queue: the list box's window of entries and its arrows, the
-// text field's overflow marks, the bars' widths, the toggle's words.
+// text field's overflow marks, the bars' widths, the toggle's words, the tank statistics panel.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -215,4 +215,40 @@ TEST_F(FeTest, ToggleWordsAndHalves) {
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(starts_with(got, want));
   }
+}
+
+// The tank statistics panel: the model centred, four grey labels, and per line the tank's pips,
+// or "???" on every line for the special tank of a group.
+TEST_F(FeTest, TankStatisticsPanel) {
+  struct Case {
+    int k;        // tank index (tank number - 1)
+    int pips[4];  // 0: the special tank
+  };
+  const Case cases[] = {
+      {0, {3, 2, 3, 3}},  {1, {1, 3, 4, 3}},  {6, {2, 3, 2, 3}}, {8, {1, 4, 3, 2}}, {11, {1, 4, 2, 3}},
+      {12, {4, 1, 2, 3}}, {13, {1, 3, 3, 3}}, {4, {0, 0, 0, 0}}, {9, {0, 0, 0, 0}}, {14, {0, 0, 0, 0}},
+  };
+  const int W = 60, cx = 320, top = 100, L = cx - ((W + 80) >> 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.k);
+    const auto got = drawn([&] { fe_draw_tank_stats(cx, top, c.k, car_models[c.k], W); });
+    const auto want = drawn([&] {
+      fe_draw_text_centred(car_models[c.k], cx, top, 128, 128, 128);
+      const int labels[4] = {145, 146, 147, 162};
+      for (int r = 0; r < 4; r++) fe_draw_text(gui_text(labels[r]), L, top + 32 + 16 * r, 96, 96, 96);
+      if (c.pips[0] == 0) {
+        for (int r = 0; r < 4; r++) fe_draw_text("???", L + W + 16, top + 32 + 16 * r, 96, 96, 96);
+      } else {
+        fe_set_sprite(fe_spr("bubmicro"));
+        for (int r = 0; r < 4; r++)
+          for (int j = 0; j < c.pips[r]; j++)
+            fe_draw_sprite_quad(L + W + 17 + 16 * j, top + 33 + 16 * r, 14, 14, 0, 0, 128, 128, 128);
+        fe_reset_blend();
+      }
+    });
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(starts_with(got, want));
+  }
+  EXPECT_STREQ(car_models[6], "EBZ Turbo 308");
+  EXPECT_STREQ(car_models[12], "Kyoto Danzer  3.8i");  // two blanks
 }
