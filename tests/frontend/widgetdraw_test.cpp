@@ -1,9 +1,11 @@
 // Widget drawing through the quad queue: the list box's window of entries and its arrows, the
-// text field's overflow marks, the bars' widths, the toggle's words, the tank statistics panel.
+// text field's overflow marks, the bars' widths, the toggle's words, the tank statistics panel,
+// the championship target of the course panel.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "tests/frontend/fe_fixture.h"
 
@@ -251,4 +253,44 @@ TEST_F(FeTest, TankStatisticsPanel) {
   }
   EXPECT_STREQ(car_models[6], "EBZ Turbo 308");
   EXPECT_STREQ(car_models[12], "Kyoto Danzer  3.8i");  // two blanks
+}
+
+// The course panel on the championship grid ends with the target: the lowest place that still
+// reaches the points the next round needs, in the language's ordinals; before the class's last
+// race the closing text instead. A course named in other letter case is still found.
+TEST_F(FeTest, ChampionshipTargetOnTheGrid) {
+  struct Case {
+    int vehicle_class, round, points, language;
+    const char *ordinal;  // null: the last race's text
+  };
+  const Case cases[] = {
+      {1, 2, 8, 1, "3rd"}, {1, 2, 12, 1, "8th"}, {1, 2, 13, 1, "8th"},   {1, 0, 0, 1, "4th"},
+      {1, 1, 0, 1, "2nd"}, {2, 4, 0, 1, "1st"},  {1, 4, 30, 1, nullptr}, {0, 3, 30, 1, nullptr},
+      {0, 2, 8, 2, "3e"},  {0, 2, 8, 3, "3"},    {0, 2, 8, 4, "3\xBA"},  {2, 5, 0, 1, nullptr},
+      {0, 2, 8, 0, "3rd"},
+  };
+  sample_gui g = small_gui(1);
+  g.screens[0].kind = 4;
+  sample_gui_widget &w = add_widget(g, 7);
+  w.x = 40, w.y = 20;
+  add_item(g, 0, 0).course = "ENGLAND";
+  load_gui(g);
+  const int o = fe_course_picture(0) ? 176 : 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "class " << c.vehicle_class << " round " << c.round << " points "
+                                      << c.points << " language " << c.language);
+    vehicle_class = c.vehicle_class;
+    championship_race_count = c.round;
+    player_points = c.points;
+    language = c.language;
+    const auto got = drawn([] { fe_draw_course_info(&gui_screens[0], 320, 240, 0); });
+    std::string text = c.ordinal ? std::string(gui_text(207)) + " " + c.ordinal : gui_text(208);
+    const auto want = drawn([&] { fe_draw_text_centred(text.c_str(), 360 + o, 306, 128, 128, 128); });
+    ASSERT_GE(got.size(), want.size());
+    EXPECT_TRUE(starts_with(std::vector<sFeQuad>(got.end() - long(want.size()), got.end()), want));
+  }
+  language = 1;
+  vehicle_class = 0;
+  championship_race_count = 0;
+  player_points = 0;
 }
