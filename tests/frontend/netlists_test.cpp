@@ -1,8 +1,10 @@
 // The network screens' lists through the quad queue: the connection and modem lists centred on
 // their y with the choice in red and blinking arrows; the player list from the last player down,
 // badges only for chosen tanks, names in their lobby colours, the host's settings line on the
-// session room; the chat log with each sender's prefix in its colour.
+// session room; the chat log with each sender's prefix in its colour; the network result pages;
+// the host-address panel.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/fe_local.h"
@@ -253,4 +255,58 @@ TEST_F(FeTest, NetworkResultPages) {
   EXPECT_TRUE(drawn([] { fe_draw_net_race_results(320, 240); }).empty());
   EXPECT_TRUE(drawn([] { fe_draw_net_battle_results(320, 240); }).empty());
   net_own_id = 0;
+}
+
+// The host-address panel of the host screen (TCP/IP only): the host name beside its caption, or on
+// its own line when wider than 256 pixels (all lines below move down 20); the first address, then
+// each further one, every line but the last followed by the "and" text.
+TEST_F(FeTest, HostAddressPanel) {
+  struct Case {
+    const char *name;
+    uint32_t provider;
+    bool long_name;
+    int further;  // net_host_address_count
+    int lines;    // address lines drawn
+  };
+  const Case cases[] = {
+      {"one address", NET_PROVIDER_TCPIP, false, 0, 1},
+      {"three addresses", NET_PROVIDER_TCPIP, false, 2, 3},
+      {"nine addresses", NET_PROVIDER_TCPIP, false, 8, 9},
+      {"a count past 8", NET_PROVIDER_TCPIP, false, 12, 9},
+      {"a long host name", NET_PROVIDER_TCPIP, true, 1, 2},
+      {"not TCP/IP", NET_PROVIDER_MODEM, false, 2, 0},
+  };
+  for (int i = 0; i < 9; i++) {
+    const uint8_t a[4] = {192, 168, 1, uint8_t(20 + i)};
+    std::memcpy(net_host_addresses[i], a, 4);
+  }
+  std::string long_name;
+  while (fe_text_width(long_name.c_str()) <= 256) long_name += "kravolt";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    net_connection_count = 1;
+    net_connections[0].provider = c.provider;
+    fe_connection = 0;
+    std::snprintf(net_host_name, sizeof net_host_name, "%s", c.long_name ? long_name.c_str() : "tankbox");
+    net_host_address_count = c.further;
+    const auto got = drawn([] { fe_draw_host_addresses(320, 100); });
+    const auto want = drawn([&] {
+      if (!c.lines) return;
+      fe_draw_text(gui_fixed_texts[27], 256, 200, 128, 128, 128);
+      const int Y = c.long_name ? 220 : 200;
+      fe_draw_text(net_host_name, c.long_name ? 256 : 384, Y, 128, 128, 128);
+      fe_draw_text(gui_fixed_texts[28], 256, Y + 24, 128, 128, 128);
+      for (int i = 0; i < c.lines; i++) {
+        const std::string line = "192.168.1." + std::to_string(20 + i) + " " +
+                                 (i + 1 < c.lines ? std::string(gui_fixed_texts[65]) : std::string());
+        fe_draw_text(line.c_str(), 384, i == 0 ? Y + 24 : Y + 44 + 20 * (i - 1), 128, 128, 128);
+      }
+    });
+    EXPECT_TRUE(same(got, want));
+  }
+  net_connection_count = 0;
+  fe_connection = 0;
+  net_host_address_count = 0;
+  std::memset(net_host_addresses, 0, sizeof net_host_addresses);
+  std::snprintf(net_host_name, sizeof net_host_name, "%s", "?Unknown?");
 }
