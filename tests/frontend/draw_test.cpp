@@ -307,3 +307,42 @@ TEST_F(FeTest, MusicCaptionAndItsArrows) {
   fe_show_track_caption = 0;
   fe_music_choice = 2;
 }
+
+// The centre of a screen's visible items and widgets (items count 64 around their position,
+// widgets 64 across and 16 up and down); a screen with nothing visible is not moved.
+TEST_F(FeTest, ScreenCentreOfTheVisibleItems) {
+  struct Pos {
+    int x, y;
+    bool visible;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Pos> items, widgets;
+    int dx, dy;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, 0, 0},
+      {"nothing visible", {{100, 50, false}}, {{10, 20, false}}, 0, 0},
+      {"one item", {{100, 50, true}}, {}, 100, 50},
+      {"two items", {{0, 0, true}, {200, 100, true}}, {}, 100, 50},
+      {"a hidden item does not count", {{0, 0, true}, {400, 400, false}}, {}, 0, 0},
+      {"one widget", {}, {{10, 20, true}}, 10, 20},
+      {"an item and a widget", {{0, 0, true}}, {{300, 100, true}}, 150, 26},
+      {"halves round down", {{-100, 0, true}, {-1, 1, true}}, {}, -51, 0},
+  };
+  for (const Case &c : cases) {
+    sample_gui g = small_gui(1);
+    for (const Pos &p : c.items) add_item(g, p.x, p.y);
+    for (const Pos &p : c.widgets) {
+      sample_gui_widget &w = add_widget(g, 6);
+      w.x = p.x, w.y = p.y;
+    }
+    load_gui(g);
+    for (size_t i = 0; i < c.items.size(); i++) gui_screens[0].buttons[i].visible = c.items[i].visible;
+    for (size_t i = 0; i < c.widgets.size(); i++) gui_screens[0].widgets[i].visible = c.widgets[i].visible;
+    int dx = 7, dy = 7;
+    fe_screen_centre(&gui_screens[0], &dx, &dy);
+    EXPECT_EQ(dx, c.dx) << c.name;
+    EXPECT_EQ(dy, c.dy) << c.name;
+  }
+}
