@@ -531,3 +531,54 @@ TEST_F(FeTest, ListSourcesByTable) {
   }
   netprefs_dirty = 0;
 }
+
+// The yes/no box's answer, carried out 500 ms after it was given, by the selected item: the
+// network-option question of a game-mode item sets the option and follows the item's link
+// either way; another question runs its action on yes and goes back to the menu on no.
+TEST_F(FeTest, YesNoAnswers) {
+  struct Case {
+    const char *name;
+    uint32_t item_action, confirm_action;
+    bool yes;
+    uint32_t state;
+    int option_flag;  // -1: untouched
+    int quits;
+  };
+  const Case cases[] = {
+      {"network option, yes", 14, 0, true, FE_STATE_SCROLL, 0, 0},
+      {"network option, no", 14, 0, false, FE_STATE_SCROLL, 1, 0},
+      {"network option of a battle, no", 17, 0, false, FE_STATE_SCROLL, 1, 0},
+      // Quitting leaves the state as it is: the main loop ends.
+      {"game-mode item asking to quit, yes", 13, 19, true, FE_STATE_CONFIRM, -1, 1},
+      {"game-mode item asking to quit, no", 18, 19, false, FE_STATE_MENU, -1, 0},
+      {"load, yes", 1, 1, true, FE_STATE_MESSAGE_ACTION, -1, 0},
+      {"load, no", 1, 1, false, FE_STATE_MENU, -1, 0},
+      {"quit, yes", 0, 19, true, FE_STATE_CONFIRM, -1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sample_gui g = small_gui(2);
+    sample_gui_button &b = add_item(g, 0, 0);
+    b.kind = 1, b.link = 0, b.action = c.item_action;
+    load_gui(g);
+    reset_race_state();
+    fe_screen = 1;
+    fe_view_at(1);
+    fe_selection = 0;
+    net_option_flag = 7;
+    fe_state = FE_STATE_CONFIRM;
+    fe_confirm_action = c.confirm_action;
+    fe_confirm_choice = c.yes ? 3 : 2;
+    fe_confirm_delay_ms = 40;
+    fe_tick();
+    EXPECT_EQ(fe_state, FE_STATE_CONFIRM);  // 20 ms still to wait
+    fe_tick();
+    EXPECT_EQ(fe_state, c.state);
+    EXPECT_EQ(net_option_flag, c.option_flag < 0 ? 7 : c.option_flag);
+    EXPECT_EQ(quit_flag, c.quits);
+    if (c.state == FE_STATE_SCROLL) {
+      EXPECT_EQ(fe_target_screen, 0);
+    }
+  }
+  net_option_flag = 0;
+}
