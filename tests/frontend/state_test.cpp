@@ -605,3 +605,74 @@ TEST_F(FeTest, LobbyLaunchOpensOnTheLobby) {
   net_lobby_launched = 0;
   net_is_host = 0;
 }
+
+// A screen change prepares its target: the selection it arrives with (the first item on a reset,
+// else the one last held there), a new championship on the grid, the credits from the bottom,
+// the connection list enumerated again, the session list emptied, the chat line cleared.
+TEST_F(FeTest, ScreenChangePreparesTheTarget) {
+  const int grid = screen_of_kind(4), credits = screen_of_kind(10), connections = screen_of_kind(11);
+  ASSERT_GT(grid, 0);
+  ASSERT_GT(credits, 0);
+  ASSERT_GT(connections, 0);
+  ASSERT_GT(fe_sessions_screen, 0);
+  ASSERT_GT(fe_host_room_screen, 0);
+  ASSERT_GE(gui_screens[3].button_count, 2u);
+  struct Case {
+    const char *name;
+    int screen, reset;
+    std::function<void()> setup, check;
+  };
+  const Case cases[] = {
+      {"reset: the first item", 3, 1, [] { fe_saved_selection[3] = 1; },
+       [] { EXPECT_EQ(fe_target_selection, 0); }},
+      {"back: the item last held", 3, 0, [] { fe_saved_selection[3] = 1; },
+       [] { EXPECT_EQ(fe_target_selection, 1); }},
+      {"a new championship", grid, 1,
+       [] {
+         championship_race_count = 2, player_points = 9, win_streak = 2;
+         car_points[1][1] = 5;
+       },
+       [] {
+         EXPECT_EQ(fe_target_selection, -1);
+         EXPECT_EQ(championship_race_count, 0);
+         EXPECT_EQ(player_points, 0);
+         EXPECT_EQ(win_streak, 0);
+         EXPECT_EQ(car_points[1][1], 0);
+       }},
+      {"back to the grid of a running championship", grid, 0,
+       [] { championship_race_count = 2, player_points = 9; },
+       [] {
+         EXPECT_EQ(fe_target_selection, 1);
+         EXPECT_EQ(championship_race_count, 2);
+         EXPECT_EQ(player_points, 9);
+       }},
+      {"the credits page", credits, 1, [] { fe_credits_y = 5, fe_credits_done = 1; },
+       [] {
+         EXPECT_EQ(fe_credits_y, 3328);
+         EXPECT_EQ(fe_credits_done, 0u);
+       }},
+      {"the connection list", connections, 1, [] { fe_connection = 5, net_connection_count = 0; },
+       [] {
+         EXPECT_GE(net_connection_count, 1);
+         EXPECT_EQ(fe_connection, 0);
+       }},
+      {"the session search", fe_sessions_screen, 1, [] { net_session_count = 3; },
+       [] { EXPECT_EQ(net_session_count, 0); }},
+      {"the host's room", fe_host_room_screen, 1, [] { std::strcpy(fe_chat_line, "half typed"); },
+       [] { EXPECT_EQ(fe_chat_line[0], 0); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_race_state();
+    fe_view_at(0);
+    c.setup();
+    fe_goto_screen(c.screen, c.reset);
+    EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+    EXPECT_EQ(fe_target_screen, c.screen);
+    c.check();
+  }
+  net_connection_count = net_session_count = 0;
+  fe_connection = 0;
+  championship_race_count = player_points = win_streak = 0;
+  std::memset(fe_saved_selection, 0, sizeof fe_saved_selection);
+}
