@@ -527,6 +527,7 @@ void unload_level() {
   obstacle_grid_free();
   waypoint_grid_free();
   clear_mines_list();
+  clear_ufo_waypoints();
   bckgrdob_list_clear();
   hud_free_wasted();
   fall_list_clear();

@@ -642,6 +642,7 @@ int aitank_tick(uint32_t id, intptr_t, intptr_t) {
   sTank *t = &a->tank;
   const int32_t dt = tank_dt();
   const bool is_demo = demo_mode && id == demo_tank;
+  const bool first_step = !t->stepped;
   if (is_demo && t->laps_done >= 3) {
     race_running = 0;
     if (t->racing) {
@@ -714,20 +715,8 @@ int aitank_tick(uint32_t id, intptr_t, intptr_t) {
     activity();
     if (!(a->flags & AITANK_ON_RAILS)) super_call(tank_class, id);
   }
-  if (is_demo && (((id ^ static_cast<uint32_t>(clock_frame_count)) & 15) == 0 || clock_frame_count == 0)) {
-    // The player tank's weather rule, for viewport 0 with the demo tank's progress.
-    const int32_t w = waypoint_weather_at(t->progress);
-    if (w != -1 && w != t->weather) {
-      const int reset = t->weather == 0;
-      if (w & 1)
-        set_weather(0, 1, (w & 0x10) ? 100 : (w & 0x20) ? 200 : 50, reset);
-      else if (w & 2)
-        set_weather(0, 2, (w & 0x10) ? 200 : (w & 0x20) ? 300 : 75, reset);
-      else
-        set_weather(0, 0, 50, reset);
-      t->weather = w;
-    }
-  }
+  // The player tank's weather rule, for view 0 with the demo tank's progress.
+  if (is_demo) plyrtank_weather_step(t, id, first_step, 0);
   if (t->electrified_ms > 0) {
     t->turret_angle = static_cast<int16_t>(t->turret_angle + ((t->turret_speed * dt) >> 6));
     fix_damp(&t->turret_speed, TURRET_DAMP);

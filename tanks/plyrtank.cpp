@@ -512,6 +512,10 @@ int plyrtank_ufo_hit(uint32_t id, intptr_t, intptr_t) {
 
 }  // namespace
 
+void plyrtank_weather_step(sTank *t, uint32_t id, bool first, int viewport) {
+  weather_step(t, id, first, viewport);
+}
+
 void plyrtank_slide_recover(sTank *t) {
   const int32_t dt = tank_dt();
   const int32_t grip =

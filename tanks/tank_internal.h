@@ -21,6 +21,9 @@ void tank_mode_tuning(sTank *t);
 void tank_slide_defaults(sTank *t);
 void tank_track_anim_setup(sShapeMesh *track, sTrackAnim *record);
 void tank_find_dent_vertices(sTank *t);
+// Frees the tank's own private mesh copies (the parts copied for dents and recoil, the shadow)
+// and forgets them; the takeover tank owns none. A tank set up again frees them first.
+void tank_free_copies(sTank *t);
 
 // ---- class handlers --------------------------------------------------------------------------
 int tank_tick(uint32_t id, intptr_t, intptr_t);
@@ -108,6 +111,9 @@ int plyrtank_use_weapon(uint32_t id, sTank *t);
 void plyrtank_energy_hit(sTank *t);
 void plyrtank_energy_bar(sTank *t);
 void plyrtank_slide_recover(sTank *t);
+// The player's weather rule (every 16th frame, staggered by id, and always in the tank's first
+// step, which sets the weather whatever the last race left): the demo tank drives view 0 by it.
+void plyrtank_weather_step(sTank *t, uint32_t id, bool first, int viewport);
 // Packs the tank-state record (TANK_NET_STATE_SIZE bytes) field by field.
 void tank_pack_net_state(sTank *t, uint8_t *buffer);
 void aitank_leave_rails_for(sTank *t);

@@ -169,24 +169,25 @@ int tank_place(uint32_t id, intptr_t, intptr_t) {
   return static_cast<int>(id);
 }
 
-int tank_free(uint32_t id, intptr_t, intptr_t) {
-  sTank *t = tank_data(id);
-  if (t && !t->takeover) {
-    sTankPart &gun = t->parts[TANK_PART_GUN];
-    if (gun.shape && gun.copy_handle) free_shape_mesh(gun.shape, gun.copy_handle);
-    gun.shape = nullptr;
-    if (t->is_player) {
-      for (int i : {TANK_PART_BODY, TANK_PART_TURRET}) {
-        sTankPart &p = t->parts[i];
-        if (p.shape && p.copy_handle) free_shape_mesh(p.shape, p.copy_handle);
-        p.shape = nullptr;
-      }
+void tank_free_copies(sTank *t) {
+  // The takeover tank took player 1's Tank part by assignment: its copies and shadow are player
+  // 1's, which frees them. Freeing them twice would hand one block of the pool out twice.
+  if (t->takeover) return;
+  for (int i : {TANK_PART_BODY, TANK_PART_TURRET, TANK_PART_GUN}) {
+    sTankPart &p = t->parts[i];
+    if (p.shape && p.copy_handle) {
+      free_shape_mesh(p.shape, p.copy_handle);
+      p.shape = nullptr;
     }
+    p.copy_handle = 0;
   }
-  if (t && t->shadow.mesh) {
-    free_shape_mesh(t->shadow.mesh, t->shadow.copy_handle);
-    t->shadow.mesh = nullptr;
-  }
+  if (t->shadow.mesh) free_shape_mesh(t->shadow.mesh, t->shadow.copy_handle);
+  t->shadow.mesh = nullptr;
+  t->shadow.copy_handle = 0;
+}
+
+int tank_free(uint32_t id, intptr_t, intptr_t) {
+  if (sTank *t = tank_data(id)) tank_free_copies(t);
   return super_call(tank_class->parent, id);
 }
 

@@ -233,6 +233,8 @@ int load_tank(uint32_t id, intptr_t name_arg, intptr_t) {
   sTank *t = tank_data(id);
   const char *name = msg_ptr<const char>(name_arg);
   if (!t || !name) return static_cast<int>(id);
+  // Set up again: the copies of the last set-up go first (the new ones come from the originals).
+  tank_free_copies(t);
   read_tank_definition(t, name);
   tank_scale_susp(t);
   tank_effects_reset(t);

@@ -303,6 +303,10 @@ void ufo_regrab(uint32_t id) {
   u->arrived = 0;
 }
 
+void clear_ufo_waypoints() {
+  if (ufo_waypoints) list_clear(ufo_waypoints);
+}
+
 int ufo_drop_blocked(uint32_t victim) {
   sWorldData *v = world_data(victim);
   if (!v) return 0;

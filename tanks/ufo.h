@@ -45,6 +45,10 @@ extern sTexture *ufo_texture;    // "ufo"
 extern int32_t ufo_beam_height;  // the beam mesh's height, world units (0 until the first Ufo)
 extern sList *ufo_waypoints;     // waypoints the carried tanks will be set down at
 
+// Course unload: the Ufos deleted with the course held their waypoints, whose ids the next course
+// reuses; relocation must not pass over them.
+void clear_ufo_waypoints();
+
 inline sUfoData *ufo_data(uint32_t id) { return static_cast<sUfoData *>(object_data(id)); }
 
 // 1 when another tank of the race stands within the two tanks' combined size of the victim.

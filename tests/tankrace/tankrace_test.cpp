@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/controls.h"
@@ -20,6 +21,7 @@
 #include "game/options.h"
 #include "game/race.h"
 #include "game/waypoint.h"
+#include "graphics/render.h"
 #include "graphics/shape.h"
 #include "tanks/aiprofile.h"
 #include "tanks/tank.h"
@@ -104,6 +106,28 @@ TEST(TankRace, TwoRunsGiveBitIdenticalStates) {
   start_race(true);
   harness_run_frames(1500);
   EXPECT_EQ(race_hash(), first);
+}
+
+// A race starts in its own weather whatever the last one ended in: the player's tank and the
+// demo tank (which drives view 0's weather) set it in their first step.
+TEST(TankRace, FirstStepSetsTheWeatherWhateverTheLastRaceLeft) {
+  for (const bool demo : {false, true}) {
+    SCOPED_TRACE(demo ? "demo tank" : "player's tank");
+    sHarnessConfig config;
+    config.seed = 7;
+    config.draw = false;
+    harness_start(config);
+    demo_mode = demo ? 1 : 0;
+    harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+    const int32_t w = waypoint_weather_at(0);
+    ASSERT_NE(w, -1);
+    const int expected = (w & 1) ? 1 : (w & 2) ? 2 : 0;
+    // The last race's weather, other than this one's start.
+    set_weather(0, expected == 1 ? 2 : 1, 300, 0);
+    render_custom_hook = [] {};
+    harness_run_frames(3);
+    EXPECT_EQ(weather_kind, expected);
+  }
 }
 
 // Frames until every AI tank has a lap (0 when one has none by max).
@@ -267,6 +291,52 @@ TEST(TankHandlers, ShellHitsCountToTenAndDentOncePerQuadrant) {
   msg_send1(id, MSG_SHELL_HIT, msg_arg(&h));
   EXPECT_EQ(t->parts[TANK_PART_TURRET].hits[0], 1);
   EXPECT_EQ(t->shake, 128);
+}
+
+// A tank set up again copies its own parts from the shared originals, never from its dented
+// copies, which are no loaded shapes ("Trying to copy a copy"): the originals stay loaded and
+// undented, the new copies are whole again, and after the takeover the next course loads.
+TEST(TankHandlers, ATankSetUpAgainCopiesItsPartsFromTheSharedOriginals) {
+  start_race(false);
+  harness_run_frames(200);
+  const uint32_t id = player_tanks[0];
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  const sShapeMesh *original = load_shape_mesh(t->parts[TANK_PART_BODY].name, tank_root);
+  ASSERT_NE(original, nullptr);
+  const std::vector<sMeshVertex> whole(shape_vertices(original),
+                                       shape_vertices(original) + original->vertex_count);
+  const sShellHit h = side_hit(t, -4096, 0);
+  for (int i = 0; i < 3; i++) msg_send1(id, MSG_SHELL_HIT, msg_arg(&h));
+  const sShapeMesh *dented = t->parts[TANK_PART_BODY].shape;
+  ASSERT_NE(dented, original);
+  ASSERT_NE(std::memcmp(shape_vertices(dented), whole.data(), whole.size() * sizeof(sMeshVertex)), 0);
+
+  fatal_trap_install();
+  EXPECT_EQ(fatal_text_of([&] { msg_send1(id, MSG_LOAD_TANK, msg_arg(tank_file_p1)); }), "");
+  for (int part : {TANK_PART_BODY, TANK_PART_TURRET, TANK_PART_GUN}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(t->parts[part].copy_handle, 0u);
+    EXPECT_NE(t->parts[part].shape, load_shape_mesh(t->parts[part].name, tank_root));
+  }
+  EXPECT_EQ(load_shape_mesh(t->parts[TANK_PART_BODY].name, tank_root), original);
+  EXPECT_EQ(std::memcmp(shape_vertices(original), whole.data(), whole.size() * sizeof(sMeshVertex)), 0);
+  EXPECT_EQ(std::memcmp(shape_vertices(t->parts[TANK_PART_BODY].shape), whole.data(),
+                        whole.size() * sizeof(sMeshVertex)),
+            0);
+
+  // The takeover tank shares the player's copies; the next course frees and copies afresh.
+  t->laps_done = 3;
+  harness_run_frames(1);
+  ASSERT_EQ(player_tanks[0], shadow_ai_tank);
+  EXPECT_EQ(fatal_text_of([] {
+              start_race(false);
+              harness_run_frames(2);
+            }),
+            "");
+  fatal_trap_remove();
+  ASSERT_NE(player_tanks[0], 0u);
+  EXPECT_NE(tank_data(player_tanks[0])->parts[TANK_PART_BODY].copy_handle, 0u);
 }
 
 TEST(TankHandlers, BlastsByKindAndDistance) {

@@ -1,13 +1,16 @@
 // A weapons battle: a demonstration race on the gold sample course at 25 ms a frame, in which the
 // demo tank is handed each weapon kind in turn and uses it at the tank ahead (the script aims its
 // turret). Every kind is used, every shell and mine kind reaches a tank, the fixed limits hold,
-// and every Ufo victim races again once its Ufo is gone.
+// and every Ufo victim races again once its Ufo is gone. Two battles of one seed in one process
+// agree frame by frame: nothing of the first leaks into the second.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "core/base/list.h"
 #include "core/clock.h"
 #include "core/world.h"
 #include "game/classes.h"
@@ -22,6 +25,7 @@
 #include "tanks/sparks.h"
 #include "tanks/tank.h"
 #include "tanks/ufo.h"
+#include "tanks/weapon.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -61,6 +65,7 @@ struct Outcome {
   bool ufo_victims_race_again = true;
   std::vector<int32_t> state;  // positions of the tanks at the end
   std::map<std::string, int> hits;
+  std::vector<uint64_t> digests;  // frame_digest() after each frame
 };
 
 // The tank of race_tanks nearest ahead of the demo tank, 0 none.
@@ -76,13 +81,44 @@ uint32_t target_for(const sTank *t) {
   return best;
 }
 
-Outcome battle() {
+// The race after a frame folded into one number: every race tank's motion, place in the race and
+// weapon state, the weather, and the numbers of explosions, mines and Ufo-held waypoints.
+uint64_t frame_digest() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](int64_t v) {
+    h ^= static_cast<uint64_t>(v);
+    h *= 1099511628211ull;
+  };
+  for (uint32_t id : race_tanks) {
+    mix(id);
+    const sTank *t = id ? tank_data(id) : nullptr;
+    if (!t) continue;
+    for (int32_t v :
+         {t->phys_pos.x, t->phys_pos.y, t->phys_pos.z, t->kv.velocity.x, t->kv.velocity.y, t->kv.velocity.z,
+          t->track_speed, t->yaw_speed, t->progress, int32_t{t->weapon}, int32_t{t->ammo},
+          static_cast<int32_t>(t->current_waypoint), static_cast<int32_t>(t->flags)})
+      mix(v);
+    for (int v : {int{t->racing}, int{t->ufo_held}, int{t->wasted}, int{t->laps_done}}) mix(v);
+  }
+  for (int64_t v : {int64_t{weather_kind}, int64_t{explode_count}, int64_t{live_mine_count},
+                    int64_t{ufo_waypoints ? list_count(ufo_waypoints) : 0}})
+    mix(v);
+  return h;
+}
+
+constexpr int BATTLE_FRAMES = 7200;
+
+// The battle for at most max_frames frames (fewer when the demo tank finishes first).
+Outcome battle(int max_frames = BATTLE_FRAMES) {
   Outcome out;
   hits.clear();
   sHarnessConfig config;
   config.frame_ms = 25;
   config.seed = 7;
   harness_start(config);
+  // The game never seeds game_random, and start-up and leaving a race draw from it: every battle
+  // starts it from 0.
+  game_random_seed = 0;
   demo_mode = 1;
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 2, 11);
   count_hits_of(aitank_class);
@@ -91,7 +127,7 @@ Outcome battle() {
                        POWERUP_EMINE, POWERUP_UFO,   POWERUP_SHIELD, POWERUP_TURBO};
   int next = 0;
   std::map<uint32_t, uint32_t> ufo_victims;  // Ufo -> victim
-  for (int frame = 0; frame < 7200; frame++) {
+  for (int frame = 0; frame < max_frames; frame++) {
     sTank *t = demo_tank ? tank_data(demo_tank) : nullptr;
     if (!t || t->laps_done >= 3) break;
     if (race_running && frame % 24 == 0) {
@@ -137,6 +173,7 @@ Outcome battle() {
         out.ufo_victims_race_again = false;
       it = ufo_victims.erase(it);
     }
+    out.digests.push_back(frame_digest());
     out.frames++;
   }
   for (uint32_t o : race_tanks)
@@ -146,10 +183,7 @@ Outcome battle() {
   return out;
 }
 
-// Disabled: the battle stops the game with "Trying to copy a copy of a shape (tbody.sm)" once a
-// tank whose hull is already a private copy is dented again; it runs again once the tanks' damage
-// copies keep to one copy per part.
-TEST(WeaponsBattle, DISABLED_EveryWeaponWorksWithinTheLimits) {
+TEST(WeaponsBattle, EveryWeaponWorksWithinTheLimits) {
   const Outcome a = battle();
   EXPECT_GT(a.frames, 1000);
   for (int kind : {POWERUP_SHELL, POWERUP_HOMER, POWERUP_CONC, POWERUP_WARP, POWERUP_MINE, POWERUP_EMINE,
@@ -161,6 +195,46 @@ TEST(WeaponsBattle, DISABLED_EveryWeaponWorksWithinTheLimits) {
   EXPECT_LE(a.max_mines, MINE_LIVE_MAX);
   EXPECT_LE(a.max_bursts, DEBRIS_BURSTS);
   EXPECT_TRUE(a.ufo_victims_race_again);
+}
+
+// Long enough for Ufos to carry and mines and homing missiles to go off: whatever the first battle
+// leaves behind (a static not reset, a list not emptied) shows in the second.
+constexpr int TWIN_FRAMES = 1600;
+
+TEST(WeaponsBattle, TwoBattlesOfOneSeedAgreeFrameByFrame) {
+  const Outcome a = battle(TWIN_FRAMES);
+  const Outcome b = battle(TWIN_FRAMES);
+  ASSERT_EQ(a.frames, TWIN_FRAMES);
+  ASSERT_EQ(b.frames, a.frames);
+  size_t first = 0;
+  while (first < a.digests.size() && a.digests[first] == b.digests[first]) first++;
+  EXPECT_EQ(first, a.digests.size()) << "the battles part at frame " << first;
+  EXPECT_EQ(a.hits, b.hits);
+  EXPECT_EQ(a.state, b.state);
+}
+
+// A Ufo still carrying when the course is left holds its victim's waypoint; the next course reuses
+// the waypoint ids, and a tank set down there must not pass over one of them.
+TEST(WeaponsBattle, AUfoCarryingAtTheEndHoldsNoWaypointOnTheNextCourse) {
+  sHarnessConfig config;
+  config.frame_ms = 25;
+  config.seed = 7;
+  config.draw = false;
+  for (int round = 0; round < 2; round++) {
+    harness_start(config);
+    demo_mode = 0;
+    harness_start_race("england", GAME_MODE_SINGLE_RACE, 2, 11);
+    render_custom_hook = [] {};
+    ASSERT_NE(ufo_waypoints, nullptr);
+    EXPECT_EQ(list_count(ufo_waypoints), 0) << "round " << round;
+    harness_run_frames(200);  // the countdown is over
+    ASSERT_NE(ai_tanks[0], 0u);
+    const uint32_t ufo = spawn_ufo(ai_tanks[0], nullptr);
+    ASSERT_NE(ufo, 0u);
+    harness_run_until([&] { return ufo_data(ufo)->held_waypoint != 0; }, 400);
+    ASSERT_NE(ufo_data(ufo)->held_waypoint, 0u);
+    EXPECT_EQ(list_count(ufo_waypoints), 1);
+  }
 }
 
 }  // namespace
