@@ -281,7 +281,11 @@ void fe_draw_host_addresses(int x, int y) {
     fe_draw_text(net_host_name, x - 64, Y, 128, 128, 128);
   }
   fe_draw_text(gui_fixed_texts[28], x - 64, Y + 24, 128, 128, 128);
-  const int n = net_host_address_count < 9 ? net_host_address_count : 9;
+  // The first address, then the further ones that the count gives (at most 8).
+  const int further = net_host_address_count < 0   ? 0
+                      : net_host_address_count > 8 ? 8
+                                                   : net_host_address_count;
+  const int n = 1 + further;
   for (int i = 0; i < n; i++) {
     char line[64];
     const uint8_t *a = net_host_addresses[i];

@@ -23,10 +23,11 @@ sNetPlayerData net_own_player_data;
 sNetOwnStartPos net_own_start_pos;
 int net_option_flag = 0;
 
-// The players' colours by lobby number.
-const uint8_t net_lobby_colours[16][3] = {{255, 64, 64},  {64, 255, 64},  {96, 128, 255}, {255, 255, 64},
-                                          {64, 255, 255}, {255, 64, 255}, {255, 160, 32}, {255, 255, 255},
-                                          {160, 96, 255}, {160, 255, 160}};
+// The players' colours by lobby number: red, orange, yellow, lime, green, spring green, cyan,
+// azure, blue, magenta; 10-15 black.
+const uint8_t net_lobby_colours[16][3] = {{255, 0, 0}, {255, 128, 0}, {255, 255, 0}, {128, 255, 0},
+                                          {0, 255, 0}, {0, 255, 128}, {0, 255, 255}, {0, 128, 255},
+                                          {0, 0, 255}, {255, 0, 255}};
 
 int (*net_chat_text_width)(const char *text) = fe_text_width;
 

@@ -13,6 +13,14 @@ TEST_F(FeTest, ActionCodes) {
     uint32_t action;
     std::function<void()> check;
   };
+  // The codes without an effect leave the screen, the mode and the program as they were.
+  const auto nothing = [] {
+    EXPECT_EQ(fe_state, FE_STATE_MENU);
+    EXPECT_EQ(fe_screen, 2);
+    EXPECT_EQ(game_mode, GAME_MODE_SINGLE_RACE);
+    EXPECT_EQ(quit_flag, 0);
+    EXPECT_EQ(fe_pending_action, 0u);
+  };
   auto message = [](int text, uint32_t pending, int frames) {
     return [=] {
       EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION);
@@ -68,6 +76,17 @@ TEST_F(FeTest, ActionCodes) {
       {5, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
       {21, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
       {26, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
+      {8,
+       [] {
+         EXPECT_EQ(game_mode, GAME_MODE_SPLIT_BATTLE);
+         EXPECT_EQ(fe_gold_credits, 0u);
+         EXPECT_EQ(frame_hook, fe_tick);
+         EXPECT_EQ(fe_state, FE_STATE_MENU);
+       }},
+      {6, nothing},
+      {10, nothing},
+      {23, nothing},
+      {24, nothing},
   };
   for (const Case &c : cases) {
     reset_race_state();
@@ -76,6 +95,7 @@ TEST_F(FeTest, ActionCodes) {
     fe_gold_credits = 0;
     net_dedicated = 0;
     fe_session_choice = -1;
+    fe_pending_action = 0;
     fe_do_action(c.action);
     SCOPED_TRACE(c.action);
     c.check();
@@ -233,4 +253,66 @@ TEST_F(FeTest, ListBoxWithOneEntryIsNotEntered) {
   fe_activate_item(&gui_screens[0], 0);
   EXPECT_EQ(fe_widget, 0);
   net_session_count = 0;
+}
+
+// Going back from the network screens: the network screen returns to the serial or modem screen
+// the connection came through; a lobby screen closes the session and drops the receive hooks; a
+// session room or lobby of a lobby-launched game ends the program.
+TEST_F(FeTest, GoingBackFromTheNetworkScreens) {
+  enum Where { SERIAL, MODEM, BACK_LINK, QUITS };
+  struct Case {
+    const char *name;
+    int screen;
+    uint32_t provider;
+    int modems, lobby;
+    Where where;
+  };
+  ASSERT_GT(fe_network_screen, 0);
+  ASSERT_GT(fe_join_room_screen, 0);
+  ASSERT_GT(fe_lobby_screen, 0);
+  const Case cases[] = {
+      {"network screen, serial", fe_network_screen, NET_PROVIDER_SERIAL, 0, 0, SERIAL},
+      {"network screen, modem, two modems", fe_network_screen, NET_PROVIDER_MODEM, 2, 0, MODEM},
+      {"network screen, modem, none", fe_network_screen, NET_PROVIDER_MODEM, 0, 0, MODEM},
+      {"network screen, modem, one", fe_network_screen, NET_PROVIDER_MODEM, 1, 0, BACK_LINK},
+      {"network screen, TCP/IP", fe_network_screen, NET_PROVIDER_TCPIP, 0, 0, BACK_LINK},
+      {"session room", fe_join_room_screen, NET_PROVIDER_TCPIP, 0, 0, BACK_LINK},
+      {"session room, lobby launch", fe_join_room_screen, NET_PROVIDER_TCPIP, 0, 1, QUITS},
+      {"lobby", fe_lobby_screen, NET_PROVIDER_TCPIP, 0, 0, BACK_LINK},
+      {"lobby, lobby launch", fe_lobby_screen, NET_PROVIDER_TCPIP, 0, 1, QUITS},
+  };
+  auto some_handler = [](int, const uint8_t *, int) {};
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_connection_count = 1;
+    net_connections[0].provider = c.provider;
+    fe_connection = 0;
+    net_modem_count = c.modems;
+    net_lobby_launched = c.lobby;
+    net_peer_handler = net_to_server_handler = net_from_server_handler = net_lost_handler = some_handler;
+    fe_screen = c.screen;
+    fe_view_at(c.screen);
+    fe_widget = 0;
+    fe_back();
+    EXPECT_EQ(fe_widget, -1) << c.name;
+    EXPECT_EQ(quit_flag, c.where == QUITS ? 1 : 0) << c.name;
+    if (c.where == QUITS) {
+      EXPECT_EQ(fe_state, FE_STATE_MENU) << c.name;
+    } else {
+      const int want = c.where == SERIAL  ? fe_serial_screen
+                       : c.where == MODEM ? fe_modem_screen
+                                          : gui_screens[c.screen].back;
+      EXPECT_EQ(fe_state, FE_STATE_SCROLL) << c.name;
+      EXPECT_EQ(fe_target_screen, want) << c.name;
+    }
+    // Leaving a session room for another screen closes the session too.
+    const bool hooks_dropped =
+        c.screen == fe_lobby_screen || (c.screen == fe_join_room_screen && c.where == BACK_LINK);
+    EXPECT_EQ(net_peer_handler == nullptr, hooks_dropped) << c.name;
+    EXPECT_EQ(net_lost_handler == nullptr, hooks_dropped) << c.name;
+  }
+  net_clear_handlers();
+  net_connection_count = 0;
+  net_modem_count = 0;
+  net_lobby_launched = 0;
 }

@@ -27,6 +27,10 @@ TEST_F(FeTest, ConditionCodes) {
       {18, 0, award(6), false},
       {19, 0, award(8), false},
       {20, 0, award(0), false},
+      {21, 0, award(1), false},
+      {22, 0, award(2), false},
+      {23, 0, award(3), false},
+      {24, 0, award(4), false},
       {25, 0, award(5), false},
       {26, 0, award(7), false},
       {27, 0, award(9), false},
@@ -41,6 +45,12 @@ TEST_F(FeTest, ConditionCodes) {
       {39, 0, award(14), false},
       {41, 0, [] { net_player_count = 2; }, false},
       {4, 0, nullptr, true},
+      {5, 0, nullptr, true},
+      {6, 0, nullptr, true},
+      {7, 0, nullptr, true},
+      {8, 0, nullptr, true},
+      {9, 0, nullptr, true},
+      {10, 0, nullptr, true},
       {11, 0, nullptr, true},
       {13, 0, nullptr, true},
       {42, 0, nullptr, true},
@@ -80,6 +90,30 @@ TEST_F(FeTest, ConditionCodes) {
   // No network: the connection conditions and a force-feedback device are false.
   for (uint32_t code : {30u, 31u, 32u, 40u}) EXPECT_FALSE(fe_item_condition(code, 0)) << code;
   clear();
+}
+
+TEST_F(FeTest, ConnectionConditionsFollowTheChosenConnection) {
+  struct Case {
+    uint32_t provider;  // of the chosen connection; 0: the choice names no connection
+    bool tcpip, modem, either;
+  };
+  const Case cases[] = {
+      {NET_PROVIDER_TCPIP, true, false, true},
+      {NET_PROVIDER_MODEM, false, true, true},
+      {NET_PROVIDER_SERIAL, false, false, false},
+      {0, false, false, false},
+  };
+  for (const Case &c : cases) {
+    net_connection_count = 2;
+    net_connections[0].provider = NET_PROVIDER_TCPIP;
+    net_connections[1].provider = c.provider;
+    fe_connection = c.provider ? 1 : 2;
+    EXPECT_EQ(fe_item_condition(30, 0) != 0, c.tcpip) << c.provider;
+    EXPECT_EQ(fe_item_condition(31, 0) != 0, c.modem) << c.provider;
+    EXPECT_EQ(fe_item_condition(32, 0) != 0, c.either) << c.provider;
+  }
+  net_connection_count = 0;
+  fe_connection = 0;
 }
 
 TEST_F(FeTest, ItemStates) {

@@ -1,6 +1,8 @@
 // The 2-D layer and the menu frame through the recording driver: colours, clipping, texture
 // coordinates, layer order, the quad pool, text, the flush's blend modes, and a whole main-menu
 // frame by layer.
+#include "core/cd.h"
+#include "game/pause.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
@@ -261,4 +263,86 @@ TEST_F(FeTest, SpritesLoadAgainAfterTheLevelTexturesWereFreed) {
   EXPECT_NE(fe_spr("bubble")->surface, nullptr);
   fe_render();
   EXPECT_EQ(fe_quad_count, before);
+}
+
+// The music screens' caption: the chosen track's name from the caption table, none for tracks
+// past it or with fewer than five tracks; the second music screen shows it only while asked to.
+// The arrows blink: drawn with the blink on, above and below as there are tracks either way.
+TEST_F(FeTest, MusicCaptionAndItsArrows) {
+  struct Case {
+    uint32_t kind;
+    uint32_t choice;
+    int last_track;
+    uint32_t show;  // fe_show_track_caption
+    bool blink;
+    bool caption;
+    int arrows;
+  };
+  const Case cases[] = {
+      {8, 2, 25, 0, false, true, 0},   {8, 11, 25, 0, false, true, 0}, {8, 12, 25, 0, false, false, 0},
+      {8, 24, 25, 0, false, false, 0}, {8, 3, 4, 0, true, false, 0},   {9, 3, 25, 0, true, false, 0},
+      {9, 3, 25, 1, false, true, 0},   {8, 2, 25, 0, true, true, 1},   {8, 5, 25, 0, true, true, 2},
+      {8, 25, 25, 0, true, false, 1},
+  };
+  for (const Case &c : cases) {
+    sGuiScreen s{};
+    s.kind = c.kind;
+    fe_music_choice = c.choice;
+    cd_last_track = c.last_track;
+    fe_show_track_caption = c.show;
+    fe_anim_clock = c.blink ? 0 : 512;
+    int glyphs = 0;
+    if (c.caption) {
+      fe_reset_quads();
+      fe_draw_text_centred(music_track_captions[c.choice], 320, 200, 128, 128, 128);
+      glyphs = fe_quad_count;
+      ASSERT_GT(glyphs, 0) << c.choice;
+    }
+    fe_reset_quads();
+    fe_draw_music_caption(&s, 320, 200);
+    EXPECT_EQ(fe_quad_count, glyphs + c.arrows)
+        << "kind " << c.kind << " track " << c.choice << " of " << c.last_track << " blink " << c.blink;
+  }
+  cd_last_track = 0;
+  fe_show_track_caption = 0;
+  fe_music_choice = 2;
+}
+
+// The centre of a screen's visible items and widgets (items count 64 around their position,
+// widgets 64 across and 16 up and down); a screen with nothing visible is not moved.
+TEST_F(FeTest, ScreenCentreOfTheVisibleItems) {
+  struct Pos {
+    int x, y;
+    bool visible;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Pos> items, widgets;
+    int dx, dy;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, 0, 0},
+      {"nothing visible", {{100, 50, false}}, {{10, 20, false}}, 0, 0},
+      {"one item", {{100, 50, true}}, {}, 100, 50},
+      {"two items", {{0, 0, true}, {200, 100, true}}, {}, 100, 50},
+      {"a hidden item does not count", {{0, 0, true}, {400, 400, false}}, {}, 0, 0},
+      {"one widget", {}, {{10, 20, true}}, 10, 20},
+      {"an item and a widget", {{0, 0, true}}, {{300, 100, true}}, 150, 26},
+      {"halves round down", {{-100, 0, true}, {-1, 1, true}}, {}, -51, 0},
+  };
+  for (const Case &c : cases) {
+    sample_gui g = small_gui(1);
+    for (const Pos &p : c.items) add_item(g, p.x, p.y);
+    for (const Pos &p : c.widgets) {
+      sample_gui_widget &w = add_widget(g, 6);
+      w.x = p.x, w.y = p.y;
+    }
+    load_gui(g);
+    for (size_t i = 0; i < c.items.size(); i++) gui_screens[0].buttons[i].visible = c.items[i].visible;
+    for (size_t i = 0; i < c.widgets.size(); i++) gui_screens[0].widgets[i].visible = c.widgets[i].visible;
+    int dx = 7, dy = 7;
+    fe_screen_centre(&gui_screens[0], &dx, &dy);
+    EXPECT_EQ(dx, c.dx) << c.name;
+    EXPECT_EQ(dy, c.dy) << c.name;
+  }
 }

@@ -28,6 +28,7 @@
 #include "graphics/render.h"
 #include "graphics/texture.h"
 #include "tests/support/fatal_trap.h"
+#include "tests/support/file_roots.h"
 #include "tests/support/memdrv.h"
 #include "tests/support/recdrv.h"
 #include "tools/sample/sample.h"
@@ -39,8 +40,8 @@ class FeTest : public ::testing::Test {
     pool_init();
     ff_init();
     ff_cwd_dir = ff_add_base_dir(KV_SAMPLE_DIR, nullptr);
+    file_roots_forget();
     ff_data_root = ff_open_root("data", ff_cwd_dir);
-    gui_forget_root();
     gfx_default_palette();
     gfx_surface_list_init();
     gfx_driver_caps = 0;
@@ -75,8 +76,7 @@ class FeTest : public ::testing::Test {
     level_root = nullptr;
     null_install();
     input_shutdown();
-    gui_forget_root();
-    ff_shutdown();
+    file_roots_shutdown();
     fatal_trap_remove();
   }
   // No race, no progress, no championship; quit and start flags down.

@@ -2,6 +2,7 @@
 // nearest-item moves, best-times moves, paper and music, the idle demo cycle.
 #include "core/cd.h"
 #include "core/feedback.h"
+#include "frontend/net/frontend_needs.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
@@ -233,4 +234,160 @@ TEST_F(FeTest, ScreenPositionRepeats) {
   EXPECT_EQ(screen_pos_x, 12);
   key(row_of(18), 0);
   screen_pos_x = 32;
+}
+
+// Events by screen kind beyond the item moves: the connection and modem lists, select and the
+// second select on the best-times screen, reset on a binding screen and on the second music
+// screen, back on the screens of a lobby-launched game, the binding screen's hint.
+TEST_F(FeTest, EventsByScreenKind) {
+  int keys_screen = -1;
+  for (int i = 0; i < gui_screen_count && keys_screen < 0; i++)
+    if (gui_screens[i].widget_count && gui_screens[i].widgets[0].type == 5) keys_screen = i;
+  const int connections = screen_of_kind(11), modems = screen_of_kind(17), best = screen_of_kind(1),
+            music2 = screen_of_kind(9);
+  ASSERT_GT(keys_screen, 0);
+  ASSERT_GT(connections, 0);
+  ASSERT_GT(modems, 0);
+  ASSERT_GT(best, 0);
+  ASSERT_GT(music2, 0);
+  ASSERT_GT(fe_lobby_host_screen, 0);
+  ASSERT_GT(fe_join_room_screen, 0);
+  auto confirm_quit = [] {
+    EXPECT_EQ(fe_state, FE_STATE_CONFIRM);
+    EXPECT_EQ(fe_confirm_action, 19u);
+    EXPECT_EQ(fe_confirm_choice, 0u);
+    EXPECT_STREQ(fe_confirm_text, gui_fixed_texts[33]);
+    EXPECT_EQ(quit_flag, 0);
+  };
+  auto unchanged = [](int screen) {
+    return [screen] {
+      EXPECT_EQ(fe_state, FE_STATE_MENU);
+      EXPECT_EQ(fe_screen, screen);
+    };
+  };
+  struct Case {
+    const char *name;
+    int screen, slot;
+    std::function<void()> setup, check;
+  };
+  const Case cases[] = {
+      {"connection list up", connections, 19, [] { fe_connection = 1; }, [] { EXPECT_EQ(fe_connection, 0); }},
+      {"connection list up at the top", connections, 19, [] { fe_connection = 0; },
+       [] { EXPECT_EQ(fe_connection, 0); }},
+      {"connection list down", connections, 20, [] { fe_connection = 1; },
+       [] { EXPECT_EQ(fe_connection, 2); }},
+      {"connection list down at the end", connections, 20, [] { fe_connection = 2; },
+       [] { EXPECT_EQ(fe_connection, 2); }},
+      {"modem list up", modems, 19, [] { fe_modem_choice = 2; }, [] { EXPECT_EQ(fe_modem_choice, 1); }},
+      {"modem list down at the end", modems, 20, [] { fe_modem_choice = 1; },
+       [] { EXPECT_EQ(fe_modem_choice, 1); }},
+      {"modem list down", modems, 20, [] { fe_modem_choice = 0; }, [] { EXPECT_EQ(fe_modem_choice, 1); }},
+      {"select on the best times", best, 21, [] {}, unchanged(best)},
+      {"second select on the best times", best, 23, [] {}, unchanged(best)},
+      {"second select on the main menu", 0, 23, [] {},
+       [] {
+         EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+         EXPECT_EQ(fe_target_screen, gui_screens[0].buttons[0].link);
+       }},
+      {"reset on the second music screen", music2, 24, [] { fe_show_track_caption = 0; },
+       [] { EXPECT_EQ(fe_show_track_caption, 1u); }},
+      {"reset again", music2, 24, [] { fe_show_track_caption = 1; },
+       [] { EXPECT_EQ(fe_show_track_caption, 0u); }},
+      {"reset on a binding screen", keys_screen, 24,
+       [] {
+         controls_keys[1] = 'Q';
+         controls_keys[12] = 'W';
+       },
+       [] {
+         EXPECT_EQ(controls_keys[1], KEY_VK_LEFT);
+         EXPECT_EQ(controls_keys[12], KEY_VK_SPACE);
+       }},
+      {"back on the lobby host screen of a lobby launch", fe_lobby_host_screen, 22,
+       [] { net_lobby_launched = 1; }, confirm_quit},
+      {"back on a session room of a lobby launch", fe_join_room_screen, 22, [] { net_lobby_launched = 1; },
+       confirm_quit},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_connection_count = 3;
+    net_modem_count = 2;
+    net_lobby_launched = 0;
+    fe_screen = c.screen;
+    fe_view_at(c.screen);
+    fe_selection = 0;
+    fe_reset_events();  // the last case's key counts as released
+    c.setup();
+    key(row_of(c.slot), 1);
+    fe_tick();
+    key(row_of(c.slot), 0);
+    SCOPED_TRACE(c.name);
+    c.check();
+  }
+  net_connection_count = 0;
+  net_modem_count = 0;
+  net_lobby_launched = 0;
+  fe_connection = fe_modem_choice = 0;
+  fe_show_track_caption = 0;
+
+  // The binding screen's hint while no binding is being edited.
+  reset_race_state();
+  fe_screen = keys_screen;
+  fe_view_at(keys_screen);
+  fe_notice[0] = 0;
+  fe_tick();
+  EXPECT_EQ(std::string(fe_notice), std::string(gui_text(102)).substr(0, sizeof fe_notice - 1));
+}
+
+// 30 s without an event on the language screen take the highlighted language: the new
+// language's menus, then its message and the main menu; the same language gives the message
+// only. An event restarts the count.
+TEST_F(FeTest, LanguageScreenTakesTheHighlightedLanguageAfter30Seconds) {
+  ASSERT_GT(fe_language_screen, 0);
+  const sGuiScreen &ls = gui_screens[fe_language_screen];
+  int french = -1, english = -1;
+  for (uint32_t i = 0; i < ls.button_count; i++) {
+    if (ls.buttons[i].language == 2) french = int(i);
+    if (ls.buttons[i].language == 1) english = int(i);
+  }
+  ASSERT_GE(french, 0);
+  ASSERT_GE(english, 0);
+  struct Case {
+    int item;
+    int language;
+    const char *file;
+  };
+  const Case cases[] = {{english, 1, "guipceng.gui"}, {french, 2, "guipcfre.gui"}};
+  for (const Case &c : cases) {
+    reset_race_state();
+    language = 1;
+    load_gui_file();
+    fe_screen = fe_language_screen;
+    fe_view_at(fe_language_screen);
+    fe_selection = c.item;
+    fe_language_idle_ms = 0;
+    for (int i = 0; i < 1499; i++) fe_tick();
+    EXPECT_EQ(fe_state, FE_STATE_MENU) << c.file;
+    EXPECT_EQ(fe_screen, fe_language_screen) << c.file;
+    fe_tick();
+    EXPECT_EQ(language, c.language) << c.file;
+    EXPECT_STREQ(gui_file_name, c.file);
+    EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION) << c.file;
+    EXPECT_EQ(fe_pending_action, 23u) << c.file;
+    EXPECT_STREQ(fe_message_line1, gui_text(205)) << c.file;
+    EXPECT_EQ(fe_screen, 0) << c.file;
+  }
+  // An event on the way restarts the count.
+  reset_race_state();
+  language = 1;
+  load_gui_file();
+  fe_screen = fe_language_screen;
+  fe_view_at(fe_language_screen);
+  fe_selection = french;
+  fe_language_idle_ms = 0;
+  for (int i = 0; i < 1000; i++) fe_tick();
+  tap(row_of(24));
+  for (int i = 0; i < 1000; i++) fe_tick();
+  EXPECT_EQ(language, 1);
+  EXPECT_EQ(fe_screen, fe_language_screen);
+  language = 1;
 }

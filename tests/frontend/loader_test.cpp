@@ -1,8 +1,11 @@
 // The menu file and character map: the sample files load whole and round-trip, kinds are
 // rewritten and recorded, captions resolved, and every malformed field is fatal naming the file
 // and the field.
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "core/base/stream.h"
 #include "tests/frontend/fe_fixture.h"
@@ -311,7 +314,7 @@ TEST_F(FeTest, BadBlockSizesAreFatal) {
 }
 
 TEST_F(FeTest, MissingFilesAreFatal) {
-  const auto empty = std::filesystem::temp_directory_path() / "kv_fe_empty";
+  const auto empty = std::filesystem::temp_directory_path() / ("kv_fe_empty_" + std::to_string(getpid()));
   std::filesystem::create_directories(empty / "GUI");
   ff_cwd_dir = ff_add_base_dir(empty.c_str(), nullptr);
   gui_forget_root();
@@ -323,7 +326,7 @@ TEST_F(FeTest, MissingFilesAreFatal) {
 
 // cmap.dat entries read from a stream.
 static std::string load_cmap_text(const std::string &text) {
-  const auto path = std::filesystem::temp_directory_path() / "kv_fe_cmap";
+  const auto path = std::filesystem::temp_directory_path() / ("kv_fe_cmap_" + std::to_string(getpid()));
   std::filesystem::create_directories(path);
   sample_write_text((path / "cmap.dat").string(), text);
   sFFBaseDir *base = ff_add_base_dir(path.c_str(), nullptr);

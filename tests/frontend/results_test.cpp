@@ -1,5 +1,6 @@
 // After a race: the result pages and their paging, the championship grid's marker, the medal
 // movies, the award page and the end credits; the best-times page; particles.
+#include "core/cd.h"
 #include "core/clock.h"
 #include "core/feedback.h"
 #include "tests/frontend/fe_fixture.h"
@@ -234,4 +235,45 @@ TEST_F(FeTest, BestTimesPageRowsAndArrows) {
   fe_draw_best_times(&gui_screens[fe_screen], 320, 272);
   EXPECT_EQ(fe_quad_count, 0);
   progress = {};
+}
+
+// The disc's track count, taken on entry, decides the music after the championship movies: with
+// more than five tracks a won gold championship's end credits play the last track; otherwise, and
+// for the other classes, the menus' track 2.
+TEST_F(FeTest, TrackCountDecidesTheEndCreditsMusic) {
+  struct Case {
+    int last_track;
+    int gold;
+    int many;
+    int music;  // after the championship movie
+    uint32_t state;
+  };
+  const Case cases[] = {
+      {5, 1, 0, 2, FE_STATE_END_CREDITS},   {6, 1, 1, 6, FE_STATE_END_CREDITS},
+      {12, 1, 1, 12, FE_STATE_END_CREDITS}, {12, 0, 1, 2, FE_STATE_AWARD_PAGE},
+      {0, 1, 0, 2, FE_STATE_END_CREDITS},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    cd_last_track = c.last_track;
+    music_more_than_five = 1 - c.many;
+    enter_front_end();
+    EXPECT_EQ(music_more_than_five, c.many) << c.last_track;
+    EXPECT_EQ(music_track, 2) << c.last_track;
+    race_results.gold_champion = c.gold;
+    race_results.champion = 1;
+    fe_final_movie_end(0);
+    EXPECT_EQ(fe_state, c.state) << c.last_track << " " << c.gold;
+    EXPECT_EQ(music_track, c.music) << c.last_track << " " << c.gold;
+    EXPECT_EQ(cd_requested_track, c.music) << c.last_track << " " << c.gold;
+    // The gold medal movie from the awards screen: its credits take the last track likewise.
+    fe_music_choice = 2;
+    fe_gold_credits = uint32_t(c.gold);
+    fe_medal_movie_end(0);
+    EXPECT_EQ(music_track, c.gold && c.many ? c.last_track : 2) << c.last_track << " " << c.gold;
+    EXPECT_EQ(fe_state, c.gold ? FE_STATE_END_CREDITS : FE_STATE_MENU) << c.last_track << " " << c.gold;
+  }
+  cd_last_track = 0;
+  fe_gold_credits = 0;
+  race_results = {};
 }

@@ -230,8 +230,9 @@ TEST_F(FeTest, QuitBoxOpensOnStayWhileEscapeIsHeld) {
 }
 
 TEST_F(FeTest, PendingActions) {
-  // The load case expects no settings file; the save case writes one here.
+  // The load case expects no settings file; the save case cannot write one (no start-up ran).
   std::remove("tanksave.dat");
+  settings_writable = 0;
   struct Case {
     uint32_t action;
     std::function<void()> check;
@@ -267,6 +268,19 @@ TEST_F(FeTest, PendingActions) {
          EXPECT_STREQ(fe_message_line1, gui_text(22));
        }},
       {99, [] { EXPECT_EQ(fe_state, FE_STATE_MESSAGE_ACTION); }},
+      {3,
+       [] {
+         // Back from screen 3 to its back link.
+         EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+         EXPECT_EQ(fe_target_screen, gui_screens[3].back);
+       }},
+      {22,
+       [] {
+         // The save fails: its message for 3000 ms, and the settings stay to be saved.
+         EXPECT_EQ(fe_state, FE_STATE_MESSAGE);
+         EXPECT_STREQ(fe_message_line1, gui_text(20));
+         EXPECT_EQ(fe_message_ms, 3000);
+       }},
   };
   for (const Case &c : cases) {
     quit_flag = 0;
@@ -305,4 +319,360 @@ TEST_F(FeTest, PickScreenStartsTheRace500msAfterBothPicked) {
   pass();
   EXPECT_EQ(race_start_pending, 1);
   EXPECT_TRUE(game_mode == GAME_MODE_SPLIT_RACE || game_mode == GAME_MODE_SPLIT_BATTLE);
+}
+
+// The quit check looks at the held pause key after the state's step, in the menu and on the
+// network result pages only.
+TEST_F(FeTest, QuitCheckRunsInTheMenuAndOnNetworkResultPagesOnly) {
+  struct Case {
+    uint32_t state;
+    bool opens;
+  };
+  const Case cases[] = {
+      {FE_STATE_MENU, true},
+      {FE_STATE_NET_RACE_RESULTS, true},
+      {FE_STATE_NET_BATTLE_RESULTS, true},
+      {2, false},
+      {FE_STATE_MESSAGE, false},
+      {FE_STATE_MESSAGE_ACTION, false},
+      {FE_STATE_FADE_IN, false},
+      {FE_STATE_FADE_OUT, false},
+      {FE_STATE_MESSAGE_CHAIN, false},
+      {FE_STATE_QUIT_CONFIRM, false},
+  };
+  const int esc = row_of(7);
+  for (const Case &c : cases) {
+    reset_race_state();
+    fe_view_at(0);
+    fe_state = c.state;
+    fe_message_ms = 3000;
+    fe_message_frames = 5;
+    fe_fade = 128;
+    fe_quit_choice = 0;
+    key(esc, 1);
+    fe_tick();
+    key(esc, 0);
+    if (c.opens) {
+      EXPECT_EQ(fe_state, FE_STATE_QUIT_CONFIRM) << c.state;
+      EXPECT_EQ(fe_quit_choice, 1u) << c.state;
+    } else {
+      // The state's own step ran; no quit box (the box itself keeps its choice).
+      EXPECT_EQ(fe_state, c.state) << c.state;
+      EXPECT_EQ(fe_quit_choice, 0u) << c.state;
+    }
+    EXPECT_EQ(quit_flag, 0) << c.state;
+    fe_tick();
+  }
+}
+
+// The network result pages end on a select: back to the menus, or the program ends when a lobby
+// started it. Other presses do nothing there.
+TEST_F(FeTest, NetworkResultPagesEndOnSelect) {
+  struct Case {
+    uint32_t state;
+    int lobby;
+    int slot;  // the control pressed
+    uint32_t after;
+    int quits;
+  };
+  const Case cases[] = {
+      {FE_STATE_NET_RACE_RESULTS, 0, 21, FE_STATE_MENU, 0},
+      {FE_STATE_NET_BATTLE_RESULTS, 0, 21, FE_STATE_MENU, 0},
+      {FE_STATE_NET_RACE_RESULTS, 0, 23, FE_STATE_MENU, 0},
+      {FE_STATE_NET_RACE_RESULTS, 1, 21, FE_STATE_NET_RACE_RESULTS, 1},
+      {FE_STATE_NET_BATTLE_RESULTS, 1, 21, FE_STATE_NET_BATTLE_RESULTS, 1},
+      {FE_STATE_NET_RACE_RESULTS, 0, 18, FE_STATE_NET_RACE_RESULTS, 0},
+      {FE_STATE_NET_BATTLE_RESULTS, 0, 22, FE_STATE_NET_BATTLE_RESULTS, 0},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    fe_view_at(0);
+    fe_state = c.state;
+    net_lobby_launched = c.lobby;
+    key(row_of(c.slot), 1);
+    fe_tick();
+    key(row_of(c.slot), 0);
+    EXPECT_EQ(fe_state, c.after) << c.state << " slot " << c.slot << " lobby " << c.lobby;
+    EXPECT_EQ(quit_flag, c.quits) << c.state << " slot " << c.slot << " lobby " << c.lobby;
+    fe_tick();
+  }
+  net_lobby_launched = 0;
+}
+
+// What a scroll's arrival starts depends on the screen it arrives at.
+TEST_F(FeTest, ScrollArrivalByTheNewScreen) {
+  struct Case {
+    const char *name;
+    int screen;
+    uint32_t provider;  // of the chosen connection
+    const char *phone;
+    uint32_t state;
+  };
+  const int grid = screen_of_kind(4), best = screen_of_kind(1), plain = 2;
+  ASSERT_GT(grid, 0);
+  ASSERT_GT(best, 0);
+  ASSERT_GT(fe_sessions_screen, 0);
+  ASSERT_EQ(gui_screens[plain].kind, 0u);
+  const Case cases[] = {
+      {"championship grid", grid, NET_PROVIDER_TCPIP, "", FE_STATE_PODIUM},
+      {"best times", best, NET_PROVIDER_TCPIP, "", FE_STATE_FADE_IN},
+      {"sessions over TCP/IP", fe_sessions_screen, NET_PROVIDER_TCPIP, "", FE_STATE_MESSAGE_ACTION},
+      {"sessions over a modem with a number", fe_sessions_screen, NET_PROVIDER_MODEM, "5550100",
+       FE_STATE_MESSAGE_ACTION},
+      {"sessions over a modem without a number", fe_sessions_screen, NET_PROVIDER_MODEM, "", FE_STATE_MENU},
+      {"a generic screen", plain, NET_PROVIDER_TCPIP, "", FE_STATE_MENU},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    fe_view_at(0);
+    net_connection_count = 1;
+    net_connections[0].provider = c.provider;
+    fe_connection = 0;
+    std::snprintf(netpref_phone_number, sizeof netpref_phone_number, "%s", c.phone);
+    fe_message_line1[0] = 0;
+    fe_goto_screen(c.screen, 1);
+    ASSERT_EQ(fe_state, FE_STATE_SCROLL) << c.name;
+    for (int i = 0; i < 200 && fe_state == FE_STATE_SCROLL; i++) pass();
+    EXPECT_EQ(fe_screen, c.screen) << c.name;
+    EXPECT_EQ(fe_state, c.state) << c.name;
+    if (c.state == FE_STATE_FADE_IN) {
+      EXPECT_EQ(fe_fade, 0) << c.name;
+    }
+    if (c.state == FE_STATE_MESSAGE_ACTION) {
+      EXPECT_STREQ(fe_message_line1, gui_text(144)) << c.name;
+      EXPECT_EQ(fe_pending_action, 10u) << c.name;
+      EXPECT_EQ(fe_message_frames, 3) << c.name;
+    } else {
+      EXPECT_EQ(fe_message_line1[0], 0) << c.name;
+    }
+  }
+  net_connection_count = 0;
+  netpref_phone_number[0] = 0;
+}
+
+// The menu's step by screen kind: the list screens show the "choose" notice every frame; a
+// credits page scrolls by the frame time and goes back when its text has left.
+TEST_F(FeTest, MenuStepNoticeAndCreditsByScreenKind) {
+  std::string notice = gui_text(142);
+  notice = notice.substr(0, sizeof fe_notice - 1);
+  struct Case {
+    int screen;
+    bool shows;
+  };
+  // Paper, music (two), connection list and modem list show it; a generic screen, the screen
+  // position and the language screen do not.
+  const Case cases[] = {{screen_of_kind(7), true},  {screen_of_kind(8), true},  {screen_of_kind(9), true},
+                        {screen_of_kind(11), true}, {screen_of_kind(17), true}, {2, false},
+                        {screen_of_kind(2), false}, {fe_language_screen, false}};
+  for (const Case &c : cases) {
+    reset_race_state();
+    const int screen = c.screen;
+    ASSERT_GT(screen, 0);
+    fe_screen = screen;
+    fe_view_at(screen);
+    fe_notice[0] = 0;
+    fe_tick();
+    EXPECT_EQ(fe_screen, screen) << screen;
+    EXPECT_EQ(std::string(fe_notice), c.shows ? notice : std::string()) << screen;
+  }
+  // A list box being edited shows it on any screen.
+  sample_gui g = small_gui(1);
+  sample_gui_widget &w = add_widget(g, 9);
+  w.source = 12, w.width = 3;
+  add_item(g, 0, 0).widget = 0;
+  const int credits = screen_of_kind(10);
+  load_gui(g);
+  reset_race_state();
+  fe_widget = 0;
+  fe_notice[0] = 0;
+  fe_tick();
+  EXPECT_EQ(fe_widget, 0);
+  EXPECT_EQ(std::string(fe_notice), std::string(gui_text(142)).substr(0, sizeof fe_notice - 1));
+
+  // Credits, on the installation's menus again.
+  load_gui_file();
+  ASSERT_GT(credits, 0);
+  reset_race_state();
+  fe_screen = credits;
+  fe_view_at(credits);
+  fe_credits_y = 1000;
+  fe_credits_done = 0;
+  pass(20);
+  pass(30);
+  EXPECT_EQ(fe_credits_y, 950);
+  EXPECT_EQ(fe_state, FE_STATE_MENU);
+  fe_credits_done = 1;
+  fe_tick();
+  EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+  EXPECT_EQ(fe_target_screen, gui_screens[credits].back);
+}
+
+// A screen whose first widget is a calibration slider cannot be stayed on without its joystick:
+// device 0 when it is ready; device 1 is never allowed from the menus.
+TEST_F(FeTest, CalibrationScreenNeedsItsJoystick) {
+  struct Case {
+    int device, ready;
+    bool stays;
+  };
+  const Case cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}, {1, 0, false}};
+  sample_gui g = small_gui(2);
+  sample_gui_widget &w = add_widget(g, 1);
+  w.calibration = 1, w.min = 0, w.max = 100, w.width = 1;
+  add_item(g, 0, 0).widget = 0;
+  for (const Case &c : cases) {
+    w.setting = c.device;
+    load_gui(g);
+    reset_race_state();
+    fe_screen = 1;
+    fe_view_at(1);
+    controls_config.joystick_ready[0] = controls_config.joystick_ready[1] = 0;
+    controls_config.joystick_ready[c.device] = c.ready;
+    fe_tick();
+    if (c.stays) {
+      EXPECT_EQ(fe_state, FE_STATE_MENU) << c.device << " " << c.ready;
+    } else {
+      EXPECT_EQ(fe_state, FE_STATE_SCROLL) << c.device << " " << c.ready;
+      EXPECT_EQ(fe_target_screen, 0) << c.device << " " << c.ready;
+    }
+  }
+  controls_config.joystick_ready[0] = controls_config.joystick_ready[1] = 0;
+}
+
+// The host's wait after a network start: the race starts once every player has acknowledged its
+// start position, or when the wait reaches 8000 ms.
+TEST_F(FeTest, NetworkStartWaitsForTheAcknowledgements) {
+  struct Case {
+    const char *name;
+    int acked0, acked1;
+    int waited_ms;
+    int ticks_to_start;  // passes of 20 ms until race_start_pending
+  };
+  const Case cases[] = {
+      {"both acknowledged", 1, 1, 0, 1},
+      {"one missing, fresh wait", 1, 0, 0, 400},
+      {"one missing, 7960 ms waited", 0, 1, 7960, 2},
+      {"one missing, 7980 ms waited", 1, 0, 7980, 1},
+  };
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_player_count = 2;
+    net_start_acked[0] = c.acked0;
+    net_start_acked[1] = c.acked1;
+    // No resend falls due within the test (resends are the network's own concern).
+    net_start_resend_ms[0] = net_start_resend_ms[1] = -1000000;
+    net_start_wait_ms = c.waited_ms;
+    fe_state = FE_STATE_NET_START;
+    int ticks = 0;
+    while (!race_start_pending && ticks < 1000) {
+      pass();
+      ticks++;
+    }
+    EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
+    EXPECT_EQ(fe_state, FE_STATE_NET_START) << c.name;
+  }
+  net_player_count = 0;
+  net_start_acked[0] = net_start_acked[1] = 0;
+  net_start_resend_ms[0] = net_start_resend_ms[1] = 0;
+  net_start_wait_ms = 0;
+}
+
+// A game started by a lobby opens on the lobby: the host's screen for the host, the players'
+// lobby while the host has not fixed the race; the lobby's receive hooks are installed.
+TEST_F(FeTest, LobbyLaunchOpensOnTheLobby) {
+  struct Case {
+    int host;
+    int screen;
+    net_handler_fn to_server;
+  };
+  ASSERT_GT(fe_lobby_host_screen, 0);
+  ASSERT_GT(fe_lobby_screen, 0);
+  const Case cases[] = {{1, fe_lobby_host_screen, fe_lobby_host_receive}, {0, fe_lobby_screen, nullptr}};
+  for (const Case &c : cases) {
+    reset_race_state();
+    net_clear_handlers();
+    net_lobby_launched = 1;
+    net_is_host = c.host;
+    enter_front_end();
+    EXPECT_EQ(fe_state, FE_STATE_MENU) << c.host;
+    EXPECT_EQ(fe_screen, c.screen) << c.host;
+    EXPECT_EQ(fe_view_x, 640 * gui_screens[c.screen].grid_x) << c.host;
+    EXPECT_EQ(fe_view_y, 416 * gui_screens[c.screen].grid_y) << c.host;
+    EXPECT_EQ(net_peer_handler, fe_lobby_peer_receive) << c.host;
+    EXPECT_EQ(net_from_server_handler, fe_lobby_client_receive) << c.host;
+    EXPECT_EQ(net_to_server_handler, c.to_server) << c.host;
+  }
+  net_clear_handlers();
+  net_lobby_launched = 0;
+  net_is_host = 0;
+}
+
+// A screen change prepares its target: the selection it arrives with (the first item on a reset,
+// else the one last held there), a new championship on the grid, the credits from the bottom,
+// the connection list enumerated again, the session list emptied, the chat line cleared.
+TEST_F(FeTest, ScreenChangePreparesTheTarget) {
+  const int grid = screen_of_kind(4), credits = screen_of_kind(10), connections = screen_of_kind(11);
+  ASSERT_GT(grid, 0);
+  ASSERT_GT(credits, 0);
+  ASSERT_GT(connections, 0);
+  ASSERT_GT(fe_sessions_screen, 0);
+  ASSERT_GT(fe_host_room_screen, 0);
+  ASSERT_GE(gui_screens[3].button_count, 2u);
+  struct Case {
+    const char *name;
+    int screen, reset;
+    std::function<void()> setup, check;
+  };
+  const Case cases[] = {
+      {"reset: the first item", 3, 1, [] { fe_saved_selection[3] = 1; },
+       [] { EXPECT_EQ(fe_target_selection, 0); }},
+      {"back: the item last held", 3, 0, [] { fe_saved_selection[3] = 1; },
+       [] { EXPECT_EQ(fe_target_selection, 1); }},
+      {"a new championship", grid, 1,
+       [] {
+         championship_race_count = 2, player_points = 9, win_streak = 2;
+         car_points[1][1] = 5;
+       },
+       [] {
+         EXPECT_EQ(fe_target_selection, -1);
+         EXPECT_EQ(championship_race_count, 0);
+         EXPECT_EQ(player_points, 0);
+         EXPECT_EQ(win_streak, 0);
+         EXPECT_EQ(car_points[1][1], 0);
+       }},
+      {"back to the grid of a running championship", grid, 0,
+       [] { championship_race_count = 2, player_points = 9; },
+       [] {
+         EXPECT_EQ(fe_target_selection, 1);
+         EXPECT_EQ(championship_race_count, 2);
+         EXPECT_EQ(player_points, 9);
+       }},
+      {"the credits page", credits, 1, [] { fe_credits_y = 5, fe_credits_done = 1; },
+       [] {
+         EXPECT_EQ(fe_credits_y, 3328);
+         EXPECT_EQ(fe_credits_done, 0u);
+       }},
+      {"the connection list", connections, 1, [] { fe_connection = 5, net_connection_count = 0; },
+       [] {
+         EXPECT_GE(net_connection_count, 1);
+         EXPECT_EQ(fe_connection, 0);
+       }},
+      {"the session search", fe_sessions_screen, 1, [] { net_session_count = 3; },
+       [] { EXPECT_EQ(net_session_count, 0); }},
+      {"the host's room", fe_host_room_screen, 1, [] { std::strcpy(fe_chat_line, "half typed"); },
+       [] { EXPECT_EQ(fe_chat_line[0], 0); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_race_state();
+    fe_view_at(0);
+    c.setup();
+    fe_goto_screen(c.screen, c.reset);
+    EXPECT_EQ(fe_state, FE_STATE_SCROLL);
+    EXPECT_EQ(fe_target_screen, c.screen);
+    c.check();
+  }
+  net_connection_count = net_session_count = 0;
+  fe_connection = 0;
+  championship_race_count = player_points = win_streak = 0;
+  std::memset(fe_saved_selection, 0, sizeof fe_saved_selection);
 }

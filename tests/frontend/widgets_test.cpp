@@ -1,6 +1,5 @@
 // Widgets and their settings, text entry, the initials entry and the yes/no box.
 #include "core/feedback.h"
-#include "core/feedback.h"
 #include "core/sound.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
@@ -51,6 +50,9 @@ TEST_F(FeTest, TogglesAndListsWriteTheirSettings) {
     int32_t *setting;
   };
   const Case cases[] = {{6, &option_words[0]},
+                        {7, &option_words[1]},
+                        {8, &option_words[2]},
+                        {9, &option_words[3]},
                         {10, &option_words[4]},
                         {22, &controls_config.use_joystick},
                         {23, &controls_config.throttle_axis},
@@ -363,4 +365,220 @@ TEST_F(FeTest, BindingWaits) {
   EXPECT_EQ(fe_state, FE_STATE_MENU);
   EXPECT_EQ(controls_buttons[12], 0);
   key(enter, 0);
+}
+
+// A settings file loaded while the menus run (its reload flag set) reaches the current screen's
+// widgets and the live device modes on the next menu frame; without the flag the widgets keep
+// what they show.
+TEST_F(FeTest, LoadedSettingsReachTheWidgetsOnTheNextMenuFrame) {
+  struct Case {
+    uint32_t type, source;
+    int32_t *setting;  // null: the effects volume
+    int32_t loaded;
+  };
+  const Case cases[] = {
+      {4, 6, &option_words[0], 1},   {4, 26, &tank_bob_option, 1}, {4, 23, &controls_config.throttle_axis, 1},
+      {9, 17, &netpref_baudrate, 3}, {1, 4, nullptr, 150},
+  };
+  sample_gui g = small_gui(1);
+  for (const Case &c : cases) {
+    sample_gui_widget &w = add_widget(g, c.type);
+    w.source = c.source, w.width = 100, w.min = 0, w.max = 200;
+  }
+  add_item(g, 0, 0);
+  load_gui(g);
+  sGuiWidget *widgets = gui_screens[0].widgets;
+  const uint16_t effects = sound_volumes()->effects;
+  auto load = [&](int which) {
+    for (const Case &c : cases) {
+      const int32_t v = which ? c.loaded : 0;
+      if (c.setting)
+        *c.setting = v;
+      else
+        sound_volumes()->effects = uint16_t(v);
+    }
+  };
+  load(0);
+  fe_sync_widgets(&gui_screens[0]);
+  load(1);
+  fe_tick();  // no reload flag: nothing changes
+  for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(widgets[i].value, 0) << cases[i].source;
+  controls_device_mode[0] = 1, controls_device_mode[1] = 2;
+  controls_device_blocked[0] = 0, controls_device_blocked[1] = 1;
+  controls_device_mode_live[0] = controls_device_mode_live[1] = 7;
+  controls_config.settings_loaded = 1;
+  fe_tick();
+  EXPECT_EQ(controls_config.settings_loaded, 0);
+  for (size_t i = 0; i < std::size(cases); i++)
+    EXPECT_EQ(widgets[i].value, cases[i].loaded) << cases[i].source;
+  EXPECT_EQ(widgets[4].position, 75);  // 150 of 0-200 on a 100-wide slider
+  EXPECT_EQ(controls_device_mode_live[0], 1);
+  EXPECT_EQ(controls_device_mode_live[1], 0);  // a blocked device stays off
+  load(0);
+  controls_device_mode[0] = controls_device_mode[1] = 0;
+  controls_device_blocked[1] = 0;
+  controls_device_mode_live[0] = controls_device_mode_live[1] = 0;
+  sound_volumes()->effects = effects;
+}
+
+// Each text field by its source: its buffer, what it accepts (the name set or the text set), how
+// much it holds, and what Enter does.
+TEST_F(FeTest, TextFieldsBySource) {
+  const std::string candidates = " 09azAZ-=',./!\"_+:?#@%&*()[]~;<>\\|`\xE9\xB5";
+  const std::string name_set = " 09azAZ";
+  const std::string text_set = " 09azAZ-=',./!\"_+:?";
+  struct Case {
+    const char *name;
+    uint32_t source, provider;
+    char *buffer;
+    size_t capacity;
+    const std::string *accepted;
+    uint32_t state_after_enter;
+  };
+  const Case cases[] = {
+      {"host address", 11, NET_PROVIDER_TCPIP, netpref_host_address, 128, &text_set, FE_STATE_MESSAGE_ACTION},
+      {"phone number", 11, NET_PROVIDER_MODEM, netpref_phone_number, 128, &text_set, FE_STATE_MESSAGE_ACTION},
+      {"player name", 13, NET_PROVIDER_TCPIP, netpref_player_name, 16, &name_set, FE_STATE_MENU},
+      {"session name", 14, NET_PROVIDER_TCPIP, netpref_session_name, 16, &text_set, FE_STATE_MENU},
+      {"chat line", 15, NET_PROVIDER_TCPIP, fe_chat_line, 32, &text_set, FE_STATE_MENU},
+  };
+  std::string saved[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); i++) saved[i] = cases[i].buffer;
+  // Typed a few characters a frame (the typed-character ring holds 16).
+  auto type_slowly = [](const std::string &text) {
+    for (size_t i = 0; i < text.size(); i += 8) {
+      type(text.substr(i, 8).c_str());
+      fe_tick();
+    }
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sample_gui g = small_gui(1);
+    sample_gui_widget &w = add_widget(g, 8);
+    w.source = c.source, w.width = 100;
+    add_item(g, 0, 0).widget = 0;
+    load_gui(g);
+    reset_race_state();
+    net_connection_count = 1;
+    net_connections[0].provider = c.provider;
+    fe_connection = 0;
+    c.buffer[0] = 0;
+    fe_activate_item(&gui_screens[0], 0);
+    ASSERT_EQ(fe_state, FE_STATE_TEXT_ENTRY);
+    type_slowly(candidates);
+    EXPECT_EQ(std::string(c.buffer), c.accepted->substr(0, c.capacity - 1));
+    // Filled to capacity - 1, then nothing more.
+    type_slowly(std::string(200, 'k'));
+    EXPECT_EQ(std::strlen(c.buffer), c.capacity - 1);
+    netprefs_dirty = 0;
+    type("\r");
+    fe_tick();
+    EXPECT_EQ(fe_widget, -1);
+    EXPECT_EQ(fe_state, c.state_after_enter);
+    if (c.source == 15) {
+      EXPECT_EQ(fe_chat_line[0], 0);  // sent and emptied
+      EXPECT_EQ(netprefs_dirty, 0);
+    } else {
+      EXPECT_EQ(std::strlen(c.buffer), c.capacity - 1);
+      EXPECT_EQ(netprefs_dirty, 1);
+    }
+    if (c.source == 11) {
+      EXPECT_EQ(fe_pending_action, 10u);
+      EXPECT_STREQ(fe_message_line1, gui_text(144));
+    }
+  }
+  net_connection_count = 0;
+  fe_connection = 0;
+  for (size_t i = 0; i < std::size(cases); i++)
+    std::memcpy(cases[i].buffer, saved[i].c_str(), saved[i].size() + 1);
+  netprefs_dirty = 0;
+}
+
+// The list boxes' sources: their entries, and where a choice goes (the serial lists also mark
+// the network settings for saving).
+TEST_F(FeTest, ListSourcesByTable) {
+  struct Case {
+    uint32_t source;
+    int count;
+    const char *first, *last;  // null: the axis names of the menu file
+    int32_t *setting;
+    int dirty;
+  };
+  const Case cases[] = {
+      {16, 4, "COM1", "COM4", &netpref_comport, 1},
+      {17, 7, "19200", "256000", &netpref_baudrate, 1},
+      {18, 3, "1", "2", &netpref_stopbits, 1},
+      {19, 4, "None", "Mark", &netpref_parity, 1},
+      {20, 5, "None", "XON/XOFF", &netpref_flowcontrol, 1},
+      {24, 6, nullptr, nullptr, &controls_config.steering_axis, 0},
+      {25, 6, nullptr, nullptr, &second_axis_selector, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(fe_list_count(c.source), c.count);
+    EXPECT_STREQ(fe_list_item_text(c.source, 0), c.first ? c.first : fe_axis_names[0]);
+    EXPECT_STREQ(fe_list_item_text(c.source, c.count - 1), c.last ? c.last : fe_axis_names[5]);
+    EXPECT_EQ(fe_list_item_text(c.source, c.count), nullptr);
+    EXPECT_EQ(fe_list_item_text(c.source, -1), nullptr);
+    const int32_t before = *c.setting;
+    sGuiWidget l{};
+    l.type = 9, l.source = c.source, l.value = c.count - 1;
+    netprefs_dirty = 0;
+    fe_list_changed(&l);
+    EXPECT_EQ(*c.setting, c.count - 1);
+    EXPECT_EQ(netprefs_dirty, c.dirty);
+    *c.setting = before;
+  }
+  netprefs_dirty = 0;
+}
+
+// The yes/no box's answer, carried out 500 ms after it was given, by the selected item: the
+// network-option question of a game-mode item sets the option and follows the item's link
+// either way; another question runs its action on yes and goes back to the menu on no.
+TEST_F(FeTest, YesNoAnswers) {
+  struct Case {
+    const char *name;
+    uint32_t item_action, confirm_action;
+    bool yes;
+    uint32_t state;
+    int option_flag;  // -1: untouched
+    int quits;
+  };
+  const Case cases[] = {
+      {"network option, yes", 14, 0, true, FE_STATE_SCROLL, 0, 0},
+      {"network option, no", 14, 0, false, FE_STATE_SCROLL, 1, 0},
+      {"network option of a battle, no", 17, 0, false, FE_STATE_SCROLL, 1, 0},
+      // Quitting leaves the state as it is: the main loop ends.
+      {"game-mode item asking to quit, yes", 13, 19, true, FE_STATE_CONFIRM, -1, 1},
+      {"game-mode item asking to quit, no", 18, 19, false, FE_STATE_MENU, -1, 0},
+      {"load, yes", 1, 1, true, FE_STATE_MESSAGE_ACTION, -1, 0},
+      {"load, no", 1, 1, false, FE_STATE_MENU, -1, 0},
+      {"quit, yes", 0, 19, true, FE_STATE_CONFIRM, -1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sample_gui g = small_gui(2);
+    sample_gui_button &b = add_item(g, 0, 0);
+    b.kind = 1, b.link = 0, b.action = c.item_action;
+    load_gui(g);
+    reset_race_state();
+    fe_screen = 1;
+    fe_view_at(1);
+    fe_selection = 0;
+    net_option_flag = 7;
+    fe_state = FE_STATE_CONFIRM;
+    fe_confirm_action = c.confirm_action;
+    fe_confirm_choice = c.yes ? 3 : 2;
+    fe_confirm_delay_ms = 40;
+    fe_tick();
+    EXPECT_EQ(fe_state, FE_STATE_CONFIRM);  // 20 ms still to wait
+    fe_tick();
+    EXPECT_EQ(fe_state, c.state);
+    EXPECT_EQ(net_option_flag, c.option_flag < 0 ? 7 : c.option_flag);
+    EXPECT_EQ(quit_flag, c.quits);
+    if (c.state == FE_STATE_SCROLL) {
+      EXPECT_EQ(fe_target_screen, 0);
+    }
+  }
+  net_option_flag = 0;
 }

@@ -62,6 +62,21 @@ TEST(LauncherLookups, LangDatFirstCharacterOfTheFirstWordChoosesTheTable) {
   in_dir(dir, [&] { EXPECT_STREQ(launcher_choose_language(), "qz_ger"); });
 }
 
+// Puts LANG, LC_ALL and LC_MESSAGES back as the test found them: later tests of the program start
+// processes that read them.
+struct LocaleEnvRestore {
+  const char *names[3] = {"LANG", "LC_ALL", "LC_MESSAGES"};
+  std::string values[3];
+  bool set[3] = {};
+  LocaleEnvRestore() {
+    for (int i = 0; i < 3; i++)
+      if (const char *v = getenv(names[i])) set[i] = true, values[i] = v;
+  }
+  ~LocaleEnvRestore() {
+    for (int i = 0; i < 3; i++) set[i] ? setenv(names[i], values[i].c_str(), 1) : unsetenv(names[i]);
+  }
+};
+
 struct LocaleCase {
   const char *lang;  // LANG, with LC_ALL and LC_MESSAGES unset; null: unset
   const char *table;
@@ -74,6 +89,7 @@ TEST(LauncherLookups, WithoutLangDatTheLocaleChooses) {
       {"en_GB", "qz_eng"},       {"pt_BR.UTF-8", "qz_eng"}, {"ja_JP.UTF-8", "qz_eng"},
       {"C", "qz_eng"},           {"POSIX", "qz_eng"},       {nullptr, "qz_eng"},
   };
+  const LocaleEnvRestore restore;
   const std::string dir = launcher_temp_dir();
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "core/clock.h"
 #include "core/cmdline.h"
+#include "core/controls.h"
 #include "core/shell/app.h"
 #include "frontend/fe.h"
 #include "game/level.h"
@@ -15,11 +17,13 @@
 #include "game/options.h"
 #include "game/race.h"
 #include "game/startup.h"
+#include "game/waypoint.h"
 #include "graphics/gfx.h"
 #include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
+#include "tanks/tank.h"
 
 namespace {
 
@@ -42,7 +46,49 @@ std::string test_name() {
   return name;
 }
 
+// The autopilot's key rows (left, right, throttle) and the ones it holds down.
+enum : uint8_t { AUTO_LEFT = 1, AUTO_RIGHT = 2, AUTO_THROTTLE = 4 };
+bool autopilot_on = false;
+uint8_t autopilot_held = 0;
+
+void autopilot_set_keys(uint8_t want) {
+  const struct {
+    uint8_t bit;
+    int slot;
+  } keys[] = {{AUTO_LEFT, 1}, {AUTO_RIGHT, 2}, {AUTO_THROTTLE, 5}};
+  for (const auto &k : keys)
+    if ((want ^ autopilot_held) & k.bit) plat_push_vk(controls_keys[k.slot], (want & k.bit) ? 1 : 0);
+  autopilot_held = want;
+}
+
+// Steers for the gate after the tank's current waypoint, full throttle.
+uint8_t autopilot_keys() {
+  sTank *t = level_loaded && player_tanks[0] ? tank_data(player_tanks[0]) : nullptr;
+  if (!t) return 0;
+  if (!t->current_waypoint) return AUTO_THROTTLE;
+  sWayPoint *w = waypoint_data(t->current_waypoint);
+  const uint32_t target = w && w->next[0] ? static_cast<uint32_t>(w->next[0]) : t->current_waypoint;
+  sWorldData *g = world_data(target);
+  if (!g) return AUTO_THROTTLE;
+  const double dx = g->base.x - t->kv.world.base.x, dz = g->base.z - t->kv.world.base.z;
+  const sMatrix &m = t->kv.world.matrix;
+  // Positive: the target lies to the left of the tank's forward axis (x right, z forward, seen
+  // from above).
+  const double cross = m.m[6] * dz - m.m[8] * dx;
+  const double len = std::hypot(dx, dz) * 4096.0;
+  const double side = len > 0 ? cross / len : 0;
+  uint8_t keys = AUTO_THROTTLE;
+  if (side > 0.08) keys |= AUTO_LEFT;
+  if (side < -0.08) keys |= AUTO_RIGHT;
+  return keys;
+}
+
 }  // namespace
+
+void harness_autopilot(bool on) {
+  autopilot_on = on;
+  if (!on) autopilot_set_keys(0);
+}
 
 void harness_start(const sHarnessConfig &config) {
   frame_ms = config.frame_ms;
@@ -88,6 +134,7 @@ void harness_set_frame_ms(int ms) { frame_ms = ms; }
 void harness_run_frames(int n) {
   for (int i = 0; i < n; i++) {
     fake_now += static_cast<uint32_t>(frame_ms);
+    if (autopilot_on) autopilot_set_keys(autopilot_keys());
     main_loop_pass();
     frames++;
   }

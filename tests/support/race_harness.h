@@ -40,3 +40,7 @@ void harness_start_race(const char *course, int game_mode, int vehicle_class, in
 void harness_key(int vk, bool down);
 // The frame time of the next passes.
 void harness_set_frame_ms(int ms);
+// The player's autopilot: while on, each pass first steers player 1's tank for the gate after its
+// current waypoint at full throttle, through player 1's bound keys (left, right, throttle), while
+// a race is loaded; between races, and when turned off, those keys are up.
+void harness_autopilot(bool on);
