@@ -79,7 +79,7 @@ void project_load_textures();
 // Creates and launches a shell of the kind (SHELL_*) from the tank's gun; its id, 0 for none
 // (a kind outside 0..5 makes no shell).
 uint32_t fire_shell(uint32_t tank, int kind);
-// A Bomber's bomb: a shell of the spec's kind, shape, glow, position, velocity and orientation,
+// A Bomber's bomb: a shell of the bomb's kind, shape, glow, position, velocity and orientation,
 // flying in the special draw list (networked on a host); its id, 0 for none.
 uint32_t shell_new_bomb(const sBombSpec *bomb);
 // The shell's look by kind.
