@@ -26,7 +26,7 @@ inline __m128i clamp4(__m128i x, int32_t hi) {
   __m128i h = _mm_set1_epi32(hi), over = _mm_cmpgt_epi32(x, h);
   return _mm_or_si128(_mm_and_si128(over, h), _mm_andnot_si128(over, x));
 }
-// A ramp's eight values for pixels base .. base + 7: its value at base plus k * step.
+// A ramp ready for eight pixels at a time: its start and step, and the steps of four lanes.
 struct Ramp8 {
   int32_t start, step;
   __m128i lanes, four;  // {0, 1, 2, 3} * step and 4 * step, wrapping like Ramp::at
@@ -47,12 +47,21 @@ struct Ramp8 {
       *this = Ramp8(r);
     }
   }
-  __m128i at(int32_t base) const {
-    Ramp r;
-    r.start = start;
-    r.step = step;
-    __m128i lo = _mm_add_epi32(_mm_set1_epi32(r.at(base)), lanes);
-    return channels(lo, _mm_add_epi32(lo, four));
+};
+// A ramp walked eight pixels at a time from pixel 0: each next() gives the channel values of the
+// next eight pixels, k * step added to the start for pixel k with the wrap of Ramp::at (adding
+// 8 * step a block wraps alike, so it is exact).
+struct RampWalk {
+  __m128i lo, hi, eight;
+  RampWalk() : lo(_mm_setzero_si128()), hi(lo), eight(lo) {}
+  explicit RampWalk(const Ramp8 &r)
+      : lo(_mm_add_epi32(_mm_set1_epi32(r.start), r.lanes)), hi(_mm_add_epi32(lo, r.four)),
+        eight(_mm_add_epi32(r.four, r.four)) {}
+  __m128i next() {
+    const __m128i v = channels(lo, hi);
+    lo = _mm_add_epi32(lo, eight);
+    hi = _mm_add_epi32(hi, eight);
+    return v;
   }
 };
 // Lanes 0 .. m-1 set.
@@ -270,7 +279,7 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
   const sRasterTexture &t = *s.texture;
   const int32_t w = t.width, h = t.height;
   const bool clamp_u = s.address_u == PLAT_ADDRESS_CLAMP, clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
-  if ((s.colour_key && t.keyed) || (!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) {
+  if (w < 2 || (!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) {
     filter8_pairs(s, fu, fv, at_idx, c);
     return;
   }
@@ -282,12 +291,24 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
   __m256i x0, x1, y0, y1, wu, wv;
   corners8(_mm256_sub_ps(u8, half), w, clamp_u, &x0, &x1, &wu);
   corners8(_mm256_sub_ps(v8, half), h, clamp_v, &y0, &y1, &wv);
-  // A right-hand corner that is not the next texel (a clamped or wrapped edge) cannot come in the
-  // same 8 bytes as its left-hand one.
-  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)));
-  if (_mm256_movemask_epi8(next) != -1) {
-    filter8_pairs(s, fu, fv, at_idx, c);
-    return;
+  if (clamp_u) {
+    // A clamped point past a side column has both corners on that column, which the pair beside
+    // it gives with all the weight on that column: 0 on the left side (the pair starts there),
+    // 256 on the right (the pair ends there). Each mix then gives the column's texel, as the two
+    // equal corners would.
+    const __m256i same = _mm256_cmpeq_epi32(x1, x0);
+    const __m256i right = _mm256_and_si256(same, _mm256_cmpeq_epi32(x0, _mm256_set1_epi32(w - 1)));
+    x0 = _mm256_add_epi32(x0, right);
+    wu = _mm256_andnot_si256(same, wu);
+    wu = _mm256_or_si256(wu, _mm256_and_si256(right, _mm256_set1_epi32(256)));
+  } else {
+    // A wrapped right-hand corner is not the next texel: it cannot come in the same 8 bytes as its
+    // left-hand one.
+    const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)));
+    if (_mm256_movemask_epi8(next) != -1) {
+      filter8_pairs(s, fu, fv, at_idx, c);
+      return;
+    }
   }
   __m256i r0, r1;  // first texel of each row
   if ((w & (w - 1)) == 0) {
@@ -304,6 +325,21 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
   alignas(32) int32_t top[8], bottom[8];
   _mm256_store_si256(reinterpret_cast<__m256i *>(top), i00);
   _mm256_store_si256(reinterpret_cast<__m256i *>(bottom), i01);
+  if (s.colour_key && t.keyed) {
+    // Keyed corners take another colour: only pairs free of keyed texels are mixed here.
+    const uint8_t *k = t.keyed;
+    uint32_t any = 0;
+    for (int j = 0; j < 8; ++j) {
+      uint16_t a, b;
+      std::memcpy(&a, k + top[j], 2);
+      std::memcpy(&b, k + bottom[j], 2);
+      any |= a | b;
+    }
+    if (any) {
+      filter8_pairs(s, fu, fv, at_idx, c);
+      return;
+    }
+  }
   const uint32_t *argb = t.argb;
   auto pairs = [argb](const int32_t *idx) {
     long long p[4];
@@ -342,17 +378,17 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
   const int32_t *st = tri.step;
-  const Ramp8 rr(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
-  const Ramp8 rg(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
-  const Ramp8 rb(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
-  const Ramp8 ra(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
-  Ramp8 rsr, rsg, rsb, rf;
+  const Ramp8 r8(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
+  const Ramp8 g8(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
+  const Ramp8 b8(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
+  RampWalk rr(r8), rg(g8), rb(b8), ra(Ramp8(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]));
+  RampWalk rsr, rsg, rsb, rf;
   if (has_specular) {
-    rsr = Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]);
-    rsg = Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]);
-    rsb = Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]);
+    rsr = RampWalk(Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]));
+    rsg = RampWalk(Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]));
+    rsb = RampWalk(Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]));
   }
-  if (fog) rf = Ramp8(Ramp(at[A_FOG], st[A_FOG], n), tri.lanes[A_FOG], st[A_FOG]);
+  if (fog) rf = RampWalk(Ramp8(Ramp(at[A_FOG], st[A_FOG], n), tri.lanes[A_FOG], st[A_FOG]));
   const __m128i fog_r = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 16) & 0xFF));
   const __m128i fog_g = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 8) & 0xFF));
   const __m128i fog_b = _mm_set1_epi16(static_cast<int16_t>(s.fog_colour & 0xFF));
@@ -403,8 +439,8 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
         if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
       }
     }
-    __m128i cr = rr.at(base), cg = rg.at(base), cb = rb.at(base);
-    __m128i ca = ra.at(base);
+    __m128i cr = rr.next(), cg = rg.next(), cb = rb.next();
+    __m128i ca = ra.next();
     if constexpr (TEX) {
       alignas(32) float fu[8], fv[8];
       alignas(16) int32_t ix[8], iy[8], at_idx[8];
@@ -508,12 +544,12 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
       }
     }
     if (has_specular) {
-      cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.at(base)), c255);
-      cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.at(base)), c255);
-      cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.at(base)), c255);
+      cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.next()), c255);
+      cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.next()), c255);
+      cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.next()), c255);
     }
     if (fog) {
-      __m128i f = rf.at(base), g = _mm_sub_epi16(c255, f);
+      __m128i f = rf.next(), g = _mm_sub_epi16(c255, f);
       cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
       cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
       cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
