@@ -55,7 +55,8 @@ struct RampWalk {
   __m128i lo, hi, eight;
   RampWalk() : lo(_mm_setzero_si128()), hi(lo), eight(lo) {}
   explicit RampWalk(const Ramp8 &r)
-      : lo(_mm_add_epi32(_mm_set1_epi32(r.start), r.lanes)), hi(_mm_add_epi32(lo, r.four)),
+      : lo(_mm_add_epi32(_mm_set1_epi32(r.start), r.lanes)),
+        hi(_mm_add_epi32(lo, r.four)),
         eight(_mm_add_epi32(r.four, r.four)) {}
   __m128i next() {
     const __m128i v = channels(lo, hi);
@@ -231,6 +232,11 @@ __attribute__((always_inline)) inline void filter8_pairs(const sRasterState &s, 
 }
 
 #if KV_RASTER_AVX2
+// Largest integers not above eight floats, as floor4 gives them.
+inline __m256i floor8(__m256 f) {
+  const __m256i i = _mm256_cvttps_epi32(f);
+  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+}
 // The four texel columns or rows around eight sample points, clamped or masked (sizes that are
 // powers of two) as corners4 does, and the weight of the second one.
 inline void corners8(__m256 g, int32_t n, bool clamp, __m256i *i0, __m256i *i1, __m256i *w) {
@@ -418,184 +424,224 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   }
   const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
   const __m128 one = _mm_set1_ps(1.0f);
-  alignas(16) uint16_t tail[8];
-  for (int32_t base = 0; base < n; base += 8) {
-    const int m = n - base < 8 ? n - base : 8;
-    uint16_t *d = dst + base;
-    // Lanes past the span write back what they read; only past the row's memory does the group
-    // go through a copy.
-    const bool copy = base + 8 > room;
-    if (copy) {
-      for (int j = 0; j < 8; ++j) tail[j] = j < m ? d[j] : 0;
-      d = tail;
-    }
-    alignas(16) uint16_t live[8];
-    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(first_lanes[m]));
-    alignas(16) uint16_t zv[8];
-    if (ztest || key) _mm_store_si128(reinterpret_cast<__m128i *>(live), keep);
-    if (ztest) {
-      for (int j = 0; j < m; ++j) {
-        zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
-        if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
-      }
-    }
-    __m128i cr = rr.next(), cg = rg.next(), cb = rb.next();
-    __m128i ca = ra.next();
-    if constexpr (TEX) {
-      alignas(32) float fu[8], fv[8];
-      alignas(16) int32_t ix[8], iy[8], at_idx[8];
-      alignas(32) uint32_t c[8];
+  // Filtering needs the coordinates, and with a key the texel each point lies in. On AVX2 a chunk
+  // of the span goes through three short passes: its coordinates (eight in a register), its
+  // filtered texels, then its pixels below. Blocks of one pass do not depend on each other, so the
+  // processor overlaps them instead of waiting on each block's one long chain of divides and loads.
+  // (Keyed sizes that wrap without being powers of two take the blocks' own way.)
 #if KV_RASTER_AVX2
-      // Filtering without a key needs only the coordinates: all eight in one register.
-      const bool wide = LINEAR && !key;
-      if (wide) {
-        const __m256 k8 = _mm256_cvtepi32_ps(
-            _mm256_add_epi32(_mm256_set1_epi32(base), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        __m256 u = _mm256_add_ps(_mm256_set_m128(tu0, tu0), _mm256_mul_ps(k8, _mm256_set_m128(dtu, dtu)));
-        __m256 v = _mm256_add_ps(_mm256_set_m128(tv0, tv0), _mm256_mul_ps(k8, _mm256_set_m128(dtv, dtv)));
-        if constexpr (PERSP) {
-          const __m256 r =
-              _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
-          const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
-          u = _mm256_mul_ps(u, w);
-          v = _mm256_mul_ps(v, w);
-        }
-        const __m256 lim8 = _mm256_set1_ps(COORD_LIMIT), nlim8 = _mm256_set1_ps(-COORD_LIMIT);
-        _mm256_store_ps(fu, _mm256_min_ps(_mm256_max_ps(u, nlim8), lim8));
-        _mm256_store_ps(fv, _mm256_min_ps(_mm256_max_ps(v, nlim8), lim8));
-      }
+  const bool wide = TEX && LINEAR && (!key || ((clamp_u || pow2_u) && (clamp_v || pow2_v)));
 #else
-      const bool wide = false;
+  const bool wide = false;
 #endif
-      for (int h = 0; h < 8 && !wide; h += 4) {
-        __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
-        __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
-        if constexpr (PERSP) {
-          __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
-          u = _mm_mul_ps(u, w);
-          v = _mm_mul_ps(v, w);
-        }
-        u = _mm_min_ps(_mm_max_ps(u, nlim), lim);
-        v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
-        _mm_store_ps(fu + h, u);
-        _mm_store_ps(fv + h, v);
-        // The texel each point lies in: sampled when filtering is nearest, and the key test
-        // and keyed corners of linear filtering need it.
-        if (!LINEAR || key) {
-          // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
-          __m128i x, y;
-          if (clamp_u)
-            x = clamp4(_mm_cvttps_epi32(u), iw - 1);
-          else if (pow2_u)
-            x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
-          else
-            x = floor4(u);
-          if (clamp_v)
-            y = clamp4(_mm_cvttps_epi32(v), ih - 1);
-          else if (pow2_v)
-            y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
-          else
-            y = floor4(v);
-          _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
-          _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
-          if (shift_w >= 0) {
-            // A power-of-two row: the texel index is (y << log2 width) + x.
-            __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
-            _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+  constexpr int32_t CHUNK = 64;
+  alignas(32) uint32_t cc[CHUNK];  // the chunk's filtered texels
+  alignas(32) int32_t ci[CHUNK];   // with a key, the texel each of its points lies in
+  alignas(16) uint16_t tail[8];
+  for (int32_t chunk = 0; chunk < n; chunk += CHUNK) {
+    const int32_t chunk_end = n - chunk < CHUNK ? n : chunk + CHUNK;
+#if KV_RASTER_AVX2
+    if constexpr (TEX && LINEAR) {
+      if (wide) {
+        alignas(32) float cu[CHUNK], cv[CHUNK];
+        for (int32_t b = chunk; b < chunk_end; b += 8) {
+          const __m256 k8 = _mm256_cvtepi32_ps(
+              _mm256_add_epi32(_mm256_set1_epi32(b), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+          __m256 u = _mm256_add_ps(_mm256_set_m128(tu0, tu0), _mm256_mul_ps(k8, _mm256_set_m128(dtu, dtu)));
+          __m256 v = _mm256_add_ps(_mm256_set_m128(tv0, tv0), _mm256_mul_ps(k8, _mm256_set_m128(dtv, dtv)));
+          if constexpr (PERSP) {
+            const __m256 r =
+                _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
+            const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
+            u = _mm256_mul_ps(u, w);
+            v = _mm256_mul_ps(v, w);
+          }
+          const __m256 lim8 = _mm256_set1_ps(COORD_LIMIT), nlim8 = _mm256_set1_ps(-COORD_LIMIT);
+          u = _mm256_min_ps(_mm256_max_ps(u, nlim8), lim8);
+          v = _mm256_min_ps(_mm256_max_ps(v, nlim8), lim8);
+          _mm256_store_ps(cu + (b - chunk), u);
+          _mm256_store_ps(cv + (b - chunk), v);
+          if (key) {
+            // As the blocks' own way finds it: clamped (truncation serves as floor, every negative
+            // coordinate going to 0) or masked.
+            __m256i x, y;
+            if (clamp_u)
+              x = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(u), _mm256_setzero_si256()),
+                                   _mm256_set1_epi32(iw - 1));
+            else
+              x = _mm256_and_si256(floor8(u), _mm256_set1_epi32(iw - 1));
+            if (clamp_v)
+              y = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(v), _mm256_setzero_si256()),
+                                   _mm256_set1_epi32(ih - 1));
+            else
+              y = _mm256_and_si256(floor8(v), _mm256_set1_epi32(ih - 1));
+            _mm256_store_si256(reinterpret_cast<__m256i *>(ci + (b - chunk)),
+                               _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(iw)), x));
           }
         }
+        for (int32_t b = chunk; b < chunk_end; b += 8)
+          filter8(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
       }
-      if (!LINEAR || key) {
-        if (!clamp_u && !pow2_u)
-          for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
-        if (!clamp_v && !pow2_v)
-          for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
-        if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
-          for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+    }
+#endif
+    for (int32_t base = chunk; base < chunk_end; base += 8) {
+      const int m = n - base < 8 ? n - base : 8;
+      uint16_t *d = dst + base;
+      // Lanes past the span write back what they read; only past the row's memory does the group
+      // go through a copy.
+      const bool copy = base + 8 > room;
+      if (copy) {
+        for (int j = 0; j < 8; ++j) tail[j] = j < m ? d[j] : 0;
+        d = tail;
       }
-      if constexpr (LINEAR) {
-        filter8(s, fu, fv, at_idx, c);
-      } else {
-        for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
-      }
-      if (key) {
+      alignas(16) uint16_t live[8];
+      __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(first_lanes[m]));
+      alignas(16) uint16_t zv[8];
+      if (ztest || key) _mm_store_si128(reinterpret_cast<__m128i *>(live), keep);
+      if (ztest) {
         for (int j = 0; j < m; ++j) {
-          if (t->keyed[at_idx[j]]) live[j] = 0;
+          zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
+          if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
         }
       }
-      __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
-      __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 4));
-      __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), mask8),
-                                   _mm_and_si128(_mm_srli_epi32(c1, 16), mask8));
-      __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 8), mask8),
-                                   _mm_and_si128(_mm_srli_epi32(c1, 8), mask8));
-      __m128i tb = _mm_packs_epi32(_mm_and_si128(c0, mask8), _mm_and_si128(c1, mask8));
-      __m128i ta = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
-      if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
-        cr = tr, cg = tg, cb = tb, ca = ta;
-      } else {
-        cr = div255(_mm_mullo_epi16(tr, cr));
-        cg = div255(_mm_mullo_epi16(tg, cg));
-        cb = div255(_mm_mullo_epi16(tb, cb));
-        if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
-          ca = div255(_mm_mullo_epi16(ta, ca));
-        else if (tex_alpha)
-          ca = ta;
-      }
-    }
-    if (has_specular) {
-      cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.next()), c255);
-      cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.next()), c255);
-      cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.next()), c255);
-    }
-    if (fog) {
-      __m128i f = rf.next(), g = _mm_sub_epi16(c255, f);
-      cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
-      cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
-      cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
-    }
-    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-    if constexpr (BLEND != BLEND_NONE) {
-      __m128i dr, dg, db;
-      unpack565(old, &dr, &dg, &db);
-      if constexpr (BLEND == BLEND_TRANSLUCENT) {
-        __m128i na = _mm_sub_epi16(c255, ca);
-        cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, ca), _mm_mullo_epi16(dr, na)));
-        cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, ca), _mm_mullo_epi16(dg, na)));
-        cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, ca), _mm_mullo_epi16(db, na)));
-      } else if constexpr (BLEND == BLEND_ADDITIVE) {
-        cr = _mm_min_epi16(_mm_add_epi16(dr, div255(_mm_mullo_epi16(cr, ca))), c255);
-        cg = _mm_min_epi16(_mm_add_epi16(dg, div255(_mm_mullo_epi16(cg, ca))), c255);
-        cb = _mm_min_epi16(_mm_add_epi16(db, div255(_mm_mullo_epi16(cb, ca))), c255);
-      } else {
-        alignas(16) uint16_t r8[8], g8[8], b8[8], a8[8], dr8[8], dg8[8], db8[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(r8), cr);
-        _mm_store_si128(reinterpret_cast<__m128i *>(g8), cg);
-        _mm_store_si128(reinterpret_cast<__m128i *>(b8), cb);
-        _mm_store_si128(reinterpret_cast<__m128i *>(a8), ca);
-        _mm_store_si128(reinterpret_cast<__m128i *>(dr8), dr);
-        _mm_store_si128(reinterpret_cast<__m128i *>(dg8), dg);
-        _mm_store_si128(reinterpret_cast<__m128i *>(db8), db);
-        for (int j = 0; j < 8; ++j) {
-          r8[j] = static_cast<uint16_t>(blend_channel(s, r8[j], a8[j], dr8[j]));
-          g8[j] = static_cast<uint16_t>(blend_channel(s, g8[j], a8[j], dg8[j]));
-          b8[j] = static_cast<uint16_t>(blend_channel(s, b8[j], a8[j], db8[j]));
+      __m128i cr = rr.next(), cg = rg.next(), cb = rb.next();
+      __m128i ca = ra.next();
+      if constexpr (TEX) {
+        alignas(32) float fu[8], fv[8];
+        alignas(16) int32_t ix[8], iy[8], at_idx[8];
+        alignas(32) uint32_t c[8];
+        for (int h = 0; h < 8 && !wide; h += 4) {
+          __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
+          __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
+          if constexpr (PERSP) {
+            __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
+            u = _mm_mul_ps(u, w);
+            v = _mm_mul_ps(v, w);
+          }
+          u = _mm_min_ps(_mm_max_ps(u, nlim), lim);
+          v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
+          _mm_store_ps(fu + h, u);
+          _mm_store_ps(fv + h, v);
+          // The texel each point lies in: sampled when filtering is nearest, and the key test
+          // and keyed corners of linear filtering need it.
+          if (!LINEAR || key) {
+            // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
+            __m128i x, y;
+            if (clamp_u)
+              x = clamp4(_mm_cvttps_epi32(u), iw - 1);
+            else if (pow2_u)
+              x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
+            else
+              x = floor4(u);
+            if (clamp_v)
+              y = clamp4(_mm_cvttps_epi32(v), ih - 1);
+            else if (pow2_v)
+              y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
+            else
+              y = floor4(v);
+            _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
+            _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
+            if (shift_w >= 0) {
+              // A power-of-two row: the texel index is (y << log2 width) + x.
+              __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
+              _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+            }
+          }
         }
-        cr = _mm_load_si128(reinterpret_cast<const __m128i *>(r8));
-        cg = _mm_load_si128(reinterpret_cast<const __m128i *>(g8));
-        cb = _mm_load_si128(reinterpret_cast<const __m128i *>(b8));
+        if ((!LINEAR || key) && !wide) {
+          if (!clamp_u && !pow2_u)
+            for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
+          if (!clamp_v && !pow2_v)
+            for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
+          if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
+            for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+        }
+        const uint32_t *cp = wide ? cc + (base - chunk) : c;
+        if constexpr (LINEAR) {
+          if (!wide) filter8(s, fu, fv, at_idx, c);
+        } else {
+          for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
+        }
+        if (key) {
+          const int32_t *ap = wide ? ci + (base - chunk) : at_idx;
+          for (int j = 0; j < m; ++j) {
+            if (t->keyed[ap[j]]) live[j] = 0;
+          }
+        }
+        __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(cp));
+        __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(cp + 4));
+        __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), mask8),
+                                     _mm_and_si128(_mm_srli_epi32(c1, 16), mask8));
+        __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 8), mask8),
+                                     _mm_and_si128(_mm_srli_epi32(c1, 8), mask8));
+        __m128i tb = _mm_packs_epi32(_mm_and_si128(c0, mask8), _mm_and_si128(c1, mask8));
+        __m128i ta = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
+        if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
+          cr = tr, cg = tg, cb = tb, ca = ta;
+        } else {
+          cr = div255(_mm_mullo_epi16(tr, cr));
+          cg = div255(_mm_mullo_epi16(tg, cg));
+          cb = div255(_mm_mullo_epi16(tb, cb));
+          if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
+            ca = div255(_mm_mullo_epi16(ta, ca));
+          else if (tex_alpha)
+            ca = ta;
+        }
       }
+      if (has_specular) {
+        cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.next()), c255);
+        cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.next()), c255);
+        cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.next()), c255);
+      }
+      if (fog) {
+        __m128i f = rf.next(), g = _mm_sub_epi16(c255, f);
+        cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
+        cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
+        cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
+      }
+      __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+      if constexpr (BLEND != BLEND_NONE) {
+        __m128i dr, dg, db;
+        unpack565(old, &dr, &dg, &db);
+        if constexpr (BLEND == BLEND_TRANSLUCENT) {
+          __m128i na = _mm_sub_epi16(c255, ca);
+          cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, ca), _mm_mullo_epi16(dr, na)));
+          cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, ca), _mm_mullo_epi16(dg, na)));
+          cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, ca), _mm_mullo_epi16(db, na)));
+        } else if constexpr (BLEND == BLEND_ADDITIVE) {
+          cr = _mm_min_epi16(_mm_add_epi16(dr, div255(_mm_mullo_epi16(cr, ca))), c255);
+          cg = _mm_min_epi16(_mm_add_epi16(dg, div255(_mm_mullo_epi16(cg, ca))), c255);
+          cb = _mm_min_epi16(_mm_add_epi16(db, div255(_mm_mullo_epi16(cb, ca))), c255);
+        } else {
+          alignas(16) uint16_t r8[8], g8[8], b8[8], a8[8], dr8[8], dg8[8], db8[8];
+          _mm_store_si128(reinterpret_cast<__m128i *>(r8), cr);
+          _mm_store_si128(reinterpret_cast<__m128i *>(g8), cg);
+          _mm_store_si128(reinterpret_cast<__m128i *>(b8), cb);
+          _mm_store_si128(reinterpret_cast<__m128i *>(a8), ca);
+          _mm_store_si128(reinterpret_cast<__m128i *>(dr8), dr);
+          _mm_store_si128(reinterpret_cast<__m128i *>(dg8), dg);
+          _mm_store_si128(reinterpret_cast<__m128i *>(db8), db);
+          for (int j = 0; j < 8; ++j) {
+            r8[j] = static_cast<uint16_t>(blend_channel(s, r8[j], a8[j], dr8[j]));
+            g8[j] = static_cast<uint16_t>(blend_channel(s, g8[j], a8[j], dg8[j]));
+            b8[j] = static_cast<uint16_t>(blend_channel(s, b8[j], a8[j], db8[j]));
+          }
+          cr = _mm_load_si128(reinterpret_cast<const __m128i *>(r8));
+          cg = _mm_load_si128(reinterpret_cast<const __m128i *>(g8));
+          cb = _mm_load_si128(reinterpret_cast<const __m128i *>(b8));
+        }
+      }
+      __m128i px = _mm_or_si128(
+          _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+          _mm_srli_epi16(cb, 3));
+      if (ztest || key) keep = _mm_load_si128(reinterpret_cast<const __m128i *>(live));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
+                       _mm_or_si128(_mm_and_si128(keep, px), _mm_andnot_si128(keep, old)));
+      if (copy)
+        for (int j = 0; j < m; ++j) dst[base + j] = tail[j];
+      if (ztest && zwrite)
+        for (int j = 0; j < m; ++j)
+          if (live[j]) zp[base + j] = zv[j];
     }
-    __m128i px = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
-        _mm_srli_epi16(cb, 3));
-    if (ztest || key) keep = _mm_load_si128(reinterpret_cast<const __m128i *>(live));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
-                     _mm_or_si128(_mm_and_si128(keep, px), _mm_andnot_si128(keep, old)));
-    if (copy)
-      for (int j = 0; j < m; ++j) dst[base + j] = tail[j];
-    if (ztest && zwrite)
-      for (int j = 0; j < m; ++j)
-        if (live[j]) zp[base + j] = zv[j];
   }
 }
