@@ -280,15 +280,22 @@ inline __m256i mix4(__m256i a00, __m256i a10, __m256i a01, __m256i a11, __m256i 
       _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, iv), _mm256_mullo_epi16(bot, wv)), half), 8);
 }
 
-__attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
-                                                   const int32_t *at_idx, uint32_t *c) {
+// Where eight sample points' texels lie: for each point the first texel of its upper and of its
+// lower pair (a texel and its right-hand neighbour), and the weights that mix them.
+struct Pairs8 {
+  alignas(32) int32_t top[8], bottom[8];
+  __m256i wu, wv;
+};
+
+// The pairs of eight sample points (texel coordinates fu, fv); false when some corner does not
+// come that way (a wrapped edge, a keyed texel, a texture too narrow or wrapping a size that is
+// not a power of two), for filter8_pairs to filter.
+__attribute__((always_inline)) inline bool pairs_of8(const sRasterState &s, const float *fu, const float *fv,
+                                                     Pairs8 *p) {
   const sRasterTexture &t = *s.texture;
   const int32_t w = t.width, h = t.height;
   const bool clamp_u = s.address_u == PLAT_ADDRESS_CLAMP, clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
-  if (w < 2 || (!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) {
-    filter8_pairs(s, fu, fv, at_idx, c);
-    return;
-  }
+  if (w < 2 || (!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) return false;
   const __m256 half = _mm256_set1_ps(0.5f);
   // The span stored the coordinates eight at a time (loaded the same way, they come straight from
   // the store).
@@ -311,10 +318,7 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
     // A wrapped right-hand corner is not the next texel: it cannot come in the same 8 bytes as its
     // left-hand one.
     const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)));
-    if (_mm256_movemask_epi8(next) != -1) {
-      filter8_pairs(s, fu, fv, at_idx, c);
-      return;
-    }
+    if (_mm256_movemask_epi8(next) != -1) return false;
   }
   __m256i r0, r1;  // first texel of each row
   if ((w & (w - 1)) == 0) {
@@ -327,25 +331,28 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
     r1 = _mm256_mullo_epi32(y1, width);
   }
   const __m256i i00 = _mm256_add_epi32(r0, x0), i01 = _mm256_add_epi32(r1, x0);
-  // Each pair comes in one 8-byte load (plain loads: gathers are slow on many processors).
-  alignas(32) int32_t top[8], bottom[8];
-  _mm256_store_si256(reinterpret_cast<__m256i *>(top), i00);
-  _mm256_store_si256(reinterpret_cast<__m256i *>(bottom), i01);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(p->top), i00);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(p->bottom), i01);
+  p->wu = wu;
+  p->wv = wv;
   if (s.colour_key && t.keyed) {
     // Keyed corners take another colour: only pairs free of keyed texels are mixed here.
     const uint8_t *k = t.keyed;
     uint32_t any = 0;
     for (int j = 0; j < 8; ++j) {
       uint16_t a, b;
-      std::memcpy(&a, k + top[j], 2);
-      std::memcpy(&b, k + bottom[j], 2);
+      std::memcpy(&a, k + p->top[j], 2);
+      std::memcpy(&b, k + p->bottom[j], 2);
       any |= a | b;
     }
-    if (any) {
-      filter8_pairs(s, fu, fv, at_idx, c);
-      return;
-    }
+    if (any) return false;
   }
+  return true;
+}
+
+// The filtered colours of eight points from their pairs, the same values as bilinear().
+__attribute__((always_inline)) inline void mix_pairs8(const sRasterTexture &t, const Pairs8 &p, uint32_t *c) {
+  // Each pair comes in one 8-byte load (plain loads: gathers are slow on many processors).
   const uint32_t *argb = t.argb;
   auto pairs = [argb](const int32_t *idx) {
     long long p[4];
@@ -353,20 +360,30 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
     return _mm256_setr_epi64x(p[0], p[1], p[2], p[3]);
   };
   __m256i a00[2], a10[2], a01[2], a11[2];
-  split_gathered(pairs(top), &a00[0], &a10[0]);
-  split_gathered(pairs(top + 4), &a00[1], &a10[1]);
-  split_gathered(pairs(bottom), &a01[0], &a11[0]);
-  split_gathered(pairs(bottom + 4), &a01[1], &a11[1]);
+  split_gathered(pairs(p.top), &a00[0], &a10[0]);
+  split_gathered(pairs(p.top + 4), &a00[1], &a10[1]);
+  split_gathered(pairs(p.bottom), &a01[0], &a11[0]);
+  split_gathered(pairs(p.bottom + 4), &a01[1], &a11[1]);
   const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
                 second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   const __m256i m0 =
-      mix4(a00[0], a10[0], a01[0], a11[0], spread_weights(wu, first), spread_weights(wv, first));
+      mix4(a00[0], a10[0], a01[0], a11[0], spread_weights(p.wu, first), spread_weights(p.wv, first));
   const __m256i m1 =
-      mix4(a00[1], a10[1], a01[1], a11[1], spread_weights(wu, second), spread_weights(wv, second));
+      mix4(a00[1], a10[1], a01[1], a11[1], spread_weights(p.wu, second), spread_weights(p.wv, second));
   // Packed: points 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the high one.
   const __m256i packed = _mm256_packus_epi16(m0, m1);
   _mm256_store_si256(reinterpret_cast<__m256i *>(c),
                      _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)));
+}
+
+// Bilinear filtering of eight sample points, the same values as bilinear().
+__attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
+                                                   const int32_t *at_idx, uint32_t *c) {
+  Pairs8 p;
+  if (pairs_of8(s, fu, fv, &p))
+    mix_pairs8(*s.texture, p, c);
+  else
+    filter8_pairs(s, fu, fv, at_idx, c);
 }
 #else
 __attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
@@ -479,8 +496,18 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
                                _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(iw)), x));
           }
         }
+        // Where the texels lie, then the texels read and mixed.
+        Pairs8 pairs[CHUNK / 8];
+        bool mixable[CHUNK / 8];
         for (int32_t b = chunk; b < chunk_end; b += 8)
-          filter8(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+          mixable[(b - chunk) / 8] =
+              pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
+        for (int32_t b = chunk; b < chunk_end; b += 8) {
+          if (mixable[(b - chunk) / 8])
+            mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+          else
+            filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+        }
       }
     }
 #endif
