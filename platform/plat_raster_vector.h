@@ -26,6 +26,14 @@ inline __m128i clamp4(__m128i x, int32_t hi) {
   __m128i h = _mm_set1_epi32(hi), over = _mm_cmpgt_epi32(x, h);
   return _mm_or_si128(_mm_and_si128(over, h), _mm_andnot_si128(over, x));
 }
+// The texel columns (or rows) of n that four coordinates lie in: clamped (clamping sends every
+// negative coordinate to 0, so there truncation serves as floor), masked (n a power of two), or
+// left for folding.
+inline __m128i cell4(__m128 f, int32_t n, bool clamp, bool pow2) {
+  if (clamp) return clamp4(_mm_cvttps_epi32(f), n - 1);
+  if (pow2) return _mm_and_si128(floor4(f), _mm_set1_epi32(n - 1));
+  return floor4(f);
+}
 // A ramp ready for eight pixels at a time: its start and step, and the steps of four lanes.
 struct Ramp8 {
   int32_t start, step;
@@ -237,11 +245,19 @@ inline __m256i floor8(__m256 f) {
   const __m256i i = _mm256_cvttps_epi32(f);
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
+// The texel columns (or rows) of n that eight coordinates lie in, as the blocks' own way finds
+// them: clamped (truncation serves as floor there, every negative coordinate going to 0) or
+// masked (n a power of two).
+inline __m256i cell8(__m256 f, int32_t n, bool clamp) {
+  if (clamp)
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(f), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(n - 1));
+  return _mm256_and_si256(floor8(f), _mm256_set1_epi32(n - 1));
+}
 // The four texel columns or rows around eight sample points, clamped or masked (sizes that are
 // powers of two) as corners4 does, and the weight of the second one.
 inline void corners8(__m256 g, int32_t n, bool clamp, __m256i *i0, __m256i *i1, __m256i *w) {
-  __m256i i = _mm256_cvttps_epi32(g);
-  i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), g, _CMP_GT_OQ)));
+  const __m256i i = floor8(g);
   *w = _mm256_cvttps_epi32(_mm256_add_ps(
       _mm256_mul_ps(_mm256_sub_ps(g, _mm256_cvtepi32_ps(i)), _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
   __m256i j = _mm256_add_epi32(i, _mm256_set1_epi32(1));
@@ -479,19 +495,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           _mm256_store_ps(cu + (b - chunk), u);
           _mm256_store_ps(cv + (b - chunk), v);
           if (key) {
-            // As the blocks' own way finds it: clamped (truncation serves as floor, every negative
-            // coordinate going to 0) or masked.
-            __m256i x, y;
-            if (clamp_u)
-              x = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(u), _mm256_setzero_si256()),
-                                   _mm256_set1_epi32(iw - 1));
-            else
-              x = _mm256_and_si256(floor8(u), _mm256_set1_epi32(iw - 1));
-            if (clamp_v)
-              y = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(v), _mm256_setzero_si256()),
-                                   _mm256_set1_epi32(ih - 1));
-            else
-              y = _mm256_and_si256(floor8(v), _mm256_set1_epi32(ih - 1));
+            const __m256i x = cell8(u, iw, clamp_u), y = cell8(v, ih, clamp_v);
             _mm256_store_si256(reinterpret_cast<__m256i *>(ci + (b - chunk)),
                                _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(iw)), x));
           }
@@ -552,20 +556,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           // The texel each point lies in: sampled when filtering is nearest, and the key test
           // and keyed corners of linear filtering need it.
           if (!LINEAR || key) {
-            // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
-            __m128i x, y;
-            if (clamp_u)
-              x = clamp4(_mm_cvttps_epi32(u), iw - 1);
-            else if (pow2_u)
-              x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
-            else
-              x = floor4(u);
-            if (clamp_v)
-              y = clamp4(_mm_cvttps_epi32(v), ih - 1);
-            else if (pow2_v)
-              y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
-            else
-              y = floor4(v);
+            const __m128i x = cell4(u, iw, clamp_u, pow2_u), y = cell4(v, ih, clamp_v, pow2_v);
             _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
             _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
             if (shift_w >= 0) {
