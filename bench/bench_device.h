@@ -63,6 +63,12 @@ struct Page {
   Page &operator=(const Page &) = delete;
 };
 
+// Mpixels/s of a loop that covered the page once an iteration in `seconds` all told (for the
+// benchmarks that time two or three drawers in one loop).
+inline double mpixels(const benchmark::State &state, double seconds) {
+  return PIXELS * static_cast<double>(state.iterations()) / seconds / 1e6;
+}
+
 // Mpixels/s of a loop that covered the page once an iteration.
 inline void rate(benchmark::State &state) {
   state.counters["Mpixels/s"] =

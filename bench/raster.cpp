@@ -112,9 +112,8 @@ void BM_RasterVersusSdl(benchmark::State &state) {
     ours_s += std::chrono::duration<double>(t1 - t0).count();
     sdl_s += std::chrono::duration<double>(t2 - t1).count();
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ours_Mpixels/s"] = PIXELS * n / ours_s / 1e6;
-  state.counters["sdl_Mpixels/s"] = PIXELS * n / sdl_s / 1e6;
+  state.counters["ours_Mpixels/s"] = bench_device::mpixels(state, ours_s);
+  state.counters["sdl_Mpixels/s"] = bench_device::mpixels(state, sdl_s);
   state.counters["ratio"] = sdl_s / ours_s;
 }
 BENCHMARK(BM_RasterVersusSdl)->Unit(benchmark::kMillisecond);

@@ -98,9 +98,8 @@ void BM_SpansLinearVersusNearest(benchmark::State &state) {
     nearest_s += t1 - t0;
     linear_s += t2 - t1;
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["nearest_Mpixels/s"] = PIXELS * n / nearest_s / 1e6;
-  state.counters["linear_Mpixels/s"] = PIXELS * n / linear_s / 1e6;
+  state.counters["nearest_Mpixels/s"] = bench_device::mpixels(state, nearest_s);
+  state.counters["linear_Mpixels/s"] = bench_device::mpixels(state, linear_s);
   state.counters["linear_vs_nearest"] = nearest_s / linear_s;
 }
 BENCHMARK(BM_SpansLinearVersusNearest)->Unit(benchmark::kMillisecond);

@@ -149,20 +149,18 @@ struct Device {
 
 using bench_device::rate;
 
-void BM_SwrAffine565(benchmark::State &state) {
+// The rasteriser drawing the page from one of its vertex sets.
+void swr_fill(benchmark::State &state, std::vector<sVertex> Swr::*vertices) {
   Swr swr;
   swr.use();
-  for (auto _ : state) swr.draw(swr.affine);
+  for (auto _ : state) swr.draw(swr.*vertices);
   rate(state);
 }
+
+void BM_SwrAffine565(benchmark::State &state) { swr_fill(state, &Swr::affine); }
 BENCHMARK(BM_SwrAffine565)->Unit(benchmark::kMillisecond);
 
-void BM_SwrPerspective565(benchmark::State &state) {
-  Swr swr;
-  swr.use();
-  for (auto _ : state) swr.draw(swr.persp);
-  rate(state);
-}
+void BM_SwrPerspective565(benchmark::State &state) { swr_fill(state, &Swr::persp); }
 BENCHMARK(BM_SwrPerspective565)->Unit(benchmark::kMillisecond);
 
 void BM_HandAffine(benchmark::State &state) {
@@ -209,10 +207,9 @@ void BM_SwrVersus(benchmark::State &state) {
     hand_s += std::chrono::duration<double>(t2 - t1).count();
     device_s += std::chrono::duration<double>(t3 - t2).count();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["swr_Mpixels/s"] = PIXELS * n / swr_s / 1e6;
-  state.counters["hand_Mpixels/s"] = PIXELS * n / hand_s / 1e6;
-  state.counters["device_Mpixels/s"] = PIXELS * n / device_s / 1e6;
+  state.counters["swr_Mpixels/s"] = bench_device::mpixels(state, swr_s);
+  state.counters["hand_Mpixels/s"] = bench_device::mpixels(state, hand_s);
+  state.counters["device_Mpixels/s"] = bench_device::mpixels(state, device_s);
   state.counters["swr_vs_hand"] = hand_s / swr_s;
   state.counters["swr_vs_device"] = device_s / swr_s;
 }
