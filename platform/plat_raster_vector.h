@@ -1,9 +1,10 @@
 // Private to plat_raster.cpp, which includes it twice: the vector spans, once for SSE2 and once
 // compiled for AVX2 (chosen at run time when the processor has it). Both compute exactly what the
 // portable spans compute. Bilinear filtering reads each row's two texels of a point in one 8-byte
-// load where they lie side by side; with KV_RASTER_AVX2 set it works on eight points at once and
-// mixes four per register, and what that does not cover (colour keys, wrapping sizes that are not
-// powers of two, corners split by a texture edge) goes through the SSE2 form.
+// load where they lie side by side; with KV_RASTER_AVX2 set it works on eight points at once,
+// mixes four per register and takes a span in chunks of three passes (coordinates, texels,
+// pixels), and what that does not cover (keyed corners, wrapping sizes that are not powers of two,
+// corners split by a wrapped texture edge) goes through the SSE2 form.
 // No include guard: it is meant to be included twice, inside a namespace each time.
 
 inline __m128i div255(__m128i p) {
@@ -457,13 +458,15 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   }
   const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
   const __m128 one = _mm_set1_ps(1.0f);
-  // Filtering needs the coordinates, and with a key the texel each point lies in. On AVX2 a chunk
-  // of the span goes through three short passes: its coordinates (eight in a register), its
-  // filtered texels, then its pixels below. Blocks of one pass do not depend on each other, so the
-  // processor overlaps them instead of waiting on each block's one long chain of divides and loads.
-  // (Keyed sizes that wrap without being powers of two take the blocks' own way.)
+  // Filtering needs the coordinates, and with a key the texel each point lies in; nearest sampling
+  // that texel alone. On AVX2 a chunk of the span goes through three short passes: its coordinates
+  // (eight in a register), its texels, then its pixels below. Blocks of one pass do not depend on
+  // each other, so the processor overlaps them instead of waiting on each block's one long chain of
+  // divides and loads. (Where the texel a point lies in is needed of a size that wraps without
+  // being a power of two, the blocks take their own way.)
 #if KV_RASTER_AVX2
-  const bool wide = TEX && LINEAR && (!key || ((clamp_u || pow2_u) && (clamp_v || pow2_v)));
+  const bool cells = (clamp_u || pow2_u) && (clamp_v || pow2_v);  // cell8 finds the texels
+  const bool wide = TEX && (LINEAR ? !key || cells : cells);
 #else
   const bool wide = false;
 #endif
@@ -474,7 +477,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   for (int32_t chunk = 0; chunk < n; chunk += CHUNK) {
     const int32_t chunk_end = n - chunk < CHUNK ? n : chunk + CHUNK;
 #if KV_RASTER_AVX2
-    if constexpr (TEX && LINEAR) {
+    if constexpr (TEX) {
       if (wide) {
         alignas(32) float cu[CHUNK], cv[CHUNK];
         for (int32_t b = chunk; b < chunk_end; b += 8) {
@@ -494,23 +497,28 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           v = _mm256_min_ps(_mm256_max_ps(v, nlim8), lim8);
           _mm256_store_ps(cu + (b - chunk), u);
           _mm256_store_ps(cv + (b - chunk), v);
-          if (key) {
+          if (key || !LINEAR) {
             const __m256i x = cell8(u, iw, clamp_u), y = cell8(v, ih, clamp_v);
             _mm256_store_si256(reinterpret_cast<__m256i *>(ci + (b - chunk)),
                                _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(iw)), x));
           }
         }
-        // Where the texels lie, then the texels read and mixed.
-        Pairs8 pairs[CHUNK / 8];
-        bool mixable[CHUNK / 8];
-        for (int32_t b = chunk; b < chunk_end; b += 8)
-          mixable[(b - chunk) / 8] =
-              pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
-        for (int32_t b = chunk; b < chunk_end; b += 8) {
-          if (mixable[(b - chunk) / 8])
-            mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
-          else
-            filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+        if constexpr (LINEAR) {
+          // Where the texels lie, then the texels read and mixed.
+          Pairs8 pairs[CHUNK / 8];
+          bool mixable[CHUNK / 8];
+          for (int32_t b = chunk; b < chunk_end; b += 8)
+            mixable[(b - chunk) / 8] =
+                pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
+          for (int32_t b = chunk; b < chunk_end; b += 8) {
+            if (mixable[(b - chunk) / 8])
+              mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+            else
+              filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+          }
+        } else {
+          // Nearest: the texels the points lie in (every block whole, its spare lanes included).
+          for (int32_t j = 0; j < (chunk_end - chunk + 7) / 8 * 8; ++j) cc[j] = argb[ci[j]];
         }
       }
     }
@@ -577,7 +585,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
         const uint32_t *cp = wide ? cc + (base - chunk) : c;
         if constexpr (LINEAR) {
           if (!wide) filter8(s, fu, fv, at_idx, c);
-        } else {
+        } else if (!wide) {
           for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
         }
         if (key) {
