@@ -5,16 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
-#include "platform/plat_device.h"
+#include "bench/bench_device.h"
 #include "platform/plat_sdl_reference.h"
 
 namespace {
 
-constexpr int W = 640, H = 480, CELL = 32, TEX = 64;
-constexpr double PIXELS = static_cast<double>(W) * H;
+using bench_device::H, bench_device::PIXELS, bench_device::TEX, bench_device::W;
+constexpr int CELL = 32;
 
 struct Scene {
   std::vector<uint16_t> texels;
@@ -52,54 +51,16 @@ const Scene &scene() {
 
 // Our device on an off-screen 5-6-5 page with the scene's texture selected.
 struct Ours {
-  sPlatSurface *page = nullptr, *tex = nullptr;
-  sPlatDevice *dev = nullptr;
-  sPlatViewport *vp = nullptr;
-  bool ok = false;
+  bench_device::Page page{scene().texels.data(),
+                          {{PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_MODULATE},
+                           {PLAT_RS_TEXTURE_ADDRESS, PLAT_ADDRESS_CLAMP},
+                           {PLAT_RS_PERSPECTIVE, 1},
+                           {PLAT_RS_SHADE_MODE, PLAT_SHADE_MODE_GOURAUD}}};
 
-  Ours() {
-    if (plat_display_open(nullptr) != PLAT_OK) return;
-    sPlatSurfaceDesc d = {};
-    d.caps = PLAT_SURF_OFFSCREEN | PLAT_SURF_3D_DEVICE | PLAT_SURF_SYSTEM_MEMORY;
-    d.width = W;
-    d.height = H;
-    if (plat_surface_create(&d, &page) != PLAT_OK) return;
-    sPlatSurfaceDesc t = {};
-    t.caps = PLAT_SURF_TEXTURE | PLAT_SURF_SYSTEM_MEMORY;
-    t.width = t.height = TEX;
-    if (plat_surface_create(&t, &tex) != PLAT_OK) return;
-    sPlatLock lk;
-    if (plat_surface_lock(tex, nullptr, PLAT_LOCK_WRITE_ONLY, &lk) != PLAT_OK) return;
-    for (int y = 0; y < TEX; ++y)
-      std::memcpy(lk.pixels + y * lk.pitch, &scene().texels[static_cast<size_t>(y * TEX)], TEX * 2);
-    plat_surface_unlock(tex, lk.pixels);
-    if (plat_device_create(plat_device_id, page, &dev) != PLAT_OK) return;
-    plat_viewport_create(dev, &vp);
-    plat_device_add_viewport(dev, vp);
-    sPlatViewportDesc vd = {0, 0, W, H, -1, 1, 2, 2, 0, 1};
-    plat_viewport_set(vp, &vd);
-    plat_device_set_current_viewport(dev, vp);
-    uint32_t handle = 0;
-    plat_texture_get_handle(dev, tex, &handle);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_HANDLE, handle);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_MODULATE);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_ADDRESS, PLAT_ADDRESS_CLAMP);
-    plat_device_set_render_state(dev, PLAT_RS_PERSPECTIVE, 1);
-    plat_device_set_render_state(dev, PLAT_RS_SHADE_MODE, PLAT_SHADE_MODE_GOURAUD);
-    plat_device_set_render_state(dev, PLAT_RS_CULL_MODE, PLAT_CULL_NONE);
-    plat_device_set_render_state(dev, PLAT_RS_Z_ENABLE, 0);
-    ok = plat_device_begin_scene(dev) == PLAT_OK;
-  }
-  ~Ours() {
-    if (dev) plat_device_end_scene(dev);
-    plat_viewport_release(vp);
-    plat_device_release(dev);
-    plat_display_close();
-  }
   void draw() {
     const std::vector<sPlatTLVertex> &f = scene().fans;
     for (size_t i = 0; i < f.size(); i += 4)
-      plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, &f[i], 4, 0);
+      plat_device_draw_primitive(page.dev, PLAT_PRIM_TRIANGLE_FAN, &f[i], 4, 0);
   }
 };
 
@@ -112,13 +73,12 @@ struct Sdl {
 
 void BM_RasterOurs(benchmark::State &state) {
   Ours ours;
-  if (!ours.ok) {
+  if (!ours.page.ok) {
     state.SkipWithError("device set-up failed");
     return;
   }
   for (auto _ : state) ours.draw();
-  state.counters["Mpixels/s"] =
-      benchmark::Counter(PIXELS * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  bench_device::rate(state);
 }
 BENCHMARK(BM_RasterOurs)->Unit(benchmark::kMillisecond);
 
@@ -129,8 +89,7 @@ void BM_RasterSdlSoftware(benchmark::State &state) {
     return;
   }
   for (auto _ : state) sdl.draw();
-  state.counters["Mpixels/s"] =
-      benchmark::Counter(PIXELS * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  bench_device::rate(state);
 }
 BENCHMARK(BM_RasterSdlSoftware)->Unit(benchmark::kMillisecond);
 
@@ -138,7 +97,7 @@ BENCHMARK(BM_RasterSdlSoftware)->Unit(benchmark::kMillisecond);
 void BM_RasterVersusSdl(benchmark::State &state) {
   Ours ours;
   Sdl sdl;
-  if (!ours.ok || !sdl.ref) {
+  if (!ours.page.ok || !sdl.ref) {
     state.SkipWithError("set-up failed");
     return;
   }
@@ -153,9 +112,8 @@ void BM_RasterVersusSdl(benchmark::State &state) {
     ours_s += std::chrono::duration<double>(t1 - t0).count();
     sdl_s += std::chrono::duration<double>(t2 - t1).count();
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ours_Mpixels/s"] = PIXELS * n / ours_s / 1e6;
-  state.counters["sdl_Mpixels/s"] = PIXELS * n / sdl_s / 1e6;
+  state.counters["ours_Mpixels/s"] = bench_device::mpixels(state, ours_s);
+  state.counters["sdl_Mpixels/s"] = bench_device::mpixels(state, sdl_s);
   state.counters["ratio"] = sdl_s / ours_s;
 }
 BENCHMARK(BM_RasterVersusSdl)->Unit(benchmark::kMillisecond);

@@ -7,17 +7,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
+#include "bench/bench_device.h"
 #include "graphics/gfx.h"
-#include "platform/plat_device.h"
 #include "raster/swr_raster.h"
 
 namespace {
 
-constexpr int W = 640, H = 480, CELL = 40, TEX = 64, TEX_SHIFT = 6;
-constexpr double PIXELS = static_cast<double>(W) * H;
+using bench_device::H, bench_device::PIXELS, bench_device::TEX, bench_device::W;
+constexpr int CELL = 40, TEX_SHIFT = 6;
 
 struct Corner {
   int x, y;    // pixels
@@ -125,84 +124,43 @@ struct Hand {
 
 // ---- the platform 3-D device ----------------------------------------------------------------------
 struct Device {
-  sPlatSurface *page = nullptr, *tex = nullptr;
-  sPlatDevice *dev = nullptr;
-  sPlatViewport *vp = nullptr;
   std::vector<sPlatTLVertex> tris;
-  bool ok = false;
+  bench_device::Page page{scene().texels.data(),
+                          {{PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_DECAL},
+                           {PLAT_RS_TEXTURE_MAG, PLAT_FILTER_NEAREST},
+                           {PLAT_RS_TEXTURE_MIN, PLAT_FILTER_NEAREST},
+                           {PLAT_RS_TEXTURE_ADDRESS, PLAT_ADDRESS_WRAP},
+                           {PLAT_RS_PERSPECTIVE, 0},
+                           {PLAT_RS_SHADE_MODE, PLAT_SHADE_MODE_FLAT},
+                           {PLAT_RS_ALPHA_BLEND_ENABLE, 0}}};
   Device() {
     for (const Corner &k : scene().tris)
       tris.push_back({static_cast<float>(k.x), static_cast<float>(k.y), 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u,
                       static_cast<float>(k.tu) / TEX, static_cast<float>(k.tv) / TEX});
-    if (plat_display_open(nullptr) != PLAT_OK) return;
-    sPlatSurfaceDesc d = {};
-    d.caps = PLAT_SURF_OFFSCREEN | PLAT_SURF_3D_DEVICE | PLAT_SURF_SYSTEM_MEMORY;
-    d.width = W;
-    d.height = H;
-    if (plat_surface_create(&d, &page) != PLAT_OK) return;
-    sPlatSurfaceDesc t = {};
-    t.caps = PLAT_SURF_TEXTURE | PLAT_SURF_SYSTEM_MEMORY;
-    t.width = t.height = TEX;
-    if (plat_surface_create(&t, &tex) != PLAT_OK) return;
-    sPlatLock lk;
-    if (plat_surface_lock(tex, nullptr, PLAT_LOCK_WRITE_ONLY, &lk) != PLAT_OK) return;
-    for (int y = 0; y < TEX; ++y)
-      std::memcpy(lk.pixels + y * lk.pitch, &scene().texels[static_cast<size_t>(y * TEX)], TEX * 2);
-    plat_surface_unlock(tex, lk.pixels);
-    if (plat_device_create(plat_device_id, page, &dev) != PLAT_OK) return;
-    plat_viewport_create(dev, &vp);
-    plat_device_add_viewport(dev, vp);
-    sPlatViewportDesc vd = {0, 0, W, H, -1, 1, 2, 2, 0, 1};
-    plat_viewport_set(vp, &vd);
-    plat_device_set_current_viewport(dev, vp);
-    uint32_t handle = 0;
-    plat_texture_get_handle(dev, tex, &handle);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_HANDLE, handle);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_DECAL);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_MAG, PLAT_FILTER_NEAREST);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_MIN, PLAT_FILTER_NEAREST);
-    plat_device_set_render_state(dev, PLAT_RS_TEXTURE_ADDRESS, PLAT_ADDRESS_WRAP);
-    plat_device_set_render_state(dev, PLAT_RS_PERSPECTIVE, 0);
-    plat_device_set_render_state(dev, PLAT_RS_SHADE_MODE, PLAT_SHADE_MODE_FLAT);
-    plat_device_set_render_state(dev, PLAT_RS_CULL_MODE, PLAT_CULL_NONE);
-    plat_device_set_render_state(dev, PLAT_RS_Z_ENABLE, 0);
-    plat_device_set_render_state(dev, PLAT_RS_ALPHA_BLEND_ENABLE, 0);
-    ok = plat_device_begin_scene(dev) == PLAT_OK;
-  }
-  ~Device() {
-    if (dev) plat_device_end_scene(dev);
-    plat_viewport_release(vp);
-    plat_device_release(dev);
-    plat_display_close();
   }
   // A draw takes at most PLAT_DEVICE_MAX_VERTICES: whole triangles in batches.
   void draw() {
     constexpr size_t BATCH = PLAT_DEVICE_MAX_VERTICES / 3 * 3;
     for (size_t i = 0; i < tris.size(); i += BATCH)
-      plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_LIST, &tris[i],
+      plat_device_draw_primitive(page.dev, PLAT_PRIM_TRIANGLE_LIST, &tris[i],
                                  static_cast<int32_t>(std::min(BATCH, tris.size() - i)), 0);
   }
 };
 
-void rate(benchmark::State &state) {
-  state.counters["Mpixels/s"] =
-      benchmark::Counter(PIXELS * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-}
+using bench_device::rate;
 
-void BM_SwrAffine565(benchmark::State &state) {
+// The rasteriser drawing the page from one of its vertex sets.
+void swr_fill(benchmark::State &state, std::vector<sVertex> Swr::*vertices) {
   Swr swr;
   swr.use();
-  for (auto _ : state) swr.draw(swr.affine);
+  for (auto _ : state) swr.draw(swr.*vertices);
   rate(state);
 }
+
+void BM_SwrAffine565(benchmark::State &state) { swr_fill(state, &Swr::affine); }
 BENCHMARK(BM_SwrAffine565)->Unit(benchmark::kMillisecond);
 
-void BM_SwrPerspective565(benchmark::State &state) {
-  Swr swr;
-  swr.use();
-  for (auto _ : state) swr.draw(swr.persp);
-  rate(state);
-}
+void BM_SwrPerspective565(benchmark::State &state) { swr_fill(state, &Swr::persp); }
 BENCHMARK(BM_SwrPerspective565)->Unit(benchmark::kMillisecond);
 
 void BM_HandAffine(benchmark::State &state) {
@@ -214,7 +172,7 @@ BENCHMARK(BM_HandAffine)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceAffine(benchmark::State &state) {
   Device device;
-  if (!device.ok) {
+  if (!device.page.ok) {
     state.SkipWithError("device set-up failed");
     return;
   }
@@ -230,7 +188,7 @@ void BM_SwrVersus(benchmark::State &state) {
   Swr swr;
   Hand hand;
   Device device;
-  if (!device.ok) {
+  if (!device.page.ok) {
     state.SkipWithError("device set-up failed");
     return;
   }
@@ -249,10 +207,9 @@ void BM_SwrVersus(benchmark::State &state) {
     hand_s += std::chrono::duration<double>(t2 - t1).count();
     device_s += std::chrono::duration<double>(t3 - t2).count();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["swr_Mpixels/s"] = PIXELS * n / swr_s / 1e6;
-  state.counters["hand_Mpixels/s"] = PIXELS * n / hand_s / 1e6;
-  state.counters["device_Mpixels/s"] = PIXELS * n / device_s / 1e6;
+  state.counters["swr_Mpixels/s"] = bench_device::mpixels(state, swr_s);
+  state.counters["hand_Mpixels/s"] = bench_device::mpixels(state, hand_s);
+  state.counters["device_Mpixels/s"] = bench_device::mpixels(state, device_s);
   state.counters["swr_vs_hand"] = hand_s / swr_s;
   state.counters["swr_vs_device"] = device_s / swr_s;
 }

@@ -816,7 +816,11 @@ int raster_has_avx2() { return avx2_usable() ? 1 : 0; }
 void raster_triangle(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,
                      const sPlatTLVertex &b, const sPlatTLVertex &c) {
   if (!finite_vertex(a) || !finite_vertex(b) || !finite_vertex(c)) return;
-  RV poly[16] = {to_rv(a, s), to_rv(b, s), to_rv(c, s)};
+  // Only the corners are set: clipping writes every further vertex before it is read.
+  RV poly[16];
+  poly[0] = to_rv(a, s);
+  poly[1] = to_rv(b, s);
+  poly[2] = to_rv(c, s);
   if (!s.gouraud) {
     // Flat shading takes colour, specular and fog from the triangle's first vertex.
     set_colours(poly[1], a);

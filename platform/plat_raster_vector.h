@@ -1,9 +1,10 @@
 // Private to plat_raster.cpp, which includes it twice: the vector spans, once for SSE2 and once
 // compiled for AVX2 (chosen at run time when the processor has it). Both compute exactly what the
 // portable spans compute. Bilinear filtering reads each row's two texels of a point in one 8-byte
-// load where they lie side by side; with KV_RASTER_AVX2 set it works on eight points at once and
-// mixes four per register, and what that does not cover (colour keys, wrapping sizes that are not
-// powers of two, corners split by a texture edge) goes through the SSE2 form.
+// load where they lie side by side; with KV_RASTER_AVX2 set it works on eight points at once,
+// mixes four per register and takes a span in chunks of three passes (coordinates, texels,
+// pixels), and what that does not cover (keyed corners, wrapping sizes that are not powers of two,
+// corners split by a wrapped texture edge) goes through the SSE2 form.
 // No include guard: it is meant to be included twice, inside a namespace each time.
 
 inline __m128i div255(__m128i p) {
@@ -26,7 +27,15 @@ inline __m128i clamp4(__m128i x, int32_t hi) {
   __m128i h = _mm_set1_epi32(hi), over = _mm_cmpgt_epi32(x, h);
   return _mm_or_si128(_mm_and_si128(over, h), _mm_andnot_si128(over, x));
 }
-// A ramp's eight values for pixels base .. base + 7: its value at base plus k * step.
+// The texel columns (or rows) of n that four coordinates lie in: clamped (clamping sends every
+// negative coordinate to 0, so there truncation serves as floor), masked (n a power of two), or
+// left for folding.
+inline __m128i cell4(__m128 f, int32_t n, bool clamp, bool pow2) {
+  if (clamp) return clamp4(_mm_cvttps_epi32(f), n - 1);
+  if (pow2) return _mm_and_si128(floor4(f), _mm_set1_epi32(n - 1));
+  return floor4(f);
+}
+// A ramp ready for eight pixels at a time: its start and step, and the steps of four lanes.
 struct Ramp8 {
   int32_t start, step;
   __m128i lanes, four;  // {0, 1, 2, 3} * step and 4 * step, wrapping like Ramp::at
@@ -47,12 +56,22 @@ struct Ramp8 {
       *this = Ramp8(r);
     }
   }
-  __m128i at(int32_t base) const {
-    Ramp r;
-    r.start = start;
-    r.step = step;
-    __m128i lo = _mm_add_epi32(_mm_set1_epi32(r.at(base)), lanes);
-    return channels(lo, _mm_add_epi32(lo, four));
+};
+// A ramp walked eight pixels at a time from pixel 0: each next() gives the channel values of the
+// next eight pixels, k * step added to the start for pixel k with the wrap of Ramp::at (adding
+// 8 * step a block wraps alike, so it is exact).
+struct RampWalk {
+  __m128i lo, hi, eight;
+  RampWalk() : lo(_mm_setzero_si128()), hi(lo), eight(lo) {}
+  explicit RampWalk(const Ramp8 &r)
+      : lo(_mm_add_epi32(_mm_set1_epi32(r.start), r.lanes)),
+        hi(_mm_add_epi32(lo, r.four)),
+        eight(_mm_add_epi32(r.four, r.four)) {}
+  __m128i next() {
+    const __m128i v = channels(lo, hi);
+    lo = _mm_add_epi32(lo, eight);
+    hi = _mm_add_epi32(hi, eight);
+    return v;
   }
 };
 // Lanes 0 .. m-1 set.
@@ -222,11 +241,24 @@ __attribute__((always_inline)) inline void filter8_pairs(const sRasterState &s, 
 }
 
 #if KV_RASTER_AVX2
+// Largest integers not above eight floats, as floor4 gives them.
+inline __m256i floor8(__m256 f) {
+  const __m256i i = _mm256_cvttps_epi32(f);
+  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+}
+// The texel columns (or rows) of n that eight coordinates lie in, as the blocks' own way finds
+// them: clamped (truncation serves as floor there, every negative coordinate going to 0) or
+// masked (n a power of two).
+inline __m256i cell8(__m256 f, int32_t n, bool clamp) {
+  if (clamp)
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(f), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(n - 1));
+  return _mm256_and_si256(floor8(f), _mm256_set1_epi32(n - 1));
+}
 // The four texel columns or rows around eight sample points, clamped or masked (sizes that are
 // powers of two) as corners4 does, and the weight of the second one.
 inline void corners8(__m256 g, int32_t n, bool clamp, __m256i *i0, __m256i *i1, __m256i *w) {
-  __m256i i = _mm256_cvttps_epi32(g);
-  i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), g, _CMP_GT_OQ)));
+  const __m256i i = floor8(g);
   *w = _mm256_cvttps_epi32(_mm256_add_ps(
       _mm256_mul_ps(_mm256_sub_ps(g, _mm256_cvtepi32_ps(i)), _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
   __m256i j = _mm256_add_epi32(i, _mm256_set1_epi32(1));
@@ -265,15 +297,22 @@ inline __m256i mix4(__m256i a00, __m256i a10, __m256i a01, __m256i a11, __m256i 
       _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, iv), _mm256_mullo_epi16(bot, wv)), half), 8);
 }
 
-__attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
-                                                   const int32_t *at_idx, uint32_t *c) {
+// Where eight sample points' texels lie: for each point the first texel of its upper and of its
+// lower pair (a texel and its right-hand neighbour), and the weights that mix them.
+struct Pairs8 {
+  alignas(32) int32_t top[8], bottom[8];
+  __m256i wu, wv;
+};
+
+// The pairs of eight sample points (texel coordinates fu, fv); false when some corner does not
+// come that way (a wrapped edge, a keyed texel, a texture too narrow or wrapping a size that is
+// not a power of two), for filter8_pairs to filter.
+__attribute__((always_inline)) inline bool pairs_of8(const sRasterState &s, const float *fu, const float *fv,
+                                                     Pairs8 *p) {
   const sRasterTexture &t = *s.texture;
   const int32_t w = t.width, h = t.height;
   const bool clamp_u = s.address_u == PLAT_ADDRESS_CLAMP, clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
-  if ((s.colour_key && t.keyed) || (!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) {
-    filter8_pairs(s, fu, fv, at_idx, c);
-    return;
-  }
+  if (w < 2 || (!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) return false;
   const __m256 half = _mm256_set1_ps(0.5f);
   // The span stored the coordinates eight at a time (loaded the same way, they come straight from
   // the store).
@@ -282,12 +321,21 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
   __m256i x0, x1, y0, y1, wu, wv;
   corners8(_mm256_sub_ps(u8, half), w, clamp_u, &x0, &x1, &wu);
   corners8(_mm256_sub_ps(v8, half), h, clamp_v, &y0, &y1, &wv);
-  // A right-hand corner that is not the next texel (a clamped or wrapped edge) cannot come in the
-  // same 8 bytes as its left-hand one.
-  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)));
-  if (_mm256_movemask_epi8(next) != -1) {
-    filter8_pairs(s, fu, fv, at_idx, c);
-    return;
+  if (clamp_u) {
+    // A clamped point past a side column has both corners on that column, which the pair beside
+    // it gives with all the weight on that column: 0 on the left side (the pair starts there),
+    // 256 on the right (the pair ends there). Each mix then gives the column's texel, as the two
+    // equal corners would.
+    const __m256i same = _mm256_cmpeq_epi32(x1, x0);
+    const __m256i right = _mm256_and_si256(same, _mm256_cmpeq_epi32(x0, _mm256_set1_epi32(w - 1)));
+    x0 = _mm256_add_epi32(x0, right);
+    wu = _mm256_andnot_si256(same, wu);
+    wu = _mm256_or_si256(wu, _mm256_and_si256(right, _mm256_set1_epi32(256)));
+  } else {
+    // A wrapped right-hand corner is not the next texel: it cannot come in the same 8 bytes as its
+    // left-hand one.
+    const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)));
+    if (_mm256_movemask_epi8(next) != -1) return false;
   }
   __m256i r0, r1;  // first texel of each row
   if ((w & (w - 1)) == 0) {
@@ -300,10 +348,28 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
     r1 = _mm256_mullo_epi32(y1, width);
   }
   const __m256i i00 = _mm256_add_epi32(r0, x0), i01 = _mm256_add_epi32(r1, x0);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(p->top), i00);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(p->bottom), i01);
+  p->wu = wu;
+  p->wv = wv;
+  if (s.colour_key && t.keyed) {
+    // Keyed corners take another colour: only pairs free of keyed texels are mixed here.
+    const uint8_t *k = t.keyed;
+    uint32_t any = 0;
+    for (int j = 0; j < 8; ++j) {
+      uint16_t a, b;
+      std::memcpy(&a, k + p->top[j], 2);
+      std::memcpy(&b, k + p->bottom[j], 2);
+      any |= a | b;
+    }
+    if (any) return false;
+  }
+  return true;
+}
+
+// The filtered colours of eight points from their pairs, the same values as bilinear().
+__attribute__((always_inline)) inline void mix_pairs8(const sRasterTexture &t, const Pairs8 &p, uint32_t *c) {
   // Each pair comes in one 8-byte load (plain loads: gathers are slow on many processors).
-  alignas(32) int32_t top[8], bottom[8];
-  _mm256_store_si256(reinterpret_cast<__m256i *>(top), i00);
-  _mm256_store_si256(reinterpret_cast<__m256i *>(bottom), i01);
   const uint32_t *argb = t.argb;
   auto pairs = [argb](const int32_t *idx) {
     long long p[4];
@@ -311,20 +377,30 @@ __attribute__((always_inline)) inline void filter8(const sRasterState &s, const 
     return _mm256_setr_epi64x(p[0], p[1], p[2], p[3]);
   };
   __m256i a00[2], a10[2], a01[2], a11[2];
-  split_gathered(pairs(top), &a00[0], &a10[0]);
-  split_gathered(pairs(top + 4), &a00[1], &a10[1]);
-  split_gathered(pairs(bottom), &a01[0], &a11[0]);
-  split_gathered(pairs(bottom + 4), &a01[1], &a11[1]);
+  split_gathered(pairs(p.top), &a00[0], &a10[0]);
+  split_gathered(pairs(p.top + 4), &a00[1], &a10[1]);
+  split_gathered(pairs(p.bottom), &a01[0], &a11[0]);
+  split_gathered(pairs(p.bottom + 4), &a01[1], &a11[1]);
   const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
                 second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   const __m256i m0 =
-      mix4(a00[0], a10[0], a01[0], a11[0], spread_weights(wu, first), spread_weights(wv, first));
+      mix4(a00[0], a10[0], a01[0], a11[0], spread_weights(p.wu, first), spread_weights(p.wv, first));
   const __m256i m1 =
-      mix4(a00[1], a10[1], a01[1], a11[1], spread_weights(wu, second), spread_weights(wv, second));
+      mix4(a00[1], a10[1], a01[1], a11[1], spread_weights(p.wu, second), spread_weights(p.wv, second));
   // Packed: points 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the high one.
   const __m256i packed = _mm256_packus_epi16(m0, m1);
   _mm256_store_si256(reinterpret_cast<__m256i *>(c),
                      _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)));
+}
+
+// Bilinear filtering of eight sample points, the same values as bilinear().
+__attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
+                                                   const int32_t *at_idx, uint32_t *c) {
+  Pairs8 p;
+  if (pairs_of8(s, fu, fv, &p))
+    mix_pairs8(*s.texture, p, c);
+  else
+    filter8_pairs(s, fu, fv, at_idx, c);
 }
 #else
 __attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
@@ -342,17 +418,17 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const bool ztest = zp != nullptr, zwrite = s.z_write != 0;
   const uint32_t zfunc = s.z_func, tblend = s.texture_blend;
   const int32_t *st = tri.step;
-  const Ramp8 rr(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
-  const Ramp8 rg(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
-  const Ramp8 rb(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
-  const Ramp8 ra(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
-  Ramp8 rsr, rsg, rsb, rf;
+  const Ramp8 r8(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
+  const Ramp8 g8(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
+  const Ramp8 b8(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
+  RampWalk rr(r8), rg(g8), rb(b8), ra(Ramp8(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]));
+  RampWalk rsr, rsg, rsb, rf;
   if (has_specular) {
-    rsr = Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]);
-    rsg = Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]);
-    rsb = Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]);
+    rsr = RampWalk(Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]));
+    rsg = RampWalk(Ramp8(Ramp(at[A_SG], st[A_SG], n), tri.lanes[A_SG], st[A_SG]));
+    rsb = RampWalk(Ramp8(Ramp(at[A_SB], st[A_SB], n), tri.lanes[A_SB], st[A_SB]));
   }
-  if (fog) rf = Ramp8(Ramp(at[A_FOG], st[A_FOG], n), tri.lanes[A_FOG], st[A_FOG]);
+  if (fog) rf = RampWalk(Ramp8(Ramp(at[A_FOG], st[A_FOG], n), tri.lanes[A_FOG], st[A_FOG]));
   const __m128i fog_r = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 16) & 0xFF));
   const __m128i fog_g = _mm_set1_epi16(static_cast<int16_t>((s.fog_colour >> 8) & 0xFF));
   const __m128i fog_b = _mm_set1_epi16(static_cast<int16_t>(s.fog_colour & 0xFF));
@@ -382,184 +458,216 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   }
   const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
   const __m128 one = _mm_set1_ps(1.0f);
-  alignas(16) uint16_t tail[8];
-  for (int32_t base = 0; base < n; base += 8) {
-    const int m = n - base < 8 ? n - base : 8;
-    uint16_t *d = dst + base;
-    // Lanes past the span write back what they read; only past the row's memory does the group
-    // go through a copy.
-    const bool copy = base + 8 > room;
-    if (copy) {
-      for (int j = 0; j < 8; ++j) tail[j] = j < m ? d[j] : 0;
-      d = tail;
-    }
-    alignas(16) uint16_t live[8];
-    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(first_lanes[m]));
-    alignas(16) uint16_t zv[8];
-    if (ztest || key) _mm_store_si128(reinterpret_cast<__m128i *>(live), keep);
-    if (ztest) {
-      for (int j = 0; j < m; ++j) {
-        zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
-        if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
-      }
-    }
-    __m128i cr = rr.at(base), cg = rg.at(base), cb = rb.at(base);
-    __m128i ca = ra.at(base);
-    if constexpr (TEX) {
-      alignas(32) float fu[8], fv[8];
-      alignas(16) int32_t ix[8], iy[8], at_idx[8];
-      alignas(32) uint32_t c[8];
+  // Filtering needs the coordinates, and with a key the texel each point lies in; nearest sampling
+  // that texel alone. On AVX2 a chunk of the span goes through three short passes: its coordinates
+  // (eight in a register), its texels, then its pixels below. Blocks of one pass do not depend on
+  // each other, so the processor overlaps them instead of waiting on each block's one long chain of
+  // divides and loads. (Where the texel a point lies in is needed of a size that wraps without
+  // being a power of two, the blocks take their own way.)
 #if KV_RASTER_AVX2
-      // Filtering without a key needs only the coordinates: all eight in one register.
-      const bool wide = LINEAR && !key;
-      if (wide) {
-        const __m256 k8 = _mm256_cvtepi32_ps(
-            _mm256_add_epi32(_mm256_set1_epi32(base), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        __m256 u = _mm256_add_ps(_mm256_set_m128(tu0, tu0), _mm256_mul_ps(k8, _mm256_set_m128(dtu, dtu)));
-        __m256 v = _mm256_add_ps(_mm256_set_m128(tv0, tv0), _mm256_mul_ps(k8, _mm256_set_m128(dtv, dtv)));
-        if constexpr (PERSP) {
-          const __m256 r =
-              _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
-          const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
-          u = _mm256_mul_ps(u, w);
-          v = _mm256_mul_ps(v, w);
-        }
-        const __m256 lim8 = _mm256_set1_ps(COORD_LIMIT), nlim8 = _mm256_set1_ps(-COORD_LIMIT);
-        _mm256_store_ps(fu, _mm256_min_ps(_mm256_max_ps(u, nlim8), lim8));
-        _mm256_store_ps(fv, _mm256_min_ps(_mm256_max_ps(v, nlim8), lim8));
-      }
+  const bool cells = (clamp_u || pow2_u) && (clamp_v || pow2_v);  // cell8 finds the texels
+  const bool wide = TEX && (LINEAR ? !key || cells : cells);
 #else
-      const bool wide = false;
+  const bool wide = false;
 #endif
-      for (int h = 0; h < 8 && !wide; h += 4) {
-        __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
-        __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
-        if constexpr (PERSP) {
-          __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
-          u = _mm_mul_ps(u, w);
-          v = _mm_mul_ps(v, w);
-        }
-        u = _mm_min_ps(_mm_max_ps(u, nlim), lim);
-        v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
-        _mm_store_ps(fu + h, u);
-        _mm_store_ps(fv + h, v);
-        // The texel each point lies in: sampled when filtering is nearest, and the key test
-        // and keyed corners of linear filtering need it.
-        if (!LINEAR || key) {
-          // Clamping sends every negative coordinate to 0, so there truncation serves as floor.
-          __m128i x, y;
-          if (clamp_u)
-            x = clamp4(_mm_cvttps_epi32(u), iw - 1);
-          else if (pow2_u)
-            x = _mm_and_si128(floor4(u), _mm_set1_epi32(iw - 1));
-          else
-            x = floor4(u);
-          if (clamp_v)
-            y = clamp4(_mm_cvttps_epi32(v), ih - 1);
-          else if (pow2_v)
-            y = _mm_and_si128(floor4(v), _mm_set1_epi32(ih - 1));
-          else
-            y = floor4(v);
-          _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
-          _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
-          if (shift_w >= 0) {
-            // A power-of-two row: the texel index is (y << log2 width) + x.
-            __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
-            _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+  constexpr int32_t CHUNK = 64;
+  alignas(32) uint32_t cc[CHUNK];  // the chunk's filtered texels
+  alignas(32) int32_t ci[CHUNK];   // with a key, the texel each of its points lies in
+  alignas(16) uint16_t tail[8];
+  for (int32_t chunk = 0; chunk < n; chunk += CHUNK) {
+    const int32_t chunk_end = n - chunk < CHUNK ? n : chunk + CHUNK;
+#if KV_RASTER_AVX2
+    if constexpr (TEX) {
+      if (wide) {
+        alignas(32) float cu[CHUNK], cv[CHUNK];
+        for (int32_t b = chunk; b < chunk_end; b += 8) {
+          const __m256 k8 = _mm256_cvtepi32_ps(
+              _mm256_add_epi32(_mm256_set1_epi32(b), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+          __m256 u = _mm256_add_ps(_mm256_set_m128(tu0, tu0), _mm256_mul_ps(k8, _mm256_set_m128(dtu, dtu)));
+          __m256 v = _mm256_add_ps(_mm256_set_m128(tv0, tv0), _mm256_mul_ps(k8, _mm256_set_m128(dtv, dtv)));
+          if constexpr (PERSP) {
+            const __m256 r =
+                _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
+            const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
+            u = _mm256_mul_ps(u, w);
+            v = _mm256_mul_ps(v, w);
+          }
+          const __m256 lim8 = _mm256_set1_ps(COORD_LIMIT), nlim8 = _mm256_set1_ps(-COORD_LIMIT);
+          u = _mm256_min_ps(_mm256_max_ps(u, nlim8), lim8);
+          v = _mm256_min_ps(_mm256_max_ps(v, nlim8), lim8);
+          _mm256_store_ps(cu + (b - chunk), u);
+          _mm256_store_ps(cv + (b - chunk), v);
+          if (key || !LINEAR) {
+            const __m256i x = cell8(u, iw, clamp_u), y = cell8(v, ih, clamp_v);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(ci + (b - chunk)),
+                               _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(iw)), x));
           }
         }
+        if constexpr (LINEAR) {
+          // Where the texels lie, then the texels read and mixed.
+          Pairs8 pairs[CHUNK / 8];
+          bool mixable[CHUNK / 8];
+          for (int32_t b = chunk; b < chunk_end; b += 8)
+            mixable[(b - chunk) / 8] =
+                pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
+          for (int32_t b = chunk; b < chunk_end; b += 8) {
+            if (mixable[(b - chunk) / 8])
+              mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+            else
+              filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+          }
+        } else {
+          // Nearest: the texels the points lie in (every block whole, its spare lanes included).
+          for (int32_t j = 0; j < (chunk_end - chunk + 7) / 8 * 8; ++j) cc[j] = argb[ci[j]];
+        }
       }
-      if (!LINEAR || key) {
-        if (!clamp_u && !pow2_u)
-          for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
-        if (!clamp_v && !pow2_v)
-          for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
-        if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
-          for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+    }
+#endif
+    for (int32_t base = chunk; base < chunk_end; base += 8) {
+      const int m = n - base < 8 ? n - base : 8;
+      uint16_t *d = dst + base;
+      // Lanes past the span write back what they read; only past the row's memory does the group
+      // go through a copy.
+      const bool copy = base + 8 > room;
+      if (copy) {
+        for (int j = 0; j < 8; ++j) tail[j] = j < m ? d[j] : 0;
+        d = tail;
       }
-      if constexpr (LINEAR) {
-        filter8(s, fu, fv, at_idx, c);
-      } else {
-        for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
-      }
-      if (key) {
+      alignas(16) uint16_t live[8];
+      __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(first_lanes[m]));
+      alignas(16) uint16_t zv[8];
+      if (ztest || key) _mm_store_si128(reinterpret_cast<__m128i *>(live), keep);
+      if (ztest) {
         for (int j = 0; j < m; ++j) {
-          if (t->keyed[at_idx[j]]) live[j] = 0;
+          zv[j] = depth16(z0 + static_cast<float>(base + j) * dz);
+          if (!z_pass(zfunc, zv[j], zp[base + j])) live[j] = 0;
         }
       }
-      __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
-      __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 4));
-      __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), mask8),
-                                   _mm_and_si128(_mm_srli_epi32(c1, 16), mask8));
-      __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 8), mask8),
-                                   _mm_and_si128(_mm_srli_epi32(c1, 8), mask8));
-      __m128i tb = _mm_packs_epi32(_mm_and_si128(c0, mask8), _mm_and_si128(c1, mask8));
-      __m128i ta = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
-      if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
-        cr = tr, cg = tg, cb = tb, ca = ta;
-      } else {
-        cr = div255(_mm_mullo_epi16(tr, cr));
-        cg = div255(_mm_mullo_epi16(tg, cg));
-        cb = div255(_mm_mullo_epi16(tb, cb));
-        if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
-          ca = div255(_mm_mullo_epi16(ta, ca));
-        else if (tex_alpha)
-          ca = ta;
-      }
-    }
-    if (has_specular) {
-      cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.at(base)), c255);
-      cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.at(base)), c255);
-      cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.at(base)), c255);
-    }
-    if (fog) {
-      __m128i f = rf.at(base), g = _mm_sub_epi16(c255, f);
-      cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
-      cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
-      cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
-    }
-    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-    if constexpr (BLEND != BLEND_NONE) {
-      __m128i dr, dg, db;
-      unpack565(old, &dr, &dg, &db);
-      if constexpr (BLEND == BLEND_TRANSLUCENT) {
-        __m128i na = _mm_sub_epi16(c255, ca);
-        cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, ca), _mm_mullo_epi16(dr, na)));
-        cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, ca), _mm_mullo_epi16(dg, na)));
-        cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, ca), _mm_mullo_epi16(db, na)));
-      } else if constexpr (BLEND == BLEND_ADDITIVE) {
-        cr = _mm_min_epi16(_mm_add_epi16(dr, div255(_mm_mullo_epi16(cr, ca))), c255);
-        cg = _mm_min_epi16(_mm_add_epi16(dg, div255(_mm_mullo_epi16(cg, ca))), c255);
-        cb = _mm_min_epi16(_mm_add_epi16(db, div255(_mm_mullo_epi16(cb, ca))), c255);
-      } else {
-        alignas(16) uint16_t r8[8], g8[8], b8[8], a8[8], dr8[8], dg8[8], db8[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(r8), cr);
-        _mm_store_si128(reinterpret_cast<__m128i *>(g8), cg);
-        _mm_store_si128(reinterpret_cast<__m128i *>(b8), cb);
-        _mm_store_si128(reinterpret_cast<__m128i *>(a8), ca);
-        _mm_store_si128(reinterpret_cast<__m128i *>(dr8), dr);
-        _mm_store_si128(reinterpret_cast<__m128i *>(dg8), dg);
-        _mm_store_si128(reinterpret_cast<__m128i *>(db8), db);
-        for (int j = 0; j < 8; ++j) {
-          r8[j] = static_cast<uint16_t>(blend_channel(s, r8[j], a8[j], dr8[j]));
-          g8[j] = static_cast<uint16_t>(blend_channel(s, g8[j], a8[j], dg8[j]));
-          b8[j] = static_cast<uint16_t>(blend_channel(s, b8[j], a8[j], db8[j]));
+      __m128i cr = rr.next(), cg = rg.next(), cb = rb.next();
+      __m128i ca = ra.next();
+      if constexpr (TEX) {
+        alignas(32) float fu[8], fv[8];
+        alignas(16) int32_t ix[8], iy[8], at_idx[8];
+        alignas(32) uint32_t c[8];
+        for (int h = 0; h < 8 && !wide; h += 4) {
+          __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
+          __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
+          if constexpr (PERSP) {
+            __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
+            u = _mm_mul_ps(u, w);
+            v = _mm_mul_ps(v, w);
+          }
+          u = _mm_min_ps(_mm_max_ps(u, nlim), lim);
+          v = _mm_min_ps(_mm_max_ps(v, nlim), lim);
+          _mm_store_ps(fu + h, u);
+          _mm_store_ps(fv + h, v);
+          // The texel each point lies in: sampled when filtering is nearest, and the key test
+          // and keyed corners of linear filtering need it.
+          if (!LINEAR || key) {
+            const __m128i x = cell4(u, iw, clamp_u, pow2_u), y = cell4(v, ih, clamp_v, pow2_v);
+            _mm_store_si128(reinterpret_cast<__m128i *>(ix + h), x);
+            _mm_store_si128(reinterpret_cast<__m128i *>(iy + h), y);
+            if (shift_w >= 0) {
+              // A power-of-two row: the texel index is (y << log2 width) + x.
+              __m128i idx = _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(shift_w)), x);
+              _mm_store_si128(reinterpret_cast<__m128i *>(at_idx + h), idx);
+            }
+          }
         }
-        cr = _mm_load_si128(reinterpret_cast<const __m128i *>(r8));
-        cg = _mm_load_si128(reinterpret_cast<const __m128i *>(g8));
-        cb = _mm_load_si128(reinterpret_cast<const __m128i *>(b8));
+        if ((!LINEAR || key) && !wide) {
+          if (!clamp_u && !pow2_u)
+            for (int j = 0; j < 8; ++j) ix[j] = static_cast<int32_t>(fold(ix[j], iw, false, false));
+          if (!clamp_v && !pow2_v)
+            for (int j = 0; j < 8; ++j) iy[j] = static_cast<int32_t>(fold(iy[j], ih, false, false));
+          if (shift_w < 0 || (!clamp_u && !pow2_u) || (!clamp_v && !pow2_v))
+            for (int j = 0; j < 8; ++j) at_idx[j] = iy[j] * iw + ix[j];
+        }
+        const uint32_t *cp = wide ? cc + (base - chunk) : c;
+        if constexpr (LINEAR) {
+          if (!wide) filter8(s, fu, fv, at_idx, c);
+        } else if (!wide) {
+          for (int j = 0; j < 8; ++j) c[j] = argb[at_idx[j]];
+        }
+        if (key) {
+          const int32_t *ap = wide ? ci + (base - chunk) : at_idx;
+          for (int j = 0; j < m; ++j) {
+            if (t->keyed[ap[j]]) live[j] = 0;
+          }
+        }
+        __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i *>(cp));
+        __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i *>(cp + 4));
+        __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), mask8),
+                                     _mm_and_si128(_mm_srli_epi32(c1, 16), mask8));
+        __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 8), mask8),
+                                     _mm_and_si128(_mm_srli_epi32(c1, 8), mask8));
+        __m128i tb = _mm_packs_epi32(_mm_and_si128(c0, mask8), _mm_and_si128(c1, mask8));
+        __m128i ta = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
+        if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
+          cr = tr, cg = tg, cb = tb, ca = ta;
+        } else {
+          cr = div255(_mm_mullo_epi16(tr, cr));
+          cg = div255(_mm_mullo_epi16(tg, cg));
+          cb = div255(_mm_mullo_epi16(tb, cb));
+          if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
+            ca = div255(_mm_mullo_epi16(ta, ca));
+          else if (tex_alpha)
+            ca = ta;
+        }
       }
+      if (has_specular) {
+        cr = _mm_min_epi16(_mm_add_epi16(cr, rsr.next()), c255);
+        cg = _mm_min_epi16(_mm_add_epi16(cg, rsg.next()), c255);
+        cb = _mm_min_epi16(_mm_add_epi16(cb, rsb.next()), c255);
+      }
+      if (fog) {
+        __m128i f = rf.next(), g = _mm_sub_epi16(c255, f);
+        cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, f), _mm_mullo_epi16(fog_r, g)));
+        cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, f), _mm_mullo_epi16(fog_g, g)));
+        cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, f), _mm_mullo_epi16(fog_b, g)));
+      }
+      __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+      if constexpr (BLEND != BLEND_NONE) {
+        __m128i dr, dg, db;
+        unpack565(old, &dr, &dg, &db);
+        if constexpr (BLEND == BLEND_TRANSLUCENT) {
+          __m128i na = _mm_sub_epi16(c255, ca);
+          cr = div255(_mm_add_epi16(_mm_mullo_epi16(cr, ca), _mm_mullo_epi16(dr, na)));
+          cg = div255(_mm_add_epi16(_mm_mullo_epi16(cg, ca), _mm_mullo_epi16(dg, na)));
+          cb = div255(_mm_add_epi16(_mm_mullo_epi16(cb, ca), _mm_mullo_epi16(db, na)));
+        } else if constexpr (BLEND == BLEND_ADDITIVE) {
+          cr = _mm_min_epi16(_mm_add_epi16(dr, div255(_mm_mullo_epi16(cr, ca))), c255);
+          cg = _mm_min_epi16(_mm_add_epi16(dg, div255(_mm_mullo_epi16(cg, ca))), c255);
+          cb = _mm_min_epi16(_mm_add_epi16(db, div255(_mm_mullo_epi16(cb, ca))), c255);
+        } else {
+          alignas(16) uint16_t r8[8], g8[8], b8[8], a8[8], dr8[8], dg8[8], db8[8];
+          _mm_store_si128(reinterpret_cast<__m128i *>(r8), cr);
+          _mm_store_si128(reinterpret_cast<__m128i *>(g8), cg);
+          _mm_store_si128(reinterpret_cast<__m128i *>(b8), cb);
+          _mm_store_si128(reinterpret_cast<__m128i *>(a8), ca);
+          _mm_store_si128(reinterpret_cast<__m128i *>(dr8), dr);
+          _mm_store_si128(reinterpret_cast<__m128i *>(dg8), dg);
+          _mm_store_si128(reinterpret_cast<__m128i *>(db8), db);
+          for (int j = 0; j < 8; ++j) {
+            r8[j] = static_cast<uint16_t>(blend_channel(s, r8[j], a8[j], dr8[j]));
+            g8[j] = static_cast<uint16_t>(blend_channel(s, g8[j], a8[j], dg8[j]));
+            b8[j] = static_cast<uint16_t>(blend_channel(s, b8[j], a8[j], db8[j]));
+          }
+          cr = _mm_load_si128(reinterpret_cast<const __m128i *>(r8));
+          cg = _mm_load_si128(reinterpret_cast<const __m128i *>(g8));
+          cb = _mm_load_si128(reinterpret_cast<const __m128i *>(b8));
+        }
+      }
+      __m128i px = _mm_or_si128(
+          _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+          _mm_srli_epi16(cb, 3));
+      if (ztest || key) keep = _mm_load_si128(reinterpret_cast<const __m128i *>(live));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
+                       _mm_or_si128(_mm_and_si128(keep, px), _mm_andnot_si128(keep, old)));
+      if (copy)
+        for (int j = 0; j < m; ++j) dst[base + j] = tail[j];
+      if (ztest && zwrite)
+        for (int j = 0; j < m; ++j)
+          if (live[j]) zp[base + j] = zv[j];
     }
-    __m128i px = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
-        _mm_srli_epi16(cb, 3));
-    if (ztest || key) keep = _mm_load_si128(reinterpret_cast<const __m128i *>(live));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
-                     _mm_or_si128(_mm_and_si128(keep, px), _mm_andnot_si128(keep, old)));
-    if (copy)
-      for (int j = 0; j < m; ++j) dst[base + j] = tail[j];
-    if (ztest && zwrite)
-      for (int j = 0; j < m; ++j)
-        if (live[j]) zp[base + j] = zv[j];
   }
 }

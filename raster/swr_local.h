@@ -153,6 +153,37 @@ using swr_tri_fn = void (*)(const SwrCtx &c, const sSwrEdge *upper, const sSwrEd
                             const sSwrEdge *lower);
 using swr_trap_fn = void (*)(const SwrCtx &c, const sSwrEdge *a, const sSwrEdge *b);
 
+// The rows y, y + 1, ... (rows of them) between sides a and b, each side stepped along its edge
+// after a row; false once a row lies below the target (rows only go down: the rest does too).
+// A side has start(vertex) and step(edge); row(y, a, b) draws one row.
+template <class Side, class Row>
+inline bool swr_rows(const SwrCtx &c, int64_t &y, int64_t rows, Side &a, const sSwrEdge *ea, Side &b,
+                     const sSwrEdge *eb, Row row) {
+  for (; rows > 0; rows--, y++) {
+    if (y >= c.height) return false;
+    row(y, a, b);
+    a.step(ea);
+    b.step(eb);
+  }
+  return true;
+}
+// A triangle's rows: the upper half between the upper edge and the long edge, then the lower half
+// between the lower edge and the long edge; row(y, short side, long side) draws one row.
+template <class Side, class Row>
+inline void swr_triangle_rows(const SwrCtx &c, const sSwrEdge *U, const sSwrEdge *L, const sSwrEdge *D,
+                              Row row) {
+  int64_t y = swr_f2i(U->top->y);
+  Side s, l;
+  l.start(L->top);
+  if (U->top->y != U->bottom->y) {
+    s.start(U->top);
+    if (!swr_rows(c, y, int64_t{swr_f2i(D->top->y)} - y, s, U, l, L, row)) return;
+  }
+  if (D->top->y == D->bottom->y) return;
+  s.start(D->top);
+  swr_rows(c, y, int64_t{swr_f2i(D->bottom->y)} - swr_f2i(D->top->y), s, D, l, L, row);
+}
+
 // Tables [tint group][blend kind].
 struct SwrTriTable {
   swr_tri_fn fn[SWR_TINT_GROUPS][SWR_BLENDS];

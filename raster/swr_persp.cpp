@@ -72,26 +72,8 @@ inline void row(const SwrCtx &c, int64_t y, const Side &shrt, const Side &lng) {
 
 template <class F, int T, int B>
 void triangle(const SwrCtx &c, const sSwrEdge *U, const sSwrEdge *L, const sSwrEdge *D) {
-  int64_t y = swr_f2i(U->top->y);
-  Side s, l;
-  l.start(L->top);
-  if (U->top->y != U->bottom->y) {
-    s.start(U->top);
-    for (int64_t rows = int64_t{swr_f2i(D->top->y)} - y; rows > 0; rows--, y++) {
-      if (y >= c.height) return;  // rows only go down: the rest is below the target
-      row<F, T, B>(c, y, s, l);
-      s.step(U);
-      l.step(L);
-    }
-  }
-  if (D->top->y == D->bottom->y) return;
-  s.start(D->top);
-  for (int64_t rows = int64_t{swr_f2i(D->bottom->y)} - swr_f2i(D->top->y); rows > 0; rows--, y++) {
-    if (y >= c.height) return;  // rows only go down: the rest is below the target
-    row<F, T, B>(c, y, s, l);
-    s.step(D);
-    l.step(L);
-  }
+  swr_triangle_rows<Side>(c, U, L, D,
+                          [&c](int64_t y, const Side &s, const Side &l) { row<F, T, B>(c, y, s, l); });
 }
 
 template <class F>
