@@ -79,6 +79,9 @@ void fe_draw_generic_screen(const sGuiScreen *screen, int x, int y, int s, int p
 void fe_draw_tank_stats(int cx, int top, int k, const char *model, int label_width);
 void fe_draw_widgets(const sGuiScreen *screen, int x, int y, int s, int e);
 void fe_draw_course_info(const sGuiScreen *screen, int x, int y, int s);
+// Where the selection glow stands in its 1024 ms pulse (it advances by the frame time at each
+// draw): brightest at 512.
+int32_t fe_glow_pulse_ms();
 void fe_draw_result_page(int x, int y);
 void fe_draw_race_points_page(int x, int y);
 void fe_draw_standings_page(int x, int y);

@@ -13,6 +13,8 @@
 
 static int32_t fe_pulse_ms;
 
+int32_t fe_glow_pulse_ms() { return fe_pulse_ms; }
+
 static bool selected(const sGuiScreen *s, int i, int sel, int p1, int p2) {
   return s->two_player ? (i == p1 || i == p2) : i == sel;
 }

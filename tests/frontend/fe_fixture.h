@@ -4,7 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -104,6 +107,18 @@ class FeTest : public ::testing::Test {
     fe_selection = 0;
     fe_widget = -1;
     std::memset(fe_saved_selection, 0, sizeof fe_saved_selection);
+  }
+  // Points the settings file's folder (where load_settings reads and save_settings writes) at a
+  // folder of this process's own, empty of tanksave.dat, so that no test reads or writes the
+  // shared sample installation or another process's file. Returns the folder (with its slash).
+  static std::string use_own_settings_folder() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(KV_BINARY_DIR) / "test-runs" / "frontend" / std::to_string(::getpid());
+    fs::create_directories(dir);
+    fs::remove(dir / "tanksave.dat");
+    ff_cwd_dir = ff_add_base_dir(dir.c_str(), nullptr);
+    ff_cwd_root = ff_open_root("", ff_cwd_dir);
+    return ff_cwd_dir ? ff_cwd_dir->path : "";
   }
   // Presses (1) or releases (0) a key-state row.
   static void key(int row, int down) { key_state_table[row] = uint8_t(down); }

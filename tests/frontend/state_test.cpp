@@ -231,7 +231,7 @@ TEST_F(FeTest, QuitBoxOpensOnStayWhileEscapeIsHeld) {
 
 TEST_F(FeTest, PendingActions) {
   // The load case expects no settings file; the save case cannot write one (no start-up ran).
-  std::remove("tanksave.dat");
+  ASSERT_FALSE(use_own_settings_folder().empty());
   settings_writable = 0;
   struct Case {
     uint32_t action;

@@ -1,21 +1,20 @@
-// A whole race on england against seven AI tanks: run A drives player 1 by a key autopilot and
-// records its key rows frame by frame; run B replays them. Both reach race_end with the same
-// results: three laps recorded, places 1-8 once each, AI times real or behind the player's.
+// A whole race on england against seven AI tanks: run A drives player 1 by the harness's
+// autopilot and records its key rows frame by frame; run B replays them. Both reach race_end
+// with the same results: three laps recorded, places 1-8 once each, AI times real or behind the
+// player's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/controls.h"
+#include "core/input.h"
 #include "game/level.h"
 #include "game/race.h"
-#include "game/waypoint.h"
-#include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -24,35 +23,25 @@ constexpr int MAX_FRAMES = 30000;  // 10 minutes of game time
 
 enum : uint8_t { KEY_LEFT = 1, KEY_RIGHT = 2, KEY_THROTTLE = 4 };
 
+// Player 1's left, right and throttle slots, with their bits in a recorded row.
+constexpr struct {
+  uint8_t bit;
+  int action;
+} driving_keys[] = {{KEY_LEFT, 1}, {KEY_RIGHT, 2}, {KEY_THROTTLE, 5}};
+
 uint8_t held = 0;
 
 void set_keys(uint8_t want) {
-  const struct {
-    uint8_t bit;
-    int action;
-  } keys[] = {{KEY_LEFT, 1}, {KEY_RIGHT, 2}, {KEY_THROTTLE, 5}};
-  for (const auto &k : keys)
+  for (const auto &k : driving_keys)
     if ((want ^ held) & k.bit) harness_key(controls_keys[k.action], (want & k.bit) != 0);
   held = want;
 }
 
-// Steers for the gate after the tank's current waypoint, full throttle.
-uint8_t autopilot() {
-  sTank *t = player_tanks[0] ? tank_data(player_tanks[0]) : nullptr;
-  if (!t || !t->current_waypoint) return KEY_THROTTLE;
-  sWayPoint *w = waypoint_data(t->current_waypoint);
-  const uint32_t target = w && w->next[0] ? static_cast<uint32_t>(w->next[0]) : t->current_waypoint;
-  sWorldData *g = world_data(target);
-  const double dx = g->base.x - t->kv.world.base.x, dz = g->base.z - t->kv.world.base.z;
-  const sMatrix &m = t->kv.world.matrix;
-  // Positive: the target lies to the left of the tank's forward axis (x right, z forward, seen
-  // from above).
-  const double cross = m.m[6] * dz - m.m[8] * dx;
-  const double len = std::hypot(dx, dz) * 4096.0;
-  const double side = len > 0 ? cross / len : 0;
-  uint8_t keys = KEY_THROTTLE;
-  if (side > 0.08) keys |= KEY_LEFT;
-  if (side < -0.08) keys |= KEY_RIGHT;
+// The driving keys as the game saw them in the last pass.
+uint8_t keys_seen() {
+  uint8_t keys = 0;
+  for (const auto &k : driving_keys)
+    if (key_state_table[controls_keys[k.action]]) keys |= k.bit;
   return keys;
 }
 
@@ -61,6 +50,8 @@ struct RaceRun {
   std::vector<uint8_t> rows;
 };
 
+// Without a replay the harness's autopilot drives, and each pass's keys are recorded as the game
+// saw them; with one, the recorded rows go in as key events, one row a pass.
 RaceRun drive(const std::vector<uint8_t> *replay) {
   RaceRun run;
   held = 0;
@@ -69,16 +60,16 @@ RaceRun drive(const std::vector<uint8_t> *replay) {
   harness_start(config);
   results_ready = 0;
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  harness_autopilot(replay == nullptr);
   int frame = 0;
   while (!results_ready && frame < MAX_FRAMES) {
-    uint8_t keys =
-        replay ? (static_cast<size_t>(frame) < replay->size() ? (*replay)[static_cast<size_t>(frame)] : 0)
-               : (level_loaded ? autopilot() : 0);
-    set_keys(keys);
-    run.rows.push_back(keys);
+    if (replay)
+      set_keys(static_cast<size_t>(frame) < replay->size() ? (*replay)[static_cast<size_t>(frame)] : 0);
     harness_run_frames(1);
+    run.rows.push_back(replay ? held : keys_seen());
     frame++;
   }
+  harness_autopilot(false);
   set_keys(0);
   run.results = race_results;
   return run;
