@@ -4,7 +4,8 @@
 // the host's address into the session search, finds the session and joins; both pick a tank, the
 // host starts, the autopilot drives each tank three laps of england (its keys recorded), and both
 // end on the network results page and write the results table out: the two tables are equal.
-// Runs only as the ctest entry netrace_two_processes (the discovered copy skips itself).
+// A shorter network battle on bm1 ends with the host the last one standing.
+// Runs only as the ctest entry netrace_two_processes (the discovered copies skip themselves).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,23 +69,33 @@ void race_and_write(Script &s, const std::string &dir) {
   s.step("quit");
 }
 
-std::string host_script(const std::string &dir) {
+// The host's way to its room: HOST; RACE or BATTLE; PLAY TOO; START HOSTING; its port written out.
+Script host_to_room(const std::string &dir, bool battle) {
   Script s = to_network_screen();
   s.text = "seed 7\n0 net_bind 127.0.0.1:0\n" + s.text.substr(std::string("seed 7\n").size());
-  // HOST; RACE; PLAY TOO; START HOSTING.
   s.key("down").selected(1).key("enter").screen(SCREEN_HOST);
-  s.key("down").selected(1).key("right").selected(2).key("enter");
+  s.key("down").selected(1);
+  if (battle)
+    s.key("enter").selected(1).key("right");
+  else
+    s.key("right").selected(2).key("enter");
   s.selected(2).key("right").key("right").selected(4).key("enter");
   s.key("down").selected(5).key("enter");
   s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");
   // The first tank; once the player is in, START.
   s.key("enter").wait(180, "players 2");
   s.key("right").key("right").key("right").key("right").selected(5).key("enter");
+  return s;
+}
+
+std::string host_script(const std::string &dir) {
+  Script s = host_to_room(dir, false);
   race_and_write(s, dir);
   return s.text;
 }
 
-std::string player_script(const std::string &dir, int port) {
+// The player's way into the host's room by its typed address.
+Script player_to_room(int port) {
   Script s = to_network_screen();
   // JOIN; the address field; typed address (Enter searches); REFRESH's row; JOIN.
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
@@ -93,6 +104,11 @@ std::string player_script(const std::string &dir, int port) {
   s.wait(30, "sessions 1").wait(10, "state " + std::to_string(STATE_MENU));
   s.key("down").selected(2).key("down").selected(4).key("right").selected(5).key("enter");
   s.screen(SCREEN_JOIN_ROOM).key("enter");
+  return s;
+}
+
+std::string player_script(const std::string &dir, int port) {
+  Script s = player_to_room(port);
   race_and_write(s, dir);
   return s.text;
 }
@@ -115,7 +131,7 @@ std::string read_file(const std::string &path) {
 }
 
 // The game in dir with its script; standard output and error go to files there.
-pid_t start_game(const std::string &dir, const std::string &script) {
+pid_t start_game(const std::string &dir, const std::string &script, const char *course = nullptr) {
   std::ofstream(dir + "/script.txt") << script;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -124,7 +140,7 @@ pid_t start_game(const std::string &dir, const std::string &script) {
     setenv("XDG_RUNTIME_DIR", (dir + "/runtime").c_str(), 1);
     if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(127);
     // 320 x 200 races: a quarter of the drawing of the menus' 640 x 480.
-    execl(KV_GAME_BINARY, KV_GAME_BINARY, "-W", "-R3", static_cast<char *>(nullptr));
+    execl(KV_GAME_BINARY, KV_GAME_BINARY, "-W", "-R3", course, static_cast<char *>(nullptr));
     _exit(127);
   }
   return pid;
@@ -151,6 +167,20 @@ std::vector<std::string> lines_of(const std::string &text) {
   return out;
 }
 
+// The host's port once it hosts (0 when it ends or five minutes pass first; it is killed then).
+int hosted_port(const std::string &host, pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (std::chrono::steady_clock::now() < until) {
+    if (const int port = std::atoi(read_file(host + "/port.txt").c_str())) return port;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return 0;
+}
+
 TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
   if (!std::getenv("KV_NETRACE")) GTEST_SKIP() << "runs as the ctest entry netrace_two_processes";
   const auto start = std::chrono::steady_clock::now();
@@ -158,20 +188,9 @@ TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
   const std::string host = copy_sample("netrace-host"), player = copy_sample("netrace-player");
   const pid_t host_pid = start_game(host, host_script(host));
   ASSERT_GT(host_pid, 0);
-  // The host's port, once it hosts.
-  int port = 0;
-  while (!port && std::chrono::steady_clock::now() < start + std::chrono::minutes(5)) {
-    port = std::atoi(read_file(host + "/port.txt").c_str());
-    int status = 0;
-    if (!port && waitpid(host_pid, &status, WNOHANG) == host_pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  if (!port) {
-    kill(host_pid, SIGKILL);
-    waitpid(host_pid, nullptr, 0);
-    FAIL() << "the host did not host a session\n"
-           << read_file(host + "/out.txt") << read_file(host + "/err.txt");
-  }
+  const int port = hosted_port(host, host_pid);
+  ASSERT_NE(port, 0) << "the host did not host a session\n"
+                     << read_file(host + "/out.txt") << read_file(host + "/err.txt");
   const pid_t player_pid = start_game(player, player_script(player, port));
   ASSERT_GT(player_pid, 0);
   const int player_status = finish(player_pid, deadline);
@@ -211,6 +230,60 @@ TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
     ASSERT_EQ(std::sscanf(keys[0].c_str(), "%lld %u", &frame, &bits), 2);
     EXPECT_NE(bits & 4, 0u);
   }
+}
+
+// A network battle on bm1: once both fight, the player's process ends; the host hears nothing
+// from it for ten seconds, drops its tank, is the last one standing and wins, holds its finish
+// view ten seconds and shows the battle results page with itself as the winner.
+TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
+  if (!std::getenv("KV_NETRACE")) GTEST_SKIP() << "runs as the ctest entry netrace_two_processes";
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::minutes(12);
+  const std::string host = copy_sample("netbattle-host"), player = copy_sample("netbattle-player");
+  Script h = host_to_room(host, true);
+  h.wait(300, "racing").step("show");
+  h.wait(300, "net_results").step("write_results " + host + "/results.txt").step("show");
+  h.at = 2000;
+  h.step("quit");
+  const pid_t host_pid = start_game(host, h.text, "bm1");
+  ASSERT_GT(host_pid, 0);
+  const int port = hosted_port(host, host_pid);
+  ASSERT_NE(port, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  Script p = player_to_room(port);
+  p.wait(300, "racing").step("show").wait(600, "net_results");
+  const pid_t player_pid = start_game(player, p.text);
+  ASSERT_GT(player_pid, 0);
+  // Both fight; after 15 s of it (the host's winner check waits for 10 s of battle) the player
+  // goes.
+  bool fighting = false;
+  while (!fighting && std::chrono::steady_clock::now() < deadline) {
+    fighting = read_file(player + "/out.txt").find("racing") != std::string::npos &&
+               read_file(host + "/out.txt").find("racing") != std::string::npos;
+    int status = 0;
+    if (waitpid(player_pid, &status, WNOHANG) == player_pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  if (fighting) std::this_thread::sleep_for(std::chrono::seconds(15));
+  kill(player_pid, SIGKILL);
+  waitpid(player_pid, nullptr, 0);
+  ASSERT_TRUE(fighting) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
+  const int host_status = finish(host_pid, deadline);
+  EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  const std::vector<std::string> rows = lines_of(read_file(host + "/results.txt"));
+  ASSERT_EQ(rows.size(), 2u) << read_file(host + "/out.txt");
+  EXPECT_EQ(rows[0], "battle 1");
+  unsigned place = 0, id = 0, tank = 0, lobby = 0, lasted = 0;
+  char name[32] = {};
+  ASSERT_EQ(std::sscanf(rows[1].c_str(), "%u id %u name %31s tank %u lobby %u lasted %u", &place, &id, name,
+                        &tank, &lobby, &lasted),
+            6)
+      << rows[1];
+  EXPECT_EQ(lasted, 1u);
+  EXPECT_GE(id, 0x10u);
+  std::printf("two-process network battle: %lld s\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                      .count()));
 }
 
 }  // namespace
