@@ -12,6 +12,7 @@
 #include "frontend/fe_local.h"
 #include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"
@@ -46,7 +47,11 @@ static void host_session() {
     fe_link_cancelled = 1;
     return;
   }
-  clear_receive_hooks();
+  // The lobby's handlers take the session's messages until the course loads.
+  net_lost_handler = nullptr;
+  net_peer_handler = fe_lobby_peer_receive;
+  net_to_server_handler = fe_lobby_host_receive;
+  net_from_server_handler = fe_lobby_client_receive;
   if (net_dedicated) {
     fe_sound_go();
     fe_goto_screen(fe_host_room_screen, 1);
@@ -80,6 +85,8 @@ static void join_session() {
   }
   unpack_session_settings();
   net_lost_handler = nullptr;
+  net_peer_handler = fe_lobby_peer_receive;
+  net_from_server_handler = fe_lobby_client_receive;
 }
 
 void fe_do_action(uint32_t action) {

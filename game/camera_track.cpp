@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/param.h"
 #include "core/world.h"
+#include "frontend/net/net.h"
 #include "game/camera.h"
 #include "game/camera_local.h"
 #include "game/classes.h"
@@ -131,9 +132,13 @@ void trackcam_zoom(sTrackcamData *t, const sVector &tank) {
   if (t->zoom_dist > t->max_zoom_dist) decelerate(&t->zoom_speed, t->zoom_slow_mul, t->zoom_slow_shf);
 }
 
-// Network games hold the drift until their results are in; they are not played yet.
-// PENDING(net): the network race's results state and the battle host's battle-over state.
-bool fincam_network_hold() { return false; }
+// A network race keeps the finish view until its results phase has begun; the host of a network
+// battle keeps it while its battle is over.
+bool fincam_network_hold() {
+  if (game_mode == GAME_MODE_NET_RACE) return net_results_phase == 0;
+  if (game_mode == GAME_MODE_NET_BATTLE) return net_is_host && net_battle_state >= NET_BATTLE_OVER;
+  return false;
+}
 
 }  // namespace
 

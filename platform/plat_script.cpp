@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +17,21 @@
 
 namespace {
 
+// One timed line of the script.
 struct ScriptEvent {
-  uint32_t ms;
-  int vk;  // -1: quit
-  int down;
+  enum Kind { KEY, QUIT, TEXT, WORD } kind = WORD;
+  uint32_t ms = 0;  // after the start of its segment
+  int vk = 0, down = 0;
+  std::string word, arg;
+  int line = 0;
+};
+
+// The lines between two waits; the wait (if any) opens the segment.
+struct Segment {
+  bool has_wait = false;
+  int wait_s = 0, wait_line = 0;
+  std::string condition, arg;
+  std::vector<ScriptEvent> events;
 };
 
 bool loaded = false;
@@ -28,9 +41,15 @@ uint32_t script_seed = 0;
 uint32_t fixed_step = 0;
 uint32_t fixed_now = 1000;
 bool started = false;
-uint32_t start_tick = 0;
-std::vector<ScriptEvent> events;
-size_t next_event = 0;
+uint32_t segment_start = 0;
+std::vector<Segment> segments;
+size_t segment = 0, next_event = 0;
+bool waiting = false, wait_met = false;
+std::chrono::steady_clock::time_point wait_since;
+sPlatScriptHooks hooks = {};
+bool key_frame_set = false;
+int key_frame = 0;  // the frame of the last key change
+void (*fail_fn)(const char *message) = nullptr;
 
 uint32_t fixed_tick() { return fixed_now; }
 void fixed_sleep(uint32_t ms) { fixed_now += ms ? ms : 1; }
@@ -84,6 +103,19 @@ int parse_int(const char *text, int *out) {
   return 1;
 }
 
+// The rest of a line after n words, blanks around it removed.
+std::string rest_after(const char *line, int words) {
+  const char *p = line;
+  for (int w = 0; w < words; w++) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) p++;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) p++;
+  }
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) p++;
+  std::string r = p;
+  while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
+  return r;
+}
+
 void load_script() {
   loaded = true;
   const char *path = std::getenv("KRAVOLT_TEST_SCRIPT");
@@ -91,8 +123,11 @@ void load_script() {
   std::FILE *f = std::fopen(path, "r");
   if (!f) return;
   active = true;
+  segments.assign(1, Segment{});
   char line[256];
+  int number = 0;
   while (std::fgets(line, sizeof line, f)) {
+    number++;
     if (char *hash = std::strchr(line, '#')) *hash = 0;
     char a[64] = {}, b[64] = {}, c[64] = {};
     const int n = std::sscanf(line, "%63s %63s %63s", a, b, c);
@@ -108,28 +143,116 @@ void load_script() {
       script_seed = static_cast<uint32_t>(value);
       continue;
     }
+    if (std::strcmp(a, "wait") == 0) {
+      if (n < 3 || !parse_int(b, &value) || value < 1 || value > 24 * 3600) continue;
+      Segment w;
+      w.has_wait = true;
+      w.wait_s = value;
+      w.wait_line = number;
+      w.condition = c;
+      w.arg = rest_after(line, 3);
+      segments.push_back(std::move(w));
+      continue;
+    }
     int ms = 0;
     if (!parse_int(a, &ms)) continue;
+    ScriptEvent e;
+    e.ms = static_cast<uint32_t>(ms);
+    e.line = number;
+    std::vector<ScriptEvent> &list = segments.back().events;
     if (std::strcmp(b, "quit") == 0) {
-      events.push_back({static_cast<uint32_t>(ms), -1, 0});
+      e.kind = ScriptEvent::QUIT;
+      list.push_back(e);
+      continue;
+    }
+    if (std::strcmp(b, "type") == 0) {
+      e.kind = ScriptEvent::TEXT;
+      e.arg = rest_after(line, 2);
+      if (!e.arg.empty()) list.push_back(e);
+      continue;
+    }
+    const bool key = std::strcmp(b, "down") == 0 || std::strcmp(b, "up") == 0 || std::strcmp(b, "press") == 0;
+    if (!key) {
+      e.word = b;
+      e.arg = rest_after(line, 2);
+      list.push_back(e);
       continue;
     }
     if (n < 3) continue;
     const int vk = plat_script_key(c);
     if (vk <= 0) continue;
-    if (std::strcmp(b, "down") == 0)
-      events.push_back({static_cast<uint32_t>(ms), vk, 1});
-    else if (std::strcmp(b, "up") == 0)
-      events.push_back({static_cast<uint32_t>(ms), vk, 0});
-    else if (std::strcmp(b, "press") == 0) {
-      events.push_back({static_cast<uint32_t>(ms), vk, 1});
-      events.push_back({static_cast<uint32_t>(ms) + 100, vk, 0});
+    e.kind = ScriptEvent::KEY;
+    e.vk = vk;
+    e.down = std::strcmp(b, "up") != 0;
+    list.push_back(e);
+    if (std::strcmp(b, "press") == 0) {
+      e.ms += 100;
+      e.down = 0;
+      list.push_back(e);
     }
   }
   std::fclose(f);
-  // Events in time order; equal times keep the file's order.
-  for (size_t i = 1; i < events.size(); i++)
-    for (size_t j = i; j > 0 && events[j - 1].ms > events[j].ms; j--) std::swap(events[j - 1], events[j]);
+  // Events in time order within their segment; equal times keep the file's order.
+  for (Segment &s : segments)
+    std::stable_sort(s.events.begin(), s.events.end(),
+                     [](const ScriptEvent &x, const ScriptEvent &y) { return x.ms < y.ms; });
+}
+
+void run_event(const ScriptEvent &e) {
+  switch (e.kind) {
+    case ScriptEvent::QUIT: plat_post_message(PLAT_MSG_CLOSE, 0, 0); break;
+    case ScriptEvent::KEY: plat_push_vk(e.vk, e.down); break;
+    case ScriptEvent::TEXT: plat_test_push_text(e.arg.c_str()); break;
+    case ScriptEvent::WORD:
+      if (!hooks.run || !hooks.run(e.word.c_str(), e.arg.c_str()))
+        std::fprintf(stderr, "test script: line %d: unknown step \"%s\"\n", e.line, e.word.c_str());
+      break;
+  }
+}
+
+void fail(const char *message) {
+  if (fail_fn) {
+    fail_fn(message);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", message);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(PLAT_SCRIPT_FAILED);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The open segment's wait: true once it has been met (or there is none).
+bool wait_done(uint32_t now) {
+  Segment &s = segments[segment];
+  if (!s.has_wait || wait_met) return true;
+  if (!waiting) {
+    waiting = true;
+    wait_since = std::chrono::steady_clock::now();
+  }
+  if (hooks.check && hooks.check(s.condition.c_str(), s.arg.c_str()) == 1) {
+    wait_met = true;
+    waiting = false;
+    segment_start = now;
+    std::printf("test script: line %d: %s %s met after %.1f s\n", s.wait_line, s.condition.c_str(),
+                s.arg.c_str(), seconds_since(wait_since));
+    std::fflush(stdout);
+    return true;
+  }
+  const double waited = seconds_since(wait_since);
+  if (waited > s.wait_s) {
+    char message[256];
+    std::snprintf(message, sizeof message, "test script: line %d: \"%s %s\" not met within %d s", s.wait_line,
+                  s.condition.c_str(), s.arg.c_str(), s.wait_s);
+    waiting = false;
+    wait_met = true;  // a test's fail hook lets the script go on
+    segment_start = now;
+    fail(message);
+  }
+  return wait_met;
 }
 
 }  // namespace
@@ -173,15 +296,28 @@ void plat_script_step() {
   const uint32_t now = plat_tick_ms();
   if (!started) {
     started = true;
-    start_tick = now;
+    segment_start = now;
   }
-  const uint32_t t = now - start_tick;
-  while (next_event < events.size() && events[next_event].ms <= t) {
-    const ScriptEvent &e = events[next_event++];
-    if (e.vk < 0)
-      plat_post_message(PLAT_MSG_CLOSE, 0, 0);
-    else
-      plat_push_vk(e.vk, e.down);
+  if (hooks.pass) hooks.pass();
+  while (segment < segments.size()) {
+    if (!wait_done(now)) return;
+    const std::vector<ScriptEvent> &list = segments[segment].events;
+    const uint32_t t = now - segment_start;
+    while (next_event < list.size() && list[next_event].ms <= t) {
+      const ScriptEvent &e = list[next_event];
+      if (e.kind == ScriptEvent::KEY && hooks.frame) {
+        const int frame = hooks.frame();
+        if (key_frame_set && frame == key_frame) return;
+        key_frame_set = true;
+        key_frame = frame;
+      }
+      next_event++;
+      run_event(e);
+    }
+    if (next_event < list.size() || segment + 1 >= segments.size()) return;
+    segment++;
+    next_event = 0;
+    wait_met = false;
   }
 }
 
@@ -194,8 +330,12 @@ int plat_script_seed(uint32_t *seed) {
 
 void plat_script_reset() {
   if (fixed_step) plat_set_tick_source(nullptr, nullptr);
-  loaded = active = have_seed = started = false;
+  loaded = active = have_seed = started = waiting = wait_met = key_frame_set = false;
   fixed_step = 0;
-  events.clear();
-  next_event = 0;
+  segments.clear();
+  segment = next_event = 0;
 }
+
+void plat_script_set_hooks(const sPlatScriptHooks *h) { hooks = h ? *h : sPlatScriptHooks{}; }
+
+void plat_script_set_fail(void (*fail)(const char *message)) { fail_fn = fail; }

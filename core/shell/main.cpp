@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/shell/app.h"
+#include "game/script_hooks.h"
 
 int main(int argc, char **argv) {
   std::string line;
@@ -9,5 +10,6 @@ int main(int argc, char **argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
+  script_hooks_install();  // the test script's words (used only when a script is given)
   return WinMain(nullptr, nullptr, line.c_str(), 1);
 }

@@ -7,6 +7,7 @@
 
 #include "camera_fixture.h"
 #include "core/param.h"
+#include "frontend/net/net.h"
 #include "game/camera_local.h"
 
 namespace {
@@ -229,6 +230,47 @@ TEST_F(CameraTest, FincamDriftsRisesAndThenFollowsFromTheFront) {
   EXPECT_FALSE(list_contains(follow, trackcam_list));
   view(follow, tank);
   EXPECT_LT(view_camera_matrix[0].m[8], -3900);
+}
+
+// A network race keeps the finish view until its results phase begins; a network battle's host
+// keeps it while its battle is over; everything else hands over after 1500 ms.
+TEST_F(CameraTest, FincamHoldsInNetworkGamesUntilTheirResults) {
+  const struct {
+    int mode, results_phase, host, battle_state;
+    bool held;
+  } cases[] = {
+      {GAME_MODE_SINGLE_RACE, 0, 0, 0, false},
+      {GAME_MODE_CHAMPIONSHIP, 0, 1, 2, false},
+      {GAME_MODE_NET_RACE, 0, 0, 0, true},
+      {GAME_MODE_NET_RACE, 0, 1, 0, true},
+      {GAME_MODE_NET_RACE, 1, 0, 0, false},
+      {GAME_MODE_NET_RACE, 1, 1, 2, false},
+      {GAME_MODE_NET_BATTLE, 0, 1, NET_BATTLE_OVER, true},
+      {GAME_MODE_NET_BATTLE, 0, 1, 3, true},
+      {GAME_MODE_NET_BATTLE, 0, 1, NET_BATTLE_OUT, false},
+      {GAME_MODE_NET_BATTLE, 0, 1, NET_BATTLE_PLAYING, false},
+      {GAME_MODE_NET_BATTLE, 0, 0, NET_BATTLE_OVER, false},
+      {GAME_MODE_SPLIT_RACE, 0, 1, NET_BATTLE_OVER, false},
+  };
+  for (const auto &c : cases) {
+    game_mode = c.mode;
+    net_results_phase = c.results_phase;
+    net_is_host = c.host;
+    net_battle_state = c.battle_state;
+    uint32_t tank = make_tank(0, 0, 0);
+    create_chase_camera(tank, 0, 0);
+    uint32_t fin = fincam_start(tank, 0);
+    for (int f = 0; f < 100 && viewport_cameras[0] == fin; f++) view(fin, tank);
+    EXPECT_EQ(viewport_cameras[0] == fin, c.held)
+        << c.mode << " " << c.results_phase << " " << c.host << " " << c.battle_state;
+    if (c.held) {
+      // The drift has ended: the view stays where it stopped.
+      const int32_t y = fincam_data(fin)->cam.kv.world.base.y;
+      view(fin, tank);
+      EXPECT_EQ(fincam_data(fin)->cam.kv.world.base.y, y);
+    }
+  }
+  net_results_phase = net_is_host = net_battle_state = 0;
 }
 
 // ---- Trackcam -------------------------------------------------------------------------------

@@ -1,13 +1,25 @@
 // The test script named by KRAVOLT_TEST_SCRIPT: key names, timed key events fed as the platform's
-// key events, the seed and the closing of the window.
+// key events, the seed and the closing of the window; typed text, waits on the game's conditions
+// with their real-clock time-out, the game's steps and the autopilot.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
+#include <string>
+#include <thread>
 
+#include "core/controls.h"
 #include "core/input.h"
+#include "core/world.h"
+#include "frontend/fe.h"
+#include "game/level.h"
 #include "game/mainloop.h"
+#include "game/script_hooks.h"
+#include "game/waypoint.h"
 #include "platform/plat_script.h"
+#include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -46,6 +58,188 @@ TEST(TestScript, TimedEventsReachTheKeyTableAndTheLastOneCloses) {
   quit_flag = 0;
   unsetenv("KRAVOLT_TEST_SCRIPT");
   plat_script_reset();
+}
+
+// Fake game words: one condition the test opens, one step that counts its calls.
+bool door_open = false;
+std::string steps_run;
+std::string failure;
+
+int fake_check(const char *word, const char *arg) {
+  return std::string(word) == "door" && std::string(arg) == "open" && door_open ? 1 : 0;
+}
+int fake_run(const char *word, const char *arg) {
+  if (std::string(word) != "ring") return 0;
+  steps_run += std::string(arg) + ";";
+  return 1;
+}
+void record_failure(const char *message) { failure = message; }
+
+void play(const std::string &text) {
+  const std::string path = harness_dir() + "/script.txt";
+  std::ofstream(path) << text;
+  setenv("KRAVOLT_TEST_SCRIPT", path.c_str(), 1);
+  plat_script_reset();
+}
+
+void stop_playing() {
+  unsetenv("KRAVOLT_TEST_SCRIPT");
+  plat_script_reset();
+  plat_script_set_hooks(nullptr);
+  plat_script_set_fail(nullptr);
+  quit_flag = 0;
+}
+
+sHarnessConfig undrawn() {
+  sHarnessConfig config;
+  config.draw = false;
+  return config;
+}
+
+TEST(TestScript, AWaitHoldsTheLinesAfterItUntilItsConditionHolds) {
+  harness_start(undrawn());
+  static const sPlatScriptHooks hooks = {fake_check, fake_run, nullptr, nullptr};
+  plat_script_set_hooks(&hooks);
+  door_open = false;
+  steps_run.clear();
+  play("100 down left\n150 ring one\n160 bogus word\nwait 60 door open\n0 up left\n200 ring two\n400 quit\n");
+  quit_flag = 0;
+  harness_run_frames(10);  // 200 ms
+  EXPECT_EQ(input_key_state(0x25), 1);
+  EXPECT_EQ(steps_run, "one;");
+  harness_run_frames(100);  // the lines after the wait do not run, whatever the game time
+  EXPECT_EQ(input_key_state(0x25), 1);
+  EXPECT_EQ(quit_flag, 0);
+  door_open = true;
+  harness_run_frames(2);
+  EXPECT_EQ(input_key_state(0x25), 0);
+  EXPECT_EQ(steps_run, "one;");
+  harness_run_frames(10);  // 200 ms after the wait was met
+  EXPECT_EQ(steps_run, "one;two;");
+  EXPECT_EQ(quit_flag, 0);
+  harness_run_frames(11);
+  EXPECT_EQ(quit_flag, 1);
+  stop_playing();
+}
+
+// With the game's frame count, the script changes one key a frame: a press shorter than a slow
+// frame is still seen down.
+int fake_frame = 0;
+TEST(TestScript, KeyChangesWaitForTheNextFrame) {
+  harness_start(undrawn());
+  static const sPlatScriptHooks hooks = {nullptr, nullptr, nullptr, [] { return fake_frame; }};
+  plat_script_set_hooks(&hooks);
+  fake_frame = 0;
+  play("100 down a\n100 up a\n100 down b\n");
+  harness_run_frames(10);
+  EXPECT_EQ(input_key_state('A'), 1);
+  EXPECT_EQ(input_key_state('B'), 0);
+  fake_frame = 1;
+  harness_run_frames(1);
+  EXPECT_EQ(input_key_state('A'), 0);
+  EXPECT_EQ(input_key_state('B'), 0);
+  fake_frame = 2;
+  harness_run_frames(1);
+  EXPECT_EQ(input_key_state('B'), 1);
+  stop_playing();
+  harness_key('B', false);
+  harness_run_frames(1);
+}
+
+TEST(TestScript, AWaitNotMetInItsRealTimeFailsTheRunNamingItsLine) {
+  harness_start(undrawn());
+  static const sPlatScriptHooks hooks = {fake_check, fake_run, nullptr, nullptr};
+  plat_script_set_hooks(&hooks);
+  plat_script_set_fail(record_failure);
+  door_open = false;
+  failure.clear();
+  const auto start = std::chrono::steady_clock::now();
+  play("# the door stays shut\nwait 1 door open\n0 quit\n");
+  quit_flag = 0;
+  // Game time alone never runs out a wait: 5 s of the game's clock in a few passes.
+  harness_set_frame_ms(1000);
+  harness_run_frames(5);
+  harness_set_frame_ms(20);
+  EXPECT_EQ(failure, "");
+  while (failure.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    harness_run_frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(failure, "test script: line 2: \"door open\" not met within 1 s");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  stop_playing();
+}
+
+TEST(TestScript, TypedTextReachesTheCharacterQueue) {
+  harness_start(undrawn());
+  play("100 type 127.0.0.1:4000\n");
+  input_flush_chars();
+  harness_run_frames(8);
+  std::string typed;
+  for (int c; (c = input_get_char()) >= 0;) typed += static_cast<char>(c);
+  EXPECT_EQ(typed, "127.0.0.1:4000");
+  stop_playing();
+}
+
+TEST(TestScript, TheGamesConditionsFollowTheMenusAndTheRace) {
+  harness_start(undrawn());
+  harness_run_frames(5);
+  EXPECT_EQ(script_check("screen", "0"), 1);
+  EXPECT_EQ(script_check("screen", "1"), 0);
+  EXPECT_EQ(script_check("kind", "0"), 1);
+  EXPECT_EQ(script_check("racing", ""), 0);
+  EXPECT_EQ(script_check("net_results", ""), 0);
+  EXPECT_EQ(script_check("sessions", ""), 0);
+  EXPECT_EQ(script_check("players", "1"), 0);
+  EXPECT_EQ(script_check("nonsense", ""), 0);
+  EXPECT_EQ(script_run("nonsense", ""), 0);
+  EXPECT_EQ(script_autopilot_keys(), 0);  // no race
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  EXPECT_EQ(script_check("screen", "0"), 0);
+  harness_run_until([] { return script_check("racing", "") == 1; }, 1000);
+  EXPECT_EQ(script_check("racing", ""), 1);
+}
+
+// The autopilot steers for the gate after the tank's waypoint: ahead, to the left, to the right.
+TEST(TestScript, TheAutopilotSteersForTheNextGateAndRecordsItsKeys) {
+  harness_start(undrawn());
+  script_hooks_install();
+  const std::string record = harness_dir() + "/keys.txt";
+  play("0 autopilot on " + record + "\n");
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->current_waypoint, 0u);
+  const sWayPoint *w = waypoint_data(t->current_waypoint);
+  const sWorldData *g = world_data(w->next[0] ? static_cast<uint32_t>(w->next[0]) : t->current_waypoint);
+  const double dx = g->base.x - t->kv.world.base.x, dz = g->base.z - t->kv.world.base.z;
+  const double len = std::hypot(dx, dz);
+  ASSERT_GT(len, 0);
+  const sMatrix saved = t->kv.world.matrix;
+  const struct {
+    double fx, fz;  // the forward axis on the ground
+    uint8_t keys;
+  } cases[] = {{dx / len, dz / len, 4}, {dz / len, -dx / len, 4 | 1}, {-dz / len, dx / len, 4 | 2}};
+  for (const auto &c : cases) {
+    t->kv.world.matrix.m[6] = static_cast<int32_t>(c.fx * 4096);
+    t->kv.world.matrix.m[8] = static_cast<int32_t>(c.fz * 4096);
+    EXPECT_EQ(script_autopilot_keys(), c.keys) << c.fx << " " << c.fz;
+  }
+  t->kv.world.matrix = saved;
+  // Driving: the keys reach player 1's rows and every change is recorded.
+  harness_run_until([] { return script_check("racing", "") == 1; }, 1000);
+  harness_run_frames(50);
+  EXPECT_EQ(input_key_state(controls_keys[5]), 1);  // throttle
+  script_run("autopilot", "off");
+  harness_run_frames(1);
+  EXPECT_EQ(input_key_state(controls_keys[5]), 0);
+  std::ifstream f(record);
+  long long frame = 0;
+  unsigned keys = 0, lines = 0, last = 0;
+  while (f >> frame >> keys) lines++, last = keys;
+  EXPECT_GE(lines, 2u);
+  EXPECT_EQ(last, 0u);
+  stop_playing();
 }
 
 }  // namespace

@@ -662,7 +662,8 @@ sample_gui sample_gui_menus(int language) {
     i.tank = int8_t(t + 1), i.condition = 33;
   }
   {
-    sample_gui_button &s = b.item(0, -20, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
+    // Beside the last tanks, within reach of the left and right keys (the only moves of a room).
+    sample_gui_button &s = b.item(200, 40, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
     s.race_start = 9, s.condition = 41;
   }
   b.screen(S_HOST_ROOM, 19, 8, 1, S_HOST);

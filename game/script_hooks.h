@@ -1,0 +1,35 @@
+// The game's words of the test script (platform/plat_script.h): the conditions a script waits on
+// (menu screens, sessions found, players joined, the race running, the network results page),
+// the steps it runs (the autopilot, where a host listens, writing out its port and the network
+// results table) and the autopilot that drives player 1's tank by its keys.
+//
+// Conditions (wait <s> <condition> [<arg>]):
+//   screen <n>      the menus show screen n (its index in the menu file), ready for input
+//   kind <k>        the menus show a screen of kind k, ready for input
+//   state <n>       the front end's state is n
+//   selected <n>    item n of the screen is selected
+//   sessions [<n>]  a search has listed at least n sessions (1)
+//   players <n>     the open session lists at least n players besides the server player
+//   racing          a race runs (its frame hook, race_running set)
+//   net_results     the menus show a network results page
+// Steps (<ms> <word> [<arg>]):
+//   autopilot on [<file>]   player 1's tank drives for the gate after its waypoint, full throttle;
+//                           each change of its keys is written to <file> ("<frame> <keys>" lines,
+//                           keys: 1 left, 2 right, 4 throttle)
+//   autopilot off           its keys go up
+//   net_bind <addr[:port]>  where a hosted session listens (port 0: any free one)
+//   write_port <file>       the hosting session's port, as a decimal line
+//   write_results <file>    the network results table of the game just played, one line a player
+//   show                    the front end's state, screen, selection, sessions and players on
+//                           standard output
+#pragma once
+#include <cstdint>
+
+// Hands the words above to the test script.
+void script_hooks_install();
+// The steps and conditions themselves (tests call them directly).
+int script_check(const char *word, const char *arg);
+int script_run(const char *word, const char *arg);
+void script_pass();
+// The autopilot's keys for player 1's tank now (bits as above).
+uint8_t script_autopilot_keys();

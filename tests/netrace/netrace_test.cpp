@@ -1,0 +1,289 @@
+// A network race between two processes of the real game on 127.0.0.1: each on its own copy of the
+// sample installation and its own runtime folder, both driven through the menus by the test
+// script. The host opens a race session on a free port and waits for the player; the player types
+// the host's address into the session search, finds the session and joins; both pick a tank, the
+// host starts, the autopilot drives each tank three laps of england (its keys recorded), and both
+// end on the network results page and write the results table out: the two tables are equal.
+// A shorter network battle on bm1 ends with the host the last one standing.
+// Runs only as the ctest entry netrace_two_processes (the discovered copies skip themselves).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The menu file's screens that the scripts pass through (their indexes in the sample's file).
+constexpr int SCREEN_MAIN = 0, SCREEN_CONNECT = 34, SCREEN_NETWORK = 35, SCREEN_SESSIONS = 36,
+              SCREEN_JOIN_ROOM = 37, SCREEN_HOST = 38, SCREEN_HOST_ROOM = 39;
+constexpr int STATE_MENU = 1, STATE_TEXT_ENTRY = 15;
+
+// A script as lines: key presses held for a quarter second, each after the last, and waits on the
+// game's conditions (see game/script_hooks.h and platform/plat_script.h).
+struct Script {
+  std::string text = "seed 7\n";
+  int at = 0;  // ms after the last wait
+  Script &key(const char *name) {
+    text +=
+        std::to_string(at + 300) + " down " + name + "\n" + std::to_string(at + 550) + " up " + name + "\n";
+    at += 500;
+    return *this;
+  }
+  Script &wait(int seconds, const std::string &condition) {
+    text += "wait " + std::to_string(seconds) + " " + condition + "\n";
+    at = 0;
+    return *this;
+  }
+  Script &step(const std::string &word) {
+    text += std::to_string(at) + " " + word + "\n";
+    return *this;
+  }
+  Script &selected(int item) { return wait(10, "selected " + std::to_string(item)); }
+  Script &screen(int index) { return wait(30, "screen " + std::to_string(index)); }
+};
+
+// Main menu -> NETWORK -> TCP/IP -> the network screen.
+Script to_network_screen() {
+  Script s;
+  s.wait(180, "screen " + std::to_string(SCREEN_MAIN)).key("down").key("right").selected(5).key("enter");
+  s.screen(SCREEN_CONNECT).key("enter").screen(SCREEN_NETWORK);
+  return s;
+}
+
+// Both sides: race with the autopilot, then write the results table once its page shows.
+void race_and_write(Script &s, const std::string &dir) {
+  s.wait(300, "racing").step("autopilot on " + dir + "/keys.txt");
+  s.wait(900, "net_results").step("write_results " + dir + "/results.txt").step("show");
+  s.at = 2000;
+  s.step("quit");
+}
+
+// The host's way to its room: HOST; RACE or BATTLE; PLAY TOO; START HOSTING; its port written out.
+Script host_to_room(const std::string &dir, bool battle) {
+  Script s = to_network_screen();
+  s.text = "seed 7\n0 net_bind 127.0.0.1:0\n" + s.text.substr(std::string("seed 7\n").size());
+  s.key("down").selected(1).key("enter").screen(SCREEN_HOST);
+  s.key("down").selected(1);
+  if (battle)
+    s.key("enter").selected(1).key("right");
+  else
+    s.key("right").selected(2).key("enter");
+  s.selected(2).key("right").key("right").selected(4).key("enter");
+  s.key("down").selected(5).key("enter");
+  s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");
+  // The first tank; once the player is in, START.
+  s.key("enter").wait(180, "players 2");
+  s.key("right").key("right").key("right").key("right").selected(5).key("enter");
+  return s;
+}
+
+std::string host_script(const std::string &dir) {
+  Script s = host_to_room(dir, false);
+  race_and_write(s, dir);
+  return s.text;
+}
+
+// The player's way into the host's room by its typed address.
+Script player_to_room(int port) {
+  Script s = to_network_screen();
+  // JOIN; the address field; typed address (Enter searches); REFRESH's row; JOIN.
+  s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
+  s.key("down").selected(1).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
+  s.step("type 127.0.0.1:" + std::to_string(port)).key("enter");
+  s.wait(30, "sessions 1").wait(10, "state " + std::to_string(STATE_MENU));
+  s.key("down").selected(2).key("down").selected(4).key("right").selected(5).key("enter");
+  s.screen(SCREEN_JOIN_ROOM).key("enter");
+  return s;
+}
+
+std::string player_script(const std::string &dir, int port) {
+  Script s = player_to_room(port);
+  race_and_write(s, dir);
+  return s.text;
+}
+
+std::string copy_sample(const std::string &name) {
+  const fs::path dir = fs::path(KV_BINARY_DIR) / "test-runs" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  for (const auto &e : fs::directory_iterator(KV_SAMPLE_DIR))
+    fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+  return dir.string();
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The game in dir with its script; standard output and error go to files there.
+pid_t start_game(const std::string &dir, const std::string &script, const char *course = nullptr) {
+  std::ofstream(dir + "/script.txt") << script;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("KRAVOLT_TEST_SCRIPT", (dir + "/script.txt").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir + "/runtime").c_str(), 1);
+    if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(127);
+    // 320 x 200 races: a quarter of the drawing of the menus' 640 x 480.
+    execl(KV_GAME_BINARY, KV_GAME_BINARY, "-W", "-R3", course, static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the child until the deadline; its exit status, or -1 when killed at the deadline.
+int finish(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The host's port once it hosts (0 when it ends or five minutes pass first; it is killed then).
+int hosted_port(const std::string &host, pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (std::chrono::steady_clock::now() < until) {
+    if (const int port = std::atoi(read_file(host + "/port.txt").c_str())) return port;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return 0;
+}
+
+TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
+  if (!std::getenv("KV_NETRACE")) GTEST_SKIP() << "runs as the ctest entry netrace_two_processes";
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::minutes(25);
+  const std::string host = copy_sample("netrace-host"), player = copy_sample("netrace-player");
+  const pid_t host_pid = start_game(host, host_script(host));
+  ASSERT_GT(host_pid, 0);
+  const int port = hosted_port(host, host_pid);
+  ASSERT_NE(port, 0) << "the host did not host a session\n"
+                     << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  const pid_t player_pid = start_game(player, player_script(player, port));
+  ASSERT_GT(player_pid, 0);
+  const int player_status = finish(player_pid, deadline);
+  const int host_status = finish(host_pid, deadline);
+  const auto wall =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  std::printf("two-process network race: %lld s\n", static_cast<long long>(wall.count()));
+  EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  EXPECT_EQ(player_status, 0) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
+
+  // Both tables: two players, each with three laps' time, and equal on both machines.
+  const std::string table = read_file(host + "/results.txt");
+  EXPECT_EQ(table, read_file(player + "/results.txt"));
+  const std::vector<std::string> rows = lines_of(table);
+  ASSERT_EQ(rows.size(), 3u) << table;
+  EXPECT_EQ(rows[0], "race 2");
+  for (size_t i = 1; i < rows.size(); i++) {
+    unsigned place = 0, id = 0, tank = 0, lobby = 0, ms = 0;
+    char name[32] = {};
+    ASSERT_EQ(std::sscanf(rows[i].c_str(), "%u id %u name %31s tank %u lobby %u ms %u", &place, &id, name,
+                          &tank, &lobby, &ms),
+              6)
+        << rows[i];
+    EXPECT_EQ(place, i);
+    EXPECT_GE(id, 0x10u) << "player ids are handed out from 0x10";
+    EXPECT_EQ(tank, 1u);
+    // Three laps of about 1600 units at bronze speeds.
+    EXPECT_GT(ms, 150000u) << rows[i];
+    EXPECT_LT(ms, 600000u) << rows[i];
+  }
+  // The autopilot's keys were recorded on both machines: throttle from the start.
+  for (const std::string &dir : {host, player}) {
+    const std::vector<std::string> keys = lines_of(read_file(dir + "/keys.txt"));
+    ASSERT_GE(keys.size(), 2u) << dir;
+    long long frame = 0;
+    unsigned bits = 0;
+    ASSERT_EQ(std::sscanf(keys[0].c_str(), "%lld %u", &frame, &bits), 2);
+    EXPECT_NE(bits & 4, 0u);
+  }
+}
+
+// A network battle on bm1: once both fight, the player's process ends; the host hears nothing
+// from it for ten seconds, drops its tank, is the last one standing and wins, holds its finish
+// view ten seconds and shows the battle results page with itself as the winner.
+TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
+  if (!std::getenv("KV_NETRACE")) GTEST_SKIP() << "runs as the ctest entry netrace_two_processes";
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::minutes(12);
+  const std::string host = copy_sample("netbattle-host"), player = copy_sample("netbattle-player");
+  Script h = host_to_room(host, true);
+  h.wait(300, "racing").step("show");
+  h.wait(300, "net_results").step("write_results " + host + "/results.txt").step("show");
+  h.at = 2000;
+  h.step("quit");
+  const pid_t host_pid = start_game(host, h.text, "bm1");
+  ASSERT_GT(host_pid, 0);
+  const int port = hosted_port(host, host_pid);
+  ASSERT_NE(port, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  Script p = player_to_room(port);
+  p.wait(300, "racing").step("show").wait(600, "net_results");
+  const pid_t player_pid = start_game(player, p.text);
+  ASSERT_GT(player_pid, 0);
+  // Both fight; after 15 s of it (the host's winner check waits for 10 s of battle) the player
+  // goes.
+  bool fighting = false;
+  while (!fighting && std::chrono::steady_clock::now() < deadline) {
+    fighting = read_file(player + "/out.txt").find("racing") != std::string::npos &&
+               read_file(host + "/out.txt").find("racing") != std::string::npos;
+    int status = 0;
+    if (waitpid(player_pid, &status, WNOHANG) == player_pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  if (fighting) std::this_thread::sleep_for(std::chrono::seconds(15));
+  kill(player_pid, SIGKILL);
+  waitpid(player_pid, nullptr, 0);
+  ASSERT_TRUE(fighting) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
+  const int host_status = finish(host_pid, deadline);
+  EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  const std::vector<std::string> rows = lines_of(read_file(host + "/results.txt"));
+  ASSERT_EQ(rows.size(), 2u) << read_file(host + "/out.txt");
+  EXPECT_EQ(rows[0], "battle 1");
+  unsigned place = 0, id = 0, tank = 0, lobby = 0, lasted = 0;
+  char name[32] = {};
+  ASSERT_EQ(std::sscanf(rows[1].c_str(), "%u id %u name %31s tank %u lobby %u lasted %u", &place, &id, name,
+                        &tank, &lobby, &lasted),
+            6)
+      << rows[1];
+  EXPECT_EQ(lasted, 1u);
+  EXPECT_GE(id, 0x10u);
+  std::printf("two-process network battle: %lld s\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                      .count()));
+}
+
+}  // namespace
