@@ -617,6 +617,15 @@ void load_tankfx_textures() {
   for (sSplashSet &s : splash_sets) s = sSplashSet{};
 }
 
+void tank_effects_release(sTank *t) {
+  for (sSplashSet &set : splash_sets)
+    if (set.owner == t) {
+      for (sDrop &d : set.drops) d.live = 0;
+      set.owner = nullptr;
+    }
+  t->splash_active = 0;
+}
+
 void tank_effects_reset(sTank *t) {
   for (sSmokePuff &p : t->smoke) p.life = 0;
   for (sSprayParticle &p : t->spray) p.life = 0;

@@ -419,6 +419,22 @@ TEST_F(NetProxies, TheOwnersTankSplashesInThePondInFrontOfTheCamera) {
     while (net_tank_count) net_remove_player(0);
     world_flush_pending();
   }
+  // A tank that leaves while its drops still fly takes its splash with it: the next tank to splash
+  // finds the drop set free (under the address checker, touching the gone tank fails).
+  int32_t x = 0, z = 0;
+  ASSERT_TRUE(find_spot(SURFACE_WATER, &x, &z));
+  view_camera_pos[0] = {x >> 3, 0, (z >> 3) - 1000};
+  view_camera_matrix[0] = fix_identity;
+  for (int round = 0; round < 2; round++) {
+    std::vector<uint8_t> s = state(1, x, z, 0, 200000);
+    net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(tank_data(id)->splash_active, 1) << round;
+    net_remove_player_by_id(other);
+    world_flush_pending();
+  }
   view_camera_pos[0] = cam_was;
   view_camera_matrix[0] = m_was;
 }
