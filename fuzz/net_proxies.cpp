@@ -7,6 +7,7 @@
 // Input: byte 0: bit 0 host, bit 1 dedicated host, bit 2 battle; then the records of
 // net_fuzz_session.h, whose route bit 7 first runs the world's update once (20 ms of game time).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     ended = false;
   });
-  if (ended) std::abort();  // a peer's message ended the game
+  if (ended) {  // a peer's message ended the game
+    std::fprintf(stderr, "fatal error from received messages: %s\n", fuzz_last_fatal);
+    std::abort();
+  }
   fuzz_guard([&] {
     remove_proxies();
     net_close();
