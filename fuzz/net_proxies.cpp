@@ -2,9 +2,9 @@
 // or the server player, or from the server player, reach the game's handlers of a host or a client
 // while the sample course is loaded, so that other players' tanks (NetTank), their shells
 // (NetShell) and mines (NetMine) and the host's crates (NetPower) are made, moved and removed by
-// outside input alone. The course loads once per process through the race harness; every input's
-// proxies go before the next input. A peer must not end the game: a fatal error here aborts.
-// Input: byte 0: bit 0 host, bit 1 dedicated host, bit 2 battle; then the records of
+// outside input alone. The course loads once per process through the race harness (again after an
+// input that left the race); every input's proxies go before the next input. A peer must not end the game: a
+// fatal error here aborts. Input: byte 0: bit 0 host, bit 1 dedicated host, bit 2 battle; then the records of
 // net_fuzz_session.h, whose route bit 7 first runs the world's update once (20 ms of game time).
 #include <cstdint>
 #include <cstdio>
@@ -29,10 +29,11 @@ using namespace fuzz_net;
 
 namespace {
 
-void start_race_once() {
-  static bool started = false;
-  if (started) return;
-  started = true;
+// The race starts with the first input, and again after an input that made this machine leave it
+// (the host's session lost).
+void start_race() {
+  if (level_loaded && player_tanks[0]) return;
+  net_game_ended = 0;
   sHarnessConfig config;
   config.draw = false;
   harness_start(config);
@@ -62,7 +63,7 @@ void remove_proxies() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  start_race_once();
+  start_race();
   uint32_t saved_slots[RACE_TANK_SLOTS];
   std::memcpy(saved_slots, race_tanks, sizeof race_tanks);
   // Other players' tanks take the slots a network race leaves free.
