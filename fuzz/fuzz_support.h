@@ -6,6 +6,9 @@
 
 struct FuzzFatal {};
 
+// The text of the last fatal error a fuzz_guard caught.
+extern char fuzz_last_fatal[256];
+
 // Installs the throwing fatal hook (once) and forgets earlier exit callbacks.
 void fuzz_setup();
 

@@ -76,8 +76,9 @@ int32_t bounce_velocity(sTank *, sVector *v, const int32_t normal[3], const sMul
 }
 
 void tank_collide_tanks(sTank *t, uint32_t) {
-  const sVector to{2 * t->phys_pos.x - t->prev_phys_pos.x, 2 * t->phys_pos.y - t->prev_phys_pos.y,
-                   2 * t->phys_pos.z - t->prev_phys_pos.z};
+  const sVector to{wrap::sub(wrap::mul(2, t->phys_pos.x), t->prev_phys_pos.x),
+                   wrap::sub(wrap::mul(2, t->phys_pos.y), t->prev_phys_pos.y),
+                   wrap::sub(wrap::mul(2, t->phys_pos.z), t->prev_phys_pos.z)};
   sVector point{}, normal{};
   sTank *other = nullptr;
   if (!find_tank_contact(t, &t->phys_pos, &to, &point, &normal, &other) || !other) return;

@@ -85,7 +85,9 @@ uint8_t dim(uint8_t c, int s) {
   return static_cast<uint8_t>((uint32_t{c} * (65535u - (r >> s))) >> 16);
 }
 
-sVector add(const sVector &a, const sVector &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+sVector add(const sVector &a, const sVector &b) {
+  return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
+}
 sVector tank_pos(const sTank *t) { return {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z}; }
 
 sSprite sprite(sTexture *tex, int kind, const sVector &p, int32_t half, uint8_t r, uint8_t g, uint8_t b) {
@@ -133,7 +135,8 @@ sStreak streak(const sVector &p0, uint8_t rg0, uint8_t b0, const sVector &p1, ui
 void warp_arc_step(const sTank *t, sWarpArc &arc, bool create) {
   arc.a = warp_end(t);
   arc.b = warp_end(t);
-  const sVector m{(arc.a.x + arc.b.x) / 2, (arc.a.y + arc.b.y) / 2, (arc.a.z + arc.b.z) / 2};
+  const sVector m{wrap::add(arc.a.x, arc.b.x) / 2, wrap::add(arc.a.y, arc.b.y) / 2,
+                  wrap::add(arc.a.z, arc.b.z) / 2};
   const sVector j1 = jitter(m), j2 = jitter(m);
   uint8_t c1rg, c1b, c2rg, c2b, c3rg, c3b, c4rg, c4b;
   arc_colour(&c1rg, &c1b);
@@ -279,8 +282,8 @@ void tank_spray_tick(sTank *t) {
       continue;
     }
     t->spray_live++;
-    p.velocity.x = shift_trunc(p.velocity.x * 940, 10);
-    p.velocity.z = shift_trunc(p.velocity.z * 940, 10);
+    p.velocity.x = shift_trunc(wrap::mul(p.velocity.x, 940), 10);
+    p.velocity.z = shift_trunc(wrap::mul(p.velocity.z, 940), 10);
     p.velocity.y -= 100;
     p.position =
         add(p.position, {(p.velocity.x * dt) >> 8, (p.velocity.y * dt) >> 8, (p.velocity.z * dt) >> 8});
@@ -615,6 +618,15 @@ void load_tankfx_textures() {
     arc_sets[k].tank = 0;
   }
   for (sSplashSet &s : splash_sets) s = sSplashSet{};
+}
+
+void tank_effects_release(sTank *t) {
+  for (sSplashSet &set : splash_sets)
+    if (set.owner == t) {
+      for (sDrop &d : set.drops) d.live = 0;
+      set.owner = nullptr;
+    }
+  t->splash_active = 0;
 }
 
 void tank_effects_reset(sTank *t) {

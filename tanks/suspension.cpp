@@ -377,9 +377,9 @@ void tank_update_shadow(sTank *t) {
   int32_t largest = 0;
   for (int i = 0; i < 4; i++) {
     const sTrackCorner &c = t->corners[order[i]];
-    const int32_t x = (c.world.x - t->prev_phys_pos.x) / 8;
-    const int32_t y = (c.world.y - c.gap - t->prev_phys_pos.y) / 8;
-    const int32_t z = (c.world.z - t->prev_phys_pos.z) / 8;
+    const int32_t x = wrap::sub(c.world.x, t->prev_phys_pos.x) / 8;
+    const int32_t y = wrap::sub(wrap::sub(c.world.y, c.gap), t->prev_phys_pos.y) / 8;
+    const int32_t z = wrap::sub(c.world.z, t->prev_phys_pos.z) / 8;
     v[i].x = static_cast<int16_t>(x), v[i].y = static_cast<int16_t>(y), v[i].z = static_cast<int16_t>(z);
     s.corners[i] = {x, y, z};
     largest = std::max(largest, iabs(x) + iabs(y) + iabs(z));

@@ -96,6 +96,8 @@ extern int32_t tank_net_other_vx, tank_net_other_vz;
 
 // ---- effects ---------------------------------------------------------------------------------------
 void tank_effects_reset(sTank *t);
+// A tank going away: no splash set keeps it as its owner (another tank's splash would reach it).
+void tank_effects_release(sTank *t);
 void tank_effects_tick(sTank *t, uint32_t id);
 void tank_simple_effects(sTank *t);
 void tank_effects_draw(sTank *t);

@@ -187,7 +187,10 @@ void tank_free_copies(sTank *t) {
 }
 
 int tank_free(uint32_t id, intptr_t, intptr_t) {
-  if (sTank *t = tank_data(id)) tank_free_copies(t);
+  if (sTank *t = tank_data(id)) {
+    tank_effects_release(t);
+    tank_free_copies(t);
+  }
   return super_call(tank_class->parent, id);
 }
 

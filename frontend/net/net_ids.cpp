@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int BUCKETS = 64;
-constexpr int NODE_SIZE = 9;  // the pool block size the node is taken and given back with
 
 struct Node {
   Node *next;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
+#include "graphics/shape.h"
 #include "tests/geometry/geometry_fixture.h"
 
 namespace {
@@ -350,6 +352,13 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
       EXPECT_EQ(info.surface, surface) << x << ", " << z;
       EXPECT_NEAR(info.height, sample_course_height(x, z) * 8, 16) << x << ", " << z;
       EXPECT_EQ(info.surface_flags & 0x08, surface == SAMPLE_SURFACE_WATER ? 0x08 : 0);
+      // Water carries its level plane: tanks on it splash.
+      EXPECT_EQ(info.surface_flags & SCENERY_SURFACE_VALUES, surface == SAMPLE_SURFACE_WATER ? 0x10 : 0);
+      if (surface == SAMPLE_SURFACE_WATER) {
+        EXPECT_EQ(std::vector<int32_t>(info.values, info.values + 4),
+                  std::vector<int32_t>({0, 4096, 0, -info.height / 8}))
+            << x << ", " << z;
+      }
       if (x >= slope) {
         EXPECT_LT(info.normal[0], -900);
       } else {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/fix.h"
 #include "core/objects.h"
+#include "core/view.h"
 #include "core/world.h"
 #include "fake_session.h"
 #include "frontend/net/net.h"
@@ -375,6 +377,66 @@ TEST_F(NetProxies, TheOwnersDrivingRaisesItsGroundEffectsHere) {
   }
   EXPECT_GT(revs[0], revs[1]);
   EXPECT_GT(revs[2], revs[3]);
+}
+
+// Another player's tank that its states put into the sample course's pond at speed splashes here,
+// as its owner sees it splash there, but only where this machine's camera looks.
+TEST_F(NetProxies, TheOwnersTankSplashesInThePondInFrontOfTheCamera) {
+  struct Case {
+    const char *what;
+    int surface;
+    int32_t speed;
+    int32_t camera_dz;  // the camera this far behind the tank (renderer units), looking along z
+    bool splash;
+  };
+  const Case cases[] = {
+      {"into the pond, in front of the camera", SURFACE_WATER, 200000, 1000, true},
+      {"into the pond, behind the camera", SURFACE_WATER, 200000, -1000, false},
+      {"onto grass", SURFACE_GRASS, 200000, 1000, false},
+  };
+  const int index = net_player_index(other);
+  const sVector cam_was = view_camera_pos[0];
+  const sMatrix m_was = view_camera_matrix[0];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t x = 0, z = 0;
+    ASSERT_TRUE(find_spot(c.surface, &x, &z));
+    std::vector<uint8_t> s = state(1, x, z, 0, c.speed);
+    net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    sTank *t = tank_data(id);
+    view_camera_pos[0] = {x >> 3, t->kv.world.base.y >> 3, (z >> 3) - c.camera_dz};
+    view_camera_matrix[0] = fix_identity;
+    int starts = 0;
+    for (int f = 0; f < 30; f++) {
+      const int32_t timer = t->splash_timer;
+      msg_send(id, MSG_UPDATE);
+      starts += t->splash_timer == 500 && timer != 500;
+    }
+    EXPECT_EQ(t->ground_extra_valid, c.surface == SURFACE_WATER);
+    EXPECT_EQ(starts, c.splash ? 1 : 0);
+    while (net_tank_count) net_remove_player(0);
+    world_flush_pending();
+  }
+  // A tank that leaves while its drops still fly takes its splash with it: the next tank to splash
+  // finds the drop set free (under the address checker, touching the gone tank fails).
+  int32_t x = 0, z = 0;
+  ASSERT_TRUE(find_spot(SURFACE_WATER, &x, &z));
+  view_camera_pos[0] = {x >> 3, 0, (z >> 3) - 1000};
+  view_camera_matrix[0] = fix_identity;
+  for (int round = 0; round < 2; round++) {
+    std::vector<uint8_t> s = state(1, x, z, 0, 200000);
+    net_peer_receive(index, s.data(), static_cast<int>(s.size()));
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(tank_data(id)->splash_active, 1) << round;
+    net_remove_player_by_id(other);
+    world_flush_pending();
+  }
+  view_camera_pos[0] = cam_was;
+  view_camera_matrix[0] = m_was;
 }
 
 // Hits that another player's tank takes here are not applied to it: each goes to its owner as one

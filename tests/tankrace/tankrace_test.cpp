@@ -28,6 +28,7 @@
 #include "tests/support/fatal_trap.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/tank_stats.h"
+#include "tools/sample/sample.h"
 
 namespace {
 
@@ -248,6 +249,38 @@ TEST(TankSlope, ATankAtTheGroundsEdgeIsTurnedBack) {
   harness_run_frames(300);
   harness_key(accelerate, false);
   EXPECT_GT(t->phys_pos.x, -32 * 1024);
+}
+
+// Driven from the infield grass into the sample course's pond, the player's tank splashes once as
+// it reaches the water: drops rise from the water's surface, and while it stays on the level
+// water it does not splash again.
+TEST(TankSplash, DrivenIntoThePondItSplashesOnce) {
+  start_race(false);
+  const int32_t pond_x = static_cast<int32_t>(sample_plan(36) * 1024), z = 200 * 1024;
+  sTank *t = place_alone(pond_x - 60 * 1024, z, 0xC000);  // facing +x, toward the pond
+  ASSERT_EQ(t->ground_extra_valid, 0);
+  ASSERT_EQ(t->splash_active, 0);
+  const int accelerate = controls_keys[5];
+  ASSERT_NE(accelerate, 0);
+  harness_key(accelerate, true);
+  int starts = 0, frames_on_water = 0;
+  int32_t entry_x = 0;
+  for (int i = 0; i < 600 && t->phys_pos.x < pond_x + 60 * 1024; i++) {
+    const int32_t timer = t->splash_timer;
+    harness_run_frames(1);
+    if (t->ground_extra_valid) frames_on_water++;
+    if (t->splash_timer == 500 && timer != 500) {
+      starts++;
+      if (!entry_x) entry_x = t->phys_pos.x;
+      EXPECT_EQ(t->splash_active, 1);
+    }
+  }
+  harness_key(accelerate, false);
+  EXPECT_GT(frames_on_water, 10);
+  EXPECT_EQ(starts, 1);
+  // The splash starts as the front corners reach the pond's edge, the body still short of it.
+  EXPECT_GE(entry_x, pond_x - 8 * 1024);
+  EXPECT_LT(entry_x, pond_x);
 }
 
 }  // namespace

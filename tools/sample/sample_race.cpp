@@ -175,7 +175,9 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
       for (int surface : {SAMPLE_SURFACE_TRACK, SAMPLE_SURFACE_GRASS, SAMPLE_SURFACE_WATER}) {
         sample_bsm_node node;
         node.x = xc, node.z = zc;
-        node.flags = surface == SAMPLE_SURFACE_WATER ? 0x08 : 0;
+        // Water also carries its surface plane {a, b, c, d} (a·x + b·y + c·z + d = 0, renderer
+        // units, normal 4096 = 1.0): tanks over it splash and are drawn only above it.
+        node.flags = surface == SAMPLE_SURFACE_WATER ? 0x08 | 0x10 : 0;
         sample_bsm_patch patch;
         patch.shift_x = patch.shift_z = subshift;
         patch.half_x = patch.half_z = static_cast<int16_t>(cell / 2);
@@ -207,6 +209,13 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
                 static_cast<uint8_t>(first), static_cast<uint8_t>(first + 1)};
           }
         if (node.mesh.faces.empty()) continue;
+        if (surface == SAMPLE_SURFACE_WATER) {
+          // Level with the highest ground of the cell's pond: ponds lie on the flat.
+          int32_t level = -32768;
+          for (const auto &v : node.mesh.vertices) level = std::max<int32_t>(level, v[1]);
+          const int16_t plane[4] = {0, 4096, 0, static_cast<int16_t>(-level)};
+          std::copy(plane, plane + 4, patch.values);
+        }
         patch.node = static_cast<int>(bsm.nodes.size());
         bsm.nodes.push_back(node);
         bsm.grid.patches[static_cast<size_t>(cx + 8 * cz)].push_back(static_cast<int>(bsm.patches.size()));
