@@ -38,6 +38,7 @@
 #include "graphics/shape.h"
 #include "graphics/sky.h"
 #include "graphics/texture.h"
+#include "tanks/explode.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
 
@@ -528,6 +529,7 @@ void unload_level() {
   waypoint_grid_free();
   clear_mines_list();
   clear_ufo_waypoints();
+  explode_reset();  // the explosions' ids went with the objects
   bckgrdob_list_clear();
   hud_free_wasted();
   fall_list_clear();

@@ -546,14 +546,17 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
     if (slot >= 0) {
       const uint32_t old = explode_live[slot].id;
       explode_live[slot] = {0, 0};
-      if (sExplodeData *o = explode_data(old)) {
+      // Only an explosion is ended: an id the table still held after its object went may name
+      // something else by now.
+      if (object_is_a(old, explode_class)) {
+        sExplodeData *o = explode_data(old);
         o->live_slot = -1;
         // Its ring and light go with it, as at a normal end: their particles are freed now.
         if (o->ring >= 0) explode_ring_free(o->ring);
         if (o->light >= 0) explode_light_free(o->light);
+        if (special_draw_list) list_remove(old, special_draw_list);
+        msg_send(old, MSG_KILL);
       }
-      if (special_draw_list) list_remove(old, special_draw_list);
-      msg_send(old, MSG_KILL);
       storm_restore_sky();
     }
   } else {

@@ -15,6 +15,7 @@
 #include "tanks/sparks.h"
 #include "tanks/ufo.h"
 #include "tanks/weapon.h"
+#include "tests/support/msg_log.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {
@@ -67,6 +68,26 @@ TEST_F(Explosions, TheSixteenthTakesOverTheOldestAndFreesItsRing) {
   EXPECT_EQ(explode_ring_pool.stamp[ring], 0);
   EXPECT_TRUE(particle_free(particle));
   EXPECT_EQ(explode_fx_in_use, 0);
+}
+
+TEST_F(Explosions, TheTakeOverEndsOnlyAnExplosionWhateverIdTheTableHeld) {
+  // The oldest explosion goes behind the table's back (as a course's objects go when it is
+  // left) and its id is handed to the next object made: the sixteenth must leave that one be.
+  const uint32_t first = spawn(1);
+  for (int i = 1; i < EXPLODE_MAX_LIVE; i++) spawn(0);
+  ASSERT_EQ(explode_count, EXPLODE_MAX_LIVE);
+  if (special_draw_list) list_remove(first, special_draw_list);
+  delete_object(first);
+  static sClass *holder_class = msg_log_class_create("StaleIdHolder", kvworld_class);
+  const uint32_t holder = new_object(holder_class);
+  ASSERT_EQ(holder, first) << "ids are handed out again last freed first";
+  msg_log_clear();
+  spawn(0);
+  EXPECT_EQ(object_class(holder), holder_class);
+  const auto got = msg_log_names(holder);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "MSG_KILL"), 0);
+  for (const auto &l : explode_live) EXPECT_NE(l.id, holder);
+  delete_object(holder);
 }
 
 TEST_F(Explosions, AThirdRingOrLightTakesTheOldestOfItsPoolOrOfAll) {

@@ -237,4 +237,23 @@ TEST(WeaponsBattle, AUfoCarryingAtTheEndHoldsNoWaypointOnTheNextCourse) {
   }
 }
 
+TEST(WeaponsBattle, ExplosionsLiveWhenTheCourseGoesAreForgottenWithIt) {
+  sHarnessConfig config;
+  config.frame_ms = 25;
+  config.seed = 7;
+  config.draw = false;
+  harness_start(config);
+  demo_mode = 0;
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 2, 11);
+  render_custom_hook = [] {};
+  harness_run_frames(10);
+  ASSERT_NE(player_tanks[0], 0u);
+  const sVector at = tank_data(player_tanks[0])->phys_pos;
+  for (int i = 0; i < 3; i++) spawn_explosion(&at, nullptr, 0);
+  ASSERT_GT(explode_count, 0);
+  unload_level();
+  EXPECT_EQ(explode_count, 0);
+  for (const auto &l : explode_live) EXPECT_EQ(l.id, 0u);
+}
+
 }  // namespace
