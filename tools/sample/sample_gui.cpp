@@ -601,10 +601,7 @@ sample_gui sample_gui_menus(int language) {
   // Language.
   b.screen(S_LANGUAGE, 6, 4, -1, S_OPTIONS);
   {
-    const char *names[5] = {"ENGLISH",
-                            "FRAN\xC7"
-                            "AIS",
-                            "DEUTSCH", "ESPA\xD1OL", "ITALIANO"};
+    const char *names[5] = {"ENGLISH", "FRAN\307AIS", "DEUTSCH", "ESPA\xD1OL", "ITALIANO"};
     for (int l = 0; l < 5; l++) {
       const Cap c{{names[l], "", "", "", ""}};
       b.item(-256 + 128 * l, 0, &c).language = uint8_t(l + 1);

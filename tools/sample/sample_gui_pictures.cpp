@@ -395,9 +395,7 @@ void write_credits(const std::string &dir, bool &ok) {
   const char *short_names[5] = {"engcred.txt", "frecred.txt", "gercred.txt", "spacred.txt", "itacred.txt"};
   const char *end_names[5] = {"engcrede.txt", "frecrede.txt", "gercrede.txt", "spacrede.txt", "itacrede.txt"};
   const char *titles[5] = {"KRAVOLT", "KRAVOLT", "KRAVOLT", "KRAVOLT", "KRAVOLT"};
-  const char *made[5] = {"Made by the Kravolt team",
-                         "R\xE9"
-                         "alis\xE9 par l'\xE9quipe Kravolt",
+  const char *made[5] = {"Made by the Kravolt team", "R\351alis\351 par l'\351quipe Kravolt",
                          "Vom Kravolt-Team", "Hecho por el equipo Kravolt", "Fatto dal team Kravolt"};
   const char *roles[] = {"Programming", "Tanks and tracks", "Menus", "Sound and music", "Testing"};
   const char *people[] = {"The engine crew", "The course crew", "The menu crew", "The sound crew",
