@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -16,8 +15,8 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/script_hooks.h"
 #include "game/startup.h"
-#include "game/waypoint.h"
 #include "graphics/gfx.h"
 #include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
@@ -61,27 +60,9 @@ void autopilot_set_keys(uint8_t want) {
   autopilot_held = want;
 }
 
-// Steers for the gate after the tank's current waypoint, full throttle.
-uint8_t autopilot_keys() {
-  sTank *t = level_loaded && player_tanks[0] ? tank_data(player_tanks[0]) : nullptr;
-  if (!t) return 0;
-  if (!t->current_waypoint) return AUTO_THROTTLE;
-  sWayPoint *w = waypoint_data(t->current_waypoint);
-  const uint32_t target = w && w->next[0] ? static_cast<uint32_t>(w->next[0]) : t->current_waypoint;
-  sWorldData *g = world_data(target);
-  if (!g) return AUTO_THROTTLE;
-  const double dx = g->base.x - t->kv.world.base.x, dz = g->base.z - t->kv.world.base.z;
-  const sMatrix &m = t->kv.world.matrix;
-  // Positive: the target lies to the left of the tank's forward axis (x right, z forward, seen
-  // from above).
-  const double cross = m.m[6] * dz - m.m[8] * dx;
-  const double len = std::hypot(dx, dz) * 4096.0;
-  const double side = len > 0 ? cross / len : 0;
-  uint8_t keys = AUTO_THROTTLE;
-  if (side > 0.08) keys |= AUTO_LEFT;
-  if (side < -0.08) keys |= AUTO_RIGHT;
-  return keys;
-}
+// Steers for the gate after the tank's current waypoint, full throttle: the game's own
+// autopilot, whose key bits are these.
+uint8_t autopilot_keys() { return script_autopilot_keys(); }
 
 }  // namespace
 
