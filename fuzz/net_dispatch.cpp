@@ -25,16 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     net_dedicated = hosting && (mode & 4);
     game_mode = (mode & 8) ? GAME_MODE_NET_BATTLE : GAME_MODE_NET_RACE;
     desc_fill = (mode & 16) ? 0xFF : 0;
-    if (hosting) {
-      net_host_session();
-    } else {
-      net_create();
-      net_enum_sessions();
-      net_join_session(0);
-    }
-    reset_netobj_ids();
-    net_reset_lists();
-    net_clear_object_table();
+    open_session();
     if (mode & 2) {
       net_install_handlers();
     } else {

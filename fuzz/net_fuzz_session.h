@@ -107,4 +107,19 @@ inline void deliver(const Message &m) {
   if (m.bytes.size() <= static_cast<size_t>(PLAT_MAX_MESSAGE)) inbox.push_back(m);
 }
 
+// Opens the session on the fake transport, as host (`hosting`) or as a player joining the one
+// listed session, with the network object tables empty.
+inline void open_session() {
+  if (hosting) {
+    net_host_session();
+  } else {
+    net_create();
+    net_enum_sessions();
+    net_join_session(0);
+  }
+  reset_netobj_ids();
+  net_reset_lists();
+  net_clear_object_table();
+}
+
 }  // namespace fuzz_net

@@ -78,16 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     net_dedicated = hosting && (mode & 2);
     game_mode = (mode & 4) ? GAME_MODE_NET_BATTLE : GAME_MODE_NET_RACE;
     game_frame_ms = 20;
-    if (hosting) {
-      net_host_session();
-    } else {
-      net_create();
-      net_enum_sessions();
-      net_join_session(0);
-    }
-    reset_netobj_ids();
-    net_reset_lists();
-    net_clear_object_table();
+    open_session();
     net_install_handlers();
     size_t at = 1;
     uint8_t route = 0;
