@@ -9,11 +9,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/base/ff.h"
 #include "core/clock.h"
 #include "core/param.h"
+#include "core/sound.h"
 #include "core/world.h"
+#include "core/worldfile.h"
 #include "game/bckgrdob.h"
 #include "game/classes.h"
 #include "game/crush.h"
@@ -82,6 +85,34 @@ class TrackObj : public ::testing::Test {
   static void kill(uint32_t id) {
     msg_send(id, MSG_KILL);
     world_flush_pending();
+  }
+  // Loads a small world file of the given records (between its "VUVED 5" header and "Paths") from the course
+  // folder, as course loading reads one; returns the ids of its objects in file order.
+  static std::vector<uint32_t> load_world(const std::string &records) {
+    const std::string text = "VUVED 5\n" + records + "Paths\n";
+    FILE *f = std::fopen((harness_dir() + "/levels/england/testworld.dat").c_str(), "wb");
+    if (!f) return {};
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    sList *l = list_new();
+    load_worldfile(level_root, "testworld.dat", l);
+    world_flush_pending();
+    std::vector<uint32_t> ids;
+    for (sListNode *n = l->next; n != l; n = n->next) ids.push_back(static_cast<uint32_t>(n->data));
+    list_destroy(l);
+    return ids;
+  }
+  static uint32_t load_one(const std::string &record) {
+    const std::vector<uint32_t> ids = load_world(record + "\n");
+    return ids.empty() ? 0 : ids[0];
+  }
+  // Player 1's tank hits the object driving along the world's z axis at the speed (world units).
+  static void hit_at_speed(uint32_t id, int32_t speed) {
+    sTank *t = tank_data(player_tanks[0]);
+    const sVector v = t->kv.velocity, lv = t->local_velocity;
+    t->kv.velocity = {0, 0, speed}, t->local_velocity = {0, 0, speed};
+    msg_send1(id, MSG_HIT, player_tanks[0]);
+    t->kv.velocity = v, t->local_velocity = lv;
   }
 };
 
@@ -810,6 +841,241 @@ TEST_F(TrackObj, AConeHitInTheRaceFlysLandsAndRests) {
   const int32_t cx = std::clamp((b.x - obstacle_grid_origin_x) >> obstacle_grid_shift_x, 0, 7);
   const int32_t cz = std::clamp((b.z - obstacle_grid_origin_z) >> obstacle_grid_shift_z, 0, 7);
   EXPECT_EQ(obstacle_data(cone)->grid_cell, cz | cx << 16);
+}
+
+}  // namespace
+
+// ---- faults found in review ---------------------------------------------------------------------
+
+namespace {
+
+// A travelling Mover beeps; the beep ends when it is hit (exploding or turned into a Spin) and when
+// it finishes its one leg, and does not start again.
+TEST_F(TrackObj, AMoverBeepEndsWhenHitOrFinished) {
+  const struct {
+    const char *record;
+    bool hit;
+  } cases[] = {
+      {"Mover nil 50.00 0.00 50.00 0 0 0 car.sm ( :collidable true :beep beep1 :dist 30 :speed 6 )", true},
+      {"Mover nil 50.00 0.00 50.00 0 0 0 car.sm ( :collidable true :explode true :beep beep1 :dist 30 )",
+       true},
+      {"Mover nil 50.00 0.00 50.00 0 0 0 car.sm ( :beep beep1 :dist 1 :speed 50 )", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.record);
+    const uint32_t id = load_one(c.record);
+    ASSERT_NE(id, 0u);
+    auto *d = static_cast<sMoverData *>(object_data(id));
+    ASSERT_NE(d->beep_sound, nullptr);
+    camera_at(50 * 1024, 50 * 1024);
+    d->mover_flags |= MOVER_TRAVELLING;
+    msg_send(id, MSG_UPDATE);
+    const int32_t beep = d->beep_id;
+    ASSERT_NE(beep, 0);
+    EXPECT_TRUE(sound_is_playing(beep));
+    if (c.hit) hit_at_speed(id, 200000);
+    for (int k = 0; k < 20 && object_data(id); k++) msg_send(id, MSG_UPDATE);
+    EXPECT_FALSE(sound_is_playing(beep));
+    if (object_data(id)) {
+      EXPECT_EQ(d->beep_id, 0);
+    }
+    world_flush_pending();
+    if (object_data(id)) kill(id);
+  }
+}
+
+// A shut gate that is hit swings open again and comes back shut.
+TEST_F(TrackObj, AShutGateHitSwingsAndShutsAgain) {
+  const sWorldData *p = world_data(player_tanks[0]);
+  const uint32_t id = make(closer_class, "gatearm.sm", p->base.x + 10240, 0, p->base.z, ":solidity 100");
+  auto *d = static_cast<sCloserData *>(object_data(id));
+  d->closer_flags |= CLOSER_SHUT;  // shut where it stands
+  d->state_step = closer_swing;
+  world_schedule_deactivate(id);
+  world_flush_pending();
+  const auto z_angle = [&] {
+    sAngles a{};
+    fix_mat_to_angles(&world_data(id)->matrix, &a);
+    return static_cast<int16_t>(a.z);
+  };
+  const int16_t shut = z_angle();
+  msg_send1(id, MSG_HIT, player_tanks[0]);
+  EXPECT_TRUE(world_data(id)->base.flags & OBJ_ACTIVE);
+  int widest = 0, frames = 0;
+  for (; frames < 2000; frames++) {
+    msg_send(id, MSG_UPDATE);
+    widest = std::max(widest, std::abs(z_angle() - shut));
+    if (d->closer_flags & CLOSER_SHUT) break;
+  }
+  EXPECT_GT(widest, 400);  // it swung (some 5 degrees)
+  EXPECT_TRUE(d->closer_flags & CLOSER_SHUT);
+  EXPECT_NEAR(z_angle(), shut, 400);
+  kill(id);
+}
+
+// Values at the ends of the int range in a world file give defined results: the box reaches the
+// int limits, the rest thresholds are compared wide, the push and the speed wrap.
+TEST_F(TrackObj, WorldFileExtremesAreHitAndUpdatedSafely) {
+  const char *records[] = {
+      "Obstacle nil 30.00 0.00 30.00 0 0 0 crate.sm ( :expand_coll_radius 2147483647 )",
+      "Obstacle nil 30.00 0.00 30.00 0 0 0 crate.sm ( :expand_coll_radius -2147483648 )",
+      "Bounce nil 30.00 0.00 30.00 0 0 0 cone.sm ( :threshold 2147483647 :elasticity 32767 )",
+      "Bounce nil 30.00 0.00 30.00 0 0 0 cone.sm ( :threshold -2147483648 :friction 255 )",
+      "Spin nil 30.00 0.00 30.00 0 0 0 barrel.sm ( :threshold 2147483647 :solidity -2147483648 )",
+      "Spin nil 30.00 0.00 30.00 0 0 0 barrel.sm ( :threshold -2147483648 :elasticity -32768 )",
+      "Mover nil 30.00 0.00 30.00 0 0 0 car.sm ( :collidable true :threshold 2147483647 )",
+      "Mover nil 30.00 0.00 30.00 0 0 0 car.sm ( :oscillating true :speed -8192000 :dist -1 )",
+  };
+  camera_at(30 * 1024, 30 * 1024);
+  for (const char *r : records) {
+    SCOPED_TRACE(r);
+    const uint32_t id = load_one(r);
+    ASSERT_NE(id, 0u);
+    if (object_class(id) == mover_class)
+      static_cast<sMoverData *>(object_data(id))->mover_flags |= MOVER_TRAVELLING;
+    hit_at_speed(id, 300000);
+    for (int k = 0; k < 50 && object_data(id); k++) {
+      msg_send(id, MSG_UPDATE);
+      world_flush_pending();
+    }
+    const sVector s{30 * 1024 - 100000, 1000, 30 * 1024}, e{30 * 1024 + 100000, 1000, 30 * 1024};
+    sVector hit{}, n{};
+    obstacle_grid_collide(0, &s, &e, &hit, &n);
+    if (object_data(id)) kill(id);
+  }
+  const uint32_t wide = load_one(records[0]), narrow = load_one(records[1]);
+  EXPECT_EQ(kvworld_data(wide)->box_min.x, INT32_MIN);
+  EXPECT_EQ(kvworld_data(wide)->box_max.y, INT32_MAX);
+  sVector lo, hi;
+  mesh_bounds(world_data(narrow)->mesh, &lo, &hi);
+  const auto held = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  EXPECT_EQ(kvworld_data(narrow)->box_min.z, held(int64_t{lo.z} * 8 + 2147483648LL));
+  EXPECT_EQ(kvworld_data(narrow)->box_max.x, held(int64_t{hi.x} * 8 - 2147483648LL));
+  kill(wide);
+  kill(narrow);
+}
+
+// A tipping piece that stops tipping lies flat turned to minus the heading of its z axis.
+TEST_F(TrackObj, ATippedPieceLiesAtMinusItsHeading) {
+  const uint32_t id = load_one(
+      "Fall nil 60.00 0.00 60.00 0 0 0 crate.sm ( :shatter3d 3 plank.sm 100 40 plank.sm 100 40 plank.sm 100 "
+      "40 :zelths 0.0 1.0 0.0 0.0 1.0 0.0 0.0 1.0 0.0 )");
+  ASSERT_NE(id, 0u);
+  sPieceFx *fx = obstacle_data(id)->pieces;
+  ASSERT_NE(fx, nullptr);
+  msg_send1(id, MSG_OBSTACLE_HIT, 0);
+  for (int32_t heading : {8192, -12000, 20000}) {
+    SCOPED_TRACE(heading);
+    sPiece &p = fx->pieces[0];
+    const sAngles tilted{2000, heading, 0};
+    fix_mat_from_angles(&p.orientation, &tilted);
+    p.flags = PIECE_TIPPING, p.last_pitch = 16384;  // the tilt fell: it comes to rest
+    p.spin_x = p.spin_y = p.spin_z = 0, p.velocity = {0, 0, 0};
+    fx->done_count = 0;
+    msg_send(id, MSG_SHATTER_STEP);
+    ASSERT_TRUE(p.flags & PIECE_AT_REST);
+    sMatrix want;
+    const sAngles flat{-16380, -heading, 0};
+    fix_mat_from_angles(&want, &flat);
+    for (int i = 0; i < 9; i++) EXPECT_NEAR(p.orientation.m[i], want.m[i], 64) << i;
+  }
+  kill(id);
+}
+
+// A piece sliding forward on the ground hops with its velocity turned by a pitch of 0..-8191: it
+// never gains upward speed from a forward slide.
+TEST_F(TrackObj, AHoppingPieceTurnsByANegativePitch) {
+  const uint32_t id =
+      load_one("Fall nil 60.00 0.00 60.00 0 0 0 crate.sm ( :shatter3d 1 plank.sm 100 40 :track_height 0 )");
+  ASSERT_NE(id, 0u);
+  sPieceFx *fx = obstacle_data(id)->pieces;
+  ASSERT_NE(fx, nullptr);
+  msg_send1(id, MSG_OBSTACLE_HIT, 0);
+  sPiece &p = fx->pieces[0];
+  int hops = 0, downward = 0;
+  clock_frame_mod4 = static_cast<int32_t>(id & 3);
+  for (int k = 0; k < 300 && hops < 20; k++) {
+    p.flags = 0, p.spin_x = p.spin_y = p.spin_z = 0;
+    p.velocity = {0, 0, 40000};
+    p.position = {60 * 1024, fx->track_y + (p.mesh ? p.mesh->radius * 8 : 0) + 100000, 60 * 1024};
+    msg_send(id, MSG_SHATTER_STEP);
+    if (!(p.flags & PIECE_FLYING)) continue;
+    hops++;
+    EXPECT_LE(p.velocity.y, 0);
+    downward += p.velocity.y < 0;
+  }
+  EXPECT_GE(hops, 5);
+  EXPECT_GT(downward, 0);
+  kill(id);
+}
+
+// A Mover with ":shatter" hit by a tank breaks into fragments, which fly and end it.
+TEST_F(TrackObj, AShatteringMoverStepsItsFragmentsToTheEnd) {
+  const uint32_t id =
+      load_one("Mover nil 70.00 0.00 70.00 0 0 0 barrel.sm ( :collidable true :shatter barrelfr )");
+  ASSERT_NE(id, 0u);
+  const sObstacleData *d = obstacle_data(id);
+  ASSERT_NE(d->shatter, nullptr);
+  hit_at_speed(id, 200000);
+  ASSERT_EQ(d->shatter->running, 1);
+  int frames = 0;
+  while (!deleting(id) && frames < 400) {
+    msg_send(id, MSG_UPDATE);
+    frames++;
+  }
+  EXPECT_LT(frames, 400);
+  world_flush_pending();
+}
+
+// Every chicken flock shares the course's chicken shape; its radius is doubled once.
+TEST_F(TrackObj, ChickenFlocksDoubleTheSharedRadiusOnce) {
+  sShapeMesh *chicken = load_shape_mesh("chicken.sm", level_root);
+  ASSERT_NE(chicken, nullptr);
+  const uint16_t radius = chicken->radius;  // england's chicken flock doubled it
+  const std::vector<uint32_t> ids = load_world(
+      "Flock nil 10.00 0.00 10.00 0 0 0 nil ( :chicken :activate_range 25 )\n"
+      "Flock nil 20.00 0.00 10.00 0 0 0 nil ( :chicken :activate_range 25 )\n"
+      "Flock nil 30.00 0.00 10.00 0 0 0 nil ( :activate_range 25 )\n");
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(chicken->radius, radius);
+  // The flyers' own copies are doubled each.
+  const sShapeMesh *bird = world_data(ids[2])->mesh;
+  ASSERT_NE(bird, nullptr);
+  EXPECT_EQ(bird->radius, static_cast<uint16_t>(load_shape_mesh("birdy2.sm", level_root)->radius * 2));
+  for (uint32_t id : ids) kill(id);
+}
+
+// What a Spin's ground probe finds holds until the next probe: over ground that is not there no
+// gravity pulls it on the frames between probes either.
+TEST_F(TrackObj, ASpinOffTheGroundKeepsThatStateBetweenProbes) {
+  const int32_t x = 4000000, z = 4000000;
+  ASSERT_EQ(ground_height(x, z), GROUND_NONE);
+  const uint32_t id = make(spin_class, "barrel.sm", x, 50000, z, ":type barrel");
+  auto *d = static_cast<sSpinData *>(object_data(id));
+  d->ob.moving = 1, d->spinning = 0, d->frame_count = 0;
+  d->ground_y = 0;
+  d->ob.gen.kv.velocity = {0, 0, 0};
+  for (int k = 0; k < 6; k++) {
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(d->ob.gen.kv.velocity.y, 0) << "frame " << k;
+  }
+  EXPECT_EQ(world_data(id)->base.y, 50000);
+  kill(id);
+}
+
+// A track object given no parameter block is shown like one without lap keys.
+TEST_F(TrackObj, AnObstacleWithoutAParameterBlockIsShown) {
+  const uint32_t id = new_object(obstacle_class);
+  sWorldData *w = world_data(id);
+  w->base.x = 20480, w->base.z = 20480;
+  w->mesh = load_shape_mesh("crate.sm", level_root);
+  msg_send1(id, MSG_PARAMS, 0);
+  world_flush_pending();
+  EXPECT_TRUE(in(standard_draw_list, id));
+  EXPECT_TRUE(in_grid(id));
+  kill(id);
 }
 
 }  // namespace
