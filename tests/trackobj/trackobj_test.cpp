@@ -38,6 +38,9 @@
 
 namespace {
 
+// What the recording test class received, in order.
+std::vector<std::string> recorded_messages;
+
 class TrackObj : public ::testing::Test {
  protected:
   // Each test starts the game in a folder of its own (named after the test) and loads england.
@@ -315,14 +318,33 @@ TEST_F(TrackObj, FragmentsExpireIntoKill) {
   }
   EXPECT_EQ(d->shatter->fragments[0].pair_role, 0);
   EXPECT_EQ(d->shatter->fragments[1].pair_role, 1);
+  kill(id);
+  // The end of the effect, by mode: a single race or a championship kills the object at once,
+  // other modes end it through MSG_SHATTER_END (which kills it).
+  sClass *recorder = class_create(CLASS_GAME_RECORD_SIZE, "SpinRecorder", sizeof(sSpinData), spin_class);
+  ASSERT_NE(recorder, nullptr);
+  class_add_method(recorder, MSG_KILL, 1, [](uint32_t o, intptr_t, intptr_t) {
+    recorded_messages.push_back("kill");
+    return super_call(spin_class, o);
+  });
+  class_add_method(recorder, MSG_SHATTER_END, 1, [](uint32_t o, intptr_t, intptr_t) {
+    recorded_messages.push_back("shatter_end");
+    return super_call(spin_class, o);
+  });
   const int old_mode = game_mode;
-  for (int mode : {GAME_MODE_SINGLE_RACE, GAME_MODE_NET_RACE}) {
-    game_mode = mode;
-    const uint32_t o = mode == GAME_MODE_SINGLE_RACE
-                           ? id
-                           : make(spin_class, "barrel.sm", 61440, 0, 61440, ":shatter barrelfr");
-    if (o != id) msg_send1(o, MSG_SHATTER, 0);
+  const struct {
+    int mode;
+    std::vector<std::string> messages;
+  } modes[] = {{GAME_MODE_SINGLE_RACE, {"kill"}},
+               {GAME_MODE_CHAMPIONSHIP, {"kill"}},
+               {GAME_MODE_NET_RACE, {"shatter_end", "kill"}},
+               {GAME_MODE_SPLIT_RACE, {"shatter_end", "kill"}}};
+  for (const auto &m : modes) {
+    game_mode = m.mode;
+    const uint32_t o = make(recorder, "barrel.sm", 61440, 0, 61440, ":shatter barrelfr");
+    msg_send1(o, MSG_SHATTER, 0);
     sObstacleData *od = obstacle_data(o);
+    recorded_messages.clear();
     int frames = 0;
     while (od->shatter->running && frames < 400) {
       msg_send(o, MSG_SHATTER3D_STEP);
@@ -330,7 +352,8 @@ TEST_F(TrackObj, FragmentsExpireIntoKill) {
     }
     EXPECT_GE(frames * 20, 2000);
     EXPECT_LE(frames * 20, 3100);
-    EXPECT_TRUE(deleting(o)) << mode;  // killed, through MSG_SHATTER_END or at once
+    EXPECT_EQ(recorded_messages, m.messages) << m.mode;
+    EXPECT_TRUE(deleting(o)) << m.mode;
     world_flush_pending();
   }
   game_mode = old_mode;
@@ -401,7 +424,7 @@ TEST_F(TrackObj, TrainStepsByType) {
   EXPECT_EQ(b->gen.kv.velocity.z, 0);
   const int32_t x0 = b->gen.kv.world.base.x;
   train_shuttle_step(bus, b);
-  EXPECT_EQ(b->gen.kv.world.base.x, x0 + b->gen.kv.velocity.x * 20 / 256);
+  EXPECT_NEAR(b->gen.kv.world.base.x - x0, 320, 1);  // speed 1: 4096 a 256 ms, 320 in a 20 ms frame
   const uint32_t eagle =
       make(train_class, "birdy2.sm", 10240, 20480, 10240, ":Speed 15730 :Eagle :radius 15 :Cue_range 10000");
   auto *e = static_cast<sTrainData *>(object_data(eagle));
@@ -426,18 +449,45 @@ TEST_F(TrackObj, TrainStepsByType) {
 }
 
 TEST_F(TrackObj, FlocksAreGoneAfter1000And3000Ms) {
-  for (const char *params : {":activate_range 100000 :manu 68", ":chicken :activate_range 100000"}) {
-    const uint32_t id = make(flock_class, nullptr, 20480, 0, 20480, params);
+  // Each flock stands 10 units to the +x of player 1's tank; within range the wait launches it
+  // (birds and chickens away from the tank, bats at it), out of range it keeps waiting.
+  const sWorldData *p = world_data(player_tanks[0]);
+  const struct {
+    const char *params;
+    int32_t offset;
+    flock_op step;
+    int32_t x_sign;
+    int ms;
+  } cases[] = {
+      {":activate_range 100000 :manu 68", 10240, flock_fly, 1, 4000},
+      {":bat :activate_range 100000 :manu 68", 10240, flock_fly, -1, 4000},
+      {":chicken :activate_range 100000", 10240, flock_run, 1, 3000},
+      {":chicken :activate_range 5", 10240, flock_wait, 0, 0},
+  };
+  for (const auto &c : cases) {
+    const char *params = c.params;
+    const uint32_t id = make(flock_class, nullptr, p->base.x + c.offset, 0, p->base.z, params);
     auto *d = static_cast<sFlockData *>(object_data(id));
     const bool chickens = d->kind == FLOCK_CHICKENS;
-    d->state_step = chickens ? flock_run : flock_fly;
-    d->timer = chickens ? 3000 : 1000;
+    ASSERT_EQ(d->state_step, flock_wait);
+    for (int f = 0; f < 8 && d->state_step == flock_wait; f++) {
+      clock_frame_count = f;
+      d->state_step(id, d);
+    }
+    EXPECT_EQ(d->state_step, c.step) << params;
+    if (c.step == flock_wait) {
+      kill(id);
+      continue;
+    }
+    const int32_t vx = chickens ? d->animals[0].velocity.x : d->target_velocity.x;
+    EXPECT_EQ(vx > 0 ? 1 : -1, c.x_sign) << params;
+    EXPECT_EQ(d->timer, chickens ? 3000 : 1000);
     int ms = 0;
     while (!deleting(id) && ms < 10000) {
       d->state_step(id, d);
       ms += 20;
     }
-    EXPECT_NEAR(ms, chickens ? 3000 : 4000, 40) << params;
+    EXPECT_NEAR(ms, c.ms, 40) << params;
     EXPECT_FALSE(in(special_draw_list, id));
     for (const sFlockAnimal &a : d->animals)
       if (chickens) {
@@ -762,11 +812,19 @@ TEST_F(TrackObj, AnOscillatingMoverWithFlipTurnsRoundAtTheEndOfItsLeg) {
   auto *d = static_cast<sMoverData *>(object_data(id));
   d->mover_flags |= MOVER_TRAVELLING;
   camera_at(51200, 51200);
-  const int32_t z_axis = world_data(id)->matrix.m[8];
   const int32_t speed = d->speed;
-  for (int k = 0; k < 40; k++) msg_send(id, MSG_UPDATE);  // 2 units at 10 units/s: 200 ms a leg
-  EXPECT_EQ(d->speed, speed);
-  EXPECT_TRUE(world_data(id)->matrix.m[8] != z_axis);
+  // 2 units at 10 units/s: a leg of 200 ms. The first ends in the 11th frame (204.8 units a
+  // frame); the leg's overshoot counts toward the next, which end in the 21st and 31st.
+  std::vector<int> flips;
+  int32_t z_axis = world_data(id)->matrix.m[8];
+  for (int k = 1; k <= 40; k++) {
+    msg_send(id, MSG_UPDATE);
+    const int32_t now = world_data(id)->matrix.m[8];
+    if ((now < 0) != (z_axis < 0)) flips.push_back(k);
+    z_axis = now;
+  }
+  EXPECT_EQ(flips, (std::vector<int>{11, 21, 31}));
+  EXPECT_EQ(d->speed, speed);  // turned round, not reversed
   // Far from the camera it keeps its place.
   camera_at(51200 + 8000000, 51200);
   const sBaseData before = world_data(id)->base;
