@@ -1137,3 +1137,154 @@ TEST_F(TrackObj, AnObstacleWithoutAParameterBlockIsShown) {
 }
 
 }  // namespace
+
+// ---- classes and edge cases, one small world file each -------------------------------------------
+
+namespace {
+
+// A record placed dx, dz units from player 1's tank (its world position in units), on the ground.
+std::string near_player(const char *cls, double dx, double dz, const char *shape, const char *params) {
+  const sWorldData *p = world_data(player_tanks[0]);
+  char line[600];
+  std::snprintf(line, sizeof line, "%s nil %.3f %.3f %.3f 0 0 0 %s ( %s )\n", cls, p->base.x / 1024.0 + dx,
+                0.0, p->base.z / 1024.0 + dz, shape, params);
+  return line;
+}
+
+// Runs the object's update until its state step is the one wanted (at most 8 frames: the cue is
+// tested on one frame in eight); the frames taken.
+int cue(uint32_t id, sTrainData *d) {
+  int f = 0;
+  for (; f < 8 && d->state_step == train_wait_cue; f++) {
+    clock_frame_count = f;
+    msg_send(id, MSG_UPDATE);
+  }
+  return f;
+}
+
+// The four moving kinds without ends each move by their own rule once player 1 is near.
+TEST_F(TrackObj, TrainKindsMoveByTheirRule) {
+  const sWorldData *p = world_data(player_tanks[0]);
+  char plat[200];
+  std::snprintf(plat, sizeof plat, ":Obs_Plat :Speed 2000 :Start_pos %.3f 0 %.3f :End_pos %.3f 5 %.3f",
+                p->base.x / 1024.0 + 10, p->base.z / 1024.0, p->base.x / 1024.0 + 10, p->base.z / 1024.0);
+  const std::vector<uint32_t> ids =
+      load_world(near_player("Train", 10, 0, "bus.sm", plat) +
+                 near_player("Train", 20, 0, "bus.sm", ":Ferris_Wheel :Car bus.sm :Base bus.sm :radius 10") +
+                 near_player("Train", 30, 0, "bus.sm", ":Pirate_Ship :Speed 10") +
+                 near_player("Train", 40, 0, "bus.sm", ":Yacht"));
+  ASSERT_EQ(ids.size(), 4u);
+  std::vector<sTrainData *> d;
+  for (uint32_t id : ids) {
+    d.push_back(static_cast<sTrainData *>(object_data(id)));
+    EXPECT_EQ(d.back()->visible, 0);
+    EXPECT_LE(cue(id, d.back()), 8);
+    EXPECT_EQ(d.back()->visible, 1);
+    EXPECT_EQ(d.back()->state_step, d.back()->move_step);
+  }
+  const int32_t y0 = world_data(ids[0])->base.y, yacht_rest = d[3]->start.y;
+  int32_t platform_frames = 0, pirate_low = 0, pirate_high = 0, yacht_low = 0, yacht_high = 0;
+  for (int f = 1; f <= 200; f++) {
+    clock_frame_count = 100 + f;
+    for (uint32_t id : ids) msg_send(id, MSG_UPDATE);
+    if (f == 1) {
+      EXPECT_EQ(world_data(ids[0])->base.y - y0, 156);  // 2000 x 20 >> 8
+    }
+    if (!platform_frames && d[0]->state_step == train_pause) platform_frames = f;
+    pirate_low = std::min(pirate_low, d[2]->angle), pirate_high = std::max(pirate_high, d[2]->angle);
+    const int32_t bob = world_data(ids[3])->base.y - yacht_rest;
+    yacht_low = std::min(yacht_low, bob), yacht_high = std::max(yacht_high, bob);
+  }
+  // The platform rises 5 units at 156 a frame, pauses 5 s at the top and will come down.
+  EXPECT_EQ(platform_frames, 33);
+  EXPECT_EQ(d[0]->gen.kv.velocity.y, -2000);
+  EXPECT_EQ(d[0]->end.y, y0);
+  // The wheel turns by the frame time: 200 frames of 20 ms.
+  EXPECT_EQ(d[1]->angle, 4000);
+  // The ship swings to both sides; the yacht bobs above and below its rest height.
+  EXPECT_GT(pirate_high, 1820);
+  EXPECT_LT(pirate_low, -1820);
+  EXPECT_GT(yacht_high, 0);
+  EXPECT_LT(yacht_low, 0);
+  for (uint32_t id : ids) kill(id);
+}
+
+// A shuttle at its end waits 5 s unseen, reappearing at its start or running back; the lander
+// launches at player 1 once, flies up and is gone when out of its range.
+TEST_F(TrackObj, ShuttleEndsPauseAndTheLanderFliesOff) {
+  const sWorldData *p = world_data(player_tanks[0]);
+  const double px = p->base.x / 1024.0, pz = p->base.z / 1024.0;
+  char bus[200];
+  std::snprintf(bus, sizeof bus, ":Speed 50 :Start_pos %.3f 0 %.3f :End_pos %.3f 0 %.3f", px + 10, pz,
+                px + 12, pz);
+  const std::vector<uint32_t> ids = load_world(near_player("Train", 10, 0, "bus.sm", bus) +
+                                               near_player("Train", 20, 0, "bus.sm", ":Lunar_lander"));
+  ASSERT_EQ(ids.size(), 2u);
+  auto *s = static_cast<sTrainData *>(object_data(ids[0]));
+  auto *l = static_cast<sTrainData *>(object_data(ids[1]));
+  EXPECT_EQ(l->visible, 1);
+  EXPECT_TRUE(in(special_draw_list, ids[1]));
+  cue(ids[0], s);
+  cue(ids[1], l);
+  const sVector start = s->start, end = s->end;
+  int frames = 0;
+  while (s->state_step != train_pause && frames < 100) {
+    msg_send(ids[0], MSG_UPDATE);
+    frames++;
+  }
+  EXPECT_EQ(s->visible, 0);
+  const sBaseData &b = world_data(ids[0])->base;
+  const bool back_at_start = b.x == start.x && s->start.x == start.x;
+  const bool turned = s->start.x == end.x && s->end.x == start.x && s->gen.kv.velocity.x < 0;
+  EXPECT_TRUE(back_at_start != turned);
+  int ms = 0;
+  while (s->state_step == train_pause && ms < 10000) {
+    msg_send(ids[0], MSG_UPDATE);
+    ms += 20;
+  }
+  EXPECT_EQ(ms, 5000);
+  EXPECT_EQ(s->state_step, train_wait_cue);
+  // The lander: launched toward a point 10 units above the tank, it climbs and closes in.
+  EXPECT_EQ(l->state_step, train_lander_launch);
+  msg_send(ids[1], MSG_UPDATE);
+  EXPECT_EQ(l->state_step, train_lander_fly);
+  EXPECT_EQ(l->cue_range, 51200);
+  for (int k = 0; k < 10; k++) msg_send(ids[1], MSG_UPDATE);
+  EXPECT_LT(l->gen.kv.velocity.x, 0);
+  EXPECT_GT(l->gen.kv.velocity.y, 0);
+  l->cue_range = 1;  // player 1 out of its range
+  msg_send(ids[1], MSG_UPDATE);
+  EXPECT_TRUE(deleting(ids[1]));
+  EXPECT_FALSE(in(special_draw_list, ids[1]));
+  world_flush_pending();
+  kill(ids[0]);
+}
+
+// ":extra_dist" runs half as far again beyond each end and widens the cue range about the run's
+// middle; a ":Cue_range" given with it replaces the widened range.
+TEST_F(TrackObj, ExtraDistanceAndTheCueRange) {
+  const struct {
+    const char *params;
+    int32_t cue_range;
+  } cases[] = {
+      {":Start_pos 0 0 0 :End_pos 100 0 0 :extra_dist", 163840 + 2 * 51200},
+      {":Start_pos 0 0 0 :End_pos 100 0 0 :extra_dist :Cue_range 30", 30 * 1024},
+      {":Start_pos 0 0 0 :End_pos 100 0 0 :Cue_range 30", 30 * 1024},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.params);
+    const uint32_t id = load_one(std::string("Train nil 0 0 0 0 0 0 bus.sm ( ") + c.params + " )");
+    auto *d = static_cast<sTrainData *>(object_data(id));
+    EXPECT_EQ(d->cue_range, c.cue_range);
+    const bool extra = std::strstr(c.params, ":extra_dist");
+    EXPECT_EQ(d->start.x, extra ? -51200 : 0);
+    EXPECT_EQ(d->end.x, extra ? 153600 : 102400);
+    EXPECT_EQ(world_data(id)->base.x, d->start.x);
+    if (extra) {
+      EXPECT_EQ(d->midpoint.x, 51200);
+    }
+    kill(id);
+  }
+}
+
+}  // namespace
