@@ -1288,3 +1288,77 @@ TEST_F(TrackObj, ExtraDistanceAndTheCueRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Player 1's tank, turned to the heading and driving at the speed along its own z axis, knocks
+// the Fall; the Fall then updates until it lies (at most 2000 frames). The frames it swung.
+int knock_over(uint32_t id, int32_t heading, int32_t speed) {
+  sTank *t = tank_data(player_tanks[0]);
+  const sTank saved = *t;
+  const sAngles a{0, heading, 0};
+  fix_mat_from_angles(&t->kv.world.matrix, &a);
+  t->local_velocity = {0, 0, speed};
+  t->kv.velocity = {0, 0, speed};
+  fix_mat_mul_vec(&t->kv.velocity, &t->kv.velocity, &t->kv.world.matrix);
+  msg_send1(id, MSG_HIT, player_tanks[0]);
+  auto *d = static_cast<sFallData *>(object_data(id));
+  int swung = 0;
+  for (int f = 0; f < 2000 && d->ob.moving; f++) {
+    swung += (d->fall_flags & FALL_SWINGING) != 0;
+    msg_send(id, MSG_UPDATE);
+  }
+  *t = saved;
+  return swung;
+}
+
+// A sign hit head-on topples at once; hit at an angle it first swings round. Driven into
+// backwards it topples the other way. It lies at the ground's angle where its top comes down.
+TEST_F(TrackObj, FallSwingReverseAndSlope) {
+  const struct {
+    int32_t heading, speed, raised;  // raised: world units the sign stands above the ground
+    bool swings;
+    int32_t land_angle;
+  } cases[] = {
+      {0, 200000, 0, false, 0},      // head-on: its face is across the tank's path
+      {8192, 200000, 0, true, 0},    // at 45 degrees: it swings round first
+      {0, -200000, 0, false, 0},     // backwards
+      {0, 200000, 4096, false, -1},  // the ground falls away under its top: land_angle > 0
+  };
+  const sWorldData *p = world_data(player_tanks[0]);
+  int32_t tip_forward = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.heading * 1000 + c.raised + (c.speed < 0));
+    const int32_t x = p->base.x + 8192, z = p->base.z;
+    const int32_t g = ground_height(x, z);
+    ASSERT_NE(g, GROUND_NONE);
+    const uint32_t id = make(fall_class, "chevron.sm", x, g + c.raised, z, ":solidity 40");
+    auto *d = static_cast<sFallData *>(object_data(id));
+    const int swung = knock_over(id, c.heading, c.speed);
+    EXPECT_EQ(swung > 1, c.swings) << swung;
+    EXPECT_FALSE(d->ob.moving);
+    EXPECT_FALSE(in_grid(id));
+    EXPECT_EQ((d->fall_flags & FALL_REVERSING) != 0, c.speed < 0);
+    if (c.land_angle >= 0) {
+      EXPECT_EQ(d->land_angle, c.land_angle);
+    } else {
+      sVector lo, hi;
+      mesh_bounds(world_data(id)->mesh, &lo, &hi);
+      EXPECT_EQ(d->land_angle, fix_atan2(c.raised, (hi.y - lo.y) * 8));
+      EXPECT_GT(d->land_angle, 0);
+    }
+    EXPECT_EQ(d->fall_angle, -d->land_angle - 16380);
+    // Which way its top went: the y axis's z part, forward and backward opposite.
+    const int32_t top_z = world_data(id)->matrix.m[5];
+    if (c.heading == 0 && c.raised == 0) {
+      if (c.speed > 0) tip_forward = top_z;
+      if (c.speed < 0) {
+        EXPECT_NE(tip_forward, 0);
+        EXPECT_TRUE((tip_forward > 0) != (top_z > 0)) << tip_forward << " " << top_z;
+      }
+    }
+    kill(id);
+  }
+}
+
+}  // namespace
