@@ -18,6 +18,8 @@
 #include "core/world.h"
 #include "core/worldfile.h"
 #include "game/bckgrdob.h"
+#include "game/camera.h"
+#include "game/camera_local.h"
 #include "game/classes.h"
 #include "game/crush.h"
 #include "game/fall.h"
@@ -1357,6 +1359,166 @@ TEST_F(TrackObj, FallSwingReverseAndSlope) {
         EXPECT_TRUE((tip_forward > 0) != (top_z > 0)) << tip_forward << " " << top_z;
       }
     }
+    kill(id);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Player 1's tank at (x, z) turned to the heading, driving forward at the speed, hits the object.
+void hit_from(uint32_t id, int32_t x, int32_t z, int32_t heading, int32_t speed) {
+  sTank *t = tank_data(player_tanks[0]);
+  const sTank saved = *t;
+  const sAngles a{0, heading, 0};
+  fix_mat_from_angles(&t->kv.world.matrix, &a);
+  t->kv.world.base.x = x, t->kv.world.base.z = z;
+  t->local_velocity = {0, 0, speed};
+  t->kv.velocity = {0, 0, speed};
+  fix_mat_mul_vec(&t->kv.velocity, &t->kv.velocity, &t->kv.world.matrix);
+  msg_send1(id, MSG_HIT, player_tanks[0]);
+  *t = saved;
+}
+
+// A Spin hit from behind or in front tips over its front or back edge, hit from a side over a
+// side edge, each against the push; hit off-centre it also spins about y. Defaults: elasticity 70,
+// solidity 20, tumble 1 >> 8 and 1 >> 7 of the forward speed / 64, y spin factor 10.
+TEST_F(TrackObj, ASpinReactsToTheHitByDirection) {
+  const int32_t x = 20480, z = 20480, speed = 256000;  // speed / 64 = 4000
+  const struct {
+    int32_t heading;         // the tank's: 0 drives along +z, 16384 along -x
+    int32_t from_x, from_z;  // the tank's place relative to the Spin
+    int32_t axis, tumble_x, tumble_z, heading_spin;
+    sVector velocity;
+  } cases[] = {
+      {0, 0, -4096, 0, -15, 0, 0, {0, 0, 178 * speed >> 13}},
+      {32768, 0, 4096, 0, 15, 0, 0, {0, 0, -(178 * speed >> 13)}},
+      {16384, 4096, 0, 1, 0, -31, 0, {-(178 * speed >> 13), 0, 0}},
+      {-16384, -4096, 0, 1, 0, 31, 0, {178 * speed >> 13, 0, 0}},
+      {0, 1024, -4096, 0, -15, 0, 10 * 4000 * 1024 >> 11, {0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.heading + c.from_x);
+    const uint32_t id = make(spin_class, "barrel.sm", x, 0, z, ":sortpos 1");
+    auto *d = static_cast<sSpinData *>(object_data(id));
+    hit_from(id, x + c.from_x, z + c.from_z, c.heading, speed);
+    EXPECT_EQ(d->tumble_axis, c.axis);
+    EXPECT_EQ(d->tumble_x, c.tumble_x);
+    EXPECT_EQ(d->tumble_z, c.tumble_z);
+    EXPECT_EQ(d->spinning, 1);
+    EXPECT_EQ(d->ob.moving, 1);
+    if (c.heading_spin) {
+      EXPECT_NEAR(d->heading_spin, c.heading_spin, 40);
+    } else {
+      EXPECT_NEAR(d->ob.gen.kv.velocity.x, c.velocity.x, 8);
+      EXPECT_NEAR(d->ob.gen.kv.velocity.z, c.velocity.z, 8);
+      EXPECT_EQ(d->heading_spin, 0);
+    }
+    kill(id);
+  }
+}
+
+// A Bounce hit at more than 250000 forward speed tumbles forward or backward at random; at 250000
+// or less always the same way.
+TEST_F(TrackObj, ABounceTumblesEitherWayOnlyAbove250000) {
+  const struct {
+    int32_t speed;
+    int ways;
+  } cases[] = {{100000, 1}, {250000, 1}, {250001, 2}, {400000, 2}};
+  for (const auto &c : cases) {
+    const uint32_t id = make(bounce_class, "cone.sm", 40960, 0, 40960, ":type cone");
+    auto *d = static_cast<sBounceData *>(object_data(id));
+    int seen[2] = {0, 0};
+    for (int k = 0; k < 64; k++) {
+      hit_from(id, 40960, 40960 - 4096, 0, c.speed);
+      seen[d->flip ? 1 : 0]++;
+    }
+    EXPECT_EQ((seen[0] > 0) + (seen[1] > 0), c.ways) << c.speed;
+    if (c.ways == 1) {
+      EXPECT_EQ(seen[1], 0) << c.speed;
+    }
+    kill(id);
+  }
+}
+
+// A screen-shake event shakes view 0's camera once the camera comes within its range, for its
+// ":time" in seconds kept in 16 bits of ms (a time of 40 s or 65 s wraps negative: no shake;
+// 66 s wraps to 464 ms), then deletes itself.
+TEST_F(TrackObj, AScreenShakeWaitsForTheCameraAndWrapsItsTime) {
+  const struct {
+    const char *time;
+    int16_t shake_time, camera_time;
+  } cases[] = {{"2", 2000, 2000}, {"40", -25536, 0}, {"65", -536, 0}, {"66", 464, 464}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.time);
+    const uint32_t id =
+        load_one(std::string("BckgrdOb nil 100.00 0.00 100.00 0 0 0 nil ( :screen_shake :time ") + c.time +
+                 " :max_amount 600 :inrange 20 )");
+    auto *d = static_cast<sBckgrdObData *>(object_data(id));
+    EXPECT_EQ(d->shake_time, c.shake_time);
+    sCameraData *cam = camera_data(viewport_cameras[0]);
+    ASSERT_NE(cam, nullptr);
+    cam->shake_time = 0, cam->shake_amount = 0;
+    camera_at(100 * 1024 + 21 * 1024, 100 * 1024);  // 21 units away: out of range
+    msg_send(id, MSG_UPDATE);
+    EXPECT_FALSE(d->triggered);
+    EXPECT_EQ(cam->shake_amount, 0);
+    camera_at(100 * 1024 + 19 * 1024, 100 * 1024);
+    msg_send(id, MSG_UPDATE);
+    EXPECT_TRUE(d->triggered);
+    EXPECT_EQ(cam->shake_amount, 600);
+    EXPECT_EQ(cam->shake_time, c.camera_time);
+    EXPECT_TRUE(deleting(id));
+    world_flush_pending();
+  }
+}
+
+// A Smoker near view 0's camera puffs: the first puff from the shared jitter sequence
+// (6 8 3 5 9 1 4 2 0 7), fading by dt >> 4 a frame; out of the camera's range its puffs freeze.
+TEST_F(TrackObj, ASmokerPuffsNearTheCameraAndFreezesAway) {
+  const struct {
+    const char *params;
+    int32_t vy, spin, angle, brightness, width, height, timer;
+    uint8_t direction;
+    int32_t white;
+  } cases[] = {
+      {":white", 2, 18, 1 << 11, 118, 27 << 4, 25 << 4, 157, 1, 1},
+      {":billow", 5 / 4, 2, 4 << 11, 114, 25 << 4, 32 << 4, 156, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.params);
+    const uint32_t id = load_one(std::string("Smoker nil 50.00 6.00 50.00 0 0 0 nil ( ") + c.params + " )");
+    auto *d = static_cast<sSmokerData *>(object_data(id));
+    EXPECT_TRUE(in(special_draw_list, id));
+    EXPECT_EQ(d->white, c.white);
+    const sBaseData &b = world_data(id)->base;
+    camera_at(b.x, b.z);
+    smoke_jitter_pos = 0;
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(d->visible, 1);
+    const sSmokePuffLocal &p = d->puffs[SMOKE_PUFFS - 1];  // the last dead puff met
+    ASSERT_EQ(p.live, 1);
+    EXPECT_EQ(p.position.x, b.x + 6 * 128 - 576);
+    EXPECT_EQ(p.position.y, b.y + 8 * 128 - 576);
+    EXPECT_EQ(p.position.z, b.z + 3 * 128 - 576);
+    EXPECT_EQ(p.vx, -1);
+    EXPECT_EQ(p.vy, c.vy);
+    EXPECT_EQ(p.spin_direction, c.direction);
+    EXPECT_EQ(p.spin, c.spin);
+    EXPECT_EQ(p.angle, c.angle);
+    EXPECT_EQ(p.brightness, c.brightness);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_EQ(d->emit_timer, c.timer);
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(p.brightness, c.brightness - 1);  // 20 >> 4
+    camera_at(b.x + 19200 * 8 + 1024, b.z);
+    const sSmokePuffLocal frozen = p;
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(d->visible, 0);
+    EXPECT_EQ(p.brightness, frozen.brightness);
+    EXPECT_EQ(p.position.y, frozen.position.y);
     kill(id);
   }
 }
