@@ -1524,3 +1524,90 @@ TEST_F(TrackObj, ASmokerPuffsNearTheCameraAndFreezesAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// Police lights alternate dark and lit every 500 ms of frame time; a broken one fades by the frame
+// time from its grey and then is out.
+TEST_F(TrackObj, PoliceLightsBlinkEvery500MsAndFadeWhenBroken) {
+  const uint32_t id =
+      load_one("Crush nil 30.00 0.00 30.00 0 0 0 car.sm ( :police_glow 2 255 0 0 -1 2 0 0 0 255 1 2 0 )");
+  auto *d = static_cast<sCrushData *>(object_data(id));
+  ASSERT_EQ(d->light_count, 2);
+  d->lights[0].state = 0, d->lights[0].timer = 100;
+  d->lights[1].state = 2, d->lights[1].red = d->lights[1].green = d->lights[1].blue = 127;
+  std::vector<int> flips;
+  int out_at = 0;
+  for (int f = 1; f <= 100; f++) {
+    const uint8_t before = d->lights[0].state;
+    msg_send(id, MSG_UPDATE);
+    if (d->lights[0].state != before) flips.push_back(f);
+    if (!out_at && d->lights[1].state == 3) out_at = f;
+  }
+  // The first change after 100 ms, then one every 25 frames of 20 ms.
+  EXPECT_EQ(flips, (std::vector<int>{5, 30, 55, 80}));
+  // 127 falls by 20 a frame while 20 is below it: 107, 87, 67, 47, 27, 7, then out.
+  EXPECT_EQ(out_at, 7);
+  kill(id);
+}
+
+// ":kick" pieces blast the race tanks within 20 units on x and z when the object breaks, except
+// a tank whose shield is up.
+TEST_F(TrackObj, KickBlastsNearTanksWithoutAShield) {
+  const struct {
+    int32_t shield, offset;
+    bool blasted;
+  } cases[] = {{0, 0, true}, {100, 0, false}, {0, 30 * 1024, false}};
+  sTank *t = tank_data(player_tanks[0]);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shield * 1000 + c.offset);
+    const sTank saved = *t;
+    const uint32_t id = make(fall_class, "crate.sm", t->kv.world.base.x + c.offset + 2048, t->kv.world.base.y,
+                             t->kv.world.base.z, ":kick :shatter3d 1 plank.sm 100 40");
+    t->phys_pos = {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
+    t->shield_strength = c.shield;
+    t->kv.velocity = {0, 0, 0};
+    msg_send1(id, MSG_OBSTACLE_HIT, 0);
+    EXPECT_EQ(t->kv.velocity.x != 0, c.blasted);
+    *t = saved;
+    kill(id);
+  }
+}
+
+// A ":zelths" piece placed at ground level stands, tips over when broken and lies flat once its
+// tilt stops growing; one placed above the ground falls and rests as other pieces do.
+TEST_F(TrackObj, ZelthsPiecesTipOverAndLieFlat) {
+  const struct {
+    const char *offset;
+    bool standing;
+  } cases[] = {{"1.0 0.0 0.0", true}, {"0.0 0.0 1.0", true}, {"0.0 2.0 0.0", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.offset);
+    const uint32_t id = load_one(
+        std::string("Fall nil 60.00 0.00 60.00 0 0 0 crate.sm ( :shatter3d 1 plank.sm 100 40 :track_height "
+                    "0 :zelths ") +
+        c.offset + " )");
+    sPieceFx *fx = obstacle_data(id)->pieces;
+    ASSERT_NE(fx, nullptr);
+    sPiece &p = fx->pieces[0];
+    EXPECT_EQ((p.flags & PIECE_STANDING) != 0, c.standing);
+    msg_send1(id, MSG_OBSTACLE_HIT, 0);
+    bool tipped = false;
+    int frames = 0;
+    while (!(p.flags & PIECE_AT_REST) && frames < 2000) {
+      msg_send(id, MSG_SHATTER_STEP);
+      tipped |= (p.flags & PIECE_TIPPING) != 0;
+      frames++;
+    }
+    EXPECT_LT(frames, 2000);
+    EXPECT_EQ(tipped, c.standing);
+    if (c.standing) {
+      // Flat: its z axis points straight down.
+      EXPECT_LT(p.orientation.m[7], -4000);
+    }
+    EXPECT_TRUE(deleting(id));  // every piece at rest: the object goes
+    world_flush_pending();
+  }
+}
+
+}  // namespace
