@@ -162,7 +162,7 @@ static int bounce_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
   sWorldData &w = d->ob.gen.kv.world;
   sVector rel{w.base.x - t->kv.world.base.x, w.base.y - t->kv.world.base.y, w.base.z - t->kv.world.base.z};
   fix_mat_tmul_vec(&rel, &rel, &t->kv.world.matrix);
-  const int32_t a = -mul_sar(d->max_deflect, rel.x, 11);
+  const int32_t a = wrap::neg(mul_sar(d->max_deflect, rel.x, 11));
   const int32_t fwd = wrap::abs(t->local_velocity.z);
   sVector &v = d->ob.gen.kv.velocity;
   v.y = mul_sar(int64_t{d->height_factor} * (fwd >> 6), d->elasticity, 11);
@@ -180,7 +180,7 @@ static int bounce_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
     world_activate(id);
   }
   d->hit_time = 0;
-  d->pitch_spin = -mul_sar(approx_len(v), d->hit_rtsp_xmul, d->hit_rtsp_xshf);
+  d->pitch_spin = wrap::neg(mul_sar(approx_len(v), d->hit_rtsp_xmul, d->hit_rtsp_xshf));
   d->flip = fwd > 250000 ? static_cast<uint8_t>(rnd(2)) : 0;
   impact(t, &d->ob);
   return 0;
@@ -197,7 +197,8 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
   d->hit_time = static_cast<int16_t>(d->hit_time + t);
   sWorldData &w = d->ob.gen.kv.world;
   sVector &v = d->ob.gen.kv.velocity;
-  w.base.x += mul_sar(v.x, t, 8), w.base.y += mul_sar(v.y, t, 8), w.base.z += mul_sar(v.z, t, 8);
+  w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
+  w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
   d->pitch_spin += mul_sar(d->slow_spin_mul, t, d->slow_spin_shf);
   if (d->pitch_spin > 0) d->pitch_spin = 0;
   fix_mat_rotate_x(&w.matrix, d->flip ? -d->pitch_spin : d->pitch_spin);
@@ -213,7 +214,7 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
   if (d->airborne) {
     if (w.base.y < d->ground_y) {
       w.base.y = d->ground_y;
-      v.y = -mul_sar(d->elasticity, v.y, 7);
+      v.y = wrap::neg(mul_sar(d->elasticity, v.y, 7));
       if (v.y < int64_t{d->elasticity} * d->ob.threshold) v.y = 0, d->airborne = 0;
     }
   } else {
@@ -243,9 +244,9 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
     fix_vec_to_angles(&lv, &a);
     fix_mat_rotate_y(&w.matrix, -a.y);
   }
-  v.y -= d->gravity * t;
-  v.x -= mul_sar(v.x, d->friction, 7);
-  v.z -= mul_sar(v.z, d->friction, 7);
+  v.y = wrap::sub(v.y, wrap::mul(d->gravity, t));
+  v.x = wrap::sub(v.x, mul_sar(v.x, d->friction, 7));
+  v.z = wrap::sub(v.z, mul_sar(v.z, d->friction, 7));
   return 0;
 }
 
@@ -319,11 +320,11 @@ static void spin_react(uint32_t id, sSpinData *d, sTank *t, intptr_t tank_arg) {
   if (wrap::abs(l.x) < wrap::abs(l.z)) {
     d->tumble_axis = 0;
     d->tumble_x = mul_sar(d->hit_rtsp_xmul, speed, d->hit_rtsp_xshf);
-    if (l.z > 0) d->tumble_x = -d->tumble_x;
+    if (l.z > 0) d->tumble_x = wrap::neg(d->tumble_x);
   } else if (wrap::abs(l.z) < wrap::abs(l.x)) {
     d->tumble_axis = 1;
     d->tumble_z = mul_sar(d->hit_rtsp_zmul, speed, d->hit_rtsp_zshf);
-    if (l.x < 0) d->tumble_z = -d->tumble_z;
+    if (l.x < 0) d->tumble_z = wrap::neg(d->tumble_z);
   }
   const int32_t k = w32(int64_t{d->elasticity} - d->ob.gen.kv.solidity + 128);
   sVector &v = d->ob.gen.kv.velocity;
@@ -395,7 +396,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
     fix_mat_tmul_vec(&n, &n, &w.matrix);
     const int32_t pitch = fix_atan2(n.y, n.z) - 16384, roll = fix_atan2(-n.x, n.y);
     fix_mat_rotate_x(&w.matrix, mul_sar(pitch, d->rot_flat_mul, d->rot_flat_shf));
-    fix_mat_rotate_z(&w.matrix, -mul_sar(roll, d->rot_flat_mul, d->rot_flat_shf));
+    fix_mat_rotate_z(&w.matrix, wrap::neg(mul_sar(roll, d->rot_flat_mul, d->rot_flat_shf)));
     if ((d->tumble_x || d->tumble_z) && w.mesh) {
       sVector lo, hi;
       mesh_bounds(w.mesh, &lo, &hi);
@@ -415,16 +416,17 @@ static void spin_step(uint32_t id, sSpinData *d) {
       }
       w.base.x = pos.x, w.base.y = pos.y, w.base.z = pos.z;
     }
-    v.x -= mul_sar(v.x, d->friction, 7);
-    v.z -= mul_sar(v.z, d->friction, 7);
+    v.x = wrap::sub(v.x, mul_sar(v.x, d->friction, 7));
+    v.z = wrap::sub(v.z, mul_sar(v.z, d->friction, 7));
     if (w.base.y < d->ground_y) {
       v.y = 0;
       w.base.y = d->ground_y;
     } else if (w.base.y > d->ground_y && !d->no_ground) {
-      v.y -= general_params.gravity * t;
+      v.y = wrap::sub(v.y, wrap::mul(general_params.gravity, t));
     }
     if (d->no_ground) reflect_off_wall(w.base, v, d->elasticity);
-    w.base.x += mul_sar(v.x, t, 8), w.base.y += mul_sar(v.y, t, 8), w.base.z += mul_sar(v.z, t, 8);
+    w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
+    w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
     const int64_t rest = int64_t{d->friction} * d->ob.threshold;
     if (!d->spinning && rest >= v.x && rest >= v.z && w.base.y == d->ground_y && pitch == 0 && roll == 0) {
       d->ob.moving = 0;
@@ -566,7 +568,7 @@ static int mover_update(uint32_t id, intptr_t, intptr_t) {
         fix_mat_tmul_vec(&ln, &ln, &w.matrix);
         const int32_t pitch = fix_atan2(ln.y, ln.z) - 16384, roll = fix_atan2(-ln.x, ln.y);
         fix_mat_rotate_x(&w.matrix, mul_sar(pitch, d->spin.rot_flat_mul, d->spin.rot_flat_shf));
-        fix_mat_rotate_z(&w.matrix, -mul_sar(roll, d->spin.rot_flat_mul, d->spin.rot_flat_shf));
+        fix_mat_rotate_z(&w.matrix, wrap::neg(mul_sar(roll, d->spin.rot_flat_mul, d->spin.rot_flat_shf)));
       }
     }
     d->spin.frame_count++;

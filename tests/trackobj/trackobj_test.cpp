@@ -981,6 +981,9 @@ TEST_F(TrackObj, WorldFileExtremesAreHitAndUpdatedSafely) {
       "Obstacle nil 30.00 0.00 30.00 0 0 0 crate.sm ( :expand_coll_radius -2147483648 )",
       "Bounce nil 30.00 0.00 30.00 0 0 0 cone.sm ( :threshold 2147483647 :elasticity 32767 )",
       "Bounce nil 30.00 0.00 30.00 0 0 0 cone.sm ( :threshold -2147483648 :friction 255 )",
+      "Bounce nil 30.00 0.00 30.00 0 0 0 cone.sm ( :threshold -2147483648 :elasticity 32767 :max_deflect "
+      "32767 "
+      ":hit_rtsp_xshf 0 :hit_rtsp_xmul 32767 )",
       "Spin nil 30.00 0.00 30.00 0 0 0 barrel.sm ( :threshold 2147483647 :solidity -2147483648 )",
       "Spin nil 30.00 0.00 30.00 0 0 0 barrel.sm ( :threshold -2147483648 :elasticity -32768 )",
       "Mover nil 30.00 0.00 30.00 0 0 0 car.sm ( :collidable true :threshold 2147483647 )",
