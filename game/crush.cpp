@@ -124,7 +124,13 @@ static int closer_params(uint32_t id, intptr_t block, intptr_t) {
 static int closer_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
   sCloserData *d = closer_data(id);
   if (!d) return 0;
-  if (d->closer_flags & CLOSER_SHUT) world_activate(id);
+  if (d->closer_flags & CLOSER_SHUT) {
+    // Knocked open: it rebounds from the shut position at its starting speed and swings shut again.
+    d->closer_flags = (d->closer_flags & ~(CLOSER_SHUT | CLOSER_CLOSING)) | CLOSER_REBOUNDING;
+    d->swing_speed = 1820;
+    d->state_step = closer_swing;
+    world_activate(id);
+  }
   if (d->ob.shatter) {
     msg_send1(id, MSG_SHATTER, tank_arg);
     d->state_step = closer_fragments;

@@ -19,6 +19,10 @@
 using namespace trackobj;
 
 sClass *flock_class = nullptr;
+// The shared chicken shape whose radius a flock has doubled, and the radius it left. A shape
+// loaded afresh (a later course, perhaps at the same address) has its own radius and is doubled.
+static const sShapeMesh *chicken_doubled = nullptr;
+static uint16_t chicken_doubled_radius = 0;
 
 static sFlockData *flock_data(uint32_t id) {
   return is_kind_of(id, flock_class) ? static_cast<sFlockData *>(object_data(id)) : nullptr;
@@ -237,7 +241,13 @@ static int flock_params(uint32_t id, intptr_t block_arg, intptr_t) {
   }
   for (sShapeMesh *m : {w.mesh, d->second_shape})
     if (m) {
-      m->radius = static_cast<uint16_t>(m->radius * 2);
+      // Flyers own their copies; every chicken flock shares the course's one chicken shape,
+      // whose radius is doubled by the first flock only.
+      const bool shared = d->kind == FLOCK_CHICKENS;
+      if (!shared || m != chicken_doubled || m->radius != chicken_doubled_radius) {
+        m->radius = static_cast<uint16_t>(m->radius * 2);
+        if (shared) chicken_doubled = m, chicken_doubled_radius = m->radius;
+      }
       m->far_distance = static_cast<uint16_t>(w.draw_distance);
     }
   const int32_t g = ground_height(w.base.x, w.base.z);

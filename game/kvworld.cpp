@@ -49,11 +49,16 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   if (standard_draw_list) list_remove(id, standard_draw_list);
   sGenObstData *d = genobst_data(id);
   sParamBlock *block = block_of(block_arg);
-  if (!d || !block) return static_cast<int>(id);
+  if (!d) return static_cast<int>(id);
   // Power-ups show and hide themselves.
   sClass *powerup = class_find("Powerup");
   for (sClass *c = object_class(id); c && powerup; c = c->parent)
     if (c == powerup) return static_cast<int>(id);
+  // Without a parameter block there are no lap keys: shown from the start.
+  if (!block) {
+    msg_send(id, MSG_SHOW);
+    return static_cast<int>(id);
+  }
   int32_t n = 0;
   if (param_find_key(block, ":lap_to_add") && param_read_int(block, &n)) {
     if (n == -99) n = static_cast<int32_t>(((game_random() >> 4) & 0xFFFF) % 3 + 1);

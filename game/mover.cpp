@@ -162,7 +162,7 @@ static int bounce_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
   sWorldData &w = d->ob.gen.kv.world;
   sVector rel{w.base.x - t->kv.world.base.x, w.base.y - t->kv.world.base.y, w.base.z - t->kv.world.base.z};
   fix_mat_tmul_vec(&rel, &rel, &t->kv.world.matrix);
-  const int32_t a = -mul_sar(d->max_deflect, rel.x, 11);
+  const int32_t a = wrap::neg(mul_sar(d->max_deflect, rel.x, 11));
   const int32_t fwd = wrap::abs(t->local_velocity.z);
   sVector &v = d->ob.gen.kv.velocity;
   v.y = mul_sar(int64_t{d->height_factor} * (fwd >> 6), d->elasticity, 11);
@@ -180,7 +180,7 @@ static int bounce_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
     world_activate(id);
   }
   d->hit_time = 0;
-  d->pitch_spin = -mul_sar(approx_len(v), d->hit_rtsp_xmul, d->hit_rtsp_xshf);
+  d->pitch_spin = wrap::neg(mul_sar(approx_len(v), d->hit_rtsp_xmul, d->hit_rtsp_xshf));
   d->flip = fwd > 250000 ? static_cast<uint8_t>(rnd(2)) : 0;
   impact(t, &d->ob);
   return 0;
@@ -197,7 +197,8 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
   d->hit_time = static_cast<int16_t>(d->hit_time + t);
   sWorldData &w = d->ob.gen.kv.world;
   sVector &v = d->ob.gen.kv.velocity;
-  w.base.x += mul_sar(v.x, t, 8), w.base.y += mul_sar(v.y, t, 8), w.base.z += mul_sar(v.z, t, 8);
+  w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
+  w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
   d->pitch_spin += mul_sar(d->slow_spin_mul, t, d->slow_spin_shf);
   if (d->pitch_spin > 0) d->pitch_spin = 0;
   fix_mat_rotate_x(&w.matrix, d->flip ? -d->pitch_spin : d->pitch_spin);
@@ -213,12 +214,12 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
   if (d->airborne) {
     if (w.base.y < d->ground_y) {
       w.base.y = d->ground_y;
-      v.y = -mul_sar(d->elasticity, v.y, 7);
-      if (v.y < d->elasticity * d->ob.threshold) v.y = 0, d->airborne = 0;
+      v.y = wrap::neg(mul_sar(d->elasticity, v.y, 7));
+      if (v.y < int64_t{d->elasticity} * d->ob.threshold) v.y = 0, d->airborne = 0;
     }
   } else {
     w.base.y = d->ground_y;
-    const int32_t rest = d->friction * d->ob.threshold;
+    const int64_t rest = int64_t{d->friction} * d->ob.threshold;  // the threshold is the world file's
     if (rest >= v.x && rest >= v.z) {
       int32_t n[3];
       if (ground_height_normal(w.base.x, w.base.z, n) == GROUND_NONE) {
@@ -243,9 +244,9 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
     fix_vec_to_angles(&lv, &a);
     fix_mat_rotate_y(&w.matrix, -a.y);
   }
-  v.y -= d->gravity * t;
-  v.x -= mul_sar(v.x, d->friction, 7);
-  v.z -= mul_sar(v.z, d->friction, 7);
+  v.y = wrap::sub(v.y, wrap::mul(d->gravity, t));
+  v.x = wrap::sub(v.x, mul_sar(v.x, d->friction, 7));
+  v.z = wrap::sub(v.z, mul_sar(v.z, d->friction, 7));
   return 0;
 }
 
@@ -319,13 +320,13 @@ static void spin_react(uint32_t id, sSpinData *d, sTank *t, intptr_t tank_arg) {
   if (wrap::abs(l.x) < wrap::abs(l.z)) {
     d->tumble_axis = 0;
     d->tumble_x = mul_sar(d->hit_rtsp_xmul, speed, d->hit_rtsp_xshf);
-    if (l.z > 0) d->tumble_x = -d->tumble_x;
+    if (l.z > 0) d->tumble_x = wrap::neg(d->tumble_x);
   } else if (wrap::abs(l.z) < wrap::abs(l.x)) {
     d->tumble_axis = 1;
     d->tumble_z = mul_sar(d->hit_rtsp_zmul, speed, d->hit_rtsp_zshf);
-    if (l.x < 0) d->tumble_z = -d->tumble_z;
+    if (l.x < 0) d->tumble_z = wrap::neg(d->tumble_z);
   }
-  const int32_t k = d->elasticity - d->ob.gen.kv.solidity + 128;
+  const int32_t k = w32(int64_t{d->elasticity} - d->ob.gen.kv.solidity + 128);
   sVector &v = d->ob.gen.kv.velocity;
   v = {mul_sar(k, t->kv.velocity.x, 13), mul_sar(k, t->kv.velocity.y, 13), mul_sar(k, t->kv.velocity.z, 13)};
   fix_rotate_y(&v, &v, mul_sar(rel.x, d->max_deflect, 11));
@@ -360,12 +361,13 @@ static void spin_step(uint32_t id, sSpinData *d) {
       d->heading_spin = toward_zero(d->heading_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
       if (wrap::abs(d->heading_spin) <= d->stop_spin_spd) d->spinning = 0;
     }
-    bool no_ground = false;
+    // The ground is probed every third frame; what the probe found holds until the next one.
     if (d->frame_count % 3 == 0) {
+      d->no_ground = 0;
       int32_t n[3] = {0, 4096, 0};
       const int32_t g = ground_height_normal(w.base.x, w.base.z, n);
       if (g == GROUND_NONE) {
-        no_ground = true;
+        d->no_ground = 1;
       } else {
         d->ground_y = g;
         d->ground_normal = {n[0], n[1], n[2]};
@@ -382,7 +384,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
           fix_mat_mul_vec(&c, &c, &w.matrix);
           d->corner_ground = ground_height(c.x + w.base.x, c.z + w.base.z);
           if (d->corner_ground == GROUND_NONE) {
-            no_ground = true;
+            d->no_ground = 1;
             break;
           }
         }
@@ -394,7 +396,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
     fix_mat_tmul_vec(&n, &n, &w.matrix);
     const int32_t pitch = fix_atan2(n.y, n.z) - 16384, roll = fix_atan2(-n.x, n.y);
     fix_mat_rotate_x(&w.matrix, mul_sar(pitch, d->rot_flat_mul, d->rot_flat_shf));
-    fix_mat_rotate_z(&w.matrix, -mul_sar(roll, d->rot_flat_mul, d->rot_flat_shf));
+    fix_mat_rotate_z(&w.matrix, wrap::neg(mul_sar(roll, d->rot_flat_mul, d->rot_flat_shf)));
     if ((d->tumble_x || d->tumble_z) && w.mesh) {
       sVector lo, hi;
       mesh_bounds(w.mesh, &lo, &hi);
@@ -414,17 +416,18 @@ static void spin_step(uint32_t id, sSpinData *d) {
       }
       w.base.x = pos.x, w.base.y = pos.y, w.base.z = pos.z;
     }
-    v.x -= mul_sar(v.x, d->friction, 7);
-    v.z -= mul_sar(v.z, d->friction, 7);
+    v.x = wrap::sub(v.x, mul_sar(v.x, d->friction, 7));
+    v.z = wrap::sub(v.z, mul_sar(v.z, d->friction, 7));
     if (w.base.y < d->ground_y) {
       v.y = 0;
       w.base.y = d->ground_y;
-    } else if (w.base.y > d->ground_y && !no_ground) {
-      v.y -= general_params.gravity * t;
+    } else if (w.base.y > d->ground_y && !d->no_ground) {
+      v.y = wrap::sub(v.y, wrap::mul(general_params.gravity, t));
     }
-    if (no_ground) reflect_off_wall(w.base, v, d->elasticity);
-    w.base.x += mul_sar(v.x, t, 8), w.base.y += mul_sar(v.y, t, 8), w.base.z += mul_sar(v.z, t, 8);
-    const int32_t rest = d->friction * d->ob.threshold;
+    if (d->no_ground) reflect_off_wall(w.base, v, d->elasticity);
+    w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
+    w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
+    const int64_t rest = int64_t{d->friction} * d->ob.threshold;
     if (!d->spinning && rest >= v.x && rest >= v.z && w.base.y == d->ground_y && pitch == 0 && roll == 0) {
       d->ob.moving = 0;
       world_schedule_deactivate(id);
@@ -514,9 +517,13 @@ static int mover_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
       if (special_draw_list && !list_contains(id, special_draw_list))
         list_insert_before(id, special_draw_list);
     } else {
+      // Still updated until the frame ends: not moving, it cannot start the beep again.
+      ob.moving = 0;
       msg_send(id, MSG_KILL);
     }
   } else {
+    // Now an ordinary Spin: it no longer travels, so its beep ends here.
+    stop_beep(d);
     spin_react(id, &d->spin, t, tank_arg);
     d->mover_flags |= MOVER_HIT;
   }
@@ -538,6 +545,8 @@ static int mover_update(uint32_t id, intptr_t, intptr_t) {
   if (!ob.moving) {
     if ((d->mover_flags & MOVER_HIT) && ob.pieces && (ob.pieces->flags & PIECES_BROKEN))
       msg_send(id, MSG_SHATTER_STEP);
+    // A hit with ":shatter" stopped the mover; its fragments fly (and end it) from here.
+    if (ob.shatter && ob.shatter->running) msg_send(id, MSG_SHATTER3D_STEP);
     return 0;
   }
   const sVector pos{w.base.x, w.base.y, w.base.z};
@@ -559,18 +568,18 @@ static int mover_update(uint32_t id, intptr_t, intptr_t) {
         fix_mat_tmul_vec(&ln, &ln, &w.matrix);
         const int32_t pitch = fix_atan2(ln.y, ln.z) - 16384, roll = fix_atan2(-ln.x, ln.y);
         fix_mat_rotate_x(&w.matrix, mul_sar(pitch, d->spin.rot_flat_mul, d->spin.rot_flat_shf));
-        fix_mat_rotate_z(&w.matrix, -mul_sar(roll, d->spin.rot_flat_mul, d->spin.rot_flat_shf));
+        fix_mat_rotate_z(&w.matrix, wrap::neg(mul_sar(roll, d->spin.rot_flat_mul, d->spin.rot_flat_shf)));
       }
     }
     d->spin.frame_count++;
-    d->travelled += mul_sar(d->speed, t, 8);
+    d->travelled = wrap::add(d->travelled, mul_sar(d->speed, t, 8));
     if (wrap::abs(d->travelled) > d->dist) {
       if (d->mover_flags & MOVER_OSCILLATING) {
-        d->travelled = d->travelled > 0 ? d->travelled - d->dist : d->travelled + d->dist;
+        d->travelled = d->travelled > 0 ? wrap::sub(d->travelled, d->dist) : wrap::add(d->travelled, d->dist);
         if (d->mover_flags & MOVER_FLIP_180)
           fix_mat_rotate_y(&w.matrix, 32760);
         else
-          d->speed = -d->speed;
+          d->speed = wrap::neg(d->speed);
         set_velocity(d);
       } else {
         d->mover_flags = (d->mover_flags & ~MOVER_TRAVELLING) | MOVER_FINISHED;

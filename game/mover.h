@@ -43,6 +43,7 @@ struct sSpinData {
   int16_t slow_spin_mul, slow_spin_shf;
   int16_t rot_flat_mul, rot_flat_shf;
   int16_t stop_spin_spd;
+  uint8_t no_ground;  // the last ground probe found no ground under the centre or a corner
 };
 
 constexpr uint32_t MOVER_TRAVELLING = 0x01;

@@ -1,6 +1,8 @@
 // Obstacle: parameters, collision box, the obstacle grid and the tanks' segment test.
 #include "game/obstacle.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/base/fatal.h"
@@ -63,8 +65,12 @@ void obstacle_set_box(sObstacleData *d, int32_t radius) {
   }
   sVector lo, hi;
   mesh_bounds(kv.world.mesh, &lo, &hi);
-  kv.box_min = {lo.x * 8 - radius, lo.y * 8 - radius, lo.z * 8 - radius};
-  kv.box_max = {hi.x * 8 + radius, hi.y * 8 + radius, hi.z * 8 + radius};
+  // The margin comes from the world file: a wild one gives the widest box, not a wrapped one.
+  const auto side = [](int32_t bound, int64_t margin) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{bound} * 8 + margin, INT32_MIN, INT32_MAX));
+  };
+  kv.box_min = {side(lo.x, -int64_t{radius}), side(lo.y, -int64_t{radius}), side(lo.z, -int64_t{radius})};
+  kv.box_max = {side(hi.x, radius), side(hi.y, radius), side(hi.z, radius)};
 }
 
 // ---- the grid -----------------------------------------------------------------------------------

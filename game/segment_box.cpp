@@ -36,7 +36,7 @@ int segment_box_intersect(const sVector *start, const sVector *end, const sVecto
   int32_t h[3];
   for (int i = 0; i < 3; i++) {
     h[i] = static_cast<int32_t>(s[i] + ((int64_t{dd[i]} * best) >> 12));
-    if (h[i] < lo[i] - 2 || h[i] > hi[i] + 2) return 0;
+    if (h[i] < int64_t{lo[i]} - 2 || h[i] > int64_t{hi[i]} + 2) return 0;  // a box may reach the int limits
   }
   const sVector seg{end->x - start->x, end->y - start->y, end->z - start->z};
   if (waypoint_approx_length(&seg) < best) return 0;

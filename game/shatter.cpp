@@ -414,7 +414,8 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
       if (p.last_pitch != -1 && pitch < p.last_pitch) {
         p.flags = (p.flags & ~PIECE_TIPPING) | PIECE_AT_REST;
         fx->done_count++;
-        const sAngles flat{-16380, -fix_atan2(m[6], m[8]), 0};
+        // Flat on its face, turned to minus the heading of its z axis.
+        const sAngles flat{-16380, -fix_atan2(-m[6], m[8]), 0};
         fix_mat_from_angles(&p.orientation, &flat);
       } else {
         p.last_pitch = pitch;
@@ -426,7 +427,7 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
       } else if (clock_frame_mod4 == static_cast<int32_t>(id & 3) && rnd(3) == 0) {
         p.spin_x = rnd_range(-4096, 4095), p.spin_y = rnd_range(-4096, 4095),
         p.spin_z = rnd_range(-4096, 4095);
-        turn(&p.velocity, rnd(8192), rnd_range(-2048, 2047));
+        turn(&p.velocity, -rnd(8192), rnd_range(-2048, 2047));  // pitch 0..-8191
         p.flags |= PIECE_FLYING;
       }
     }

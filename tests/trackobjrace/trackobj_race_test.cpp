@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/controls.h"
+#include "core/param.h"
 #include "core/sound.h"
 #include "core/world.h"
 #include "game/classes.h"
@@ -22,7 +23,10 @@
 #include "game/obstacle.h"
 #include "game/storm.h"
 #include "game/waypoint.h"
+#include "graphics/ground.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
+#include "graphics/texture.h"
 #include "platform/plat_audio.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
@@ -253,6 +257,49 @@ TEST_F(TrackObjRace, EachSoundZonePlaysItsSoundWhileTheCameraIsInIt) {
     EXPECT_EQ(d->current, zone);
     EXPECT_TRUE(playing(d->sound_id, e.sound->name)) << zone;
   }
+}
+
+// A chevron of its own knocked flat at (x, z) world units; it lies by the end.
+uint32_t fallen_chevron(int32_t x, int32_t z) {
+  const uint32_t id = new_object(fall_class);
+  sWorldData *w = world_data(id);
+  const int32_t g = ground_height(x, z);
+  w->base.x = x, w->base.y = g == GROUND_NONE ? 0 : g, w->base.z = z;
+  w->mesh = load_shape_mesh("chevron.sm", level_root);
+  sParamBlock b{};
+  param_clear(&b);
+  std::snprintf(b.text, sizeof b.text, ":solidity 40 )");
+  b.size = static_cast<int32_t>(std::strlen(b.text));
+  msg_send1(id, MSG_PARAMS, msg_arg(&b));
+  world_flush_pending();
+  msg_send1(id, MSG_HIT, player_tanks[0]);
+  return id;
+}
+
+// Before the swamp race: it runs on england, after the lap tests (it leaves the tank on lap 3).
+// A sign lying within view of the camera when the lap changes stays down; a sign out of view
+// stands again, and the one that stayed down stands at a later lap that finds it out of view.
+TEST_F(TrackObjRace, AFallenSignInViewAtTheLapChangeStaysDown) {
+  const sBaseData &gate = world_data(waypoint_start)->base;
+  const uint32_t near = fallen_chevron(gate.x - 30 * UNIT, gate.z + 10 * UNIT);
+  const uint32_t far = fallen_chevron(gate.x - 300 * UNIT, gate.z + 10 * UNIT);
+  harness_run_frames(300);
+  const auto *n = static_cast<const sFallData *>(object_data(near));
+  const auto *f = static_cast<const sFallData *>(object_data(far));
+  ASSERT_TRUE(n->fall_flags & FALL_KNOCKED);
+  ASSERT_TRUE(f->fall_flags & FALL_KNOCKED);
+  ASSERT_FALSE(n->ob.moving);
+  ASSERT_TRUE(cross_lap_gate(1));
+  EXPECT_TRUE(n->fall_flags & FALL_KNOCKED);  // in view: stays down
+  EXPECT_EQ(n->ob.grid_cell, -1);
+  EXPECT_EQ(f->fall_flags, FALL_RESETTABLE);  // out of view: stands
+  EXPECT_NE(f->ob.grid_cell, -1);
+  const sVector away{gate.x - 300 * UNIT, world_data(near)->base.y, gate.z + 40 * UNIT};
+  msg_send1(near, MSG_RELOCATE, msg_arg(&away));
+  ASSERT_TRUE(cross_lap_gate(2));
+  EXPECT_EQ(n->fall_flags, FALL_RESETTABLE);
+  for (uint32_t id : {near, far}) msg_send(id, MSG_KILL);
+  world_flush_pending();
 }
 
 // Last, as it leaves england: swamp's beacon turns beside the road of its left straight, and the
