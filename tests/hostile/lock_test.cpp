@@ -56,12 +56,12 @@ TEST_F(LockTest, ALockInTheSharedTemporaryFolderStopsNobody) {
   setenv("TMPDIR", dir.c_str(), 1);
   EXPECT_EQ(plat_instance_held(title.c_str()), 0);
   EXPECT_EQ(run_in_child([&] { return plat_instance_lock(title.c_str()); }), 1);
+  close(other);
+  unlink(planted.c_str());
   struct stat st;
   ASSERT_EQ(lstat(own_folder().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  close(other);
-  unlink(planted.c_str());
 }
 
 // A lock taken in the own folder is seen as held by the next program.

@@ -226,12 +226,13 @@ struct Udp {
 // no more bytes than it had.
 TEST_F(SessionGuard, OnlyAQueryAsLongAsTheAnswerIsAnswered) {
   open();
-  Udp u;
-  u.send(port, 4);
-  u.send(port, REPLY - 1);
-  u.send(port, REPLY);
-  EXPECT_EQ(u.receive(3000), REPLY);
-  EXPECT_EQ(u.receive(50), -1);
+  Udp short_asker, asker;
+  short_asker.send(port, 4);
+  short_asker.send(port, REPLY - 1);
+  asker.send(port, REPLY);
+  EXPECT_EQ(asker.receive(3000), REPLY);
+  // The short queries went first: an answer to them would be there by now.
+  EXPECT_EQ(short_asker.receive(50), -1);
 }
 
 // A source gets at most one answer per 100 ms, however many queries it sends.

@@ -60,3 +60,36 @@ TEST(LauncherHostileFiles, NoFileStandInBlocksTheLauncher) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launcher ends with status 0 under the leak checker whatever unwinder it uses: the toolkit's
+// one-time allocations are suppressed by their library however short their recorded stack is.
+// It runs as a player runs it, with the toolkit's accessibility bridge and settings back-end.
+TEST(LauncherProcessLeaks, TheToolkitsAllocationsAreSuppressedUnderBothUnwinders) {
+  for (const char *unwind : {"fast_unwind_on_malloc=1", "fast_unwind_on_malloc=0"}) {
+    const std::string dir = launcher_temp_dir();
+    LauncherRun run;
+    run.registry = dir + "/registry";
+    run.script = dir + "/script";
+    run.log = dir + "/log";
+    launcher_write_file(run.registry, launcher_registry_text(dir.c_str(), nullptr));
+    launcher_write_file(run.script, "state\nclose\n");
+    const char *before = std::getenv("ASAN_OPTIONS");
+    const std::string saved = before ? before : "";
+    setenv("ASAN_OPTIONS", (std::string("detect_leaks=1:") + unwind).c_str(), 1);
+    unsetenv("NO_AT_BRIDGE");
+    unsetenv("GSETTINGS_BACKEND");
+    const ProcessResult r = launcher_run_program(dir, run);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    if (before)
+      setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(r.exit_status, 0) << unwind << "\n" << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << unwind << "\n" << r.err;
+  }
+}
+
+}  // namespace

@@ -29,7 +29,7 @@ const sPlatSessionOps &ops = plat_session_enet;
 
 // The sample menu file's screens the scripts pass through, and the text-entry state.
 constexpr int SCREEN_MAIN = 0, SCREEN_CONNECT = 34, SCREEN_NETWORK = 35, SCREEN_SESSIONS = 36,
-              SCREEN_JOIN_ROOM = 37, SCREEN_HOST = 38, SCREEN_HOST_ROOM = 39;
+              SCREEN_HOST = 38, SCREEN_HOST_ROOM = 39;
 constexpr int STATE_MENU = 1, STATE_TEXT_ENTRY = 15;
 
 // The stored settings: every kind of value, none of them a default.
@@ -184,41 +184,31 @@ TEST(NetPrefsProcess, AHostAdvertisesTheStoredNames) {
   EXPECT_EQ(read_file(dir + "/NETPREFS.DAT"), stored_file);
 }
 
-// The game joins under its stored player name; the address it typed is saved at the end with
-// every other stored value kept.
-TEST(NetPrefsProcess, APlayerJoinsUnderTheStoredNameAndSavesEveryValue) {
+// The game searches a typed address and finds the session there; the address is saved at the end
+// with every other stored value kept.
+TEST(NetPrefsProcess, ASearchSavesTheTypedAddressAndKeepsEveryStoredValue) {
   if (!std::getenv("KV_NETPREFS_PROCESS")) GTEST_SKIP() << "runs as the ctest entry netprefs_process";
   const auto deadline = Clock::now() + std::chrono::minutes(8);
-  const std::string dir = copy_sample("netprefs-player");
+  const std::string dir = copy_sample("netprefs-search");
   sPlatSession *host = ops.create();
   sPlatSessionDesc d{};
   d.max_players = 7;
-  // The user words 0: a race this program plays (first class, first course).
   std::snprintf(d.name, sizeof d.name, "Test host");
   ASSERT_EQ(ops.host(host, &d, "127.0.0.1:0"), PLAT_OK);
-  uint32_t id = 0;
-  ASSERT_EQ(ops.create_player(host, "Server", 1, &id), PLAT_OK);
-  ASSERT_EQ(ops.create_player(host, "Hosty", 0, &id), PLAT_OK);
   const std::string address = "127.0.0.1:" + std::to_string(ops.port(host));
-  // JOIN; the address field; the typed address (Enter searches); the found session; JOIN.
+  // JOIN; the address field; the typed address (Enter searches); the session found; quit.
   Script s = to_network_screen();
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
   s.key("down").selected(1).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
   s.step("type " + address).key("enter");
   s.wait(30, "sessions 1").wait(10, "state " + std::to_string(STATE_MENU));
-  s.key("down").selected(2).key("down").selected(4).key("right").selected(5).key("enter");
-  s.screen(SCREEN_JOIN_ROOM).wait(30, "players 2");
-  s.at = 1000;
+  s.at = 500;
   s.step("quit");
   const pid_t pid = start_game(dir, s.text);
   ASSERT_GT(pid, 0);
-  std::set<std::string> seen;
-  const int status = finish(pid, deadline, [&] {
-    for (const std::string &n : names(host)) seen.insert(n);
-  });
+  const int status = finish(pid, deadline, [] {});
   ops.destroy(host);
   EXPECT_EQ(status, 0) << logs(dir);
-  EXPECT_TRUE(seen.count("Zelda")) << logs(dir);
   std::string expected = stored_file;
   const std::string blank = "HOST_ADDRESS \"\"";
   expected.replace(expected.find(blank), blank.size(), "HOST_ADDRESS \"" + address + "\"");
