@@ -23,7 +23,10 @@ struct LockTest : testing::Test {
   std::string saved_runtime, saved_tmp;
   bool had_runtime = false, had_tmp = false;
   void SetUp() override {
-    const fs::path d = fs::path(KV_BINARY_DIR) / "test-runs" / "hostile-lock";
+    // A folder per test: ctest runs them side by side.
+    const fs::path d =
+        fs::path(KV_BINARY_DIR) / "test-runs" /
+        ("hostile-lock-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(d);
     fs::create_directories(d);
     dir = d.string();

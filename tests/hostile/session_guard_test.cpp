@@ -239,9 +239,10 @@ TEST_F(SessionGuard, OnlyAQueryAsLongAsTheAnswerIsAnswered) {
 TEST_F(SessionGuard, OneSourceIsAnsweredAtMostOncePer100Ms) {
   open();
   Udp u;
+  // The first answer comes after this moment, the second at least 100 ms after the first.
+  const auto first = Clock::now();
   for (int i = 0; i < 10; i++) u.send(port, REPLY);
   ASSERT_EQ(u.receive(3000), REPLY);
-  const auto first = Clock::now();
   // Ask again every 10 ms until a second answer comes.
   int second = -1;
   for (int i = 0; i < 300 && second < 0; i++) {
@@ -249,7 +250,7 @@ TEST_F(SessionGuard, OneSourceIsAnsweredAtMostOncePer100Ms) {
     second = u.receive(10);
   }
   ASSERT_EQ(second, REPLY);
-  EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(95));
+  EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(100));
 }
 
 // The session search finds a host whose game runs slow frames (or none while it searches).
