@@ -5,7 +5,9 @@
 // outside input alone. The course loads once per process through the race harness (again after an
 // input that left the race); every input's proxies go before the next input. A peer must not end the game: a
 // fatal error here aborts. Input: byte 0: bit 0 host, bit 1 dedicated host, bit 2 battle; then the records of
-// net_fuzz_session.h, whose route bit 7 first runs the world's update once (20 ms of game time).
+// net_fuzz_session.h, whose route bit 7 first runs the world's update once (20 ms of game time) and
+// bit 6 a whole pass of the game's loop (the race frame with its cameras and drawing, through the
+// null driver).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         world_update_all();
         world_flush_pending();
       }
+      if (route & 0x40) harness_run_frames(1);
       deliver(m);
       net_receive();
     }

@@ -1,6 +1,7 @@
 #include "platform/plat_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,26 +131,52 @@ int plat_resolve_path(const char *path, char *out, int n, int last_may_be_new) {
   return copy_out(result, out, n) && ok;
 }
 
-std::FILE *plat_fopen(const char *path, const char *mode) {
-  if (!path || !mode) return nullptr;
+// The letters of a standard mode that the C library gives a meaning to on every system, and the
+// open flags they stand for; false for a mode that is not one.
+static bool parse_mode(const char *mode, char clean[4], int &flags) {
+  if (!mode) return false;
   const char kind = mode[0];
-  if (kind != 'r' && kind != 'w' && kind != 'a') return nullptr;
-  // Only the letters the C library gives a meaning to on every system pass on.
-  char clean[4] = {kind, 0, 0, 0};
-  int k = 1;
+  if (kind != 'r' && kind != 'w' && kind != 'a') return false;
   bool plus = false, binary = false;
   for (const char *m = mode + 1; *m; m++) {
     if (*m == '+') plus = true;
     if (*m == 'b') binary = true;
   }
+  int k = 0;
+  clean[k++] = kind;
   if (plus) clean[k++] = '+';
   if (binary) clean[k++] = 'b';
-  std::string resolved;
-  if (!resolve(path, resolved, kind != 'r')) return nullptr;
+  clean[k] = 0;
+  flags = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
+  if (kind != 'r') flags |= O_CREAT;
+  if (kind == 'a') flags |= O_APPEND;
+  return true;
+}
+
+std::FILE *plat_fopen_regular(const char *disk_path, const char *mode) {
+  char clean[4];
+  int flags = 0;
+  if (!disk_path || !parse_mode(mode, clean, flags)) return nullptr;
+  // Opening never waits (a FIFO without a writer would hold the game for good); what is open is
+  // then checked to be a regular file before anything is read, written or cut short.
+  const int fd = ::open(disk_path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return nullptr;
   struct stat st;
-  // A directory is never a file here, as on Windows.
-  if (::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-  return std::fopen(resolved.c_str(), clean);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && clean[0] == 'w') ok = ::ftruncate(fd, 0) == 0;
+  if (ok) ok = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  std::FILE *f = ok ? ::fdopen(fd, clean) : nullptr;
+  if (!f) ::close(fd);
+  return f;
+}
+
+std::FILE *plat_fopen(const char *path, const char *mode) {
+  char clean[4];
+  int flags = 0;
+  if (!path || !parse_mode(mode, clean, flags)) return nullptr;
+  std::string resolved;
+  if (!resolve(path, resolved, clean[0] != 'r')) return nullptr;
+  return plat_fopen_regular(resolved.c_str(), mode);
 }
 
 int plat_dir_exists(const char *path) {

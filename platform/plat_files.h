@@ -16,8 +16,11 @@ int plat_full_path(const char *path, char *out, int n);
 int plat_resolve_path(const char *path, char *out, int n, int last_may_be_new);
 // Opens a game path with a standard mode ("rb", "rt", "wb", "a+" ...): read modes need the file
 // to exist, write modes create the last component when it is missing. "t" is accepted and
-// dropped (text handling belongs to the caller). Null on failure.
+// dropped (text handling belongs to the caller). Only a regular file opens: a directory, FIFO,
+// device or socket is refused as a missing file is, without waiting. Null on failure.
 std::FILE *plat_fopen(const char *path, const char *mode);
+// The same for a path on disk, taken as written (no case matching or separator mapping).
+std::FILE *plat_fopen_regular(const char *disk_path, const char *mode);
 // 1 when path names a directory the process may make current.
 int plat_dir_exists(const char *path);
 // The current directory, or the directory of the running program; 1 when it fits in n bytes.
@@ -25,8 +28,9 @@ int plat_current_dir(char *out, int n);
 int plat_program_dir(char *out, int n);
 
 // Replaces the file at path by size bytes so that a crash at any moment leaves either the old
-// file or the new one whole: the bytes go to a temporary file beside it, are flushed to the disk,
-// the temporary file is renamed over path and the folder is flushed. 1, or 0 with the old file
+// file or the new one whole: the bytes go to a temporary file beside it (a new unique name,
+// created exclusively and never through a link), are flushed to the disk, the temporary file is
+// renamed over path and the folder is flushed. 1, or 0 with the old file
 // untouched and no temporary file left.
 int plat_replace_file(const char *path, const void *data, unsigned long size);
 // Tests: plat_replace_file fails once this many bytes were written (-1: never).

@@ -5,11 +5,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/plat_files.h"
 
 long plat_replace_fail_after = -1;
+
+// Creates a new temporary file beside target: a fresh unique name, created exclusively and never
+// through a link, so that nothing planted in the folder beforehand is written through. Its name
+// in temp; -1 when none could be made.
+static int create_temp(const std::string &target, std::string &temp) {
+  static std::random_device seed;
+  static std::mt19937_64 pick(seed());
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    temp = target + ".";
+    for (int i = 0; i < 8; i++) temp += letters[pick() % (sizeof letters - 1)];
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
 
 int plat_replace_file(const char *path, const void *data, unsigned long size) {
   char disk[PLAT_PATH_MAX];
@@ -17,8 +34,8 @@ int plat_replace_file(const char *path, const void *data, unsigned long size) {
   const std::string target = disk;
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
-  const std::string temp = target + ".new";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temp;
+  const int fd = create_temp(target, temp);
   if (fd < 0) return 0;
   const auto *bytes = static_cast<const unsigned char *>(data);
   unsigned long done = 0;

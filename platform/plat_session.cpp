@@ -2,6 +2,9 @@
 // session description) and replicates it to every joined machine; joined machines talk only to
 // the host, which stamps each message with the sender's player id and relays it. Session queries
 // are raw datagrams that the hosting ENet socket intercepts.
+// A hosting session has a thread of its own that services the socket whenever it has something,
+// so that queries are answered, connections kept and messages relayed however long the game's
+// frames take; every operation and that thread hold the session's lock.
 #include "platform/plat_session.h"
 
 #include <enet/enet.h>
@@ -9,11 +12,14 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,13 +34,20 @@ namespace {
 //                       u8 data[32]}}
 //                 'S' {u32 flags; u32 max; u32 user[4]; char name[64]}
 //                 'M' {u32 from; u32 to; payload}
-// Queries: "KVQ1" -> "KVR1" {u32 flags; u32 max; u32 players; u64 instance; char name[64]}.
+// Queries: "KVQ1" and zeros up to the reply's size (a query shorter than the reply is not
+// answered, so that nobody gets more bytes sent to a forged source than they sent) -> "KVR1"
+// {u32 flags; u32 max; u32 players; u64 instance; char name[64]}; one source gets at most one
+// reply per QUERY_GAP_MS.
 constexpr uint8_t F_CREATE = 'P', F_DATA = 'D', F_MESSAGE = 'M', F_ID = 'I', F_REFUSED = 'R', F_PLAYERS = 'L',
                   F_DESC = 'S';
 constexpr int PLAYER_RECORD = 4 + 1 + PLAT_NAME + 1 + PLAT_PLAYER_DATA;
 constexpr int DESC_FRAME = 1 + 4 * 6 + PLAT_SESSION_NAME;
 constexpr int REPLY_SIZE = 4 + 4 * 3 + 8 + PLAT_SESSION_NAME;
-constexpr int WAIT_MS = 2000;  // joining and creating a player wait this long for the host
+constexpr int QUERY_SIZE = REPLY_SIZE;
+constexpr uint32_t QUERY_GAP_MS = 100;
+constexpr size_t QUERY_SOURCES = 1024;  // sources remembered within QUERY_GAP_MS; more get no reply
+constexpr int WAIT_MS = 2000;           // joining and creating a player wait this long for the host
+constexpr int SERVICE_MS = 20;          // the service thread looks at its stop flag this often
 
 uint32_t get32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -79,7 +92,18 @@ struct Queued {
   std::vector<uint8_t> bytes;
 };
 
+// Host: a connection that has not created its player yet, and when it came.
+struct Pending {
+  ENetPeer *peer;
+  uint32_t since;
+};
+
 struct Session {
+  std::recursive_mutex lock;
+  std::thread service;  // hosting: services the socket between the game's calls
+  std::atomic<bool> stop{false};
+  std::vector<Pending> pending;
+  std::vector<std::pair<uint32_t, uint32_t>> answered;  // query sources (address, ms) lately answered
   ENetHost *host = nullptr;
   bool hosting = false;
   ENetPeer *server = nullptr;  // joined: the host's connection
@@ -95,6 +119,7 @@ struct Session {
 };
 
 Session *cast(sPlatSession *s) { return reinterpret_cast<Session *>(s); }
+using Guard = std::lock_guard<std::recursive_mutex>;
 
 bool enet_ready() {
   static int state = 0;
@@ -107,6 +132,7 @@ bool enet_ready() {
 
 // Hosting sessions, for the query interceptor (ENet's host has no user pointer).
 std::vector<Session *> hosting_sessions;
+std::mutex hosting_lock;
 
 Player *find_player(Session *s, uint32_t id) {
   for (Player &p : s->players)
@@ -199,7 +225,8 @@ void host_frame(Session *s, ENetPeer *peer, const uint8_t *f, size_t n, bool rel
         send_frame(s, peer, a, true);
         return;
       }
-      if ((s->desc.max_players && client_players(s) >= static_cast<int>(s->desc.max_players)) ||
+      if ((s->desc.flags & PLAT_SESSION_JOIN_DISABLED) ||
+          (s->desc.max_players && client_players(s) >= static_cast<int>(s->desc.max_players)) ||
           static_cast<int>(s->players.size()) >= PLAT_MAX_PLAYERS) {
         send_frame(s, peer, {F_REFUSED}, true);
         return;
@@ -217,6 +244,8 @@ void host_frame(Session *s, ENetPeer *peer, const uint8_t *f, size_t n, bool rel
     }
     case F_DATA: {
       if (!owner || n < 2 || f[1] > PLAT_PLAYER_DATA || n != 2u + f[1]) return;
+      // The list carries the data: it goes out again only when they changed.
+      if (owner->data_len == f[1] && std::memcmp(owner->data, f + 2, f[1]) == 0) return;
       std::memset(owner->data, 0, sizeof owner->data);
       std::memcpy(owner->data, f + 2, f[1]);
       owner->data_len = f[1];
@@ -303,6 +332,7 @@ void pump(Session *s, uint32_t wait_ms = 0) {
           if ((s->desc.flags & PLAT_SESSION_JOIN_DISABLED) || full) {
             enet_peer_disconnect(e.peer, 0);
           } else {
+            s->pending.push_back({e.peer, now_ms()});
             send_frame(s, e.peer, desc_frame(s), true);
             send_frame(s, e.peer, players_frame(s), true);
           }
@@ -319,6 +349,7 @@ void pump(Session *s, uint32_t wait_ms = 0) {
       }
       case ENET_EVENT_TYPE_DISCONNECT:
         if (s->hosting) {
+          std::erase_if(s->pending, [&](const Pending &p) { return p.peer == e.peer; });
           for (size_t i = 0; i < s->players.size(); i++)
             if (s->players[i].peer == e.peer) {
               s->players.erase(s->players.begin() + static_cast<long>(i));
@@ -332,6 +363,34 @@ void pump(Session *s, uint32_t wait_ms = 0) {
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
+  // A connection holds one of the few slots: one that has not created its player in time goes,
+  // so that bare connections cannot keep real players out.
+  if (s->hosting) {
+    const uint32_t now = now_ms();
+    std::erase_if(s->pending, [&](const Pending &p) {
+      if (player_of_peer(s, p.peer)) return true;
+      if (now - p.since < static_cast<uint32_t>(plat_session_player_wait_ms)) return false;
+      enet_peer_disconnect_now(p.peer, 0);
+      return true;
+    });
+  }
+}
+
+// The hosting session's thread: waits for the socket to have something, then runs its events.
+void service(Session *s) {
+  while (!s->stop) {
+    enet_uint32 cond = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(s->host->socket, &cond, SERVICE_MS);
+    Guard g(s->lock);
+    pump(s);
+  }
+}
+
+void stop_service(Session *s) {
+  if (!s->service.joinable()) return;
+  s->stop = true;
+  s->service.join();
+  s->stop = false;
 }
 
 bool parse_address(const char *text, ENetAddress *a, bool any_host) {
@@ -353,10 +412,23 @@ bool parse_address(const char *text, ENetAddress *a, bool any_host) {
   return enet_address_set_host(a, host) == 0;
 }
 
+// True when a query from this address may be answered now (and notes the answer).
+bool may_answer(Session *s, uint32_t address) {
+  const uint32_t now = now_ms();
+  std::erase_if(s->answered, [&](const auto &a) { return now - a.second >= QUERY_GAP_MS; });
+  for (const auto &a : s->answered)
+    if (a.first == address) return false;
+  if (s->answered.size() >= QUERY_SOURCES) return false;
+  s->answered.push_back({address, now});
+  return true;
+}
+
 int intercept(ENetHost *host, ENetEvent *) {
-  if (host->receivedDataLength != 4 || std::memcmp(host->receivedData, "KVQ1", 4) != 0) return 0;
+  if (host->receivedDataLength < 4 || std::memcmp(host->receivedData, "KVQ1", 4) != 0) return 0;
+  if (host->receivedDataLength < static_cast<size_t>(QUERY_SIZE)) return 1;
+  std::lock_guard<std::mutex> g(hosting_lock);
   for (Session *s : hosting_sessions) {
-    if (s->host != host) continue;
+    if (s->host != host || !may_answer(s, host->receivedAddress.host)) continue;
     std::vector<uint8_t> r{'K', 'V', 'R', '1'};
     put32(r, s->desc.flags);
     put32(r, s->desc.max_players);
@@ -376,17 +448,24 @@ sPlatSession *op_create() { return reinterpret_cast<sPlatSession *>(new Session)
 
 void op_close(sPlatSession *ps) {
   Session *s = cast(ps);
+  stop_service(s);
+  Guard g(s->lock);
   if (!s->host) return;
   for (size_t i = 0; i < s->host->peerCount; i++)
     if (s->host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&s->host->peers[i], 0);
   enet_host_flush(s->host);
-  std::erase(hosting_sessions, s);
+  {
+    std::lock_guard<std::mutex> h(hosting_lock);
+    std::erase(hosting_sessions, s);
+  }
   enet_host_destroy(s->host);
   s->host = nullptr;
   s->server = nullptr;
   s->hosting = s->joined = false;
   s->players.clear();
   s->queue.clear();
+  s->pending.clear();
+  s->answered.clear();
   s->create_answer = 0;
 }
 
@@ -404,7 +483,8 @@ int op_find(sPlatSession *, const char *address, sPlatSessionFound *out, int max
   if (sock == ENET_SOCKET_NULL) return 0;
   enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
   if (broadcast) enet_socket_set_option(sock, ENET_SOCKOPT_BROADCAST, 1);
-  ENetBuffer q{const_cast<char *>("KVQ1"), 4};
+  char query[QUERY_SIZE] = {'K', 'V', 'Q', '1'};
+  ENetBuffer q{query, sizeof query};
   int count = 0;
   if (enet_socket_send(sock, &to, &q, 1) >= 0) {
     const uint32_t start = now_ms();
@@ -441,6 +521,7 @@ int op_find(sPlatSession *, const char *address, sPlatSessionFound *out, int max
 int op_host(sPlatSession *ps, const sPlatSessionDesc *desc, const char *bind) {
   Session *s = cast(ps);
   op_close(ps);
+  Guard g(s->lock);
   if (!enet_ready()) return PLAT_FAILED;
   ENetAddress a;
   if (!parse_address(bind ? bind : "", &a, true)) return PLAT_FAILED;
@@ -453,13 +534,18 @@ int op_host(sPlatSession *ps, const sPlatSessionDesc *desc, const char *bind) {
   s->instance = (static_cast<uint64_t>(now_ms()) << 32) ^ static_cast<uint64_t>(getpid()) ^
                 reinterpret_cast<uintptr_t>(s);
   s->next_id = 0x10;
-  hosting_sessions.push_back(s);
+  {
+    std::lock_guard<std::mutex> h(hosting_lock);
+    hosting_sessions.push_back(s);
+  }
+  s->service = std::thread(service, s);
   return PLAT_OK;
 }
 
 int op_join(sPlatSession *ps, const sPlatSessionFound *which) {
   Session *s = cast(ps);
   op_close(ps);
+  Guard g(s->lock);
   if (!enet_ready()) return PLAT_FAILED;
   ENetAddress a;
   if (!parse_address(which->address, &a, false) || a.host == ENET_HOST_BROADCAST) return PLAT_FAILED;
@@ -482,11 +568,13 @@ int op_join(sPlatSession *ps, const sPlatSessionFound *which) {
 
 int op_port(sPlatSession *ps) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   return s->host && s->hosting ? s->host->address.port : 0;
 }
 
 int op_create_player(sPlatSession *ps, const char *name, int server, uint32_t *id) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   if (!s->host) return PLAT_FAILED;
   if (s->hosting) {
     if (server && find_player(s, PLAT_ID_SERVER)) return PLAT_FAILED;
@@ -523,6 +611,7 @@ int op_create_player(sPlatSession *ps, const char *name, int server, uint32_t *i
 
 int op_players(sPlatSession *ps, sPlatPlayer *out, int max) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   pump(s);
   int n = 0;
   for (const Player &p : s->players) {
@@ -538,6 +627,7 @@ int op_players(sPlatSession *ps, sPlatPlayer *out, int max) {
 
 int op_get_data(sPlatSession *ps, uint32_t id, void *buf, int size) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   const Player *p = find_player(s, id);
   if (!p || size < 0) return PLAT_FAILED;
   std::memcpy(buf, p->data, static_cast<size_t>(size < PLAT_PLAYER_DATA ? size : PLAT_PLAYER_DATA));
@@ -546,13 +636,16 @@ int op_get_data(sPlatSession *ps, uint32_t id, void *buf, int size) {
 
 int op_set_data(sPlatSession *ps, uint32_t id, const void *data, int size) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   Player *p = find_player(s, id);
   if (!p || !p->local || size < 0 || size > PLAT_PLAYER_DATA) return PLAT_FAILED;
+  const bool same =
+      p->data_len == size && (size == 0 || std::memcmp(p->data, data, static_cast<size_t>(size)) == 0);
   std::memset(p->data, 0, sizeof p->data);
   if (size > 0) std::memcpy(p->data, data, static_cast<size_t>(size));
   p->data_len = static_cast<uint8_t>(size);
   if (s->hosting) {
-    broadcast_state(s, true, false);
+    if (!same) broadcast_state(s, true, false);
   } else if (s->server) {
     std::vector<uint8_t> f{F_DATA, static_cast<uint8_t>(size)};
     f.insert(f.end(), p->data, p->data + size);
@@ -562,6 +655,7 @@ int op_set_data(sPlatSession *ps, uint32_t id, const void *data, int size) {
 }
 
 int op_player_name(sPlatSession *ps, uint32_t id, char *out, int size) {
+  Guard g(cast(ps)->lock);
   const Player *p = find_player(cast(ps), id);
   if (!p || size <= 0) return PLAT_FAILED;
   copy_text(out, p->name, size);
@@ -570,6 +664,7 @@ int op_player_name(sPlatSession *ps, uint32_t id, char *out, int size) {
 
 int op_set_desc(sPlatSession *ps, const sPlatSessionDesc *desc) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   if (!s->hosting) return PLAT_FAILED;
   s->desc = *desc;
   s->desc.name[PLAT_SESSION_NAME - 1] = 0;
@@ -579,6 +674,7 @@ int op_set_desc(sPlatSession *ps, const sPlatSessionDesc *desc) {
 
 int op_get_desc(sPlatSession *ps, sPlatSessionDesc *desc) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   pump(s);
   if (!s->host || (!s->hosting && !s->joined)) return PLAT_FAILED;
   *desc = s->desc;
@@ -587,6 +683,7 @@ int op_get_desc(sPlatSession *ps, sPlatSessionDesc *desc) {
 
 int op_send(sPlatSession *ps, uint32_t from, uint32_t to, int guaranteed, const void *data, int size) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   if (!s->host || size < 0 || size > PLAT_MAX_MESSAGE) return PLAT_FAILED;
   const Player *p = find_player(s, from);
   if (!p || !p->local) return PLAT_FAILED;  // nobody speaks as another
@@ -605,6 +702,7 @@ int op_send(sPlatSession *ps, uint32_t from, uint32_t to, int guaranteed, const 
 
 int op_receive(sPlatSession *ps, uint32_t *from, uint32_t *to, void *buf, int *size) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   pump(s);
   if (s->queue.empty()) return PLAT_NO_MESSAGES;
   Queued &q = s->queue.front();
@@ -622,6 +720,8 @@ int op_receive(sPlatSession *ps, uint32_t *from, uint32_t *to, void *buf, int *s
 }
 
 }  // namespace
+
+int plat_session_player_wait_ms = 5000;
 
 const sPlatSessionOps plat_session_enet = {
     op_create,  op_destroy,  op_find,     op_host,        op_join,     op_close,    op_port, op_create_player,
@@ -653,6 +753,7 @@ int plat_host_addresses(uint8_t (*out)[4], int max) {
 
 bool plat_session_inject(sPlatSession *ps, int peer, const void *frame, int size) {
   Session *s = cast(ps);
+  Guard g(s->lock);
   if (!s->host || size < 0) return false;
   const auto *f = static_cast<const uint8_t *>(frame);
   if (!s->hosting) {

@@ -17,6 +17,8 @@ constexpr int PLAT_NAME = 16;                     // player names: 15 characters
 constexpr int PLAT_SESSION_NAME = 64;             // session names: 63 characters and a NUL
 constexpr uint16_t PLAT_SESSION_PORT = 28431;     // default port of "host[:port]"
 constexpr int PLAT_QUERY_MS = 500;                // a session query waits at most this long
+// A host drops a connection that has created no player this long after it came (tests lower it).
+extern int plat_session_player_wait_ms;
 
 // Session flags.
 constexpr uint32_t PLAT_SESSION_JOIN_DISABLED = 1;
@@ -57,7 +59,8 @@ struct sPlatSessionOps {
   sPlatSession *(*create)();
   void (*destroy)(sPlatSession *s);
   // Queries "host[:port]" (empty: the LAN's broadcast) for sessions; fills at most max entries and
-  // returns their number. Full and join-disabled sessions are left out.
+  // returns their number. Full and join-disabled sessions are left out. A host answers a query
+  // however busy the game is (its socket is serviced between the game's calls).
   int (*find)(sPlatSession *s, const char *address, sPlatSessionFound *out, int max);
   // Opens a new session bound to "addr[:port]" (null or empty: every interface, default port;
   // port 0: any free one). PLAT_OK or PLAT_FAILED.

@@ -1,11 +1,11 @@
 // The window stand-in over SDL: one window, a message queue fed from SDL events, the message
 // box and the single-instance lock.
 #include "platform/plat_window.h"
-#include "platform/plat_script.h"
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/plat_keymap.h"
+#include "platform/plat_script.h"
 #include "platform/plat_sdl.h"
 
 // ---- window state -------------------------------------------------------------------------
@@ -343,9 +344,26 @@ void plat_exit(int status) {
 }
 
 // ---- single instance --------------------------------------------------------------------
+// The folder of the lock files: the session's runtime folder, else a folder of this user's own
+// in the temporary folder, made private when missing and taken only when it is a real folder
+// (not a link) that this user owns and nobody else may write to: a folder or link planted by
+// another user gives no lock at all rather than a lock that user controls. Empty when none.
+static std::string lock_folder() {
+  if (const char *dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return dir;
+  const char *tmp = std::getenv("TMPDIR");
+  std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
+  folder += "/kravolt-" + std::to_string(getuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0)
+    return "";
+  return folder;
+}
+
 static std::string lock_path(const char *title) {
-  const char *dir = std::getenv("XDG_RUNTIME_DIR");
-  std::string path = dir && *dir ? dir : "/tmp";
+  std::string path = lock_folder();
+  if (path.empty()) return path;
   path += "/kravolt-instance-";
   for (const char *p = title; *p; ++p) path += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return path + ".lock";
@@ -355,7 +373,8 @@ static int lock_fd = -1;  // held for the process's life once taken
 
 int plat_instance_lock(const char *title) {
   if (lock_fd >= 0) return 1;
-  int fd = open(lock_path(title).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const std::string path = lock_path(title);
+  const int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return 1;  // no lock folder: nothing to guard with, do not refuse
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -366,7 +385,8 @@ int plat_instance_lock(const char *title) {
 }
 
 int plat_instance_held(const char *title) {
-  int fd = open(lock_path(title).c_str(), O_RDWR | O_CLOEXEC);
+  const std::string path = lock_path(title);
+  const int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   int held = flock(fd, LOCK_EX | LOCK_NB) != 0;
   if (!held) flock(fd, LOCK_UN);

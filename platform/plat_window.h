@@ -96,7 +96,10 @@ void plat_message_box(const char *caption, const char *text);
 void plat_latin1_to_utf8(const char *in, char *out, int out_size);
 
 // Single instance: takes the lock named by the window title; 1 when taken, 0 when another
-// process holds it. plat_instance_held tests without taking.
+// process holds it. plat_instance_held tests without taking. The lock file lies in
+// XDG_RUNTIME_DIR, else in "kravolt-<uid>" of TMPDIR (or /tmp), a folder of this user's own that
+// only this user may write to; it is never opened through a link. Without such a folder there is
+// no lock: taking it succeeds and nothing is held.
 int plat_instance_lock(const char *title);
 int plat_instance_held(const char *title);
 

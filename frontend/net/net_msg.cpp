@@ -314,7 +314,11 @@ bool net_msg_check(const uint8_t *m, int size) {
       if (n > NET_MAX_SHELLS || size != NET_TANK_STATE_MSG + NET_SHELL_RECORD_SIZE * n) return false;
       for (int i = 0; i < n; i++)
         if ((m[38 + NET_SHELL_RECORD_SIZE * i + 1] & 7) > 5) return false;
-      return true;
+      // No tank moves this fast: such a state would carry the tank towards the ends of the world's
+      // numbers.
+      const int32_t vx = net_sext(net_get32(m + 13), 28), vz = net_sext(net_get32(m + 17), 28);
+      return vx >= -NET_MAX_TANK_SPEED && vx <= NET_MAX_TANK_SPEED && vz >= -NET_MAX_TANK_SPEED &&
+             vz <= NET_MAX_TANK_SPEED;
     }
     case NETMSG_WORLD_STATE: return size == 13 && m[12] == 0;
     case NETMSG_RACE_FINISHED: return size == 8;

@@ -36,7 +36,11 @@ constexpr int NET_TANK_STATE_SIZE = 33;    // sTankNetState
 constexpr int NET_SHELL_RECORD_SIZE = 25;  // sShellNetRecord
 constexpr int NET_MAX_SHELLS = 16;         // shell records in one tank state
 constexpr int NET_TANK_STATE_MSG = 38;     // + 25 per shell
-constexpr int NET_MINE_RECORD_SIZE = 17;   // sNetMineRecord = NETMSG_MINE_CREATED
+// The largest ground velocity (each of x and z, velocity units) a tank state may carry: many times
+// the top speed of the fastest tank (its tracks' limit stays below 1 << 20); a state beyond it is
+// no honest peer's and is dropped.
+constexpr int32_t NET_MAX_TANK_SPEED = 1 << 24;
+constexpr int NET_MINE_RECORD_SIZE = 17;  // sNetMineRecord = NETMSG_MINE_CREATED
 constexpr int NET_RACE_ENTRY_SIZE = 26;
 constexpr int NET_BATTLE_ENTRY_SIZE = 26;
 constexpr int NET_MAX_RESULTS = 16;

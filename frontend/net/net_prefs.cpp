@@ -131,7 +131,9 @@ static std::string prefs_path() {
 }
 
 void load_netprefs() {
-  std::FILE *f = std::fopen(prefs_path().c_str(), "rb");
+  // The folder's path is a game path (its separators may be "\"): resolved as the save resolves
+  // it.
+  std::FILE *f = plat_fopen(prefs_path().c_str(), "rb");
   if (!f) return;
   std::string text;
   char chunk[4096];

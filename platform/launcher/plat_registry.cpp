@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_files.h"
+
 struct sPlatRegKey {
   std::string path;
 };
@@ -47,7 +49,7 @@ std::string trim(const std::string &s) {
 
 void load_file() {
   std::string text;
-  if (std::FILE *f = std::fopen(plat_reg_file_path(), "rb")) {
+  if (std::FILE *f = plat_fopen_regular(plat_reg_file_path(), "rb")) {
     text.resize(PLAT_REG_FILE_MAX);
     text.resize(std::fread(text.data(), 1, text.size(), f));
     std::fclose(f);

@@ -7,13 +7,15 @@
 #include <map>
 #include <string>
 
+#include "platform/plat_files.h"
+
 struct sPlatStrings {
   std::map<uint32_t, std::string> texts;
 };
 
 sPlatStrings *plat_strings_load(const char *path) {
   if (!path || path[0] != '/') return nullptr;
-  std::FILE *f = std::fopen(path, "rb");
+  std::FILE *f = plat_fopen_regular(path, "rb");
   if (!f) return nullptr;
   std::string text(PLAT_STRINGS_FILE_MAX, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), f));

@@ -1,0 +1,279 @@
+// The session host against hostile senders on 127.0.0.1: bare connections that never create a
+// player, players created after joins were disabled, player data repeated to flood the others,
+// short queries that would make the host a reflector, and a host whose frames are slow.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const sPlatSessionOps &ops = plat_session_enet;
+constexpr int REPLY = 88;  // the size of a query's answer
+
+// A raw ENet connection to the host, as any sender can make one.
+struct RawPeer {
+  ENetHost *h = nullptr;
+  ENetPeer *p = nullptr;
+  bool connected = false, dropped = false;
+  std::vector<std::vector<uint8_t>> frames;
+  bool connect(int port) {
+    h = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (!h) return false;
+    ENetAddress a;
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = static_cast<uint16_t>(port);
+    p = enet_host_connect(h, &a, 1, 0);
+    return p && until([&] { return connected || dropped; }) && connected;
+  }
+  void service() {
+    ENetEvent e;
+    while (h && enet_host_service(h, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) dropped = true;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+        frames.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+      }
+    }
+  }
+  void send(std::vector<uint8_t> f) {
+    enet_peer_send(p, 0, enet_packet_create(f.data(), f.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(h);
+  }
+  // Services until pred holds (at most 5 s).
+  template <class P>
+  bool until(P pred) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+      service();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  int count(uint8_t kind) const {
+    int n = 0;
+    for (const auto &f : frames) n += !f.empty() && f[0] == kind;
+    return n;
+  }
+  ~RawPeer() {
+    if (h) enet_host_destroy(h);
+  }
+};
+
+std::vector<uint8_t> create_frame(const char *name) {
+  std::vector<uint8_t> f{'P', 0};
+  for (int i = 0; i < PLAT_NAME; i++) f.push_back(i < static_cast<int>(std::strlen(name)) ? name[i] : 0);
+  return f;
+}
+
+struct SessionGuard : testing::Test {
+  sPlatSession *host = nullptr;
+  int port = 0;
+  // The game's frames: the host's session is called once a frame, every frame_ms.
+  std::atomic<int> frame_ms{2};
+  std::atomic<bool> stop{false};
+  std::thread frames;
+
+  void open(uint32_t flags = 0, bool run_frames = true) {
+    ASSERT_EQ(enet_initialize(), 0);
+    host = ops.create();
+    sPlatSessionDesc d{};
+    d.max_players = 15;
+    d.flags = flags;
+    std::snprintf(d.name, sizeof d.name, "Guarded");
+    ASSERT_EQ(ops.host(host, &d, "127.0.0.1:0"), PLAT_OK);
+    port = ops.port(host);
+    uint32_t id = 0;
+    ASSERT_EQ(ops.create_player(host, "Server", 1, &id), PLAT_OK);
+    ASSERT_EQ(ops.create_player(host, "Hosty", 0, &id), PLAT_OK);
+    if (run_frames)
+      frames = std::thread([this] {
+        while (!stop) {
+          sPlatPlayer p[PLAT_MAX_PLAYERS];
+          ops.players(host, p, PLAT_MAX_PLAYERS);
+          std::this_thread::sleep_for(std::chrono::milliseconds(frame_ms.load()));
+        }
+      });
+  }
+  int players() {
+    sPlatPlayer p[PLAT_MAX_PLAYERS];
+    return ops.players(host, p, PLAT_MAX_PLAYERS);
+  }
+  void TearDown() override {
+    stop = true;
+    if (frames.joinable()) frames.join();
+    if (host) ops.destroy(host);
+    plat_session_player_wait_ms = 5000;
+  }
+};
+
+// Sixteen bare connections fill every slot; each goes once it has created no player in time, and
+// a real player then gets in.
+TEST_F(SessionGuard, BareConnectionsAreDroppedAndARealPlayerJoins) {
+  plat_session_player_wait_ms = 400;
+  open();
+  std::vector<RawPeer> bare(PLAT_MAX_PLAYERS);
+  for (RawPeer &r : bare) ASSERT_TRUE(r.connect(port));
+  for (RawPeer &r : bare) EXPECT_TRUE(r.until([&] { return r.dropped; }));
+  sPlatSession *c = ops.create();
+  sPlatSessionFound f{};
+  std::snprintf(f.address, sizeof f.address, "127.0.0.1:%d", port);
+  uint32_t id = 0;
+  EXPECT_EQ(ops.join(c, &f), PLAT_OK);
+  EXPECT_EQ(ops.create_player(c, "Real", 0, &id), PLAT_OK);
+  // A player that is in stays, however long it is there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  sPlatPlayer p[PLAT_MAX_PLAYERS];
+  EXPECT_EQ(ops.players(c, p, PLAT_MAX_PLAYERS), 3);
+  ops.destroy(c);
+}
+
+// Once joins are disabled, a connection made before gets its player refused.
+TEST_F(SessionGuard, NoPlayerIsCreatedOnceJoinsAreDisabled) {
+  open();
+  RawPeer r;
+  ASSERT_TRUE(r.connect(port));
+  sPlatSessionDesc d{};
+  ASSERT_EQ(ops.get_desc(host, &d), PLAT_OK);
+  d.flags |= PLAT_SESSION_JOIN_DISABLED;
+  ASSERT_EQ(ops.set_desc(host, &d), PLAT_OK);
+  r.send(create_frame("Late"));
+  ASSERT_TRUE(r.until([&] { return r.count('R') + r.count('I') > 0; }));
+  EXPECT_EQ(r.count('R'), 1);
+  EXPECT_EQ(r.count('I'), 0);
+  EXPECT_EQ(players(), 2);
+}
+
+// Player data sent again unchanged make no new player list for everybody; changed data do.
+TEST_F(SessionGuard, PlayerListsGoOutOnlyWhenDataChange) {
+  open();
+  RawPeer watcher, sender;
+  ASSERT_TRUE(watcher.connect(port));
+  watcher.send(create_frame("Watch"));
+  ASSERT_TRUE(sender.connect(port));
+  sender.send(create_frame("Send"));
+  ASSERT_TRUE(sender.until([&] { return sender.count('I') == 1; }));
+  ASSERT_TRUE(watcher.until([&] { return players() == 4; }));
+  // The list with all four players is the last one before the data; count from there.
+  ASSERT_TRUE(watcher.until([&] {
+    return !watcher.frames.empty() && watcher.frames.back()[0] == 'L' && watcher.frames.back()[1] == 4;
+  }));
+  const int before = watcher.count('L');
+  const std::vector<uint8_t> a{'D', 3, 1, 2, 3}, b{'D', 3, 1, 2, 4};
+  for (int i = 0; i < 20; i++) sender.send(a);
+  sender.send(b);
+  // The list with b's data is the last one to come.
+  auto has_b = [&] {
+    for (const auto &f : watcher.frames)
+      if (!f.empty() && f[0] == 'L' && std::search(f.begin(), f.end(), b.begin() + 2, b.end()) != f.end())
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(watcher.until(has_b));
+  EXPECT_EQ(watcher.count('L') - before, 2);
+  // The host's own data likewise.
+  uint32_t server = PLAT_ID_SERVER;
+  const int at = watcher.count('L');
+  for (int i = 0; i < 5; i++) ASSERT_EQ(ops.set_data(host, server, "ab", 2), PLAT_OK);
+  ASSERT_EQ(ops.set_data(host, server, "ac", 2), PLAT_OK);
+  const std::vector<uint8_t> ac{'a', 'c'};
+  ASSERT_TRUE(watcher.until([&] {
+    return std::search(watcher.frames.back().begin(), watcher.frames.back().end(), ac.begin(), ac.end()) !=
+           watcher.frames.back().end();
+  }));
+  EXPECT_EQ(watcher.count('L') - at, 2);
+}
+
+// A UDP socket of the test's own, for raw queries.
+struct Udp {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ~Udp() { close(fd); }
+  void send(int port, int size) {
+    std::vector<char> q(static_cast<size_t>(size), 0);
+    std::memcpy(q.data(), "KVQ1", size < 4 ? static_cast<size_t>(size) : 4);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, q.data(), q.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  }
+  // The next datagram's size within ms, or -1.
+  int receive(int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[512];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+};
+
+// A query shorter than its answer gets none (no amplification); a padded one gets one answer of
+// no more bytes than it had.
+TEST_F(SessionGuard, OnlyAQueryAsLongAsTheAnswerIsAnswered) {
+  open();
+  Udp short_asker, asker;
+  short_asker.send(port, 4);
+  short_asker.send(port, REPLY - 1);
+  asker.send(port, REPLY);
+  EXPECT_EQ(asker.receive(3000), REPLY);
+  // The short queries went first: an answer to them would be there by now.
+  EXPECT_EQ(short_asker.receive(50), -1);
+}
+
+// A source gets at most one answer per 100 ms, however many queries it sends.
+TEST_F(SessionGuard, OneSourceIsAnsweredAtMostOncePer100Ms) {
+  open();
+  Udp u;
+  // The first answer comes after this moment, the second at least 100 ms after the first.
+  const auto first = Clock::now();
+  for (int i = 0; i < 10; i++) u.send(port, REPLY);
+  ASSERT_EQ(u.receive(3000), REPLY);
+  // Ask again every 10 ms until a second answer comes.
+  int second = -1;
+  for (int i = 0; i < 300 && second < 0; i++) {
+    u.send(port, REPLY);
+    second = u.receive(10);
+  }
+  ASSERT_EQ(second, REPLY);
+  EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(100));
+}
+
+// The session search finds a host whose game runs slow frames (or none while it searches).
+TEST_F(SessionGuard, ASlowHostIsFound) {
+  struct Case {
+    const char *what;
+    int frame_ms;  // 0: the game does not call the session while the search waits
+  };
+  const Case cases[] = {{"200 ms frames", 200}, {"a frame longer than the search", 0}};
+  for (const Case &c : cases) {
+    stop = false;
+    frame_ms = c.frame_ms;
+    open(0, c.frame_ms > 0);
+    sPlatSession *finder = ops.create();
+    sPlatSessionFound found[4];
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(ops.find(finder, address.c_str(), found, 4), 1) << c.what;
+    ops.destroy(finder);
+    stop = true;
+    if (frames.joinable()) frames.join();
+    ops.destroy(host);
+    host = nullptr;
+  }
+}
+
+}  // namespace

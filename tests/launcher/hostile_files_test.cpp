@@ -1,0 +1,95 @@
+// The launcher's own files when something other than a file stands in their place: a FIFO or a
+// folder at the registry file's or a string table's name is read as a missing file, at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "launcher/launcher.h"
+#include "platform/launcher/plat_strings.h"
+#include "tests/launcher/launcher_test_support.h"
+
+namespace {
+
+// f's result from a child process, or -1 when it was still running after 10 s (it is killed).
+template <class F>
+int in_child(F f) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(f());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+TEST(LauncherHostileFiles, NoFileStandInBlocksTheLauncher) {
+  const std::string dir = launcher_temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir + "/folder");
+  for (const char *name : {"fifo", "folder"}) {
+    const std::string path = dir + "/" + name;
+    setenv("KRAVOLT_REGISTRY", path.c_str(), 1);
+    EXPECT_EQ(in_child([] {
+                char out[LAUNCHER_PATH_SIZE] = {};
+                return read_app_path_value("kravolt.exe", "Path", out) == 0 ? 7 : 1;
+              }),
+              7)
+        << "registry file: " << name;
+    EXPECT_EQ(in_child([&] {
+                sPlatStrings *t = plat_strings_load(path.c_str());
+                return t ? 1 : 7;
+              }),
+              7)
+        << "string table: " << name;
+  }
+  setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher ends with status 0 under the leak checker whatever unwinder it uses: the toolkit's
+// one-time allocations are suppressed by their library however short their recorded stack is.
+// It runs as a player runs it, with the toolkit's accessibility bridge and settings back-end.
+TEST(LauncherProcessLeaks, TheToolkitsAllocationsAreSuppressedUnderBothUnwinders) {
+  for (const char *unwind : {"fast_unwind_on_malloc=1", "fast_unwind_on_malloc=0"}) {
+    const std::string dir = launcher_temp_dir();
+    LauncherRun run;
+    run.registry = dir + "/registry";
+    run.script = dir + "/script";
+    run.log = dir + "/log";
+    launcher_write_file(run.registry, launcher_registry_text(dir.c_str(), nullptr));
+    launcher_write_file(run.script, "state\nclose\n");
+    const char *before = std::getenv("ASAN_OPTIONS");
+    const std::string saved = before ? before : "";
+    setenv("ASAN_OPTIONS", (std::string("detect_leaks=1:") + unwind).c_str(), 1);
+    unsetenv("NO_AT_BRIDGE");
+    unsetenv("GSETTINGS_BACKEND");
+    const ProcessResult r = launcher_run_program(dir, run);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    if (before)
+      setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(r.exit_status, 0) << unwind << "\n" << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << unwind << "\n" << r.err;
+  }
+}
+
+}  // namespace
