@@ -279,18 +279,13 @@ void tv_camera_update() {
   const sVector at = {w->base.x, w->base.y, w->base.z};
   const uint32_t c = camera_covering_point(&at);
   const bool switched = c != tv_current_camera;
-  sVector before = view_camera_pos[0];
+  const sVector before = view_camera_pos[0];
   if (switched) {
     if (tv_current_camera) trackcam_reset(tv_current_camera);
     tv_current_camera = c;
   }
   if (c) msg_send1(c, MSG_CAMERA_VIEW, followed);
-  if (switched && weather_kind) {
-    // The drops move with the cut, so rain and snow do not streak across the screen.
-    const sVector offset = {view_camera_pos[0].x - before.x, view_camera_pos[0].y - before.y,
-                            view_camera_pos[0].z - before.z};
-    move_weather(0, &offset);
-  }
+  if (switched) camera_cut_weather(0, &before);
 }
 
 // ---- random numbers ---------------------------------------------------------------------------

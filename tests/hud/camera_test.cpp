@@ -9,6 +9,8 @@
 #include "core/param.h"
 #include "frontend/net/net.h"
 #include "game/camera_local.h"
+#include "game/race.h"
+#include "graphics/particle.h"
 
 namespace {
 
@@ -436,6 +438,41 @@ TEST_F(CameraTest, AfterDeathViewSwitchesAtMostEveryThreeSeconds) {
   clock_total_ms = 6002;
   update_tv_view();
   EXPECT_EQ(tv_view_camera, b);
+}
+
+// A television cut, whichever mode makes it, moves the weather drops by the whole jump of the
+// view's camera (world units), not by the renderer's eighth of it.
+TEST_F(CameraTest, ATelevisionCutMovesTheDropsByTheWholeJump) {
+  make_trackcam(0, 0, 0, ":fixed_cam :range 10");
+  make_trackcam(100 * 1024, 0, 40 * 1024, ":fixed_cam :range 10");
+  const uint32_t tank = make_tank(0, 0, 0);
+  player_tanks[0] = race_tanks[0] = tank;
+  struct Mode {
+    const char *what;
+    void (*step)();
+  };
+  const Mode modes[] = {{"television mode", [] { tv_camera_update(); }},
+                        {"view after death", [] { update_tv_view(); }}};
+  weather_kind = 1;
+  weather_drop_count[0] = 1;
+  for (const Mode &m : modes) {
+    SCOPED_TRACE(m.what);
+    camera_tv_reset();
+    sTank *t = tank_data(tank);
+    t->kv.world.base.x = t->kv.world.base.z = 0;
+    clock_total_ms = 3001;
+    m.step();  // on the first camera
+    weather_drops[0][0] = {5, 6, 7};
+    t->kv.world.base.x = 100 * 1024;
+    t->kv.world.base.z = 40 * 1024;
+    clock_total_ms = 6002;
+    m.step();  // the cut to the second
+    EXPECT_EQ(weather_drops[0][0].x, 5 + 100 * 1024);
+    EXPECT_EQ(weather_drops[0][0].y, 6);
+    EXPECT_EQ(weather_drops[0][0].z, 7 + 40 * 1024);
+  }
+  weather_kind = 0;
+  weather_drop_count[0] = 0;
 }
 
 }  // namespace
