@@ -506,6 +506,8 @@ void race_end() {
   race_results.award = 0;
   race_results.qualified = race_results.champion = race_results.gold_champion = race_results.final_round = 0;
   for (int r = 0; r < 6; r++) best_time_marks_race[r] = best_time_marks_lap[r] = 0;
+  // Only the AI tanks of this race get rows: no row of an earlier race may stay on the pages.
+  for (sAiResult &a : race_results.ai) a = {};
   race_results.vehicle_class = vehicle_class;
   race_results.course = course_index;
   if (game_mode == GAME_MODE_SPLIT_BATTLE) {
