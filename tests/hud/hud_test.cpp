@@ -138,7 +138,7 @@ TEST_F(HudTest, LapTimeFormsAndPositions) {
   t->lap_time = 250;
   recdrv_clear();
   hud_draw_lap_times(a, x, y);
-  EXPECT_GE(drawn().count, with_blank);
+  EXPECT_EQ(drawn().count, with_blank + 1);  // the separator's glyph, in the first half only
 }
 
 TEST_F(HudTest, RunningLapLineGoesAfterTheThirdLap) {
