@@ -207,8 +207,8 @@ uint32_t camera_covering_point(const sVector *point) {
     if (!t) continue;
     const sBaseData &b = t->chase.cam.kv.world.base;
     sVector pos = {b.x, b.y, b.z};
-    if (abs64(int64_t{point->x} - pos.x) >= t->range || abs64(int64_t{point->y} - pos.y) >= t->range ||
-        abs64(int64_t{point->z} - pos.z) >= t->range)
+    if (abs64(wrap::sub(point->x, pos.x)) >= t->range || abs64(wrap::sub(point->y, pos.y)) >= t->range ||
+        abs64(wrap::sub(point->z, pos.z)) >= t->range)
       continue;
     sVector diff;
     int32_t d = fix_dist_3d(&pos, point, &diff);
@@ -235,7 +235,7 @@ uint32_t select_tv_camera(uint32_t current) {
     for (uint32_t tank : race_tanks) {
       const sWorldData *w = tank ? world_data(tank) : nullptr;
       if (!w) continue;
-      if (abs64(int64_t{w->base.x} - b.x) < t->range && abs64(int64_t{w->base.z} - b.z) < t->range)
+      if (abs64(wrap::sub(w->base.x, b.x)) < t->range && abs64(wrap::sub(w->base.z, b.z)) < t->range)
         count++, last = tank;
     }
     if (count > best_count) {
