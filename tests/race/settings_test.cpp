@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +238,30 @@ TEST_F(SettingsTest, ABindingOutOfRangeTakesItsDefault) {
   EXPECT_EQ(controls_buttons[12], default_button);
   EXPECT_EQ(controls_keys[5], 0x42);
   EXPECT_EQ(saved_language, 2);
+}
+
+// Something other than a regular file in place of tanksave.dat (here a FIFO that no one writes)
+// is refused as a missing file is, at once: the load neither waits nor changes anything.
+TEST_F(SettingsTest, AFifoInPlaceOfTheFileIsRefusedAsAMissingOne) {
+  progress.race[0][0][0].time = 4242;
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(load_settings() == -1 && progress.race[0][0][0].time == 4242 ? 0 : 1);
+  // The child reports by ending; a load that waits on the FIFO never does.
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; i++) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the load waited on the FIFO";
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::filesystem::remove(path);
 }
 
 TEST_F(SettingsTest, ASaveBeforeTheDataAreLoadedWritesNothing) {
