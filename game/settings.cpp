@@ -69,7 +69,9 @@ void get_table(const uint8_t *in, size_t at, sBestTime (&t)[3][BEST_COURSES][BES
 
 // A stored value that indexes a table or a list is taken only inside its range; outside it, that
 // field alone gets its start-up value and the rest of the record still loads.
-int32_t in_range_or(int32_t v, int32_t lo, int32_t hi, int32_t fallback) { return v >= lo && v <= hi ? v : fallback; }
+int32_t in_range_or(int32_t v, int32_t lo, int32_t hi, int32_t fallback) {
+  return v >= lo && v <= hi ? v : fallback;
+}
 
 bool key_row_ok(int32_t row) { return row >= 0 && row < KEY_BINDING_ROWS; }
 bool button_row_ok(int32_t row) {

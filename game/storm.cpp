@@ -120,10 +120,18 @@ void storm_update() {
   const int32_t h = fix_atan2(-m[6], m[8]);
   bolt_quadrant = static_cast<int>((((73726 - h) % 65536) + 65536) % 65536 / 16384);
   switch (bolt_quadrant) {
-    case 0: bolt_start.x = wrap::add(c.x, (rnd(200) - 100) * 1024), bolt_start.z = wrap::add(c.z, 204800); break;
-    case 1: bolt_start.x = wrap::add(c.x, 204800), bolt_start.z = wrap::add(c.z, (rnd(200) - 100) * 1024); break;
-    case 2: bolt_start.x = wrap::add(c.x, (rnd(200) - 100) * 1024), bolt_start.z = wrap::sub(c.z, 204800); break;
-    default: bolt_start.x = wrap::sub(c.x, 204800), bolt_start.z = wrap::add(c.z, (rnd(200) - 100) * 1024); break;
+    case 0:
+      bolt_start.x = wrap::add(c.x, (rnd(200) - 100) * 1024), bolt_start.z = wrap::add(c.z, 204800);
+      break;
+    case 1:
+      bolt_start.x = wrap::add(c.x, 204800), bolt_start.z = wrap::add(c.z, (rnd(200) - 100) * 1024);
+      break;
+    case 2:
+      bolt_start.x = wrap::add(c.x, (rnd(200) - 100) * 1024), bolt_start.z = wrap::sub(c.z, 204800);
+      break;
+    default:
+      bolt_start.x = wrap::sub(c.x, 204800), bolt_start.z = wrap::add(c.z, (rnd(200) - 100) * 1024);
+      break;
   }
 }
 
