@@ -3,6 +3,7 @@
 #include "game/camera.h"
 
 #include "core/base/fatal.h"
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/input.h"
@@ -206,8 +207,8 @@ uint32_t camera_covering_point(const sVector *point) {
     if (!t) continue;
     const sBaseData &b = t->chase.cam.kv.world.base;
     sVector pos = {b.x, b.y, b.z};
-    if (abs64(int64_t{point->x} - pos.x) >= t->range || abs64(int64_t{point->y} - pos.y) >= t->range ||
-        abs64(int64_t{point->z} - pos.z) >= t->range)
+    if (abs64(wrap::sub(point->x, pos.x)) >= t->range || abs64(wrap::sub(point->y, pos.y)) >= t->range ||
+        abs64(wrap::sub(point->z, pos.z)) >= t->range)
       continue;
     sVector diff;
     int32_t d = fix_dist_3d(&pos, point, &diff);
@@ -234,7 +235,7 @@ uint32_t select_tv_camera(uint32_t current) {
     for (uint32_t tank : race_tanks) {
       const sWorldData *w = tank ? world_data(tank) : nullptr;
       if (!w) continue;
-      if (abs64(int64_t{w->base.x} - b.x) < t->range && abs64(int64_t{w->base.z} - b.z) < t->range)
+      if (abs64(wrap::sub(w->base.x, b.x)) < t->range && abs64(wrap::sub(w->base.z, b.z)) < t->range)
         count++, last = tank;
     }
     if (count > best_count) {
@@ -250,7 +251,7 @@ uint32_t select_tv_camera(uint32_t current) {
   }
   if (best_count != 1 || candidates == 0) return best;
   for (int i = 0; i < candidates; i++) {
-    if (cand_camera[i] == current && clock_total_ms - tv_view_switch_time < TV_KEEP_MS) {
+    if (cand_camera[i] == current && wrap::sub(clock_total_ms, tv_view_switch_time) < TV_KEEP_MS) {
       tv_candidate_tank = cand_tank[i];
       return current;
     }
@@ -266,22 +267,35 @@ uint32_t select_tv_camera(uint32_t current) {
 }
 
 void update_tv_view() {
-  if (clock_total_ms - tv_view_switch_time > TV_SWITCH_MS) {
+  if (wrap::sub(clock_total_ms, tv_view_switch_time) > TV_SWITCH_MS) {
     uint32_t chosen = select_tv_camera(tv_view_camera);
     if (chosen && chosen != tv_view_camera) {
-      sVector before = view_camera_pos[0];
+      const sVector before = view_camera_pos[0];
       tv_view_camera = chosen;
       tv_view_tank = tv_candidate_tank;
       tv_view_switch_time = clock_total_ms;
-      if (weather_kind) {
-        // Send the view first so the drops move by the whole jump of the camera.
-        msg_send1(tv_view_camera, MSG_CAMERA_VIEW, tv_view_tank);
-        sVector offset = {(view_camera_pos[0].x - before.x) * 8, (view_camera_pos[0].y - before.y) * 8,
-                          (view_camera_pos[0].z - before.z) * 8};
-        move_weather(0, &offset);
-        return;
-      }
+      // Send the view first so the drops move by the whole jump of the camera.
+      msg_send1(tv_view_camera, MSG_CAMERA_VIEW, tv_view_tank);
+      camera_cut_weather(0, &before);
+      return;
     }
   }
   if (tv_view_camera) msg_send1(tv_view_camera, MSG_CAMERA_VIEW, tv_view_tank);
+}
+
+void camera_cut_weather(int view, const sVector *before) {
+  if (!weather_kind || !before || view < 0 || view >= RENDER_VIEWS) return;
+  const sVector &now = view_camera_pos[view];
+  // The renderer holds positions in eighths of world units' worth (world >> 3).
+  const sVector jump = {wrap::shl(wrap::sub(now.x, before->x), 3), wrap::shl(wrap::sub(now.y, before->y), 3),
+                        wrap::shl(wrap::sub(now.z, before->z), 3)};
+  move_weather(view, &jump);
+}
+
+void camera_tv_reset() {
+  tv_current_camera = 0;
+  tv_view_camera = 0;
+  tv_view_tank = 0;
+  tv_candidate_tank = 0;
+  tv_view_switch_time = 0;
 }

@@ -165,3 +165,10 @@ uint32_t select_tv_camera(uint32_t current);
 void update_tv_view();
 // A Trackcam's moves and offset back to their loaded state.
 void trackcam_reset(uint32_t camera);
+// A cut of the view's camera away from `before` (the view's camera position as view_camera_pos
+// held it, renderer units): when there is weather, the view's drops (world units) move by the
+// whole jump to where the camera is now, so rain and snow do not streak across the cut.
+void camera_cut_weather(int view, const sVector *before);
+// The television cameras' choice and the view after the player's death start afresh (with
+// every course: the ids and the switch time belong to the course and its clock).
+void camera_tv_reset();

@@ -2,6 +2,7 @@
 // near, far and first-person views and the look-back.
 #include <cmath>
 
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "game/camera.h"
 #include "game/camera_local.h"
@@ -55,7 +56,10 @@ void lag_angle(int32_t *value, int32_t target, int64_t speed, int64_t scale) {
   if ((after < 0) != (d < 0) || after == 0) *value = target;
 }
 
-sVector add(const sVector &a, const sVector &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+// World positions wrap in 32 bits, as every sum of positions does.
+sVector add(const sVector &a, const sVector &b) {
+  return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
+}
 
 }  // namespace
 
@@ -91,7 +95,7 @@ uint32_t startcam_create(uint32_t tank, int viewport) {
   sBaseData &b = s->chase.cam.kv.world.base;
   b.x = pos.x;
   b.y = pos.y;
-  b.z = pos.z + s->chase.offset.z;
+  b.z = wrap::add(pos.z, s->chase.offset.z);
   s->chase.cam.kv.world.matrix = w->matrix;
   return id;
 }
@@ -146,9 +150,10 @@ uint32_t create_chase_camera(uint32_t tank, int viewport, uint32_t previous) {
   c->view_angle = overhead() ? camera_params.overhead_view_ang : camera_params.std_view_ang;
   sVector turned;
   fix_mat_mul_vec(&offset, &turned, &w->matrix);
-  c->cam.kv.world.base.x = pos.x + turned.x;
-  c->cam.kv.world.base.y = pos.y + turned.y;
-  c->cam.kv.world.base.z = pos.z + turned.z;
+  const sVector eye = add(pos, turned);
+  c->cam.kv.world.base.x = eye.x;
+  c->cam.kv.world.base.y = eye.y;
+  c->cam.kv.world.base.z = eye.z;
   c->cam.kv.world.matrix = w->matrix;
   return id;
 }
@@ -228,7 +233,7 @@ int chasecam_view(uint32_t id, intptr_t tank_arg, intptr_t) {
   sVector old_eye = {c->cam.kv.world.base.x, c->cam.kv.world.base.y, c->cam.kv.world.base.z};
   camera_set_view(id, viewport, &eye, &m, listener);
   if (c->view_mode != old_mode) {
-    sVector jump = {eye.x - old_eye.x, eye.y - old_eye.y, eye.z - old_eye.z};
+    sVector jump = {wrap::sub(eye.x, old_eye.x), wrap::sub(eye.y, old_eye.y), wrap::sub(eye.z, old_eye.z)};
     move_weather(viewport, &jump);
   }
 

@@ -106,7 +106,9 @@ void draw_speed(const sTank *t) {
   std::snprintf(text, sizeof text, "%01d", speed);
   int32_t x = speed < 10 ? e.screen_x + 32 : speed < 100 ? e.screen_x + 16 : e.screen_x;
   font_draw_string(text, x, e.screen_y, TEXT_R, TEXT_G, TEXT_B);
-  font_draw_big_digit(language <= 1 ? 181 : 180, e.screen_x + 48, e.screen_y, TEXT_R, TEXT_G, TEXT_B);
+  // English (language 1, and any value outside 2-5) has its own unit glyph.
+  const bool english = language < 2 || language > 5;
+  font_draw_big_digit(english ? 181 : 180, e.screen_x + 48, e.screen_y, TEXT_R, TEXT_G, TEXT_B);
 }
 
 void draw_laps(const sTank *t, uint32_t id) {

@@ -118,19 +118,16 @@ void hud_parse_texts(const char *text, int length) {
   }
 }
 
-// The "data" root is opened for the read and closed again, so a restart of the packed-file layer
-// (which closes every root) leaves nothing dangling here.
+// The texts come from the session's "data" root, opened on first use and kept for the run.
 void load_hud_texts() {
-  sFFRoot *root = ff_open_root("data", ff_cwd_dir);
-  if (!root) return;
-  sFFStream *file = ff_fopen(root, text_file_name(), "rb");
-  if (file) {
-    static char work[HUD_TEXT_FILE_MAX];
-    int n = ff_read_bytes(file, work, HUD_TEXT_FILE_MAX);
-    ff_fclose(file);
-    if (n > 0) hud_parse_texts(work, n);
-  }
-  ff_close_root(root);
+  if (!ff_data_root && ff_cwd_dir) ff_data_root = ff_open_root("data", ff_cwd_dir);
+  if (!ff_data_root) return;
+  sFFStream *file = ff_fopen(ff_data_root, text_file_name(), "rb");
+  if (!file) return;
+  static char work[HUD_TEXT_FILE_MAX];
+  int n = ff_read_bytes(file, work, HUD_TEXT_FILE_MAX);
+  ff_fclose(file);
+  if (n > 0) hud_parse_texts(work, n);
 }
 
 // The built-in texts are there before anything reads a file.

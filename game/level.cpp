@@ -299,7 +299,7 @@ void load_level(const char *name) {
   leave_race_requested = 0;
   beacon_clear_state();
   hud_extra_line = 0;
-  tv_current_camera = 0;
+  camera_tv_reset();
   idle_time = 0;
   if (network_mode()) option_words[4] = 0;
   // The course's root and its loading picture.
@@ -492,7 +492,7 @@ void load_level(const char *name) {
 // ---- unload_level and leave_race ------------------------------------------------------------------
 
 void unload_level() {
-  tv_current_camera = 0;
+  camera_tv_reset();
   forget_sky_backups();
   both_tints(0, 0);
   cd_stop(0);

@@ -279,18 +279,13 @@ void tv_camera_update() {
   const sVector at = {w->base.x, w->base.y, w->base.z};
   const uint32_t c = camera_covering_point(&at);
   const bool switched = c != tv_current_camera;
-  sVector before = view_camera_pos[0];
+  const sVector before = view_camera_pos[0];
   if (switched) {
     if (tv_current_camera) trackcam_reset(tv_current_camera);
     tv_current_camera = c;
   }
   if (c) msg_send1(c, MSG_CAMERA_VIEW, followed);
-  if (switched && weather_kind) {
-    // The drops move with the cut, so rain and snow do not streak across the screen.
-    const sVector offset = {view_camera_pos[0].x - before.x, view_camera_pos[0].y - before.y,
-                            view_camera_pos[0].z - before.z};
-    move_weather(0, &offset);
-  }
+  if (switched) camera_cut_weather(0, &before);
 }
 
 // ---- random numbers ---------------------------------------------------------------------------
@@ -511,6 +506,8 @@ void race_end() {
   race_results.award = 0;
   race_results.qualified = race_results.champion = race_results.gold_champion = race_results.final_round = 0;
   for (int r = 0; r < 6; r++) best_time_marks_race[r] = best_time_marks_lap[r] = 0;
+  // Only the AI tanks of this race get rows: no row of an earlier race may stay on the pages.
+  for (sAiResult &a : race_results.ai) a = {};
   race_results.vehicle_class = vehicle_class;
   race_results.course = course_index;
   if (game_mode == GAME_MODE_SPLIT_BATTLE) {

@@ -60,7 +60,7 @@ struct sPlayerResult {
 struct sRaceResults {
   int32_t pending;          // results to show; cleared by the front end's entry
   sPlayerResult player[2];  // player 2: split race only
-  sAiResult ai[7];          // one per AI tank; a row whose tank does not exist keeps its values
+  sAiResult ai[7];          // one per AI tank; a row whose tank does not exist is all 0
   int32_t mode;             // game_mode of the race (2 also for a split battle)
   int32_t vehicle_class;
   int32_t course;          // course_index

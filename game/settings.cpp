@@ -67,16 +67,10 @@ void get_table(const uint8_t *in, size_t at, sBestTime (&t)[3][BEST_COURSES][BES
       }
 }
 
-// 1 when every table index of the progress block lies in its range.
-bool progress_in_range(const uint8_t *p) {
-  if (get32(p, 0) > 2) return false;
-  for (int c = 0; c < 3; c++) {
-    const int32_t n = geti(p, 12 + 4 * static_cast<size_t>(c));
-    if (n < 0 || n > 6) return false;
-  }
-  for (size_t at = 24; at < 24 + 2 * BEST_TABLE_BYTES; at += 8)
-    if (p[at + 7] < 1 || p[at + 7] > 15) return false;
-  return true;
+// A stored value that indexes a table or a list is taken only inside its range; outside it, that
+// field alone gets its start-up value and the rest of the record still loads.
+int32_t in_range_or(int32_t v, int32_t lo, int32_t hi, int32_t fallback) {
+  return v >= lo && v <= hi ? v : fallback;
 }
 
 bool key_row_ok(int32_t row) { return row >= 0 && row < KEY_BINDING_ROWS; }
@@ -133,10 +127,10 @@ void settings_build_record(uint8_t out[SETTINGS_FILE_SIZE]) {
 }
 
 int settings_apply_record(const uint8_t *in, size_t size) {
-  // Everything is checked before anything changes.
+  // Only a short record or another version is refused (then nothing changes); every field of a
+  // record that is taken is copied back or, where it is out of range, given its start-up value.
   if (!in || size < SETTINGS_FILE_SIZE) return -1;
   if (get32(in, 0) != SETTINGS_VERSION) return -1;
-  if (!progress_in_range(in + SETTINGS_AT_PROGRESS)) return -1;
 
   for (int pl = 0; pl < 2; pl++) {
     std::memcpy(player_initials[pl], in + SETTINGS_AT_INITIALS + 4 * static_cast<size_t>(pl), 3);
@@ -185,9 +179,9 @@ int settings_apply_record(const uint8_t *in, size_t size) {
     feedback_enable();
   else
     feedback_disable();
-  const int32_t steering = geti(in, SETTINGS_AT_STEERING_AXIS), second = geti(in, SETTINGS_AT_SECOND_AXIS);
-  if (steering >= 0 && steering < 6) controls_config.steering_axis = steering;
-  if (second >= 0 && second < 6) second_axis_selector = second;
+  // The axis selectors index the six axes; the front end lists them by number.
+  controls_config.steering_axis = in_range_or(geti(in, SETTINGS_AT_STEERING_AXIS), 0, 5, 0);
+  second_axis_selector = in_range_or(geti(in, SETTINGS_AT_SECOND_AXIS), 0, 5, 1);
   tank_bob_option = geti(in, SETTINGS_AT_WOBBLE);
   low_gravity_option = geti(in, SETTINGS_AT_LOW_GRAVITY);
   sVolumeSettings *v = sound_volumes();
@@ -195,12 +189,12 @@ int settings_apply_record(const uint8_t *in, size_t size) {
   v->effects = get16(in, SETTINGS_AT_VOLUMES);
   v->music = get16(in, SETTINGS_AT_VOLUMES + 2);
   sound_apply_volumes();
-  const int32_t sx = geti(in, SETTINGS_AT_SCREEN_POS), sy = geti(in, SETTINGS_AT_SCREEN_POS + 4);
-  if (sx >= 0 && sx <= 64) screen_pos_x = sx;
-  if (sy >= 0 && sy <= 64) screen_pos_y = sy;
+  screen_pos_x = in_range_or(geti(in, SETTINGS_AT_SCREEN_POS), 0, 64, 0);
+  screen_pos_y = in_range_or(geti(in, SETTINGS_AT_SCREEN_POS + 4), 0, 64, 0);
   for (int i = 0; i < 5; i++) option_words[i] = geti(in, SETTINGS_AT_OPTIONS + 4 * static_cast<size_t>(i));
-  fe_paper_style = geti(in, SETTINGS_AT_FE_SETTING);
-  saved_language = geti(in, SETTINGS_AT_LANGUAGE);
+  // The paper style picks one of six menu texts and pictures; the language one of five.
+  fe_paper_style = in_range_or(geti(in, SETTINGS_AT_FE_SETTING), 0, 5, 0);
+  saved_language = in_range_or(geti(in, SETTINGS_AT_LANGUAGE), 1, 5, 1);
   controls_config.settings_loaded = 1;
   settings_dirty = 0;
   apply_award_option();

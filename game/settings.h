@@ -83,8 +83,8 @@ extern const int settings_action_order[11];
 // Writes tanksave.dat: 0 written, -1 not written (not yet writable, or the file could not be
 // written; then the old file stays and settings_dirty is set).
 int save_settings();
-// Reads tanksave.dat: 0 read, -1 not read (missing, short, another version or a table index
-// out of range; nothing changed then).
+// Reads tanksave.dat: 0 read, -1 not read (missing, short or another version; nothing changed
+// then). A field out of its range takes its start-up value; the other fields still load.
 int load_settings();
 // After a load: mirrors award bit 0x1000 into turbo_flame_variant.
 void apply_award_option();

@@ -64,11 +64,11 @@ static sVector camera0() {
 static void storm_bolt(const sVector &p, int32_t floor, int depth) {
   if (p.y <= floor || depth > BOLT_SEGMENTS_MAX) return;
   sVector q;
-  q.y = p.y - rnd(20) * 1024 - 20480;
+  q.y = wrap::sub(p.y, rnd(20) * 1024 + 20480);
   if (bolt_quadrant == 0 || bolt_quadrant == 2) {
-    q.z = p.z, q.x = p.x + (rnd(20) - 10) * 1024;
+    q.z = p.z, q.x = wrap::add(p.x, (rnd(20) - 10) * 1024);
   } else {
-    q.x = p.x, q.z = p.z + (rnd(20) - 10) * 1024;
+    q.x = p.x, q.z = wrap::add(p.z, (rnd(20) - 10) * 1024);
   }
   bolt_segment.points[0] = p;
   bolt_segment.points[1] = q;
@@ -99,7 +99,7 @@ void storm_update() {
     if (storm_flash_ms <= 100) {
       if (!bolt_drawn) {
         bolt_streak_count = 0;
-        storm_bolt(bolt_start, camera0().y - 51200, 0);
+        storm_bolt(bolt_start, wrap::sub(camera0().y, 51200), 0);
         bolt_drawn = 1;
       }
     } else {
@@ -116,14 +116,22 @@ void storm_update() {
   storm_flash_ms = 1;
   const sVector c = camera0();
   const int32_t *m = view_camera_matrix[0].m;
-  bolt_start.y = c.y + 102400;
+  bolt_start.y = wrap::add(c.y, 102400);
   const int32_t h = fix_atan2(-m[6], m[8]);
   bolt_quadrant = static_cast<int>((((73726 - h) % 65536) + 65536) % 65536 / 16384);
   switch (bolt_quadrant) {
-    case 0: bolt_start.x = c.x + (rnd(200) - 100) * 1024, bolt_start.z = c.z + 204800; break;
-    case 1: bolt_start.x = c.x + 204800, bolt_start.z = c.z + (rnd(200) - 100) * 1024; break;
-    case 2: bolt_start.x = c.x + (rnd(200) - 100) * 1024, bolt_start.z = c.z - 204800; break;
-    default: bolt_start.x = c.x - 204800, bolt_start.z = c.z + (rnd(200) - 100) * 1024; break;
+    case 0:
+      bolt_start.x = wrap::add(c.x, (rnd(200) - 100) * 1024), bolt_start.z = wrap::add(c.z, 204800);
+      break;
+    case 1:
+      bolt_start.x = wrap::add(c.x, 204800), bolt_start.z = wrap::add(c.z, (rnd(200) - 100) * 1024);
+      break;
+    case 2:
+      bolt_start.x = wrap::add(c.x, (rnd(200) - 100) * 1024), bolt_start.z = wrap::sub(c.z, 204800);
+      break;
+    default:
+      bolt_start.x = wrap::sub(c.x, 204800), bolt_start.z = wrap::add(c.z, (rnd(200) - 100) * 1024);
+      break;
   }
 }
 
@@ -146,17 +154,19 @@ void scorch_init() {
 void scorch_add(const sVector *p) {
   if (!p) return;
   sGroundInfo g0{}, g2{};
-  ground_info(p->x - 1024, p->z - 1024, &g0);
+  const int32_t x0 = wrap::sub(p->x, 1024), x1 = wrap::add(p->x, 1024);
+  const int32_t z0 = wrap::sub(p->z, 1024), z1 = wrap::add(p->z, 1024);
+  ground_info(x0, z0, &g0);
   if (g0.height == GROUND_NONE || (g0.surface_flags & 0x10)) return;
-  ground_info(p->x + 1024, p->z + 1024, &g2);
+  ground_info(x1, z1, &g2);
   if (g2.height == GROUND_NONE || (g2.surface_flags & 0x10)) return;
   const int32_t h0 = g0.height, h2 = g2.height;
   const int32_t hm = w32((int64_t{h0} + h2) / 2);
   sParticle q{};
-  q.corners[0] = {p->x - 1024, h0, p->z - 1024};
-  q.corners[1] = {p->x + 1024, hm, p->z - 1024};
-  q.corners[2] = {p->x + 1024, h2, p->z + 1024};
-  q.corners[3] = {p->x - 1024, hm, p->z + 1024};
+  q.corners[0] = {x0, h0, z0};
+  q.corners[1] = {x1, hm, z0};
+  q.corners[2] = {x1, h2, z1};
+  q.corners[3] = {x0, hm, z1};
   q.texture = scorch_texture;
   q.blend = -1;
   q.red = q.green = q.blue = 128;
@@ -225,12 +235,14 @@ void wet_reflections_draw(sTank *t) {
       free_side(t, s);
       continue;
     }
-    const int32_t x1 = s == 0 ? -g.x + 125 : g.x + 325;
-    const int32_t x0 = s == 0 ? -g.x - 325 : g.x - 125;
-    sVector c[4] = {{x1, -1500, g.z + 1200}, {x0, -1500, g.z + 1200}, {x0, -1500, g.z}, {x1, -1500, g.z}};
+    // The glow offset comes from the tank file: its sums wrap as the positions' do.
+    const int32_t x1 = s == 0 ? wrap::sub(125, g.x) : wrap::add(g.x, 325);
+    const int32_t x0 = s == 0 ? wrap::sub(-325, g.x) : wrap::sub(g.x, 125);
+    const int32_t z1 = wrap::add(g.z, 1200);
+    sVector c[4] = {{x1, -1500, z1}, {x0, -1500, z1}, {x0, -1500, g.z}, {x1, -1500, g.z}};
     for (sVector &p : c) {
       fix_mat_mul_vec(&p, &p, &t->kv.world.matrix);
-      p = {p.x + t->phys_pos.x, p.y + t->phys_pos.y, p.z + t->phys_pos.z};
+      p = {wrap::add(p.x, t->phys_pos.x), wrap::add(p.y, t->phys_pos.y), wrap::add(p.z, t->phys_pos.z)};
     }
     if (t->reflect_on[s]) {
       set_particle_corners(t->reflect_quad[s], &c[0], &c[1], &c[2], &c[3]);

@@ -6,9 +6,13 @@
 #include <set>
 
 #include "camera_fixture.h"
+#include "core/base/wrap.h"
 #include "core/param.h"
 #include "frontend/net/net.h"
 #include "game/camera_local.h"
+#include "game/race.h"
+#include "game/storm.h"
+#include "graphics/particle.h"
 
 namespace {
 
@@ -436,6 +440,113 @@ TEST_F(CameraTest, AfterDeathViewSwitchesAtMostEveryThreeSeconds) {
   clock_total_ms = 6002;
   update_tv_view();
   EXPECT_EQ(tv_view_camera, b);
+}
+
+// A television cut, whichever mode makes it, moves the weather drops by the whole jump of the
+// view's camera (world units), not by the renderer's eighth of it.
+TEST_F(CameraTest, ATelevisionCutMovesTheDropsByTheWholeJump) {
+  make_trackcam(0, 0, 0, ":fixed_cam :range 10");
+  make_trackcam(100 * 1024, 0, 40 * 1024, ":fixed_cam :range 10");
+  const uint32_t tank = make_tank(0, 0, 0);
+  player_tanks[0] = race_tanks[0] = tank;
+  struct Mode {
+    const char *what;
+    void (*step)();
+  };
+  const Mode modes[] = {{"television mode", [] { tv_camera_update(); }},
+                        {"view after death", [] { update_tv_view(); }}};
+  weather_kind = 1;
+  weather_drop_count[0] = 1;
+  for (const Mode &m : modes) {
+    SCOPED_TRACE(m.what);
+    camera_tv_reset();
+    sTank *t = tank_data(tank);
+    t->kv.world.base.x = t->kv.world.base.z = 0;
+    clock_total_ms = 3001;
+    m.step();  // on the first camera
+    weather_drops[0][0] = {5, 6, 7};
+    t->kv.world.base.x = 100 * 1024;
+    t->kv.world.base.z = 40 * 1024;
+    clock_total_ms = 6002;
+    m.step();  // the cut to the second
+    EXPECT_EQ(weather_drops[0][0].x, 5 + 100 * 1024);
+    EXPECT_EQ(weather_drops[0][0].y, 6);
+    EXPECT_EQ(weather_drops[0][0].z, 7 + 40 * 1024);
+  }
+  weather_kind = 0;
+  weather_drop_count[0] = 0;
+}
+
+// World positions wrap in 32 bits: a tank at the ends of the range is followed exactly as one
+// near the origin, shifted by the same amount, and no sum or difference overflows.
+TEST_F(CameraTest, CamerasFollowATankAcrossTheEndsOfTheRange) {
+  struct Kind {
+    const char *what;
+    void (*start)(uint32_t tank);
+    int frames;
+  };
+  const Kind kinds[] = {
+      {"Startcam", [](uint32_t tank) { startcam_create(tank, 0); }, 1},
+      {"Chasecam", [](uint32_t tank) { create_chase_camera(tank, 0, 0); }, 3},
+      {"first person",
+       [](uint32_t tank) {
+         create_chase_camera(tank, 0, 0);
+         chasecam_data(viewport_cameras[0])->view_mode = CHASE_FIRST_PERSON;
+       },
+       3},
+      {"fin_cam",
+       [](uint32_t tank) {
+         create_chase_camera(tank, 0, 0);
+         fincam_start(tank, 0);
+       },
+       3},
+      {"follow Trackcam", [](uint32_t tank) { trackcam_for_fincam(tank, 0); }, 3},
+  };
+  const sVector origin = {1000 * 1024, 500 * 1024, -2000 * 1024};
+  // Moves the tank to a unit inside the bottom of x and z and the top of y: every eye, above or
+  // behind the tank, lies across one of the ends.
+  const sVector far = {INT32_MIN + 1024, INT32_MAX - 1023, INT32_MIN + 1024};
+  const sVector shift = {wrap::sub(far.x, origin.x), wrap::sub(far.y, origin.y), wrap::sub(far.z, origin.z)};
+  ASSERT_EQ(shift.x % 8, 0);
+  ASSERT_EQ(shift.y % 8, 0);
+  ASSERT_EQ(shift.z % 8, 0);
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.what);
+    sVector eye[2];
+    for (int run = 0; run < 2; run++) {
+      game_random_seed = 7;
+      const sVector p = run == 0 ? origin : far;
+      const uint32_t tank = make_tank(p.x, p.y, p.z);
+      player_tanks[0] = tank;
+      k.start(tank);
+      for (int f = 0; f < k.frames; f++) view(viewport_cameras[0], tank);
+      eye[run] = view_camera_pos[0];
+    }
+    // The renderer keeps eighths: compare the eyes with their low three bits dropped.
+    EXPECT_EQ(wrap::shl(eye[1].x, 3), wrap::add(wrap::shl(eye[0].x, 3), shift.x));
+    EXPECT_EQ(wrap::shl(eye[1].y, 3), wrap::add(wrap::shl(eye[0].y, 3), shift.y));
+    EXPECT_EQ(wrap::shl(eye[1].z, 3), wrap::add(wrap::shl(eye[0].z, 3), shift.z));
+  }
+  // A trackside camera just below the top of x covers a point just above the bottom.
+  const uint32_t cam = make_trackcam(INT32_MAX - 5 * 1024, 0, 0, ":range 20");
+  const sVector across = {INT32_MIN + 5 * 1024, 0, 0};
+  EXPECT_EQ(camera_covering_point(&across), cam);
+}
+
+// The lightning starts above and ahead of view 0's camera: beside the top of the range, its
+// start wraps as the positions do.
+TEST_F(CameraTest, TheLightningStartsAcrossTheTopOfTheRange) {
+  const sVector cam{INT32_MAX - 1023, INT32_MAX - 1023, INT32_MAX - 1023};
+  set_view_camera(0, &cam, &fix_identity);
+  storm_reset();
+  storm_on = 1;
+  storm_next_ms = 1;
+  storm_update();
+  EXPECT_EQ(bolt_start.y, wrap::add(cam.y, 102400));
+  EXPECT_TRUE(bolt_start.x == wrap::add(cam.x, 204800) || bolt_start.z == wrap::add(cam.z, 204800));
+  storm_update();
+  storm_reset();
+  storm_on = 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "hud_fixture.h"
 #include "tests/support/fatal_trap.h"
@@ -138,7 +139,34 @@ TEST_F(HudTest, LapTimeFormsAndPositions) {
   t->lap_time = 250;
   recdrv_clear();
   hud_draw_lap_times(a, x, y);
-  EXPECT_GE(drawn().count, with_blank);
+  EXPECT_EQ(drawn().count, with_blank + 1);  // the separator's glyph, in the first half only
+}
+
+// The speed's unit glyph: code 181 in English, 180 in the other four languages; a language
+// outside 1-5 reads as English.
+TEST_F(HudTest, TheSpeedUnitGlyphFollowsTheLanguage) {
+  make_tank(0, true);
+  auto unit = [](int lang) {
+    language = lang;
+    recdrv_clear();
+    hud_draw();
+    const sHudElement &e = hud_elements[HUD_SPEED];
+    for (const sRecPrim &p : recdrv_polygons()) {
+      int32_t left = 1 << 30;
+      for (const sVertex &v : p.vertices) left = std::min(left, v.x / 4);
+      if (left == e.screen_x + 48) return std::make_pair(p.vertices[0].u, p.vertices[0].v);
+    }
+    return std::make_pair(-1, -1);
+  };
+  const auto english = unit(1), french = unit(2);
+  ASSERT_NE(english.first, -1);
+  ASSERT_NE(english, french);
+  const struct {
+    int language;
+    bool english;
+  } cases[] = {{0, true}, {3, false}, {4, false}, {5, false}, {6, true}, {-1, true}, {100, true}};
+  for (const auto &c : cases) EXPECT_EQ(unit(c.language), c.english ? english : french) << c.language;
+  language = 1;
 }
 
 TEST_F(HudTest, RunningLapLineGoesAfterTheThirdLap) {

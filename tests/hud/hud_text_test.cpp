@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/ff.h"
+#include "core/base/list.h"
 #include "core/base/pool.h"
 #include "game/startup.h"
 
@@ -94,6 +95,7 @@ class HudTextFileTest : public ::testing::Test {
   }
   void TearDown() override {
     ff_shutdown();
+    ff_data_root = nullptr;  // closed with every other root
     ASSERT_EQ(chdir(old_dir_.c_str()), 0);
     language = 0;
     hud_texts_defaults();
@@ -102,6 +104,7 @@ class HudTextFileTest : public ::testing::Test {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     pool_init();
     ASSERT_EQ(ff_init(), 1);
+    ff_data_root = nullptr;
   }
   std::string old_dir_;
 };
@@ -155,6 +158,21 @@ TEST_F(HudTextFileTest, MissingFileKeepsTheTexts) {
   language = 3;
   load_hud_texts();
   EXPECT_STREQ(hud_text(HUD_TEXT_LAP), "LAP");
+}
+
+TEST_F(HudTextFileTest, TheDataRootIsOpenedOnceAndKept) {
+  enter(KV_SAMPLE_DIR);
+  const int roots = list_count(ff_roots);
+  language = 2;
+  load_hud_texts();
+  sFFRoot *const kept = ff_data_root;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(list_count(ff_roots), roots + 1);
+  language = 3;
+  load_hud_texts();
+  EXPECT_EQ(ff_data_root, kept);
+  EXPECT_EQ(list_count(ff_roots), roots + 1);
+  EXPECT_STREQ(hud_text(HUD_TEXT_LAP), "RUNDE");
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(FeedbackTest, BumpKindsAndDirections) {
   std::vector<sPlatHapticCall> c = calls();
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].op, PLAT_HAPTIC_OP_UPDATE);
-  EXPECT_EQ(c[0].effect.direction[0], feedback_angle(0x4000));
+  EXPECT_EQ(c[0].effect.direction[0], 26998);  // a quarter turn
   EXPECT_EQ(c[0].effect.direction[1], 0);
   feedback_bump(3);
   EXPECT_EQ(calls().size(), 1u);
@@ -294,16 +294,18 @@ TEST_F(FeedbackTest, NothingPlaysInADemoWhenDisabledWithoutATankOrWithoutADevice
   c = calls();
   EXPECT_EQ(count(c, PLAT_HAPTIC_OP_START), 4);  // the ground only changes the running friction
   EXPECT_EQ(count(c, PLAT_HAPTIC_OP_UPDATE, id(FEEDBACK_FRICTION)), 1);
-  // Without a device nothing is made and nothing plays.
+  // Without a device nothing is made and nothing plays: the search finds none, then the record
+  // is on again, so every call the game still made would show.
   feedback_shutdown();
   plat_haptic_set_recording(0);
   feedback_init();
+  plat_haptic_set_recording(1);
   EXPECT_EQ(feedback_present(), 0);
   EXPECT_EQ(feedback_enabled, 0);
   feedback_enable();
   EXPECT_EQ(feedback_enabled, 0);
   play_all();
-  plat_haptic_set_recording(1);
+  feedback_disable();
   EXPECT_EQ(plat_haptic_calls(), 0);
 }
 

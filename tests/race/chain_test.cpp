@@ -2,22 +2,29 @@
 // GenObst's lap keys, a missing world file and the battle arena in a split-screen battle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/base/ff.h"
 #include "core/clock.h"
+#include "core/controls.h"
 #include "core/movie.h"
 #include "core/objects.h"
 #include "core/param.h"
 #include "core/world.h"
 #include "game/classes.h"
+#include "game/gsound.h"
+#include "game/hud_text.h"
 #include "game/kvworld.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
+#include "game/settings.h"
 #include "game/startup.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
@@ -37,6 +44,7 @@ int fake_player(const char *name) {
   return 1;
 }
 
+// Skips every step of load_all; its last step ends the main loop.
 int record_step(const char *step) {
   steps.push_back(step);
   if (std::string(step) == "leave_race()") quit_flag = 1;
@@ -57,10 +65,6 @@ TEST(StartupChain, EnterSkipsOneMovieAndEscapeTheRest) {
       {"Enter, then Escape", {{"MERIDAN", 1}, {"FENWY", 2}, {"INTRO", 1}}, {"MERIDAN", "FENWY"}},
       {"no movie can be opened", {}, {"MERIDAN", "FENWY", "INTRO"}},
   };
-  const std::vector<std::string> order = {
-      "show_picture(\"loadall\")", "register_game_classes()", "load_game_data()", "controls_init()",
-      "saved_language = 1",        "load_settings()",         "gsound_init()",    "language = saved_language",
-      "read_language_file()",      "load_hud_texts()",        "leave_race()"};
   startup_movie_player = fake_player;
   startup_step_hook = record_step;
   for (const ChainCase &c : cases) {
@@ -71,11 +75,64 @@ TEST(StartupChain, EnterSkipsOneMovieAndEscapeTheRest) {
     quit_flag = 0;
     play_publisher_movie();
     EXPECT_EQ(played, c.played);
-    EXPECT_EQ(steps, order);
+    // The chain ends in load_all, once.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "leave_race()"), 1);
   }
   startup_movie_player = movie_play;
   startup_step_hook = nullptr;
   quit_flag = 0;
+}
+
+// load_all's order, seen in what it leaves: the settings file over the defaults of the data and
+// the bindings, the sounds of the stored sound set, the stored language unless LANG.DAT names one
+// (English when neither does), and that language's HUD texts.
+TEST(StartupChain, LoadAllTakesTheSettingsOverTheDefaultsAndTheLanguageLast) {
+  harness_start();
+  controls_init();
+  const int32_t default_key = controls_keys[5];
+  controls_keys[5] = 0x42;
+  progress.race[0][0][0].time = 12345;
+  option_words[3] = 1;
+  language = 2;
+  ASSERT_EQ(save_settings(), 0);
+  const std::string settings = harness_dir() + "/tanksave.dat", lang_dat = harness_dir() + "/LANG.DAT";
+  const std::filesystem::path kept = harness_dir() + "/tanksave.kept";
+  std::filesystem::copy_file(settings, kept, std::filesystem::copy_options::overwrite_existing);
+  struct Case {
+    const char *what;
+    bool settings;
+    const char *lang_dat;  // null: no LANG.DAT
+    int language;
+    const char *lap;
+  };
+  const Case cases[] = {
+      {"the stored language", true, nullptr, 2, "TOUR"},
+      {"LANG.DAT wins", true, "german", 3, "RUNDE"},
+      {"neither: English", false, nullptr, 1, "LAP"},
+  };
+  // The classes stay registered from the start of the test program.
+  startup_step_hook = [](const char *step) { return std::string(step) == "register_game_classes()" ? 0 : 1; };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(settings);
+    if (c.settings) std::filesystem::copy_file(kept, settings);
+    std::filesystem::remove(lang_dat);
+    if (c.lang_dat) std::ofstream(lang_dat) << c.lang_dat;
+    ff_archives_reset_for_tests();
+    language = saved_language = 4;
+    load_all(0);
+    EXPECT_EQ(controls_keys[5], c.settings ? 0x42 : default_key);
+    EXPECT_EQ(progress.race[0][0][0].time, c.settings ? 12345u : 300000u);
+    EXPECT_EQ(sound_set_loaded, c.settings ? 1 : 0);
+    EXPECT_EQ(language, c.language);
+    EXPECT_STREQ(hud_text(HUD_TEXT_LAP), c.lap);
+  }
+  // Back to the sample's own start.
+  std::ofstream(lang_dat) << "English\n";
+  std::filesystem::remove(settings);
+  ff_archives_reset_for_tests();
+  load_all(0);
+  startup_step_hook = nullptr;
 }
 
 TEST(StartupChain, TheLoadingBarSpansTwoHundredPixelsAt640x480) {

@@ -200,6 +200,38 @@ TEST_F(RaceEndTest, AnAiTankOfTheFifthMakeScoresForTheClassMake) {
   EXPECT_EQ(car_points[1][1], 10);
 }
 
+// A race with fewer AI tanks than the last one shows no row of the last one's.
+TEST_F(RaceEndTest, RowsOfAnEarlierRaceDoNotStay) {
+  struct Case {
+    const char *what;
+    int mode;
+    int ai_count;
+  };
+  const Case cases[] = {{"single race with 3 AI tanks", GAME_MODE_SINGLE_RACE, 3},
+                        {"championship race with none", GAME_MODE_CHAMPIONSHIP, 0},
+                        {"split race", GAME_MODE_SPLIT_RACE, 7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    game_mode = GAME_MODE_SINGLE_RACE;
+    race({60000, 60000, 60000}, 1);
+    for (const sAiResult &a : race_results.ai) ASSERT_NE(a.place, 0u);
+    game_mode = c.mode;
+    race({60000, 60000, 60000}, 1, c.ai_count);
+    const int kept = c.mode == GAME_MODE_SPLIT_RACE ? 0 : c.ai_count;
+    for (int i = 0; i < 7; i++) {
+      const sAiResult &a = race_results.ai[i];
+      if (i < kept) {
+        EXPECT_NE(a.place, 0u) << i;
+      } else {
+        EXPECT_EQ(a.place, 0u) << i;
+        EXPECT_EQ(a.tank_number, 0u) << i;
+        EXPECT_EQ(a.time, 0u) << i;
+        EXPECT_EQ(a.points, 0u) << i;
+      }
+    }
+  }
+}
+
 TEST_F(RaceEndTest, ADemoRaceOnlyLoadsTheNextCourse) {
   demo_mode = 1;
   results_ready = 0;

@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "core/clock.h"
 #include "core/controls.h"
 #include "core/sound.h"
+#include "game/camera.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
@@ -114,6 +116,26 @@ TEST_F(RaceFrameTest, IdleRacesTurnIntoTheDemoCycle) {
   key(16, true);
   EXPECT_EQ(level_loaded, 0);
   EXPECT_EQ(demo_mode, 0);
+}
+
+TEST_F(RaceFrameTest, TheViewAfterDeathStartsAfreshWithTheCourse) {
+  finish_fade_in();
+  tv_after_death = 1;
+  harness_run_until([] { return tv_view_camera != 0; }, 400);
+  ASSERT_TRUE(object_is_a(tv_view_camera, trackcam_class));  // the course's cameras cover the tanks
+  harness_run_frames(20);
+  // A restart: the new course's clock starts again, and none of the old course's ids stay.
+  restart_requested = 1;
+  harness_run_frames(1);
+  ASSERT_EQ(restart_requested, 0);
+  EXPECT_EQ(tv_view_camera, 0u);
+  EXPECT_EQ(tv_view_tank, 0u);
+  EXPECT_EQ(tv_candidate_tank, 0u);
+  tv_after_death = 1;
+  harness_run_until([] { return tv_view_camera != 0; }, 400);
+  EXPECT_TRUE(object_is_a(tv_view_camera, trackcam_class));
+  EXPECT_LE(tv_view_switch_time, clock_total_ms);
+  EXPECT_LT(clock_total_ms, 4000);  // chosen once the new clock passed 3 s, not 3 s after the old
 }
 
 }  // namespace

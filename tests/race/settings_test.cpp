@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,19 +131,11 @@ TEST_F(SettingsTest, ABadRecordChangesNothing) {
       {"missing", 0, 0, 0},
       {"short", 4983, 0, 102},
       {"version 101", 4984, 0, 101},
-      {"class above 2", 4984, 4, 3},
-      {"course count above 6", 4984, 4 + 12, 7},
-      {"course count below 0", 4984, 4 + 16, 0xFFFFFFFFu},
-      {"best-time tank 0", 4984, 4 + 24 + 7, 0},
-      {"best-time tank 16", 4984, 4 + 2328 + 8 * 100 + 7, 16},
   };
   for (const BadRecord &c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> b = good;
-    if (c.at == 4 + 24 + 7 || c.at == 4 + 2328 + 8 * 100 + 7)
-      b[c.at] = static_cast<uint8_t>(c.value);
-    else
-      put32(b, c.at, c.value);
+    put32(b, c.at, c.value);
     b[4 + 24] ^= 0x55;  // a changed time that must not arrive
     b.resize(c.size);
     std::filesystem::remove(path);
@@ -152,6 +145,81 @@ TEST_F(SettingsTest, ABadRecordChangesNothing) {
     EXPECT_EQ(load_settings(), -1);
     EXPECT_EQ(progress.race[0][0][0].time, before);
     EXPECT_EQ(controls_config.settings_loaded, 0);
+  }
+}
+
+// One field of an otherwise good file holds a bad value: the file still loads, that field alone
+// ends up with `expected` (its start-up value, or the stored value where nothing indexes by it),
+// and every other field keeps what the file holds.
+struct BadField {
+  const char *what;
+  size_t at;
+  int width;  // 1 or 4 bytes
+  uint32_t bad;
+  uint32_t expected;
+};
+
+TEST_F(SettingsTest, AFieldOutOfRangeAloneTakesItsStartUpValue) {
+  // A record whose every checked field holds something other than its start-up value.
+  progress.highest_class = 1;
+  progress.courses_unlocked[0] = 3;
+  progress.courses_unlocked[1] = 2;
+  progress.race[0][0][0] = {77000, {'J', 'K', 'L'}, 3};
+  progress.lap[1][2][3] = {22000, {'M', 'N', 'O'}, 9};
+  controls_config.steering_axis = 2;
+  second_axis_selector = 3;
+  screen_pos_x = 5;
+  screen_pos_y = 6;
+  fe_paper_style = 3;
+  language = 4;
+  option_words[2] = 1;
+  std::memcpy(player_initials[0], "ABC", 4);
+  const std::vector<uint8_t> good = saved();
+  const size_t lap_tank = 4 + 2328 + ((1 * 16 + 2) * 6 + 3) * 8 + 7;
+  const BadField cases[] = {
+      {"steering axis 6", 4780, 4, 6, 0},
+      {"steering axis -1", 4780, 4, 0xFFFFFFFFu, 0},
+      {"second axis 6", 4784, 4, 6, 1},
+      {"second axis -2147483648", 4784, 4, 0x80000000u, 1},
+      {"screen x 65", 4940, 4, 65, 0},
+      {"screen x -1", 4940, 4, 0xFFFFFFFFu, 0},
+      {"screen y 1000", 4944, 4, 1000, 0},
+      {"paper style 6", 4976, 4, 6, 0},
+      {"paper style -1", 4976, 4, 0xFFFFFFFFu, 0},
+      {"language 6", 4980, 4, 6, 1},
+      {"language 0", 4980, 4, 0, 1},
+      {"language 0x7FFFFFFF", 4980, 4, 0x7FFFFFFFu, 1},
+      // Values that are only compared, or read through a guard, are kept as stored.
+      {"class 3", 4, 4, 3, 3},
+      {"course count 7", 4 + 12, 4, 7, 7},
+      {"course count -1", 4 + 16, 4, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {"best race time tank 0", 4 + 24 + 7, 1, 0, 0},
+      {"best lap time tank 200", lap_tank, 1, 200, 200},
+  };
+  for (const BadField &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = good;
+    std::vector<uint8_t> expected = good;
+    if (c.width == 1) {
+      b[c.at] = static_cast<uint8_t>(c.bad);
+      expected[c.at] = static_cast<uint8_t>(c.expected);
+    } else {
+      put32(b, c.at, c.bad);
+      put32(expected, c.at, c.expected);
+    }
+    write(b);
+    // Globals that differ from both the file and the start-up values, so a field that is left
+    // alone shows as well as one that is copied.
+    controls_config.steering_axis = 4;
+    second_axis_selector = 4;
+    screen_pos_x = screen_pos_y = 9;
+    fe_paper_style = 2;
+    saved_language = 5;
+    progress.highest_class = 0;
+    progress.race[0][0][0].time = 1;
+    ASSERT_EQ(load_settings(), 0);
+    language = saved_language;  // the saved record carries the language in use
+    EXPECT_EQ(saved(), expected);
   }
 }
 
@@ -170,6 +238,30 @@ TEST_F(SettingsTest, ABindingOutOfRangeTakesItsDefault) {
   EXPECT_EQ(controls_buttons[12], default_button);
   EXPECT_EQ(controls_keys[5], 0x42);
   EXPECT_EQ(saved_language, 2);
+}
+
+// Something other than a regular file in place of tanksave.dat (here a FIFO that no one writes)
+// is refused as a missing file is, at once: the load neither waits nor changes anything.
+TEST_F(SettingsTest, AFifoInPlaceOfTheFileIsRefusedAsAMissingOne) {
+  progress.race[0][0][0].time = 4242;
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(load_settings() == -1 && progress.race[0][0][0].time == 4242 ? 0 : 1);
+  // The child reports by ending; a load that waits on the FIFO never does.
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; i++) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the load waited on the FIFO";
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::filesystem::remove(path);
 }
 
 TEST_F(SettingsTest, ASaveBeforeTheDataAreLoadedWritesNothing) {

@@ -118,8 +118,9 @@ TEST_F(WaypointTest, ABranchIsLeftOutOfTheNumbering) {
   EXPECT_EQ(waypoint_data(named("C"))->order, -1);
   EXPECT_EQ(waypoint_data(named("D"))->order, 2);
   EXPECT_EQ(waypoint_circuit_count, 4);
-  // A point just before C's gate never chooses it.
-  EXPECT_NE(race_progress(world(55), world(40), named("A"), 0), -1);
+  // A point just before C's gate never chooses it: B wins (order 1, the larger offset 40 plus
+  // half the smaller 5), though C is nearer.
+  EXPECT_EQ(race_progress(world(55), world(40), named("A"), 0), PROGRESS_PER_WAYPOINT - world(42.5));
   EXPECT_NE(waypoint_nearest_point(world(60), 0, world(40)), named("C"));
 }
 
@@ -220,11 +221,22 @@ TEST_F(WaypointTest, GateEdges) {
   const sVector p = {world(100.5), 0, world(100)};
   EXPECT_EQ(waypoint_point_passed_gate(&p, b, 0, &lap), a);
   EXPECT_EQ(lap, 1);
-  // A point on a gate's plane is not behind it: the next gate ahead is chosen.
-  EXPECT_EQ(race_progress(world(200), world(100), a, 0), race_progress(world(200), world(100), a, 0));
   // Behind the lap waypoint on lap 0, with the current waypoint the one before the line.
   const int32_t v = race_progress(world(90), world(100), b, 0);
   EXPECT_EQ(v, PROGRESS_PER_LAP - world(10));
+  // A point on a gate's plane is not behind it: the next gate ahead is chosen.
+  load_circuit({wp("p", 100, 100, 270, ":lap :next q :width 30"), wp("q", 200, 100, 270, ":next r :width 30"),
+                wp("r", 300, 100, 270, ":next p :width 30")});
+  const struct {
+    const char *what;
+    double x;
+    int32_t want;
+  } plane[] = {
+      {"just before q's gate: q", 199.5, PROGRESS_PER_WAYPOINT - world(0.5)},
+      {"on q's gate plane: r", 200, 2 * PROGRESS_PER_WAYPOINT - world(100)},
+  };
+  for (const auto &c : plane)
+    EXPECT_EQ(race_progress(world(c.x), world(100), named("p"), 0), c.want) << c.what;
 }
 
 TEST_F(WaypointTest, ApproximateLength) {
