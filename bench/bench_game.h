@@ -80,6 +80,9 @@ inline void pass() {
 // A race started as the menus start it, with fixed seeds: the pass that loads it has run.
 inline void start_race(const char *course, int mode) {
   if (level_loaded) leave_race();
+  // Every race starts from the same clock and the same seeds, so runs repeat the same frames.
+  clock_init();
+  fake_now = 100000;
   game_random_seed = 0;
   seed_random_fixed(1);
   seed_random_pin(1, 1);

@@ -118,7 +118,7 @@ void start_stretch(uint8_t *held) {
 void BM_WholeRaceFrame(benchmark::State &state) {
   if (!ready()) return state.SkipWithError("the game did not start");
   uint8_t held = 0;
-  // Once untimed, each frame's picture summed up; then the same stretch timed.
+  // Once untimed, each frame's picture summed up; then the race started again and the stretch timed.
   start_stretch(&held);
   uint32_t hash = 2166136261u;
   for (int i = 0; i < WHOLE_FRAMES; i++) {

@@ -1,6 +1,6 @@
 // One race frame of a demonstration race on england with eight tanks: physics, AI, collisions
-// and effects, the scene not drawn (the null driver, no scene or HUD hooks). Every run times the
-// same stretch of the same race: started afresh with fixed seeds, 600 frames in, 2000 frames.
+// and effects, the scene not drawn (the null driver, no scene or HUD hooks). Every run starts
+// the race afresh (the same clock and seeds) and times its frames 600 to 2599, not a later phase.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_game.h"
