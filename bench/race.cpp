@@ -5,6 +5,8 @@
 // and presented) over one fixed stretch of the race, the player's tank on the game's autopilot;
 // its label ("pixels" and a hash) sums up every frame of the stretch, so two builds that report
 // the same hash drew the same pictures. No course is loaded inside the timed loop.
+// BM_WholeRaceFrameGeneralPath: the same with the rasteriser's shortcuts off (run both with
+// --benchmark_enable_random_interleaving to compare them under the same machine load).
 #include "game/race.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@
 #include "graphics/gfx.h"
 #include "graphics/surface.h"
 #include "platform/plat_audio.h"
+#include "platform/plat_raster.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
 
@@ -143,6 +146,14 @@ void BM_WholeRaceFrame(benchmark::State &state) {
   leave_race();
 }
 BENCHMARK(BM_WholeRaceFrame)->Unit(benchmark::kMillisecond)->Iterations(WHOLE_FRAMES);
+
+// The same with the rasteriser's shortcuts off: what they save (the pixels are the same).
+void BM_WholeRaceFrameGeneralPath(benchmark::State &state) {
+  raster_fast_paths = 0;
+  BM_WholeRaceFrame(state);
+  raster_fast_paths = 1;
+}
+BENCHMARK(BM_WholeRaceFrameGeneralPath)->Unit(benchmark::kMillisecond)->Iterations(WHOLE_FRAMES);
 
 }  // namespace
 
