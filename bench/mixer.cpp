@@ -1,6 +1,7 @@
 // The sound mixer: one second of 22050 Hz stereo from eight positional channels, each playing a
-// looping wave at its own playback rate (so every channel resamples), against SDL_MixAudioFormat
-// adding eight ready-made one-second buffers. BM_MixerVersusSdl times both in one loop and
+// looping wave at its own playback rate (so every channel resamples), against SDL doing the same
+// work: each of the eight waves resampled from its playback rate by an SDL_AudioStream of its own
+// and added at its volume by SDL_MixAudioFormat. BM_MixerVersusSdl times both in one loop and
 // reports microseconds per second of audio and the ratio (ours / SDL's).
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,10 @@ std::vector<int16_t> tone(int rate, double hz) {
   return s;
 }
 
+// Each channel's wave: its rate, and the rate it plays at.
+const int rates[CHANNELS] = {11025, 22050, 44100, 16000, 8000, 32000, 22050, 11025};
+const int play_at[CHANNELS] = {12000, 26000, 40000, 19000, 9000, 30000, 18000, 14000};
+
 struct Ours {
   sPlatMixer *m = nullptr;
   std::vector<sPlatWave *> waves;
@@ -38,8 +43,6 @@ struct Ours {
     plat_mixer_open_channel(m, 0, 1);
     const float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
     plat_mixer_set_listener_orientation(m, front, up);
-    const int rates[CHANNELS] = {11025, 22050, 44100, 16000, 8000, 32000, 22050, 11025};
-    const int play_at[CHANNELS] = {12000, 26000, 40000, 19000, 9000, 30000, 18000, 14000};
     for (int k = 0; k < CHANNELS; k++) {
       std::vector<int16_t> s = tone(rates[k], 200 + 50 * k);
       sPlatWave *w = plat_wav_from_frames(s.data(), rates[k], rates[k]);
@@ -63,16 +66,23 @@ struct Ours {
 };
 
 struct Sdl {
-  std::vector<std::vector<int16_t>> buffers;
-  std::vector<const int16_t *> pointers;
+  std::vector<std::vector<int16_t>> waves;
+  sPlatMixReference *ref = nullptr;
   std::vector<int16_t> out = std::vector<int16_t>(FRAMES * 2);
   Sdl() {
-    for (int k = 0; k < CHANNELS; k++) buffers.push_back(tone(PLAT_AUDIO_RATE, 200 + 50 * k));
-    for (const auto &b : buffers) pointers.push_back(b.data());
+    const int16_t *pointers[CHANNELS];
+    int frames[CHANNELS], volumes[CHANNELS];
+    for (int k = 0; k < CHANNELS; k++) {
+      waves.push_back(tone(rates[k], 200 + 50 * k));
+      pointers[k] = waves.back().data();
+      frames[k] = rates[k];
+      volumes[k] = 40 + 10 * k;  // below full volume: every sample is scaled
+    }
+    ref = plat_mix_reference_create(pointers, frames, play_at, volumes, CHANNELS, PLAT_AUDIO_RATE);
   }
+  ~Sdl() { plat_mix_reference_release(ref); }
   void mix() {
-    std::fill(out.begin(), out.end(), 0);
-    plat_mix_reference(out.data(), pointers.data(), CHANNELS, FRAMES);
+    plat_mix_reference_render(ref, out.data(), FRAMES);
     benchmark::DoNotOptimize(out.data());
   }
 };
@@ -89,6 +99,10 @@ BENCHMARK(BM_MixerOurs)->Unit(benchmark::kMicrosecond);
 
 void BM_MixerSdl(benchmark::State &state) {
   Sdl sdl;
+  if (!sdl.ref) {
+    state.SkipWithError("SDL audio streams unavailable");
+    return;
+  }
   for (auto _ : state) sdl.mix();
 }
 BENCHMARK(BM_MixerSdl)->Unit(benchmark::kMicrosecond);
@@ -97,8 +111,8 @@ BENCHMARK(BM_MixerSdl)->Unit(benchmark::kMicrosecond);
 void BM_MixerVersusSdl(benchmark::State &state) {
   Ours ours;
   Sdl sdl;
-  if (!ours.m) {
-    state.SkipWithError("mixer set-up failed");
+  if (!ours.m || !sdl.ref) {
+    state.SkipWithError("set-up failed");
     return;
   }
   using clock = std::chrono::steady_clock;

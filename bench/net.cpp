@@ -2,7 +2,8 @@
 // player, answered by the host's to-server handler through the game's own receive dispatch, beside
 // a bare ENet echo of the same 38 bytes, both on 127.0.0.1 with the far side serviced by its own
 // thread. BM_RoundTripVersusEnet times both in one loop and reports microseconds per round trip
-// and the ratio (ours / ENet's).
+// and the ratio (ours / ENet's). A round trip whose answer never comes (after a second's wait) is
+// counted in lost and sent again: only answered round trips are timed.
 #include "frontend/net/net.h"
 
 #include <benchmark/benchmark.h>
@@ -89,14 +90,28 @@ void BM_RoundTripVersusEnet(benchmark::State &state) {
   }
   double ours_s = 0, enet_s = 0;
   int64_t lost = 0;
+  // Seconds of one answered round trip; a lost one is sent again, its wait not counted. -1 when
+  // ten in a row went unanswered.
+  auto answered = [&lost](auto &&trip) {
+    for (int tries = 0; tries < 10; tries++) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = trip();
+      const auto t1 = std::chrono::steady_clock::now();
+      if (ok) return std::chrono::duration<double>(t1 - t0).count();
+      lost++;
+    }
+    return -1.0;
+  };
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    lost += ours() ? 0 : 1;
-    const auto t1 = std::chrono::steady_clock::now();
-    lost += plat_enet_echo_round_trip(echo, msg, sizeof msg) ? 0 : 1;
-    const auto t2 = std::chrono::steady_clock::now();
-    ours_s += std::chrono::duration<double>(t1 - t0).count();
-    enet_s += std::chrono::duration<double>(t2 - t1).count();
+    const double a = answered(ours);
+    const double b = answered([&] { return plat_enet_echo_round_trip(echo, msg, sizeof msg); });
+    if (a < 0 || b < 0) {
+      state.SkipWithError("the far side stopped answering");
+      break;
+    }
+    ours_s += a;
+    enet_s += b;
+    state.SetIterationTime(a + b);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_us"] = ours_s / n * 1e6;
@@ -107,7 +122,7 @@ void BM_RoundTripVersusEnet(benchmark::State &state) {
   plat_enet_echo_close(echo);
   host.close();
 }
-BENCHMARK(BM_RoundTripVersusEnet)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTripVersusEnet)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

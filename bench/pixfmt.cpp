@@ -1,5 +1,6 @@
-// Pixel-format span routines: a 640-pixel row written and read on the inline 5-6-5 path and on a
-// layout that goes through the general pack routine.
+// Pixel-format span routines: a 640-pixel row written and read on the inline 5-6-5 path
+// (BM_WriteRow565, BM_ReadRow565) against a layout (blue in the top bits) that goes through the
+// surface's own pack and unpack routines, a call per pixel (BM_WriteRowGeneral, BM_ReadRowGeneral).
 #include "graphics/pixfmt.h"
 
 #include <benchmark/benchmark.h>
@@ -48,10 +49,12 @@ void read_row(benchmark::State &state, sChannelLayout layout) {
 void BM_WriteRow565(benchmark::State &state) { write_row(state, {0, 0, 11, 5, 5, 6, 0, 5}); }
 void BM_WriteRowGeneral(benchmark::State &state) { write_row(state, {0, 0, 0, 5, 5, 6, 11, 5}); }
 void BM_ReadRow565(benchmark::State &state) { read_row(state, {0, 0, 11, 5, 5, 6, 0, 5}); }
+void BM_ReadRowGeneral(benchmark::State &state) { read_row(state, {0, 0, 0, 5, 5, 6, 11, 5}); }
 
 }  // namespace
 
 BENCHMARK(BM_WriteRow565);
 BENCHMARK(BM_WriteRowGeneral);
 BENCHMARK(BM_ReadRow565);
+BENCHMARK(BM_ReadRowGeneral);
 BENCHMARK_MAIN();

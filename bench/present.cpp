@@ -1,6 +1,7 @@
 // One presentation of the 640 x 480 game screen in a real window: the back page handed to the
 // display and shown scaled in the window. Run it under a display (xvfb-run -a bench_present);
-// without one it reports that it was skipped. Reports milliseconds and flips per second.
+// without one it reports that it was skipped. Reports milliseconds and flips per second. The
+// first flips, which create the window's renderer and texture, happen before timing starts.
 #include <benchmark/benchmark.h>
 
 #include "core/base/pool.h"
@@ -22,6 +23,11 @@ bool screen_ready() {
   app_active = 1;
   sScreenConfig config = app_screen_config;
   if (!gfx_setup(&config)) return false;
+  for (int i = 0; i < 3; i++) {
+    drv_clear(&gfx_black);
+    gfx_end_frame();
+    app_pump_messages();
+  }
   state = 1;
   return true;
 }

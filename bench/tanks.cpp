@@ -1,36 +1,33 @@
-// One race frame of a demo race on the sample course with eight tanks: physics, AI, collisions
-// and effects, without drawing the scene.
+// One race frame of a demonstration race on england with eight tanks: physics, AI, collisions
+// and effects, the scene not drawn (the null driver, no scene or HUD hooks). Every run starts
+// the race afresh (the same clock and seeds) and times its frames 600 to 2599, not a later phase.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_game.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
-#include "graphics/render.h"
 #include "tanks/tank.h"
-#include "tests/support/race_harness.h"
 
 static void BM_RaceFrameEightTanks(benchmark::State &state) {
-  static bool started = false;
-  if (!started) {
-    sHarnessConfig config;
-    config.draw = false;
-    harness_start(config);
-    demo_mode = 1;
-    harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-    // No scene and no HUD: the frame's cost is the game's own work, not the renderer's.
-    render_custom_hook = [] {};
-    render_overlay_hook = nullptr;
-    harness_run_frames(600);  // the start is over and the field spread
-    started = true;
-  }
+  if (!bench_game::ready(false)) return state.SkipWithError("the game did not start");
+  demo_mode = 1;
+  bench_game::start_race("england", GAME_MODE_SINGLE_RACE);
+  // No scene and no HUD: the frame's cost is the game's own work, not the renderer's.
+  render_custom_hook = [] {};
+  render_overlay_hook = nullptr;
+  for (int i = 0; i < 600; i++) bench_game::pass();  // the start is over and the field spread
   int64_t frames = 0;
   for (auto _ : state) {
-    harness_run_frames(1);
+    bench_game::pass();
     frames++;
-    // A finished demo race starts the next course: keep the same one running.
+    // A finished demo race starts the next course: the stretch must stay on this one.
     const sTank *d = demo_tank ? tank_data(demo_tank) : nullptr;
-    if (d && d->laps_done >= 3) state.SkipWithError("the demo race ended");
+    if (d && d->laps_done >= 3) {
+      state.SkipWithError("the demo race ended");
+      break;
+    }
   }
   state.SetItemsProcessed(frames);
   state.counters["running"] = race_running;

@@ -72,6 +72,8 @@ void BM_RaceFrameWithWeapons(benchmark::State &state) {
     state.PauseTiming();
     if (!level_loaded || !race_running) start_england();
     fill_weapons();
+    // An idle player would hand the race to the demonstration, which loads another course.
+    idle_time = 0;
     state.ResumeTiming();
     bench_game::fake_now += 20;
     clock_tick();
@@ -109,6 +111,7 @@ void BM_DrawWeapons(benchmark::State &state) {
     state.PauseTiming();
     if (!level_loaded || !race_running) start_england();
     fill_weapons();
+    idle_time = 0;
     bench_game::fake_now += 20;
     clock_tick();
     game_frame_ms = 20;

@@ -218,7 +218,22 @@ void span16_read_colours(const sLockDesc *lock, int32_t x, int32_t y, int32_t co
   if (!usable(lock, count) || !lock->surface->unpack) return;
   const sSurface *s = lock->surface;
   const uint8_t *p = pixel_byte(lock, x, y, 16);
-  for (int32_t i = 0; i < count; i++, p += 2) s->unpack(s, load16(p), &c[i]);
+  // The two plain layouts unpack inline; the result equals their unpack routines'.
+  if (s->unpack == unpack_565) {
+    for (int32_t i = 0; i < count; i++, p += 2) {
+      const uint32_t v = load16(p);
+      set(&c[i], static_cast<uint8_t>((v >> 8) & 0xF8), static_cast<uint8_t>((v >> 3) & 0xFC),
+          static_cast<uint8_t>(v << 3), 255);
+    }
+  } else if (s->unpack == unpack_555) {
+    for (int32_t i = 0; i < count; i++, p += 2) {
+      const uint32_t v = load16(p);
+      set(&c[i], static_cast<uint8_t>((v >> 7) & 0xF8), static_cast<uint8_t>((v >> 2) & 0xF8),
+          static_cast<uint8_t>(v << 3), 255);
+    }
+  } else {
+    for (int32_t i = 0; i < count; i++, p += 2) s->unpack(s, load16(p), &c[i]);
+  }
 }
 void span16_write_indices(const sLockDesc *lock, int32_t x, int32_t y, int32_t count, const uint8_t *idx) {
   if (!usable(lock, count) || !lock->surface->pack) return;

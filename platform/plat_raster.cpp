@@ -24,6 +24,7 @@
 #endif
 
 int raster_span_path = RASTER_SPANS_BEST;
+int raster_fast_paths = 1;
 
 namespace {
 
@@ -326,6 +327,10 @@ struct SpanTri {
   const sRasterState *s;
   int32_t step[A_COUNT];  // fixed-point steps of A_R .. A_FOG
   float dz, dtu, dtv, drhw;
+  // drhw is zero (1/w the same along every row: the divide by it is the same for every pixel
+  // of a span, so a span does it once).
+  bool flat_rhw;
+  bool corners;  // filtering may read a lone corner where all weights fall on texel centres
 #if defined(__SSE2__)
   __m128i lanes[A_COUNT][2];  // per fixed-point step: {0, 1, 2, 3} * step and 4 * step
 #endif
@@ -392,6 +397,8 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
     tex_alpha = t->has_alpha != 0;
     argb = t->argb;
   }
+  // With 1/w flat along the row, rhw0 + k * drhw is rhw0 for every k: one divide serves all.
+  const float w0 = 1.0f / maxf(rhw0, 1e-30f);
   for (int32_t base = 0; base < n; base += BLOCK) {
     const int m = std::min(BLOCK, n - base);
     alignas(16) int32_t live[BLOCK], cr[BLOCK], cg[BLOCK], cb[BLOCK], ca[BLOCK];
@@ -418,7 +425,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t, c
         float k = static_cast<float>(base + j);
         float u = tu0 + k * dtu, v = tv0 + k * dtv;
         if constexpr (PERSP) {
-          float w = 1.0f / maxf(rhw0 + k * drhw, 1e-30f);
+          float w = tri.flat_rhw ? w0 : 1.0f / maxf(rhw0 + k * drhw, 1e-30f);
           u *= w;
           v *= w;
         }
@@ -713,8 +720,18 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   double x1 = static_cast<double>(X[1]) / 16.0 - x0, y1 = static_cast<double>(Y[1]) / 16.0 - y0;
   double x2 = static_cast<double>(X[2]) / 16.0 - x0, y2 = static_cast<double>(Y[2]) / 16.0 - y0;
   double area = x1 * y2 - x2 * y1, inv_area = 1.0 / area;
-  double ddx[A_COUNT], ddy[A_COUNT];
-  for (int i = 0; i < A_COUNT; ++i) {
+  // The attributes the spans read; the planes of the others stay flat (never read).
+  int used[A_COUNT], nused = 0;
+  for (int i : {A_R, A_G, A_B, A_A}) used[nused++] = i;
+  if (s.z_enable && t.z) used[nused++] = A_Z;
+  if (s.texture)
+    for (int i : {A_U, A_V, A_RHW}) used[nused++] = i;
+  if (s.specular)
+    for (int i : {A_SR, A_SG, A_SB}) used[nused++] = i;
+  if (s.fog) used[nused++] = A_FOG;
+  double ddx[A_COUNT] = {}, ddy[A_COUNT] = {};
+  for (int k = 0; k < nused; ++k) {
+    const int i = used[k];
     double d1 = static_cast<double>(b.a[i]) - a.a[i], d2 = static_cast<double>(c.a[i]) - a.a[i];
     ddx[i] = (d1 * y2 - d2 * y1) * inv_area;
     ddy[i] = (d2 * x1 - d1 * x2) * inv_area;
@@ -752,9 +769,10 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   sRasterState ls = s;
   ls.texture = s_level;
 
-  SpanTri tri;
+  SpanTri tri{};
   tri.s = &ls;
-  for (int i = 0; i < A_COUNT; ++i) {
+  for (int k = 0; k < nused; ++k) {
+    const int i = used[k];
     tri.step[i] = fixed16(ddx[i]);
 #if defined(__SSE2__)
     Ramp r;
@@ -768,16 +786,9 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   tri.dtu = ls.texture ? static_cast<float>(ddx[A_U] * ls.texture->width) : 0.0f;
   tri.dtv = ls.texture ? static_cast<float>(ddx[A_V] * ls.texture->height) : 0.0f;
   tri.drhw = static_cast<float>(ddx[A_RHW]);
+  tri.flat_rhw = raster_fast_paths && tri.drhw == 0.0f;
+  tri.corners = raster_fast_paths != 0;
   span_fn fn = choose_span(ls, linear);
-  // The attributes the spans read.
-  int used[A_COUNT], nused = 0;
-  for (int i : {A_R, A_G, A_B, A_A}) used[nused++] = i;
-  if (s.z_enable && t.z) used[nused++] = A_Z;
-  if (s.texture)
-    for (int i : {A_U, A_V, A_RHW}) used[nused++] = i;
-  if (s.specular)
-    for (int i : {A_SR, A_SG, A_SB}) used[nused++] = i;
-  if (s.fog) used[nused++] = A_FOG;
   for (int64_t py = row0; py < row1; ++py) {
     int64_t xl = INT64_MIN, xr = INT64_MAX;
     for (int i = 0; i < ne; ++i) {

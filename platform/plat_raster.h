@@ -55,6 +55,12 @@ extern int raster_span_path;
 // 1 when the processor runs the AVX2 spans.
 int raster_has_avx2();
 
+// Shortcuts the spans take only where they give the pixels of the general path exactly: one
+// divide per span where 1/w is the same along a row, and one texel read per pixel where every
+// bilinear weight falls on a texel centre (a texture drawn one texel to a pixel). 1 (the
+// default) takes them; tests set 0 to compare against the general path.
+extern int raster_fast_paths;
+
 // Draws the triangle a, b, c (vertices as given to the device).
 void raster_triangle(const sRasterTarget &t, const sRasterState &s, const sPlatTLVertex &a,
                      const sPlatTLVertex &b, const sPlatTLVertex &c);

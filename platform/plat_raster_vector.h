@@ -393,6 +393,21 @@ __attribute__((always_inline)) inline void mix_pairs8(const sRasterTexture &t, c
                      _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)));
 }
 
+// The filtered colours of eight points whose weights are all 0 or 256 (points on texel centres,
+// as a texture drawn one texel to a pixel has them): each mix then gives one corner unchanged,
+// so that corner is read alone. False (nothing written) when some weight lies between.
+__attribute__((always_inline)) inline bool corner_pairs8(const sRasterTexture &t, const Pairs8 &p,
+                                                         uint32_t *c) {
+  if (!_mm256_testz_si256(_mm256_or_si256(p.wu, p.wv), _mm256_set1_epi32(255))) return false;
+  const __m256i lower = _mm256_cmpeq_epi32(p.wv, _mm256_set1_epi32(256));
+  const __m256i row = _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(p.top)),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i *>(p.bottom)), lower);
+  alignas(32) int32_t idx[8];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(idx), _mm256_add_epi32(row, _mm256_srli_epi32(p.wu, 8)));
+  for (int j = 0; j < 8; ++j) c[j] = t.argb[idx[j]];
+  return true;
+}
+
 // Bilinear filtering of eight sample points, the same values as bilinear().
 __attribute__((always_inline)) inline void filter8(const sRasterState &s, const float *fu, const float *fv,
                                                    const int32_t *at_idx, uint32_t *c) {
@@ -458,6 +473,9 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   }
   const __m128 lim = _mm_set1_ps(COORD_LIMIT), nlim = _mm_set1_ps(-COORD_LIMIT), tiny = _mm_set1_ps(1e-30f);
   const __m128 one = _mm_set1_ps(1.0f);
+  // With 1/w flat along the row every pixel divides by the same value: once for the span.
+  const bool flat_rhw = PERSP && tri.flat_rhw;
+  const __m128 w0 = _mm_div_ps(one, _mm_max_ps(rhw0, tiny));
   // Filtering needs the coordinates, and with a key the texel each point lies in; nearest sampling
   // that texel alone. On AVX2 a chunk of the span goes through three short passes: its coordinates
   // (eight in a register), its texels, then its pixels below. Blocks of one pass do not depend on
@@ -486,9 +504,12 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           __m256 u = _mm256_add_ps(_mm256_set_m128(tu0, tu0), _mm256_mul_ps(k8, _mm256_set_m128(dtu, dtu)));
           __m256 v = _mm256_add_ps(_mm256_set_m128(tv0, tv0), _mm256_mul_ps(k8, _mm256_set_m128(dtv, dtv)));
           if constexpr (PERSP) {
-            const __m256 r =
-                _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
-            const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
+            __m256 w = _mm256_set_m128(w0, w0);
+            if (!flat_rhw) {
+              const __m256 r =
+                  _mm256_add_ps(_mm256_set_m128(rhw0, rhw0), _mm256_mul_ps(k8, _mm256_set_m128(drhw, drhw)));
+              w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(r, _mm256_set1_ps(1e-30f)));
+            }
             u = _mm256_mul_ps(u, w);
             v = _mm256_mul_ps(v, w);
           }
@@ -511,8 +532,10 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
             mixable[(b - chunk) / 8] =
                 pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
           for (int32_t b = chunk; b < chunk_end; b += 8) {
-            if (mixable[(b - chunk) / 8])
-              mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+            if (mixable[(b - chunk) / 8]) {
+              if (!tri.corners || !corner_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk)))
+                mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+            }
             else
               filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
           }
@@ -553,7 +576,7 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
           __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
           if constexpr (PERSP) {
-            __m128 w = _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
+            const __m128 w = flat_rhw ? w0 : _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
             u = _mm_mul_ps(u, w);
             v = _mm_mul_ps(v, w);
           }

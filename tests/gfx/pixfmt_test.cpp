@@ -307,6 +307,31 @@ TEST_F(GfxTest, SixteenBitSpansPackAsTheSurfaceDoes) {
   }
 }
 
+// The inline unpacking of the plain layouts reads every 16-bit value as their unpack routines do,
+// opaque and colour-keyed.
+TEST_F(GfxTest, SixteenBitSpansUnpackEveryValueAsTheSurfaceDoes) {
+  for (uint16_t mode : {0, 1})
+    for (const sChannelLayout &l : {L555, L565, BGR565}) {
+      sSurface s = make_surface(0x10, l, mode);
+      ASSERT_EQ(gfx_match_pixel_format(&s), 1);
+      std::vector<uint8_t> row(2 * 65536);
+      for (uint32_t v = 0; v < 65536; v++) {
+        row[2 * v] = static_cast<uint8_t>(v);
+        row[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+      }
+      sLockDesc d = raw_lock(&s, row.data(), static_cast<int32_t>(row.size()));
+      std::vector<sColour> back(65536);
+      gfx_span_rows[0].read_colours(&d, 0, 0, 65536, back.data());
+      int differ = 0;
+      for (uint32_t v = 0; v < 65536; v++) {
+        sColour want;
+        s.unpack(&s, v, &want);
+        if (std::memcmp(&back[v], &want, 4) != 0 && differ++ < 3) ADD_FAILURE() << "value " << v;
+      }
+      EXPECT_EQ(differ, 0) << "key mode " << mode;
+    }
+}
+
 TEST_F(GfxTest, SixteenBitIndexSpansGoThroughThePalette) {
   sSurface s = make_surface(0x10, L565, 1);
   s.palette = &gfx_default_palette_record;
