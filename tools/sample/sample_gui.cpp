@@ -349,7 +349,7 @@ void pick_screen(Builder &b, int index, int col, int row, uint32_t race_start) {
 }
 
 void keys_screen(Builder &b, int index, int col, int player) {
-  static const Cap names[10] = {
+  static const Cap names[11] = {
       {{"STEER LEFT", "GAUCHE", "LINKS", "IZQUIERDA", "SINISTRA"}},
       {{"STEER RIGHT", "DROITE", "RECHTS", "DERECHA", "DESTRA"}},
       {{"THROTTLE", "ACC\xC9L\xC9RER", "GAS", "ACELERAR", "ACCELERA"}},
@@ -358,14 +358,18 @@ void keys_screen(Builder &b, int index, int col, int player) {
       {{"HORN", "KLAXON", "HUPE", "CLAXON", "CLACSON"}},
       {{"TURRET LEFT", "TOURELLE G.", "TURM LINKS", "TORRETA IZQ.", "TORRETTA SX"}},
       {{"TURRET RIGHT", "TOURELLE D.", "TURM RECHTS", "TORRETA DER.", "TORRETTA DX"}},
-      {{"CAMERA", "CAM\xC9RA", "KAMERA", "C\xC1MARA", "CAMERA"}},
+      {{"LOOK BACK", "VUE ARRI\xC8RE", "R\xDC"
+                                         "CKBLICK",
+        "MIRAR ATR\xC1S", "GUARDA|DIETRO"}},
+      {{"CAMERA VIEW", "VUE CAM\xC9RA", "KAMERASICHT", "VISTA|C\xC1MARA", "VISTA|CAMERA"}},
       {{"HANDBRAKE", "FREIN \xC0 MAIN", "HANDBREMSE", "FRENO MANO", "FRENO A MANO"}}};
-  static const int slots[10] = {1, 2, 5, 6, 12, 9, 10, 11, 13, 15};
+  // Look-back is held; the camera view key steps the chase camera near, far and high.
+  static const int slots[11] = {1, 2, 5, 6, 12, 9, 10, 11, 13, 14, 15};
   b.screen(index, 0, col, -1, S_OPTIONS);
-  for (int k = 0; k < 10; k++) {
+  for (int k = 0; k < 11; k++) {
     sample_gui_widget w;
     w.type = 5, w.slot = slots[k], w.setting = player;
-    b.setting(k < 5 ? -250 : 60, -140 + 70 * (k % 5), names[k], w);
+    b.setting(k < 6 ? -250 : 60, -150 + 60 * (k % 6), names[k], w);
   }
 }
 

@@ -339,7 +339,7 @@ void write_paper(Out &o) {
   };
   // Mid-tone papers, so that white texts and black captions both read on them.
   const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(62, 84, 112), rgb(84, 110, 146), 0},
-                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(52, 96, 92), rgb(72, 124, 118), 0},
+                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(34, 50, 150), rgb(50, 72, 186), 0},
                            {{"wood1", "wood2", "wood3", "wood4"}, rgb(112, 72, 40), rgb(88, 56, 30), 1},
                            {{"logo1", "logo2", "logo3", "logo4"}, rgb(70, 70, 86), rgb(120, 110, 30), 2},
                            {{"reppap1", "", "", ""}, rgb(96, 64, 64), rgb(118, 82, 80), 3},
