@@ -129,6 +129,8 @@ void unlock_everything() {
   progress.highest_class = 2;
   for (int c = 0; c < 3; c++) progress.special_tank[c] = 1, progress.courses_unlocked[c] = 5;
   progress.awards = 0x7FFF;
+  // Every round of a championship played, so that a question may stand on any of them.
+  championship_race_count = 5;
   for (int c = 0; c < 3; c++)
     for (int k = 0; k < BEST_COURSES; k++) {
       progress.race[c][k][0] = {299999, {'W', 'W', 'W'}, 5};
@@ -200,6 +202,10 @@ TEST_F(LayoutTest, NoTextOutsideItsItemOrPastTheEdgeInAnyLanguage) {
         fe_state = state;
         fe_confirm_text = gui_text(28);
         fe_confirm_choice = 1;
+        // A class screen's courses are checked against its class's order: the first class
+        // whose order holds them all.
+        for (vehicle_class = 0; vehicle_class < 2; vehicle_class++)
+          if (fatal_text_of([&] { fe_item_states(s); }).empty()) break;
         fe_item_states(s);
         for (int sel = 0; sel < int(s->button_count) || sel == 0; sel++) {
           if (s->button_count && !(s->buttons[sel].enabled && s->buttons[sel].visible)) continue;
@@ -262,6 +268,54 @@ TEST_F(LayoutTest, TheCheckSeesEachKindOfFault) {
   }
 }
 
+// A course not yet open in the class shows as a grey bubble on the course screens; an open one
+// as a bubble plate; whatever the progress, every course of the class stays shown.
+TEST_F(LayoutTest, LockedCoursesShowGreyOnTheCourseScreens) {
+  struct Case {
+    int vehicle_class, unlocked;
+  };
+  const Case cases[] = {{0, 0}, {0, 1}, {1, 2}, {2, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "class " << c.vehicle_class << " unlocked " << c.unlocked);
+    progress = {};
+    progress.highest_class = 2;
+    progress.courses_unlocked[c.vehicle_class] = c.unlocked;
+    vehicle_class = c.vehicle_class;
+    // The course screen of the class: the one whose first course item is the class's first.
+    int screen = -1;
+    for (int i = 0; i < gui_screen_count && screen < 0; i++) {
+      const sGuiScreen &s = gui_screens[i];
+      if (s.kind != 0 || !s.button_count || !s.buttons[0].course[0]) continue;
+      if (std::string(s.buttons[0].course, strnlen(s.buttons[0].course, 8)) ==
+          course_table[course_order[c.vehicle_class][0]])
+        screen = i;
+    }
+    ASSERT_GE(screen, 0);
+    sGuiScreen *s = &gui_screens[screen];
+    fe_state = FE_STATE_MENU;
+    fe_item_states(s);
+    draw_screen(screen, 0);
+    int x, y;
+    origin_of(screen, &x, &y);
+    const sSurface *grey = fe_spr("gbubble")->surface, *open = fe_spr("bubble")->surface;
+    for (uint32_t k = 0; k < s->button_count; k++) {
+      const sGuiButton &b = s->buttons[k];
+      const bool locked = int(k) > c.unlocked;
+      ASSERT_TRUE(b.visible) << k;
+      EXPECT_EQ(b.enabled, locked ? 0 : 1) << k;
+      int greys = 0, opens = 0;
+      for (int q = 0; q < fe_quad_count; q++) {
+        const sFeQuad &f = fe_quad_pool[q];
+        if (f.vertices[0].x != 4 * (b.x + x - 64) || f.vertices[0].y != 4 * (b.y + y - 64)) continue;
+        greys += f.surface == grey;
+        opens += f.surface == open;
+      }
+      EXPECT_EQ(greys, locked ? 1 : 0) << "course item " << k;
+      EXPECT_EQ(opens, locked ? 0 : 1) << "course item " << k;
+    }
+  }
+}
+
 // ---- pictures for a person ------------------------------------------------------------------
 void write_window(const std::string &path) {
   std::vector<uint8_t> rgb(size_t(640) * 480 * 3);
@@ -290,6 +344,7 @@ void write_window(const std::string &path) {
 TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
   const char *dir = std::getenv("KV_FE_SHOTS");
   if (!dir) GTEST_SKIP() << "pictures for a person: KV_FE_SHOTS names their folder";
+  fatal_trap_install();
   pool_init();
   ASSERT_TRUE(plat_video_init());
   ff_init();
@@ -317,16 +372,27 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
     for (int i = 0; i < gui_screen_count; i++) {
       sGuiScreen *s = &gui_screens[i];
       fe_state = i == fe_quit_screen ? FE_STATE_QUIT_CONFIRM : FE_STATE_MENU;
+      for (vehicle_class = 0; vehicle_class < 2; vehicle_class++)
+        if (fatal_text_of([&] { fe_item_states(s); }).empty()) break;
       fe_item_states(s);
-      draw_screen(i, s->button_count ? 0 : -1);
-      gfx_end_frame();
-      app_pump_messages();
+      fe_screen = i;
+      fe_view_at(i);
+      fe_selection = fe_pick_1 = 0;
+      fe_pick_2 = s->button_count > 1 ? 1 : 0;
+      if (!s->button_count) fe_selection = -1;
+      for (int k = 0; k < 2; k++) {
+        game_frame_ms = 20;
+        render_custom_frame();
+        gfx_end_frame();
+        app_pump_messages();
+      }
       char name[64];
       std::snprintf(name, sizeof name, "/menu-%d-%02d.ppm", lang, i);
       write_window(dir + std::string(name));
     }
   }
   app_tidyup();
+  fatal_trap_remove();
 }
 
 }  // namespace

@@ -86,7 +86,20 @@ struct Canvas {
     return x;
   }
   void label(int x0, int y0, int bw, int bh, const std::string &s, uint32_t c, int scale = 1) {
-    text(x0 + (bw - text_width(s, scale)) / 2, y0 + (bh - 16 * scale) / 2, s, c, scale);
+    const int tw = text_width(s, scale);
+    if (tw <= bw) {
+      text(x0 + (bw - tw) / 2, y0 + (bh - 16 * scale) / 2, s, c, scale);
+      return;
+    }
+    // Too wide for its box: drawn apart and narrowed column by column to fit, so that the
+    // whole text shows instead of its middle.
+    Canvas wide(tw, 16 * scale, CLEAR);
+    wide.text(0, 0, s, c, scale);
+    for (int y = 0; y < wide.h; y++)
+      for (int x = 0; x < bw; x++) {
+        const uint32_t p = wide.px[size_t(y) * size_t(wide.w) + size_t(x * tw / bw)];
+        if (p != CLEAR) set(x0 + x, y0 + (bh - 16 * scale) / 2 + y, p);
+      }
   }
 };
 
@@ -130,7 +143,7 @@ void write_sprites(Out &o) {
     c.box(0, 0, 96, 32, DARK);
     c.label(0, 0, 96, 32, "KRAVOLT", rgb(255, 220, 60), 1);
     c.box(0, 40, 96, 24, rgb(120, 20, 20));
-    c.label(0, 40, 96, 24, "TANK RACING", WHITE);
+    c.label(2, 40, 92, 24, "TANK RACING", WHITE);
     c.disc(24, 112, 14, rgb(255, 200, 0));
     c.disc(24, 112, 8, rgb(120, 20, 20));
     o.picture("glogo", c);
@@ -293,9 +306,12 @@ void write_sprites(Out &o) {
   const char *languages[5][2] = {
       {"bubeng", "EN"}, {"bubfre", "FR"}, {"bubger", "DE"}, {"bubspa", "ES"}, {"bubita", "IT"}};
   for (auto &l : languages) {
+    // The code sits in the badge's top; the item's name is drawn across its middle.
     Canvas c(64, 64, CLEAR);
     c.disc(32, 32, 30, rgb(40, 70, 160));
-    c.label(0, 0, 64, 64, l[1], WHITE, 2);
+    c.disc(32, 32, 24, rgb(150, 175, 225));
+    c.box(8, 2, 48, 18, rgb(40, 70, 160));
+    c.label(0, 3, 64, 16, l[1], WHITE);
     o.picture(l[0], c);
   }
   for (int n = 1; n <= 15; n++) {
