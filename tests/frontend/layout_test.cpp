@@ -105,6 +105,8 @@ std::vector<std::string> faults_of(const sGuiScreen *s, int x, int y) {
     const Drawn &d = drawn[i];
     const std::string name = "\"" + d.text + "\" " + show(d.box);
     if (!screen.holds(d.box)) out.push_back(name + " past the screen's edge");
+    for (unsigned char ch : d.text)
+      if (!fe_cmap[ch].present) out.push_back(name + " has a letter the menu font lacks: " + std::to_string(ch));
     if (d.box.t < 64 && !bar_text.holds(d.box)) out.push_back(name + " over the top bar's logo");
     for (size_t k = i + 1; k < drawn.size(); k++)
       if (d.box.meets(drawn[k].box)) out.push_back(name + " over \"" + drawn[k].text + "\"");
@@ -245,6 +247,7 @@ TEST_F(LayoutTest, TheCheckSeesEachKindOfFault) {
       {"an item past the right edge", 300, 0, 1, "EDGE", false, true},
       {"two items on one another", 40, 0, 1, "TWO", true, true},
       {"two items apart", 200, 0, 1, "TWO", true, false},
+      {"a letter the menu font lacks", 0, 0, 1, "A\x81", false, true},
   };
   fe_text_hook = record;
   for (const Case &c : cases) {

@@ -657,7 +657,7 @@ sample_gui sample_gui_menus(int language) {
   }
   // A room: the tanks in a row under the statistics panel, their names above the game's line.
   b.screen(S_JOIN_ROOM, 14, 8, 0, S_SESSIONS);
-  for (int t = 0; t < 5; t++) b.item(-280 + 100 * t, 90).tank = int8_t(t + 1);
+  for (int t = 0; t < 5; t++) b.item(-260 + 100 * t, 90).tank = int8_t(t + 1);
   b.screen(S_HOST, 18, 6, 1, S_NETWORK);
   b.setting(-250, -140, {{"GAME NAME", "NOM PARTIE", "SPIELNAME", "NOMBRE", "NOME PARTITA"}},
             text_field(14, 120));
@@ -677,13 +677,13 @@ sample_gui sample_gui_menus(int language) {
   // middle of the screen to its right.)
   b.screen(S_OTHER_ROOM, 14, 7, 1, S_HOST);
   for (int t = 0; t < 5; t++) {
-    sample_gui_button &i = b.item(-280 + 100 * t, 90);
+    sample_gui_button &i = b.item(-260 + 100 * t, 90);
     i.tank = int8_t(t + 1), i.condition = 33;
   }
   {
     // After the last tank in its row, within reach of the left and right keys (the only moves of
     // a room), under the statistics panel.
-    sample_gui_button &s = b.item(240, 90, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
+    sample_gui_button &s = b.item(258, 90, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
     s.race_start = 9, s.condition = 41;
   }
   b.screen(S_HOST_ROOM, 19, 8, 1, S_HOST);

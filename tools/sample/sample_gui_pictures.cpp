@@ -255,7 +255,13 @@ void write_sprites(Out &o) {
       const int half = 4 + (y - 64) * 40 / 64;
       c.box(64 - half, y, 2 * half, 1, rgb(70, 70, 75));
     }
-    c.label(0, 8, 128, 24, cr.title, WHITE);
+    // The menus show these pictures twice as wide as tall (the course panel doubles the width,
+    // the best-times page halves the height), so the title is drawn twice as tall as wide.
+    Canvas title(128, 16, CLEAR);
+    title.label(0, 0, 128, 16, cr.title, WHITE);
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 128; x++)
+        if (const uint32_t p = title.px[size_t(y) * 128 + size_t(x)]) c.box(x, 12 + 2 * y, 1, 2, p);
     o.picture(cr.name, c, false);
   }
   // The yes/no buttons: plain, under the cursor, chosen.
