@@ -642,17 +642,18 @@ sample_gui sample_gui_menus(int language) {
   b.setting(-250, -140, {{"GAMES", "PARTIES", "SPIELE", "PARTIDAS", "PARTITE"}}, list_box(12, 5));
   b.setting(-250, 20, {{"ADDRESS", "ADRESSE", "ADRESSE", "DIRECCI\xD3N", "INDIRIZZO"}},
             text_field(11, 120, 32));
-  b.item(-250, 130, Cap{{"TCP/IP", "", "", "", ""}}).condition = 30;
-  b.item(-90, 130,
+  // The connections, then a little lower (so that down reaches them) REFRESH and JOIN.
+  b.item(-250, 115, Cap{{"TCP/IP", "", "", "", ""}}).condition = 30;
+  b.item(-90, 115,
          Cap{{"PHONE", "T\xC9L\xC9PHONE", "TELEFON",
               "TEL\xC9"
               "FONO",
               "TELEFONO"}})
       .condition = 31;
-  b.item(90, 130, Cap{{"REFRESH", "ACTUALISER", "AKTUALI-|SIEREN", "ACTUALIZAR", "AGGIORNA"}}).action = 25;
+  b.item(90, 145, Cap{{"REFRESH", "ACTUALISER", "AKTUALI-|SIEREN", "ACTUALIZAR", "AGGIORNA"}}).action = 25;
   {
     sample_gui_button &j =
-        b.link(250, 130, {{"JOIN", "REJOINDRE", "BEITRETEN", "UNIRSE", "UNISCITI"}}, S_JOIN_ROOM);
+        b.link(250, 145, {{"JOIN", "REJOINDRE", "BEITRETEN", "UNIRSE", "UNISCITI"}}, S_JOIN_ROOM);
     j.action = 16, j.condition = 34;
   }
   // A room: the tanks in a row under the statistics panel, their names above the game's line.
