@@ -215,8 +215,8 @@ sPlatUiControl *plat_ui_create_button(sPlatUiWindow *window, const char *caption
   static GtkCssProvider *compact = nullptr;
   if (!compact) {
     compact = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(compact, "button { min-height: 0; padding-top: 0; padding-bottom: 0; }", -1,
-                                    nullptr);
+    gtk_css_provider_load_from_data(compact, "button { min-height: 0; padding-top: 0; padding-bottom: 0; }",
+                                    -1, nullptr);
   }
   gtk_style_context_add_provider(gtk_widget_get_style_context(c->widget), GTK_STYLE_PROVIDER(compact),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -94,7 +94,8 @@ std::vector<std::string> faults_of(const sGuiScreen *s, int x, int y) {
   }
   const Box below_bar{0, 64, 640, 480};
   for (size_t i = 0; i < items.size(); i++) {
-    if (!below_bar.holds(items[i].box)) out.push_back("item " + show(items[i].box) + " past the screen's edge");
+    if (!below_bar.holds(items[i].box))
+      out.push_back("item " + show(items[i].box) + " past the screen's edge");
     for (size_t k = i + 1; k < items.size(); k++)
       if (items[i].box.meets(items[k].box))
         out.push_back("items overlap: " + show(items[i].box) + " " + show(items[k].box));
@@ -106,7 +107,8 @@ std::vector<std::string> faults_of(const sGuiScreen *s, int x, int y) {
     const std::string name = "\"" + d.text + "\" " + show(d.box);
     if (!screen.holds(d.box)) out.push_back(name + " past the screen's edge");
     for (unsigned char ch : d.text)
-      if (!fe_cmap[ch].present) out.push_back(name + " has a letter the menu font lacks: " + std::to_string(ch));
+      if (!fe_cmap[ch].present)
+        out.push_back(name + " has a letter the menu font lacks: " + std::to_string(ch));
     if (d.box.t < 64 && !bar_text.holds(d.box)) out.push_back(name + " over the top bar's logo");
     for (size_t k = i + 1; k < drawn.size(); k++)
       if (d.box.meets(drawn[k].box)) out.push_back(name + " over \"" + drawn[k].text + "\"");

@@ -63,8 +63,9 @@ TEST_F(LauncherGtkLayout, ButtonsKeepTheirRowsInEveryLanguage) {
   struct Row {
     int id, y, h;
   };
-  const Row rows[7] = {{IDC_PLAY, 245, 45},        {IDC_PLAY_ALT, 290, 45},    {IDC_INSTALL_GAME, 335, 30},
-                       {IDC_INSTALL_DIRECTX, 365, 30}, {IDC_PERFORMANCE, 395, 30}, {IDC_UNINSTALL, 425, 30},
+  const Row rows[7] = {{IDC_PLAY, 245, 45},         {IDC_PLAY_ALT, 290, 45},
+                       {IDC_INSTALL_GAME, 335, 30}, {IDC_INSTALL_DIRECTX, 365, 30},
+                       {IDC_PERFORMANCE, 395, 30},  {IDC_UNINSTALL, 425, 30},
                        {IDC_EXIT, 455, 30}};
   for (const char *table : {"", "qz_eng", "qz_fre", "qz_ger", "qz_ita", "qz_spa"}) {
     SCOPED_TRACE(table);

@@ -373,8 +373,9 @@ void keys_screen(Builder &b, int index, int col, int player) {
       {{"HORN", "KLAXON", "HUPE", "CLAXON", "CLACSON"}},
       {{"TURRET LEFT", "TOURELLE G.", "TURM LINKS", "TORRETA IZQ.", "TORRETTA SX"}},
       {{"TURRET RIGHT", "TOURELLE D.", "TURM RECHTS", "TORRETA DER.", "TORRETTA DX"}},
-      {{"LOOK BACK", "VUE ARRI\xC8RE", "R\xDC"
-                                         "CKBLICK",
+      {{"LOOK BACK", "VUE ARRI\xC8RE",
+        "R\xDC"
+        "CKBLICK",
         "MIRAR ATR\xC1S", "GUARDA|DIETRO"}},
       {{"CAMERA VIEW", "VUE CAM\xC9RA", "KAMERASICHT", "VISTA|C\xC1MARA", "VISTA|CAMERA"}},
       {{"HANDBRAKE", "FREIN \xC0 MAIN", "HANDBREMSE", "FRENO MANO", "FRENO A MANO"}}};
