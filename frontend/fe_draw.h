@@ -36,6 +36,9 @@ void fe_draw_sprite_stretch(int x, int y, int w, int h, int ua, int va, int ub, 
 void fe_draw_flat_quad(int x, int y, int w, int h, int r, int g, int b);
 void fe_draw_flat_quad_now(int x, int y, int w, int h, int r, int g, int b);
 void fe_draw_text(const char *text, int x, int y, int r, int g, int b);
+// Told of every text drawn, with its place and width before clipping (tests check layouts
+// through it); null when nobody listens.
+extern void (*fe_text_hook)(const char *text, int x, int y, int width);
 int fe_text_width(const char *text);
 // Text centred on cx.
 void fe_draw_text_centred(const char *text, int cx, int y, int r, int g, int b);

@@ -157,7 +157,10 @@ void fe_draw_flat_quad_now(int x, int y, int w, int h, int r, int g, int b) {
 }
 
 // ---- text --------------------------------------------------------------------------------------
+void (*fe_text_hook)(const char *text, int x, int y, int width);
+
 void fe_draw_text(const char *text, int x, int y, int r, int g, int b) {
+  if (fe_text_hook) fe_text_hook(text, x, y, fe_text_width(text));
   for (const uint8_t *p = reinterpret_cast<const uint8_t *>(text); *p; p++) {
     const sCmapEntry &e = fe_cmap[*p];
     if (e.present) {

@@ -135,6 +135,15 @@ void plat_ui_test_click(sPlatUiWindow *window, int id);
 void plat_ui_test_focus(sPlatUiWindow *window, int id);
 void plat_ui_test_double_click(sPlatUiWindow *window, int id);
 int plat_ui_test_button(sPlatUiWindow *window, int id, int *enabled, char *caption, int n);
+// The place and size GTK gave a button inside the window's client area; 0 when there is none.
+int plat_ui_test_button_box(sPlatUiWindow *window, int id, int *x, int *y, int *w, int *h);
+// Where the open dialog stands on the screen and how large it is, and the client area of the
+// main window, as the input script's "place" command last found them.
+struct sPlatUiTestDialogPlace {
+  int x, y, w, h;
+  int owner_x, owner_y, owner_w, owner_h;
+};
+extern sPlatUiTestDialogPlace plat_ui_test_dialog_place;
 void plat_ui_test_close(sPlatUiWindow *window);
 // A key press on the window (a GDK key name such as "Tab"): 1 when the window kept it from the
 // widgets; the id of the button with the focus (0: none).

@@ -108,11 +108,16 @@ int plat_ui_dialog_box(const sPlatUiTemplate *tmpl, sPlatUiWindow *owner, plat_u
   proc(d, PLAT_UI_INITDIALOG, 0, param);
   gtk_widget_show_all(d->widget);
   if (owner) {
-    // The top-left of the owner's client area.
-    gint ox = 0, oy = 0;
+    // Centred on the owner's client area, so that it covers the buttons it was opened from
+    // rather than hanging off the launcher's corner.
+    gint ox = 0, oy = 0, dw = 0, dh = 0;
     GdkWindow *gw = gtk_widget_get_window(owner->fixed);
     if (gw) gdk_window_get_origin(gw, &ox, &oy);
-    gtk_window_move(win, ox, oy);
+    GtkAllocation client;
+    gtk_widget_get_allocation(owner->fixed, &client);
+    gtk_window_get_size(win, &dw, &dh);
+    const int x = ox + (client.width - dw) / 2, y = oy + (client.height - dh) / 2;
+    gtk_window_move(win, x, y);
   }
   if (default_button) gtk_widget_grab_focus(default_button);
   while (!d->ended) gtk_dialog_run(GTK_DIALOG(d->widget));

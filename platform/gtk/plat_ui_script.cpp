@@ -10,6 +10,8 @@
 
 #include "platform/gtk/plat_ui_private.h"
 
+sPlatUiTestDialogPlace plat_ui_test_dialog_place;
+
 namespace {
 
 constexpr guint TICK_MS = 20;        // between two commands
@@ -83,6 +85,23 @@ int run(const std::string &line) {
     if (!pb || !gdk_pixbuf_save(pb, arg.c_str(), "png", nullptr, nullptr))
       std::fprintf(stderr, "input script: no picture of the window for %s\n", arg.c_str());
     if (pb) g_object_unref(pb);
+    return 1;
+  }
+  if (verb == "place") {
+    if (!plat_ui_open_dialog) return 0;
+    sPlatUiTestDialogPlace &p = plat_ui_test_dialog_place;
+    p = {};
+    if (GdkWindow *gw = gtk_widget_get_window(plat_ui_open_dialog->widget)) {
+      gdk_window_get_origin(gw, &p.x, &p.y);
+      p.w = gdk_window_get_width(gw), p.h = gdk_window_get_height(gw);
+    }
+    if (plat_ui_main_window)
+      if (GdkWindow *gw = gtk_widget_get_window(plat_ui_main_window->fixed)) {
+        gdk_window_get_origin(gw, &p.owner_x, &p.owner_y);
+        GtkAllocation a;
+        gtk_widget_get_allocation(plat_ui_main_window->fixed, &a);
+        p.owner_w = a.width, p.owner_h = a.height;
+      }
     return 1;
   }
   if (verb == "cwd") {

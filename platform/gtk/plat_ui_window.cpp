@@ -210,6 +210,16 @@ sPlatUiControl *plat_ui_create_button(sPlatUiWindow *window, const char *caption
                                       int id) {
   if (!window) return nullptr;
   auto *c = new sPlatUiControl{gtk_button_new_with_label(plat_ui_utf8(caption).c_str()), id, window};
+  // The theme's padding would make a button taller than the column's 30-pixel rows, so that it
+  // covered its neighbour: the buttons keep the height they are given.
+  static GtkCssProvider *compact = nullptr;
+  if (!compact) {
+    compact = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(compact, "button { min-height: 0; padding-top: 0; padding-bottom: 0; }",
+                                    -1, nullptr);
+  }
+  gtk_style_context_add_provider(gtk_widget_get_style_context(c->widget), GTK_STYLE_PROVIDER(compact),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_widget_set_size_request(c->widget, w, h);
   gtk_fixed_put(GTK_FIXED(window->fixed), c->widget, x, y);
   g_signal_connect(c->widget, "clicked", G_CALLBACK(on_clicked), c);
@@ -348,6 +358,15 @@ int plat_ui_test_button(sPlatUiWindow *window, int id, int *enabled, char *capti
   if (enabled) *enabled = gtk_widget_get_sensitive(c->widget) ? 1 : 0;
   if (caption && n > 0)
     g_strlcpy(caption, plat_ui_latin1(gtk_button_get_label(GTK_BUTTON(c->widget))).c_str(), n);
+  return 1;
+}
+
+int plat_ui_test_button_box(sPlatUiWindow *window, int id, int *x, int *y, int *w, int *h) {
+  sPlatUiControl *c = plat_ui_find_control(window, id);
+  if (!c) return 0;
+  GtkAllocation a;
+  gtk_widget_get_allocation(c->widget, &a);
+  *x = a.x, *y = a.y, *w = a.width, *h = a.height;
   return 1;
 }
 

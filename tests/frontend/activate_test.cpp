@@ -108,7 +108,7 @@ TEST_F(FeTest, ActionCodes) {
 
 // From the main menu through class, tank and course to a race, as the keys do it.
 TEST_F(FeTest, SingleRaceFromTheMenus) {
-  const int enter = row_of(21), right = row_of(18), down = row_of(20);
+  const int enter = row_of(21), right = row_of(18);
   progress.courses_unlocked[0] = 1;  // england and mexico open
   tap(enter);                        // "single race"
   for (int i = 0; i < 20; i++) pass();
@@ -124,7 +124,7 @@ TEST_F(FeTest, SingleRaceFromTheMenus) {
   EXPECT_STREQ(tank_file_p1, "tank2.dat");
   for (int i = 0; i < 20; i++) pass();
   const int course_screen = fe_screen;
-  tap(down);  // mexico
+  tap(right);  // mexico, beside england
   tap(enter);
   EXPECT_STREQ(course_name, "mexico");
   EXPECT_EQ(race_start_pending, 1);

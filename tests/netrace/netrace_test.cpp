@@ -82,9 +82,9 @@ Script host_to_room(const std::string &dir, bool battle) {
   s.selected(2).key("right").key("right").selected(4).key("enter");
   s.key("down").selected(5).key("enter");
   s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");
-  // The first tank; once the player is in, START.
+  // The first tank; once the player is in, START (after the last tank in the row).
   s.key("enter").wait(180, "players 2");
-  s.key("right").key("right").key("right").key("right").selected(5).key("enter");
+  s.key("right").key("right").key("right").key("right").key("right").selected(5).key("enter");
   return s;
 }
 

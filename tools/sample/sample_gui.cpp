@@ -158,6 +158,18 @@ struct Cap {
   const char *text[5];
 };
 
+// The course names as item captions: the names of the course texts, on two lines where one
+// would be wider than a bubble.
+const Cap course_captions[8] = {
+    {{"England", "Angleterre", "England", "Inglaterra", "Inghilterra"}},
+    {{"Mexico", "Mexique", "Mexiko", "M\xE9xico", "Messico"}},
+    {{"Swamp", "Marais", "Sumpf", "Pantano", "Palude"}},
+    {{"Far East", "Extr\xEAme-|Orient", "Fernost", "Lejano|Oriente", "Estremo|Oriente"}},
+    {{"Theme Park", "Parc", "Freizeitpark", "Parque", "Luna Park"}},
+    {{"Bio Dome", "", "", "", ""}},
+    {{"Monaco", "", "", "M\xF3naco", ""}},
+    {{"Circuit", "", "Rennstrecke", "Circuito", "Circuito"}}};
+
 std::vector<std::string> split(const std::string &s) {
   std::vector<std::string> out;
   size_t from = 0;
@@ -257,9 +269,9 @@ struct Builder {
     g.widgets.push_back(w);
     return int(g.screens[size_t(current)].widget_count++);
   }
-  // A flat-plate item with a widget beside it.
-  sample_gui_button &setting(int x, int y, const Cap &c, sample_gui_widget w) {
-    w.x = x + 150, w.y = y;
+  // A flat-plate item with a widget beside it (its centre dx to the right of the item's).
+  sample_gui_button &setting(int x, int y, const Cap &c, sample_gui_widget w, int dx = 150) {
+    w.x = x + dx, w.y = y;
     const int index = widget(w);
     sample_gui_button &b = item(x, y, &c);
     b.plate = 1;
@@ -309,16 +321,20 @@ void tank_screen(Builder &b, int index, int col, int row, int back, int cls, int
   }
 }
 
+// Two rows of three rounds or courses, high enough that a question over an item of the
+// second row stays clear of the first, with the course panel below them.
+int course_x(int k) { return -200 + 200 * (k % 3); }
+int course_y(int k) { return k < 3 ? -115 : 20; }
+
 void course_screen(Builder &b, int index, int col, int row, int back, int cls) {
   b.screen(index, 0, col, row, back);
   sample_gui_widget panel;
-  panel.type = 7, panel.x = 60, panel.y = -10;
+  panel.type = 7, panel.x = 0, panel.y = 140;
   b.widget(panel);
+  // Bubbles, so that a course still locked in this class shows as a grey bubble.
   for (int k = 0; k < 6 && orders[cls][k] >= 0; k++) {
     const int c = orders[cls][k];
-    sample_gui_button &i = b.item(-240, -150 + 60 * k);
-    b.caption_text(i, course_text[c]);
-    i.plate = 1;
+    sample_gui_button &i = b.item(course_x(k), course_y(k), course_captions[c]);
     i.course = courses[c];
     i.race_start = 2;
   }
@@ -332,8 +348,7 @@ void grid_screen(Builder &b, int index, int col, int row, int back, int cls) {
   // Two rows of three rounds: the marker runs along a row and wraps to the next.
   for (int k = 0; k < 6 && orders[cls][k] >= 0; k++) {
     const int c = orders[cls][k];
-    sample_gui_button &i = b.item(-200 + 200 * (k % 3), k < 3 ? -120 : 10);
-    b.caption_text(i, course_text[c]);
+    sample_gui_button &i = b.item(course_x(k), course_y(k), course_captions[c]);
     i.course = courses[c];
     i.race_start = 1;
   }
@@ -349,7 +364,7 @@ void pick_screen(Builder &b, int index, int col, int row, uint32_t race_start) {
 }
 
 void keys_screen(Builder &b, int index, int col, int player) {
-  static const Cap names[10] = {
+  static const Cap names[11] = {
       {{"STEER LEFT", "GAUCHE", "LINKS", "IZQUIERDA", "SINISTRA"}},
       {{"STEER RIGHT", "DROITE", "RECHTS", "DERECHA", "DESTRA"}},
       {{"THROTTLE", "ACC\xC9L\xC9RER", "GAS", "ACELERAR", "ACCELERA"}},
@@ -358,14 +373,19 @@ void keys_screen(Builder &b, int index, int col, int player) {
       {{"HORN", "KLAXON", "HUPE", "CLAXON", "CLACSON"}},
       {{"TURRET LEFT", "TOURELLE G.", "TURM LINKS", "TORRETA IZQ.", "TORRETTA SX"}},
       {{"TURRET RIGHT", "TOURELLE D.", "TURM RECHTS", "TORRETA DER.", "TORRETTA DX"}},
-      {{"CAMERA", "CAM\xC9RA", "KAMERA", "C\xC1MARA", "CAMERA"}},
+      {{"LOOK BACK", "VUE ARRI\xC8RE",
+        "R\xDC"
+        "CKBLICK",
+        "MIRAR ATR\xC1S", "GUARDA|DIETRO"}},
+      {{"CAMERA VIEW", "VUE CAM\xC9RA", "KAMERASICHT", "VISTA|C\xC1MARA", "VISTA|CAMERA"}},
       {{"HANDBRAKE", "FREIN \xC0 MAIN", "HANDBREMSE", "FRENO MANO", "FRENO A MANO"}}};
-  static const int slots[10] = {1, 2, 5, 6, 12, 9, 10, 11, 13, 15};
+  // Look-back is held; the camera view key steps the chase camera near, far and high.
+  static const int slots[11] = {1, 2, 5, 6, 12, 9, 10, 11, 13, 14, 15};
   b.screen(index, 0, col, -1, S_OPTIONS);
-  for (int k = 0; k < 10; k++) {
+  for (int k = 0; k < 11; k++) {
     sample_gui_widget w;
     w.type = 5, w.slot = slots[k], w.setting = player;
-    b.setting(k < 5 ? -250 : 60, -140 + 70 * (k % 5), names[k], w);
+    b.setting(k < 6 ? -250 : 60, -150 + 60 * (k % 6), names[k], w);
   }
 }
 
@@ -388,10 +408,10 @@ sample_gui sample_gui_menus(int language) {
          {{"CREDITS",
            "CR\xC9"
            "DITS",
-           "MITWIRKENDE",
+           "MITWIR-|KENDE",
            "CR\xC9"
            "DITOS",
-           "RICONOSCIM."}},
+           "RICONO-|SCIMENTI"}},
          S_CREDITS);
   b.item(240, 90, Cap{{"QUIT", "QUITTER", "BEENDEN", "SALIR", "ESCI"}}).action = 4;
   // The quit question (drawn in place of the current screen; 0 quits, 1 stays).
@@ -474,7 +494,7 @@ sample_gui sample_gui_menus(int language) {
     b.setting(-250, 80, {{"SECOND AXIS", "AXE 2", "ACHSE 2", "EJE 2", "ASSE 2"}}, list_box(25, 3, 37));
     sample_gui_widget fire;
     fire.type = 10, fire.slot = 12, fire.condition = 37;
-    b.setting(60, -150, {{"FIRE BUTTON", "BOUTON TIR", "FEUERKNOPF", "BOT\xD3N DISPARO", "TASTO FUOCO"}},
+    b.setting(60, -150, {{"FIRE BUTTON", "BOUTON TIR", "FEUERKNOPF", "BOT\xD3N|DISPARO", "TASTO FUOCO"}},
               fire);
     sample_gui_widget select;
     select.type = 10, select.slot = 21, select.condition = 37;
@@ -505,27 +525,27 @@ sample_gui sample_gui_menus(int language) {
   b.screen(S_SOUND, 0, -2, -1, S_OPTIONS);
   {
     sample_gui_widget fx;
-    fx.type = 1, fx.source = 4, fx.min = 0, fx.max = 0xFFFF, fx.width = 160;
+    fx.type = 1, fx.source = 4, fx.min = 0, fx.max = 0xFFFF, fx.width = 120;
     b.setting(-200, -100, {{"EFFECTS", "EFFETS", "EFFEKTE", "EFECTOS", "EFFETTI"}}, fx);
     sample_gui_widget music = fx;
     music.type = 2, music.source = 5;
     b.setting(-200, -20, {{"MUSIC", "MUSIQUE", "MUSIK", "M\xDASICA", "MUSICA"}}, music);
     b.setting(-200, 60, {{"MIXER", "MIXAGE", "MISCHER", "MEZCLADOR", "MIXER"}}, toggle(21));
     sample_gui_widget test;
-    test.type = 3, test.min = 0, test.max = 100, test.width = 100;
+    test.type = 1, test.min = 0, test.max = 100, test.width = 100;
     b.setting(-200, 140, {{"BALANCE", "BALANCE", "BALANCE", "BALANCE", "BILANCIO"}}, test);
   }
   // Game options.
   b.screen(S_GAME, 0, 0, -2, S_OPTIONS);
   {
     const Cap names[7] = {
-        {{"TWO STICKS", "DEUX MANCHES", "ZWEI HEBEL", "DOS PALANCAS", "DUE LEVE"}},
-        {{"ENGINE HUM", "MOTEUR", "MOTORBRUMMEN", "MOTOR", "MOTORE"}},
+        {{"TWO STICKS", "DEUX|MANCHES", "ZWEI HEBEL", "DOS|PALANCAS", "DUE LEVE"}},
+        {{"ENGINE HUM", "MOTEUR", "MOTOR-|BRUMMEN", "MOTOR", "MOTORE"}},
         {{"TOP VIEW", "VUE DU HAUT", "DRAUFSICHT", "VISTA A\xC9REA", "VISTA ALTO"}},
-        {{"NEW SOUNDS", "AUTRES SONS", "ANDERE T\xD6NE", "OTROS SONIDOS", "ALTRI SUONI"}},
+        {{"NEW SOUNDS", "AUTRES SONS", "ANDERE T\xD6NE", "OTROS|SONIDOS", "ALTRI SUONI"}},
         {{"BOOST", "TURBO", "SCHUB", "TURBO", "TURBO"}},
         {{"WOBBLE", "ROULIS", "WACKELN", "BALANCEO", "ONDEGGIO"}},
-        {{"LOW GRAVITY", "APESANTEUR", "MONDSCHWERE", "BAJA GRAVEDAD", "BASSA GRAVIT\xC0"}}};
+        {{"LOW GRAVITY", "APESANTEUR", "MOND-|SCHWERE", "BAJA|GRAVEDAD", "BASSA|GRAVIT\xC0"}}};
     const uint32_t sources[7] = {6, 7, 8, 9, 10, 26, 27};
     for (int k = 0; k < 7; k++)
       b.setting(k < 4 ? -250 : 60, -120 + 75 * (k % 4), names[k], toggle(sources[k]));
@@ -588,8 +608,8 @@ sample_gui sample_gui_menus(int language) {
            "V\xCD"
            "DEO|ORO",
            "FILMATO|ORO"}}},
-        {38, 0, {{"BRONZE BADGE", "INSIGNE BRONZE", "BRONZE", "INSIGNIA", "BRONZO"}}},
-        {39, 0, {{"SILVER BADGE", "INSIGNE ARGENT", "SILBER", "INSIGNIA", "ARGENTO"}}},
+        {38, 0, {{"BRONZE BADGE", "INSIGNE|BRONZE", "BRONZE", "INSIGNIA", "BRONZO"}}},
+        {39, 0, {{"SILVER BADGE", "INSIGNE|ARGENT", "SILBER", "INSIGNIA", "ARGENTO"}}},
     };
     int k = 0;
     for (const Award &a : awards) {
@@ -621,23 +641,25 @@ sample_gui sample_gui_menus(int language) {
   b.link(160, 60, {{"JOIN", "REJOINDRE", "BEITRETEN", "UNIRSE", "UNISCITI"}}, S_SESSIONS);
   b.screen(S_SESSIONS, 13, 7, 0, S_NETWORK);
   b.setting(-250, -140, {{"GAMES", "PARTIES", "SPIELE", "PARTIDAS", "PARTITE"}}, list_box(12, 5));
-  b.setting(-250, 40, {{"ADDRESS", "ADRESSE", "ADRESSE", "DIRECCI\xD3N", "INDIRIZZO"}},
-            text_field(11, 140, 32));
-  b.item(-250, 100, Cap{{"TCP/IP", "", "", "", ""}}).condition = 30;
-  b.item(-90, 100,
+  b.setting(-250, 20, {{"ADDRESS", "ADRESSE", "ADRESSE", "DIRECCI\xD3N", "INDIRIZZO"}},
+            text_field(11, 120, 32));
+  // The connections, then a little lower (so that down reaches them) REFRESH and JOIN.
+  b.item(-250, 115, Cap{{"TCP/IP", "", "", "", ""}}).condition = 30;
+  b.item(-90, 115,
          Cap{{"PHONE", "T\xC9L\xC9PHONE", "TELEFON",
               "TEL\xC9"
               "FONO",
               "TELEFONO"}})
       .condition = 31;
-  b.item(90, 150, Cap{{"REFRESH", "ACTUALISER", "AKTUALISIEREN", "ACTUALIZAR", "AGGIORNA"}}).action = 25;
+  b.item(90, 145, Cap{{"REFRESH", "ACTUALISER", "AKTUALI-|SIEREN", "ACTUALIZAR", "AGGIORNA"}}).action = 25;
   {
     sample_gui_button &j =
-        b.link(250, 150, {{"JOIN", "REJOINDRE", "BEITRETEN", "UNIRSE", "UNISCITI"}}, S_JOIN_ROOM);
+        b.link(250, 145, {{"JOIN", "REJOINDRE", "BEITRETEN", "UNIRSE", "UNISCITI"}}, S_JOIN_ROOM);
     j.action = 16, j.condition = 34;
   }
+  // A room: the tanks in a row under the statistics panel, their names above the game's line.
   b.screen(S_JOIN_ROOM, 14, 8, 0, S_SESSIONS);
-  for (int t = 0; t < 5; t++) b.item(-256 + 128 * t, 120).tank = int8_t(t + 1);
+  for (int t = 0; t < 5; t++) b.item(-260 + 100 * t, 90).tank = int8_t(t + 1);
   b.screen(S_HOST, 18, 6, 1, S_NETWORK);
   b.setting(-250, -140, {{"GAME NAME", "NOM PARTIE", "SPIELNAME", "NOMBRE", "NOME PARTITA"}},
             text_field(14, 120));
@@ -646,26 +668,30 @@ sample_gui sample_gui_menus(int language) {
   b.item(80, -20, Cap{{"SERVER|ONLY", "SERVEUR|SEUL", "NUR|SERVER", "SOLO|SERVIDOR", "SOLO|SERVER"}}).action =
       11;
   b.item(240, -20, Cap{{"PLAY TOO", "JOUER AUSSI", "MITSPIELEN", "JUGAR", "GIOCA"}}).action = 12;
-  b.link(0, 140,
+  b.link(-240, 140,
          {{"START|HOSTING", "OUVRIR",
            "ER\xD6"
            "FFNEN",
            "ABRIR", "APRI"}},
          S_OTHER_ROOM)
       .action = 15;
+  // (START HOSTING stands left of the host's name and addresses, which are drawn from the
+  // middle of the screen to its right.)
   b.screen(S_OTHER_ROOM, 14, 7, 1, S_HOST);
   for (int t = 0; t < 5; t++) {
-    sample_gui_button &i = b.item(-256 + 128 * t, 120);
+    sample_gui_button &i = b.item(-260 + 100 * t, 90);
     i.tank = int8_t(t + 1), i.condition = 33;
   }
   {
-    // Beside the last tanks, within reach of the left and right keys (the only moves of a room).
-    sample_gui_button &s = b.item(200, 40, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
+    // After the last tank in its row, within reach of the left and right keys (the only moves of
+    // a room), under the statistics panel.
+    sample_gui_button &s = b.item(258, 90, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
     s.race_start = 9, s.condition = 41;
   }
   b.screen(S_HOST_ROOM, 19, 8, 1, S_HOST);
-  b.setting(-250, 170, {{"CHAT", "DISCUTER", "CHAT", "CHAT", "CHAT"}}, text_field(15, 300));
-  b.item(200, -160, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}}).race_start = 9;
+  // The chat line's field starts right of its plate.
+  b.setting(-250, 170, {{"CHAT", "DISCUTER", "CHAT", "CHAT", "CHAT"}}, text_field(15, 300), 235);
+  b.item(200, -130, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}}).race_start = 9;
   b.screen(S_SERIAL, 16, 5, 1, S_CONNECT);
   {
     const Cap names[5] = {{{"PORT", "", "", "PUERTO", "PORTA"}},

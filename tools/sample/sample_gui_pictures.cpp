@@ -86,7 +86,20 @@ struct Canvas {
     return x;
   }
   void label(int x0, int y0, int bw, int bh, const std::string &s, uint32_t c, int scale = 1) {
-    text(x0 + (bw - text_width(s, scale)) / 2, y0 + (bh - 16 * scale) / 2, s, c, scale);
+    const int tw = text_width(s, scale);
+    if (tw <= bw) {
+      text(x0 + (bw - tw) / 2, y0 + (bh - 16 * scale) / 2, s, c, scale);
+      return;
+    }
+    // Too wide for its box: drawn apart and narrowed column by column to fit, so that the
+    // whole text shows instead of its middle.
+    Canvas wide(tw, 16 * scale, CLEAR);
+    wide.text(0, 0, s, c, scale);
+    for (int y = 0; y < wide.h; y++)
+      for (int x = 0; x < bw; x++) {
+        const uint32_t p = wide.px[size_t(y) * size_t(wide.w) + size_t(x * tw / bw)];
+        if (p != CLEAR) set(x0 + x, y0 + (bh - 16 * scale) / 2 + y, p);
+      }
   }
 };
 
@@ -130,7 +143,7 @@ void write_sprites(Out &o) {
     c.box(0, 0, 96, 32, DARK);
     c.label(0, 0, 96, 32, "KRAVOLT", rgb(255, 220, 60), 1);
     c.box(0, 40, 96, 24, rgb(120, 20, 20));
-    c.label(0, 40, 96, 24, "TANK RACING", WHITE);
+    c.label(2, 40, 92, 24, "TANK RACING", WHITE);
     c.disc(24, 112, 14, rgb(255, 200, 0));
     c.disc(24, 112, 8, rgb(120, 20, 20));
     o.picture("glogo", c);
@@ -242,7 +255,13 @@ void write_sprites(Out &o) {
       const int half = 4 + (y - 64) * 40 / 64;
       c.box(64 - half, y, 2 * half, 1, rgb(70, 70, 75));
     }
-    c.label(0, 8, 128, 24, cr.title, WHITE);
+    // The menus show these pictures twice as wide as tall (the course panel doubles the width,
+    // the best-times page halves the height), so the title is drawn twice as tall as wide.
+    Canvas title(128, 16, CLEAR);
+    title.label(0, 0, 128, 16, cr.title, WHITE);
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 128; x++)
+        if (const uint32_t p = title.px[size_t(y) * 128 + size_t(x)]) c.box(x, 12 + 2 * y, 1, 2, p);
     o.picture(cr.name, c, false);
   }
   // The yes/no buttons: plain, under the cursor, chosen.
@@ -293,9 +312,12 @@ void write_sprites(Out &o) {
   const char *languages[5][2] = {
       {"bubeng", "EN"}, {"bubfre", "FR"}, {"bubger", "DE"}, {"bubspa", "ES"}, {"bubita", "IT"}};
   for (auto &l : languages) {
+    // The code sits in the badge's top; the item's name is drawn across its middle.
     Canvas c(64, 64, CLEAR);
     c.disc(32, 32, 30, rgb(40, 70, 160));
-    c.label(0, 0, 64, 64, l[1], WHITE, 2);
+    c.disc(32, 32, 24, rgb(150, 175, 225));
+    c.box(8, 2, 48, 18, rgb(40, 70, 160));
+    c.label(0, 3, 64, 16, l[1], WHITE);
     o.picture(l[0], c);
   }
   for (int n = 1; n <= 15; n++) {
@@ -339,7 +361,7 @@ void write_paper(Out &o) {
   };
   // Mid-tone papers, so that white texts and black captions both read on them.
   const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(62, 84, 112), rgb(84, 110, 146), 0},
-                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(52, 96, 92), rgb(72, 124, 118), 0},
+                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(34, 50, 150), rgb(50, 72, 186), 0},
                            {{"wood1", "wood2", "wood3", "wood4"}, rgb(112, 72, 40), rgb(88, 56, 30), 1},
                            {{"logo1", "logo2", "logo3", "logo4"}, rgb(70, 70, 86), rgb(120, 110, 30), 2},
                            {{"reppap1", "", "", ""}, rgb(96, 64, 64), rgb(118, 82, 80), 3},

@@ -5,11 +5,14 @@
 
 // {number, English, French, German, Spanish, Italian}
 static const sample_gui_tr fixed_texts[] = {
-    {2, "Arrows move, Enter selects",
+    {2, "Arrows, Enter, Backspace: back",
      "Fl\xE8"
-     "ches: choisir, Entr\xE9"
-     "e: valider",
-     "Pfeile w\xE4hlen, Enter best\xE4tigt", "Flechas: mover, Intro: elegir", "Frecce: muovi, Invio: scegli"},
+     "ches, Entr\xE9"
+     "e, Retour arri\xE8re: retour",
+     "Pfeile, Enter, R\xFC"
+     "cktaste: zur\xFC"
+     "ck",
+     "Flechas, Intro, Retroceso: volver", "Frecce, Invio, Backspace: indietro"},
     {4, "Press the key to bind", "Appuyez sur la touche",
      "Taste dr\xFC"
      "cken",
@@ -185,10 +188,13 @@ static const sample_gui_tr fixed_texts[] = {
      "e, \xC9"
      "chap",
      "Pfeile, Enter, Esc: Ende", "Flechas, Intro, Esc: salir", "Frecce, Invio, Esc: esci"},
-    {195, "Arrows turn the pages",
+    {195, "Arrows: pages, Backspace: back",
      "Fl\xE8"
-     "ches: pages",
-     "Pfeile bl\xE4ttern", "Flechas: p\xE1ginas", "Frecce: pagine"},
+     "ches: pages, Retour arri\xE8re: retour",
+     "Pfeile bl\xE4ttern, R\xFC"
+     "cktaste: zur\xFC"
+     "ck",
+     "Flechas: p\xE1ginas, Retroceso: volver", "Frecce: pagine, Backspace: indietro"},
     {198, "Settings saved", "R\xE9glages sauvegard\xE9s", "Einstellungen gespeichert", "Ajustes guardados",
      "Impostazioni salvate"},
     {199, "Settings loaded", "R\xE9glages charg\xE9s", "Einstellungen geladen", "Ajustes cargados",
