@@ -140,7 +140,7 @@ void draw_turbo_flame(sTank *t) {
   }
   sVector p;
   fix_mat_mul_vec(&t->turbo_offset, &p, &t->kv.world.matrix);
-  p = {p.x + t->kv.world.base.x, p.y + t->kv.world.base.y, p.z + t->kv.world.base.z};
+  p = vec_wrap_add(p, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
   const int32_t f = flicker / 16 + 8;
   const uint16_t colour = static_cast<uint16_t>(1 | (f << 1) | (f << 6) | ((r + 8) << 11));
   sMeshFace *faces = shape_faces(flame_mesh);
