@@ -279,7 +279,8 @@ void steer(sAITankData *a) {
   if (!g || !a->profile) return;
   const sAIProfile &pr = *a->profile;
   const sMatrix &gm = g->kv.world.matrix;
-  sVector rel{wrap::sub(a->look_ahead_point.x, g->kv.world.base.x), 0, wrap::sub(a->look_ahead_point.z, g->kv.world.base.z)};
+  sVector rel{wrap::sub(a->look_ahead_point.x, g->kv.world.base.x), 0,
+              wrap::sub(a->look_ahead_point.z, g->kv.world.base.z)};
   fix_mat_tmul_vec(&rel, &rel, &gm);
   rel.y = 0;
   a->gate_distance = waypoint_approx_length(&rel);
@@ -323,7 +324,8 @@ void unstick(sAITankData *a) {
   if (a->recovery_ms < 5 * rt / 8) {
     t->throttle = -0xFFFF;
     const sVector w = wp_pos(a->rails_waypoint);
-    const sVector away{wrap::sub(wrap::mul(2, position(t).x), w.x), 0, wrap::sub(wrap::mul(2, position(t).z), w.z)};
+    const sVector away{wrap::sub(wrap::mul(2, position(t).x), w.x), 0,
+                       wrap::sub(wrap::mul(2, position(t).z), w.z)};
     t->steer = 16 * angle_to(t, &away);
     return;
   }
@@ -460,7 +462,8 @@ void aim_at_target(sAITankData *a, uint32_t id, int32_t offset) {
   bool w = false;
   if (a->target == player_tanks[0]) {
     if (t->weapon == POWERUP_NONE) {
-      sVector rel{wrap::sub(target->phys_pos.x, t->phys_pos.x), 0, wrap::sub(target->phys_pos.z, t->phys_pos.z)};
+      sVector rel{wrap::sub(target->phys_pos.x, t->phys_pos.x), 0,
+                  wrap::sub(target->phys_pos.z, t->phys_pos.z)};
       fix_mat_tmul_vec(&rel, &rel, &t->parts[TANK_PART_TURRET].matrix);
       w = iabs(rel.x) < 2048 && rel.z > 0 && rel.z < 40960;
     } else {
@@ -510,7 +513,8 @@ void pick_target(sAITankData *a) {
     if (!target_candidate(t, o)) return;
     const sTank *ot = tank_data(o);
     if (!fix_in_box_xz(&ot->phys_pos, &t->phys_pos, range)) return;
-    const int32_t d = fix_dist_2d(wrap::sub(ot->phys_pos.x, t->phys_pos.x), wrap::sub(ot->phys_pos.z, t->phys_pos.z));
+    const int32_t d =
+        fix_dist_2d(wrap::sub(ot->phys_pos.x, t->phys_pos.x), wrap::sub(ot->phys_pos.z, t->phys_pos.z));
     if (d < best) best = d, a->target = o;
   };
   for (uint32_t o : ai_tanks) consider(o);
@@ -560,11 +564,12 @@ void update_awareness(sAITankData *a, uint32_t id) {
     const sTank *ot = tank_data(o);
     if (!fix_in_box_xz(&ot->phys_pos, &t->phys_pos, range)) return;
     any = true;
-    const int32_t d =
-        std::min(range, fix_dist_2d(wrap::sub(ot->phys_pos.x, t->phys_pos.x), wrap::sub(ot->phys_pos.z, t->phys_pos.z)));
+    const int32_t d = std::min(range, fix_dist_2d(wrap::sub(ot->phys_pos.x, t->phys_pos.x),
+                                                  wrap::sub(ot->phys_pos.z, t->phys_pos.z)));
     int32_t gain = pr->awareness_max_mul * 4;
-    const int32_t ahead = wrap::dot(t->kv.world.matrix.m[6], 0, t->kv.world.matrix.m[8],
-                                    wrap::sub(t->phys_pos.x, ot->phys_pos.x), 0, wrap::sub(t->phys_pos.z, ot->phys_pos.z));
+    const int32_t ahead =
+        wrap::dot(t->kv.world.matrix.m[6], 0, t->kv.world.matrix.m[8],
+                  wrap::sub(t->phys_pos.x, ot->phys_pos.x), 0, wrap::sub(t->phys_pos.z, ot->phys_pos.z));
     if (ahead < 0) gain = wrap::sar(wrap::mul(gain, pr->infront_mul), wrap::shift_count(pr->infront_shf));
     a->awareness = std::min(
         pr->awareness_threshold,
@@ -938,11 +943,13 @@ void aitank_find_nearest_tank(uint32_t id) {
     if (!o || o == id) continue;
     const sTank *ot = tank_data(o);
     if (!ot || !fix_in_box_xz(&ot->phys_pos, &t.phys_pos, aitank_params.debunch_dist)) continue;
-    const int32_t d = fix_dist_2d(wrap::sub(ot->phys_pos.x, t.phys_pos.x), wrap::sub(ot->phys_pos.z, t.phys_pos.z));
+    const int32_t d =
+        fix_dist_2d(wrap::sub(ot->phys_pos.x, t.phys_pos.x), wrap::sub(ot->phys_pos.z, t.phys_pos.z));
     if (d >= best) continue;
     best = d;
-    const int32_t ahead = wrap::dot(t.kv.world.matrix.m[6], 0, t.kv.world.matrix.m[8],
-                                    wrap::sub(t.phys_pos.x, ot->phys_pos.x), 0, wrap::sub(t.phys_pos.z, ot->phys_pos.z));
+    const int32_t ahead =
+        wrap::dot(t.kv.world.matrix.m[6], 0, t.kv.world.matrix.m[8], wrap::sub(t.phys_pos.x, ot->phys_pos.x),
+                  0, wrap::sub(t.phys_pos.z, ot->phys_pos.z));
     a->nearest = ahead > 0 ? 1 : 2;
   }
   a->flags |= AITANK_NEAREST_DONE;
@@ -965,8 +972,8 @@ void aitank_notice_explosion(const sVector *point, uint32_t source) {
     const int32_t maxd = a->profile->awareness_expl_maxdist;
     // A range of 0 gives nothing to notice (and nothing to divide by).
     if (maxd <= 0 || !fix_in_box_xz(&a->tank.phys_pos, point, maxd)) continue;
-    const int32_t d =
-        std::min(maxd, fix_dist_2d(wrap::sub(a->tank.phys_pos.x, point->x), wrap::sub(a->tank.phys_pos.z, point->z)));
+    const int32_t d = std::min(
+        maxd, fix_dist_2d(wrap::sub(a->tank.phys_pos.x, point->x), wrap::sub(a->tank.phys_pos.z, point->z)));
     const int32_t gain =
         static_cast<int32_t>(int64_t{(maxd - d) >> 12} * a->profile->awareness_expl_max / maxd) << 12;
     a->awareness = std::min(a->profile->awareness_threshold, a->awareness + gain);

@@ -109,7 +109,8 @@ int find_tank_contact(sTank *t, const sVector *from, const sVector *to, sVector 
     if (slot == t->race_slot || !race_tanks[slot]) continue;
     sTank *o = tank_data(race_tanks[slot]);
     if (!o || o == t || (o->flags & 1) || !o->stepped) continue;
-    if (wrap::abs(wrap::sub(o->phys_pos.x, from->x)) >= r || wrap::abs(wrap::sub(o->phys_pos.z, from->z)) >= r)
+    if (wrap::abs(wrap::sub(o->phys_pos.x, from->x)) >= r ||
+        wrap::abs(wrap::sub(o->phys_pos.z, from->z)) >= r)
       continue;
     if (tanks_overlap(t, o)) {
       *other = o;

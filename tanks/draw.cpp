@@ -34,10 +34,13 @@ sSprite turret_light, headlight, crosshair;
 sTexture *tex_damage1, *tex_damage2;
 
 bool boosted(const sTank *t) { return option_words[4] && tank_local_player(t); }
-sVector add(const sVector &a, const sVector &b) { return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)}; }
+sVector add(const sVector &a, const sVector &b) {
+  return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
+}
 // The camera (eighth units, scaled back up) relative to a world position.
 sVector camera_from(const sVector &cam8, const sVector &p) {
-  return {wrap::sub(wrap::shl(cam8.x, 3), p.x), wrap::sub(wrap::shl(cam8.y, 3), p.y), wrap::sub(wrap::shl(cam8.z, 3), p.z)};
+  return {wrap::sub(wrap::shl(cam8.x, 3), p.x), wrap::sub(wrap::shl(cam8.y, 3), p.y),
+          wrap::sub(wrap::shl(cam8.z, 3), p.z)};
 }
 
 void draw_part(sShapeMesh *mesh, const sVector &pos, const sMatrix &m) {
@@ -231,8 +234,9 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
   const sVector &cam = view_camera_pos[0];
   const int32_t *fwd = &view_camera_matrix[0].m[6];
   const sVector p8{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
-  const int32_t d = wrap::sar(
-      wrap::dot(wrap::sub(p8.x, cam.x), wrap::sub(p8.y, cam.y), wrap::sub(p8.z, cam.z), fwd[0], fwd[1], fwd[2]), 9);
+  const int32_t d = wrap::sar(wrap::dot(wrap::sub(p8.x, cam.x), wrap::sub(p8.y, cam.y),
+                                        wrap::sub(p8.z, cam.z), fwd[0], fwd[1], fwd[2]),
+                              9);
   if (d < -5120) return static_cast<int>(id);
   bool effect = false;
   if (t->shield_strength > 0) draw_shield(t), effect = true;
@@ -334,7 +338,8 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
       set_group_depth(&sp);
       // Over water the shadow is cut by the same plane as the tank (the group's end cleared it).
       if (t->ground_extra_valid) {
-        const sMeshPlane plane{t->ground_extra[0], t->ground_extra[1], t->ground_extra[2], t->ground_extra[3]};
+        const sMeshPlane plane{t->ground_extra[0], t->ground_extra[1], t->ground_extra[2],
+                               t->ground_extra[3]};
         set_shadow_plane(&plane);
       }
       draw_shadow(t);

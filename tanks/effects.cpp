@@ -112,7 +112,8 @@ sVector warp_end(const sTank *t) {
 }
 
 sVector jitter(const sVector &m) {
-  return {wrap::add(m.x, static_cast<int32_t>(rnd(1023)) - 512), wrap::add(m.y, static_cast<int32_t>(rnd(1023)) - 512),
+  return {wrap::add(m.x, static_cast<int32_t>(rnd(1023)) - 512),
+          wrap::add(m.y, static_cast<int32_t>(rnd(1023)) - 512),
           wrap::add(m.z, static_cast<int32_t>(rnd(1023)) - 512)};
 }
 
@@ -462,10 +463,10 @@ void tank_splash_tick(sTank *t, uint32_t id) {
       d.position = {wrap::add(c.world.x, static_cast<int32_t>(rnd(2047)) - 1024), set.water_level,
                     wrap::add(c.world.z, static_cast<int32_t>(rnd(2047)) - 1024)};
       const sVector tp = tank_pos(t);
-      d.velocity.x =
-          (t->kv.velocity.x >> 7) + static_cast<int32_t>(rnd(2047)) + 2 * wrap::sub(d.position.x, tp.x) - 1024;
-      d.velocity.z =
-          (t->kv.velocity.z >> 7) + static_cast<int32_t>(rnd(2047)) + 2 * wrap::sub(d.position.z, tp.z) - 1024;
+      d.velocity.x = (t->kv.velocity.x >> 7) + static_cast<int32_t>(rnd(2047)) +
+                     2 * wrap::sub(d.position.x, tp.x) - 1024;
+      d.velocity.z = (t->kv.velocity.z >> 7) + static_cast<int32_t>(rnd(2047)) +
+                     2 * wrap::sub(d.position.z, tp.z) - 1024;
       d.velocity.y = (speed >> 8) + static_cast<int32_t>(rnd(1023)) - (t->kv.velocity.y >> 7);
       const int surface = (i & 1) ? t->surface_right : t->surface_left;
       if (surface_spray_kind[surface_index(surface)] == 1)

@@ -1,6 +1,5 @@
 // Explosions: the Explode class, the live table of 15, and the two-slot pools of shock rings and
 // light bursts drawn as particle quads.
-#include "tanks/tank_local.h"
 #include "tanks/explode.h"
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "graphics/texture.h"
 #include "tanks/race_needs.h"
 #include "tanks/shell.h"
+#include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
 using weapons::rnd;

@@ -284,7 +284,8 @@ int tank_tick(uint32_t id, intptr_t, intptr_t) {
   const sVector v1 = t->kv.velocity;
   tank_collide_obstacles(t, id);
   {
-    const sVector d{wrap::sub(t->kv.velocity.x, v1.x), wrap::sub(t->kv.velocity.y, v1.y), wrap::sub(t->kv.velocity.z, v1.z)};
+    const sVector d{wrap::sub(t->kv.velocity.x, v1.x), wrap::sub(t->kv.velocity.y, v1.y),
+                    wrap::sub(t->kv.velocity.z, v1.z)};
     t->obstacle_impulse = waypoint_approx_length(&d);
   }
   const sVector v2 = t->kv.velocity;
@@ -304,11 +305,13 @@ int tank_tick(uint32_t id, intptr_t, intptr_t) {
       }
     }
   }
-  t->tank_impulse = {wrap::sub(t->kv.velocity.x, v2.x), wrap::sub(t->kv.velocity.y, v2.y), wrap::sub(t->kv.velocity.z, v2.z)};
+  t->tank_impulse = {wrap::sub(t->kv.velocity.x, v2.x), wrap::sub(t->kv.velocity.y, v2.y),
+                     wrap::sub(t->kv.velocity.z, v2.z)};
   tank_collide_crush(t, id);
   const sVector v3 = t->kv.velocity;
   tank_ground_edges(t);
-  t->contact_impulse = {wrap::sub(t->kv.velocity.x, v3.x), wrap::sub(t->kv.velocity.y, v3.y), wrap::sub(t->kv.velocity.z, v3.z)};
+  t->contact_impulse = {wrap::sub(t->kv.velocity.x, v3.x), wrap::sub(t->kv.velocity.y, v3.y),
+                        wrap::sub(t->kv.velocity.z, v3.z)};
 
   integrate(t);
   tank_update_rotation(t);
@@ -650,7 +653,8 @@ void tank_simple_tick(sTank *t) {
     const int32_t zs[4] = {-a, -a, a, a};
     for (int i = 0; i < 4; i++)
       v[i].x = static_cast<int16_t>(xs[i]), v[i].y = 0, v[i].z = static_cast<int16_t>(zs[i]);
-    const int32_t sx = wrap::sub(t->bounds_max.x, t->bounds_min.x), sz = wrap::sub(t->bounds_max.z, t->bounds_min.z);
+    const int32_t sx = wrap::sub(t->bounds_max.x, t->bounds_min.x),
+                  sz = wrap::sub(t->bounds_max.z, t->bounds_min.z);
     const int32_t r = (std::max(sx, sz) + std::min(sx, sz) / 2) / 2;
     sh.mesh->radius = static_cast<uint16_t>(std::clamp(r, 0, 65535));
   }

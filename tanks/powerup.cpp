@@ -1,6 +1,5 @@
 // Power-up crates: reading, waiting, falling, landing, the pick-up, the respawn of network games,
 // the target place of a network race, and the pick-up sparkle.
-#include "tanks/tank_local.h"
 #include "tanks/powerup.h"
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "tanks/obparams.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
+#include "tanks/tank_local.h"
 #include "tanks/tank_needs.h"
 #include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
@@ -211,7 +211,8 @@ int powerup_read_params(uint32_t id, intptr_t block_arg, intptr_t) {
 bool triggered_by(const sPowerupData *d, const sTank *t) {
   if (!t) return false;
   const sVector p = position_of(d);
-  return wrap::abs(wrap::sub(t->phys_pos.x, p.x)) < d->fall_range && wrap::abs(wrap::sub(t->phys_pos.z, p.z)) < d->fall_range;
+  return wrap::abs(wrap::sub(t->phys_pos.x, p.x)) < d->fall_range &&
+         wrap::abs(wrap::sub(t->phys_pos.z, p.z)) < d->fall_range;
 }
 
 bool wait_for_trigger(uint32_t id, sPowerupData *d) {

@@ -94,7 +94,8 @@ void shake_player(const sTank *t, int32_t ms, int32_t amount) {
 void seek(sShellData *s, sMatrix *m, int32_t aim) {
   sTank *t = live_tank(s->target);
   if (!t || s->age >= homer_params.seek_time) return;
-  sVector d{wrap::sub(t->kv.world.base.x, s->kv.world.base.x), 0, wrap::sub(t->kv.world.base.z, s->kv.world.base.z)};
+  sVector d{wrap::sub(t->kv.world.base.x, s->kv.world.base.x), 0,
+            wrap::sub(t->kv.world.base.z, s->kv.world.base.z)};
   fix_mat_tmul_vec(&d, &d, m);
   d.x = wrap::add(d.x, aim);
   if ((wrap::abs(d.x) > 0x8000 || wrap::abs(d.z) > 0x8000)) d.x /= 2, d.z /= 2;
@@ -181,7 +182,8 @@ void fill_hit(const sShellData *s, uint32_t id, const sVector &old, const sVecto
   fix_mat_mul_vec(&n, &hit->normal_world, &t->kv.world.matrix);
   hit->lever = h;
   fix_mat_mul_vec(&h, &hit->point_world, &t->kv.world.matrix);
-  hit->point_world = vec_wrap_add(hit->point_world, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
+  hit->point_world =
+      vec_wrap_add(hit->point_world, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
   hit->tank = static_cast<int32_t>(id);
   const auto pair = [](int16_t mul, int16_t shf) { return sMulShf{mul, shf}; };
   const sShellHitParams &sp = shell_hit_params;
@@ -661,8 +663,8 @@ void shell_impact(uint32_t id, const sVector *point, sShellHit *hit) {
     for (uint32_t pid : player_tanks) {
       sTank *p = live_tank(pid);
       if (!p || !fix_in_box_xz(&p->phys_pos, point, range)) continue;
-      const int32_t d =
-          std::min(range, fix_dist_2d(wrap::sub(p->phys_pos.x, point->x), wrap::sub(p->phys_pos.z, point->z)));
+      const int32_t d = std::min(
+          range, fix_dist_2d(wrap::sub(p->phys_pos.x, point->x), wrap::sub(p->phys_pos.z, point->z)));
       s->flash_on[p->player_index & 1] = 1;
       s->flash_level = static_cast<int16_t>(int64_t{range - d} * scale / range);
       s->flags |= SHELL_FLASH;
@@ -724,13 +726,13 @@ void shell_deflect(uint32_t id, uint32_t tank) {
         for (uint32_t aid : ai_tanks) {
           sTank *a = aid && aid != tank ? live_tank(aid) : nullptr;
           if (!a || !a->physics_on) continue;
-          const int32_t dd =
-              fix_dist_2d(wrap::sub(a->phys_pos.x, shielded->phys_pos.x), wrap::sub(a->phys_pos.z, shielded->phys_pos.z));
+          const int32_t dd = fix_dist_2d(wrap::sub(a->phys_pos.x, shielded->phys_pos.x),
+                                         wrap::sub(a->phys_pos.z, shielded->phys_pos.z));
           if (!best || dd < best_d) best = a, best_d = dd;
         }
         if (best) {
-          const int32_t want =
-              -fix_atan2(wrap::sub(best->phys_pos.x, s->kv.world.base.x), wrap::sub(best->phys_pos.z, s->kv.world.base.z));
+          const int32_t want = -fix_atan2(wrap::sub(best->phys_pos.x, s->kv.world.base.x),
+                                          wrap::sub(best->phys_pos.z, s->kv.world.base.z));
           const int32_t have = -fix_atan2(v.x, v.z);
           fix_rotate_y(&v, &v, want - have);
           v.y += 1310;

@@ -1,5 +1,4 @@
 // The shield: raising, the grow-hold-shrink-fade cycle, the colour walk and drawing.
-#include "tanks/tank_local.h"
 #include "tanks/shield.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "graphics/texture.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
+#include "tanks/tank_local.h"
 #include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 

@@ -1,11 +1,11 @@
 // Tank debris bursts (sparks and grit from the tracks).
-#include "tanks/tank_local.h"
 #include "tanks/sparks.h"
 
 #include "core/clock.h"
 #include "game/mainloop.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
+#include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
 using weapons::rnd;

@@ -369,7 +369,8 @@ int tank_mine_blast(uint32_t id, intptr_t mine_arg, intptr_t) {
   if (!t || !m) return 0;
   const sVector posn{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
   sVector v = vec_wrap_sub(*m, posn);
-  sVector w{wrap::mul(wrap::sub(posn.x, m->x), 4), wrap::mul(wrap::sub(posn.y, m->y), 4), wrap::mul(wrap::sub(posn.z, m->z), 4)};
+  sVector w{wrap::mul(wrap::sub(posn.x, m->x), 4), wrap::mul(wrap::sub(posn.y, m->y), 4),
+            wrap::mul(wrap::sub(posn.z, m->z), 4)};
   fix_mat_tmul_vec(&v, &v, &t->kv.world.matrix);
   t->roll_speed = wrap::sub(t->roll_speed, wrap::mul(v.x, 700));
   if (iabs(t->roll_speed) < 800000)

@@ -146,8 +146,12 @@ void draw_turbo_flame(sTank *t) {
   sMeshFace *faces = shape_faces(flame_mesh);
   for (int i = 0; i < flame_mesh->face_count; i++) faces[i].colour = colour;
   const int32_t depth = t->kv.world.sort_pos + t->crush_sort;
+  // The flame sorts with its tank's parts: the same depth offset, fixed at the flame.
+  mesh_depth_bias = depth;
+  set_group_depth(&p);
   if (gfx_render_flags & 0x8000) set_mesh_blend(1);
   draw_mesh(flame_mesh, &p, &m);
+  end_group_depth();
   sSprite g = flame_glow;
   g.x = p.x, g.y = p.y, g.z = p.z;
   g.red = g.green = static_cast<uint8_t>(std::min(255, f * 4 + 10));

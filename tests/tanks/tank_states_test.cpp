@@ -392,7 +392,9 @@ TEST(TankDrawDepth, GroupsTakeTheirSortPositionCrushOffsetAndShadowBias) {
     recdrv_clear();
     render_custom_frame();
     without_flame = counts[static_cast<size_t>(flame_bucket)];
-    EXPECT_GT(with[static_cast<size_t>(flame_bucket)], without_flame) << "the flame, bucket " << flame_bucket;
+    // More than the flame's three glow sprites (which take the depth as their own bias).
+    EXPECT_GT(with[static_cast<size_t>(flame_bucket)], without_flame + 3)
+        << "the flame, bucket " << flame_bucket;
   }
 
   // Inside: the player's tank from its own in-tank camera.

@@ -463,7 +463,8 @@ TEST_F(Crates, OutsizedFallRangesAndAspectsAreKeptInRange) {
       sMatrix want;
       const sAngles a{r.angle_x, 0, 0};
       fix_mat_from_angles(&want, &a);
-      for (int k = 0; k < 9; k++) EXPECT_EQ(d->obstacle.gen.kv.world.matrix.m[k], want.m[k]) << r.keys << " " << k;
+      for (int k = 0; k < 9; k++)
+        EXPECT_EQ(d->obstacle.gen.kv.world.matrix.m[k], want.m[k]) << r.keys << " " << k;
     }
     msg_send(id, MSG_KILL);
     list_remove(id, lap_list);
