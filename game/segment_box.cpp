@@ -1,12 +1,13 @@
 // The segment-against-box test of the obstacle and tank collisions (all in the box's frame).
 #include <algorithm>
 
+#include "core/base/wrap.h"
 #include "game/obstacle.h"
 #include "game/waypoint.h"
 
 int segment_box_intersect(const sVector *start, const sVector *end, const sVector *min, const sVector *max,
                           sVector *hit, sVector *normal) {
-  sVector d{end->x - start->x, end->y - start->y, end->z - start->z};
+  sVector d{wrap::sub(end->x, start->x), wrap::sub(end->y, start->y), wrap::sub(end->z, start->z)};
   fix_normalise(&d);
   const int32_t s[3] = {start->x, start->y, start->z};
   const int32_t lo[3] = {min->x, min->y, min->z}, hi[3] = {max->x, max->y, max->z};
@@ -36,9 +37,9 @@ int segment_box_intersect(const sVector *start, const sVector *end, const sVecto
   int32_t h[3];
   for (int i = 0; i < 3; i++) {
     h[i] = static_cast<int32_t>(s[i] + ((int64_t{dd[i]} * best) >> 12));
-    if (h[i] < int64_t{lo[i]} - 2 || h[i] > int64_t{hi[i]} + 2) return 0;  // a box may reach the int limits
+    if (int64_t{h[i]} < int64_t{lo[i]} - 2 || int64_t{h[i]} > int64_t{hi[i]} + 2) return 0;  // a box may reach the int limits
   }
-  const sVector seg{end->x - start->x, end->y - start->y, end->z - start->z};
+  const sVector seg{wrap::sub(end->x, start->x), wrap::sub(end->y, start->y), wrap::sub(end->z, start->z)};
   if (waypoint_approx_length(&seg) < best) return 0;
   *hit = {h[0], h[1], h[2]};
   int32_t nv[3] = {0, 0, 0};

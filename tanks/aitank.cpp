@@ -113,8 +113,8 @@ void move_on_rails(sAITankData *a) {
   sTank *t = &a->tank;
   const uint32_t target = successor(a->rails_waypoint, a->rails_successor);
   if (!target || !a->profile) return;
-  sVector d{wp_pos(target).x - t->kv.world.base.x, wp_pos(target).y - t->kv.world.base.y,
-            wp_pos(target).z - t->kv.world.base.z};
+  sVector d{wrap::sub(wp_pos(target).x, t->kv.world.base.x), wrap::sub(wp_pos(target).y, t->kv.world.base.y),
+            wrap::sub(wp_pos(target).z, t->kv.world.base.z)};
   fix_normalise(&d);
   int32_t s = a->profile->on_rails_speed[slot()];
   if (demo_mode && clock_frame_count > 200) s -= 30000;
@@ -279,7 +279,8 @@ void steer(sAITankData *a) {
   if (!g || !a->profile) return;
   const sAIProfile &pr = *a->profile;
   const sMatrix &gm = g->kv.world.matrix;
-  sVector rel{a->look_ahead_point.x - g->kv.world.base.x, 0, a->look_ahead_point.z - g->kv.world.base.z};
+  sVector rel{wrap::sub(a->look_ahead_point.x, g->kv.world.base.x), 0,
+              wrap::sub(a->look_ahead_point.z, g->kv.world.base.z)};
   fix_mat_tmul_vec(&rel, &rel, &gm);
   rel.y = 0;
   a->gate_distance = waypoint_approx_length(&rel);
@@ -291,7 +292,7 @@ void steer(sAITankData *a) {
     const uint32_t nid = successor(gid, choose_successor(t, gid));
     if (!nid) return;
     sVector np = wp_pos(nid);
-    sVector d{np.x - a->look_ahead_point.x, 0, np.z - a->look_ahead_point.z};
+    sVector d{wrap::sub(np.x, a->look_ahead_point.x), 0, wrap::sub(np.z, a->look_ahead_point.z)};
     fix_mat_tmul_vec(&d, &d, &t->kv.world.matrix);
     while (iabs(d.x) >= 0x8000 || iabs(d.z) >= 0x8000) d.x /= 2, d.z /= 2;
     const int32_t ang = fix_atan2(d.x, d.z);
@@ -302,8 +303,8 @@ void steer(sAITankData *a) {
   if (t->physics_on) lateral /= 2;
   sVector off{lateral, 0, 0};
   fix_mat_mul_vec(&off, &off, &gm);
-  sVector d{g->kv.world.base.x + off.x - a->look_ahead_point.x, 0,
-            g->kv.world.base.z + off.z - a->look_ahead_point.z};
+  sVector d{wrap::sub(wrap::add(g->kv.world.base.x, off.x), a->look_ahead_point.x), 0,
+            wrap::sub(wrap::add(g->kv.world.base.z, off.z), a->look_ahead_point.z)};
   fix_mat_tmul_vec(&d, &d, &t->kv.world.matrix);
   while (iabs(d.x) >= 0x8000 || iabs(d.z) >= 0x8000) d.x /= 2, d.z /= 2;
   const int32_t ang = fix_atan2(d.x, d.z);
@@ -323,7 +324,8 @@ void unstick(sAITankData *a) {
   if (a->recovery_ms < 5 * rt / 8) {
     t->throttle = -0xFFFF;
     const sVector w = wp_pos(a->rails_waypoint);
-    const sVector away{2 * position(t).x - w.x, 0, 2 * position(t).z - w.z};
+    const sVector away{wrap::sub(wrap::mul(2, position(t).x), w.x), 0,
+                       wrap::sub(wrap::mul(2, position(t).z), w.z)};
     t->steer = 16 * angle_to(t, &away);
     return;
   }
@@ -460,7 +462,8 @@ void aim_at_target(sAITankData *a, uint32_t id, int32_t offset) {
   bool w = false;
   if (a->target == player_tanks[0]) {
     if (t->weapon == POWERUP_NONE) {
-      sVector rel{target->phys_pos.x - t->phys_pos.x, 0, target->phys_pos.z - t->phys_pos.z};
+      sVector rel{wrap::sub(target->phys_pos.x, t->phys_pos.x), 0,
+                  wrap::sub(target->phys_pos.z, t->phys_pos.z)};
       fix_mat_tmul_vec(&rel, &rel, &t->parts[TANK_PART_TURRET].matrix);
       w = iabs(rel.x) < 2048 && rel.z > 0 && rel.z < 40960;
     } else {
@@ -510,7 +513,8 @@ void pick_target(sAITankData *a) {
     if (!target_candidate(t, o)) return;
     const sTank *ot = tank_data(o);
     if (!fix_in_box_xz(&ot->phys_pos, &t->phys_pos, range)) return;
-    const int32_t d = fix_dist_2d(ot->phys_pos.x - t->phys_pos.x, ot->phys_pos.z - t->phys_pos.z);
+    const int32_t d =
+        fix_dist_2d(wrap::sub(ot->phys_pos.x, t->phys_pos.x), wrap::sub(ot->phys_pos.z, t->phys_pos.z));
     if (d < best) best = d, a->target = o;
   };
   for (uint32_t o : ai_tanks) consider(o);
@@ -560,11 +564,12 @@ void update_awareness(sAITankData *a, uint32_t id) {
     const sTank *ot = tank_data(o);
     if (!fix_in_box_xz(&ot->phys_pos, &t->phys_pos, range)) return;
     any = true;
-    const int32_t d =
-        std::min(range, fix_dist_2d(ot->phys_pos.x - t->phys_pos.x, ot->phys_pos.z - t->phys_pos.z));
+    const int32_t d = std::min(range, fix_dist_2d(wrap::sub(ot->phys_pos.x, t->phys_pos.x),
+                                                  wrap::sub(ot->phys_pos.z, t->phys_pos.z)));
     int32_t gain = pr->awareness_max_mul * 4;
-    const int32_t ahead = wrap::dot(t->kv.world.matrix.m[6], 0, t->kv.world.matrix.m[8],
-                                    t->phys_pos.x - ot->phys_pos.x, 0, t->phys_pos.z - ot->phys_pos.z);
+    const int32_t ahead =
+        wrap::dot(t->kv.world.matrix.m[6], 0, t->kv.world.matrix.m[8],
+                  wrap::sub(t->phys_pos.x, ot->phys_pos.x), 0, wrap::sub(t->phys_pos.z, ot->phys_pos.z));
     if (ahead < 0) gain = wrap::sar(wrap::mul(gain, pr->infront_mul), wrap::shift_count(pr->infront_shf));
     a->awareness = std::min(
         pr->awareness_threshold,
@@ -938,11 +943,13 @@ void aitank_find_nearest_tank(uint32_t id) {
     if (!o || o == id) continue;
     const sTank *ot = tank_data(o);
     if (!ot || !fix_in_box_xz(&ot->phys_pos, &t.phys_pos, aitank_params.debunch_dist)) continue;
-    const int32_t d = fix_dist_2d(ot->phys_pos.x - t.phys_pos.x, ot->phys_pos.z - t.phys_pos.z);
+    const int32_t d =
+        fix_dist_2d(wrap::sub(ot->phys_pos.x, t.phys_pos.x), wrap::sub(ot->phys_pos.z, t.phys_pos.z));
     if (d >= best) continue;
     best = d;
-    const int32_t ahead = wrap::dot(t.kv.world.matrix.m[6], 0, t.kv.world.matrix.m[8],
-                                    t.phys_pos.x - ot->phys_pos.x, 0, t.phys_pos.z - ot->phys_pos.z);
+    const int32_t ahead =
+        wrap::dot(t.kv.world.matrix.m[6], 0, t.kv.world.matrix.m[8], wrap::sub(t.phys_pos.x, ot->phys_pos.x),
+                  0, wrap::sub(t.phys_pos.z, ot->phys_pos.z));
     a->nearest = ahead > 0 ? 1 : 2;
   }
   a->flags |= AITANK_NEAREST_DONE;
@@ -965,8 +972,8 @@ void aitank_notice_explosion(const sVector *point, uint32_t source) {
     const int32_t maxd = a->profile->awareness_expl_maxdist;
     // A range of 0 gives nothing to notice (and nothing to divide by).
     if (maxd <= 0 || !fix_in_box_xz(&a->tank.phys_pos, point, maxd)) continue;
-    const int32_t d =
-        std::min(maxd, fix_dist_2d(a->tank.phys_pos.x - point->x, a->tank.phys_pos.z - point->z));
+    const int32_t d = std::min(
+        maxd, fix_dist_2d(wrap::sub(a->tank.phys_pos.x, point->x), wrap::sub(a->tank.phys_pos.z, point->z)));
     const int32_t gain =
         static_cast<int32_t>(int64_t{(maxd - d) >> 12} * a->profile->awareness_expl_max / maxd) << 12;
     a->awareness = std::min(a->profile->awareness_threshold, a->awareness + gain);
@@ -977,7 +984,7 @@ void aitank_turn_to_waypoint(sTank *t) {
   if (!t || !aitank_class) return;
   auto *a = reinterpret_cast<sAITankData *>(t);
   const sVector g = wp_pos(successor(a->steer_waypoint, a->steer_successor));
-  sVector d{g.x - t->phys_pos.x, 0, g.z - t->phys_pos.z};
+  sVector d{wrap::sub(g.x, t->phys_pos.x), 0, wrap::sub(g.z, t->phys_pos.z)};
   fix_mat_tmul_vec(&d, &d, &t->parts[TANK_PART_BODY].matrix);
   while (iabs(d.x) >= 0x8000 || iabs(d.z) >= 0x8000) d.x /= 2, d.z /= 2;
   fix_mat_rotate_y(&t->parts[TANK_PART_BODY].matrix, -fix_atan2(d.x, d.z));

@@ -22,7 +22,7 @@ bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == G
 const sVector &pos(const sTank *t) { return t->phys_pos; }
 
 void to_frame(const sTank *t, const sVector *world, sVector *out) {
-  sVector d{world->x - pos(t).x, world->y - pos(t).y, world->z - pos(t).z};
+  sVector d{wrap::sub(world->x, pos(t).x), wrap::sub(world->y, pos(t).y), wrap::sub(world->z, pos(t).z)};
   fix_mat_tmul_vec(&d, out, &t->kv.world.matrix);
 }
 
@@ -109,7 +109,9 @@ int find_tank_contact(sTank *t, const sVector *from, const sVector *to, sVector 
     if (slot == t->race_slot || !race_tanks[slot]) continue;
     sTank *o = tank_data(race_tanks[slot]);
     if (!o || o == t || (o->flags & 1) || !o->stepped) continue;
-    if (iabs(o->phys_pos.x - from->x) >= r || iabs(o->phys_pos.z - from->z) >= r) continue;
+    if (wrap::abs(wrap::sub(o->phys_pos.x, from->x)) >= r ||
+        wrap::abs(wrap::sub(o->phys_pos.z, from->z)) >= r)
+      continue;
     if (tanks_overlap(t, o)) {
       *other = o;
       return 2;
@@ -124,11 +126,12 @@ int find_tank_contact(sTank *t, const sVector *from, const sVector *to, sVector 
     }
     if (res == 1) {
       fix_mat_mul_vec(&n, &n, &o->kv.world.matrix);
-      sVector dir{to->x - from->x, to->y - from->y, to->z - from->z};
+      sVector dir{wrap::sub(to->x, from->x), wrap::sub(to->y, from->y), wrap::sub(to->z, from->z)};
       fix_normalise(&dir);
       if (wrap::dot(n.x, n.y, n.z, dir.x, dir.y, dir.z) < 0) {
         fix_mat_mul_vec(&hit, point, &o->kv.world.matrix);
-        *point = {point->x + o->phys_pos.x, point->y + o->phys_pos.y, point->z + o->phys_pos.z};
+        *point = {wrap::add(point->x, o->phys_pos.x), wrap::add(point->y, o->phys_pos.y),
+                  wrap::add(point->z, o->phys_pos.z)};
         *normal = n;
         *other = o;
         return 1;

@@ -153,7 +153,8 @@ int tank_relocate(uint32_t id, intptr_t, intptr_t) {
   t->phys_pos = {wb.x, wb.y + 6144, wb.z};
   const sWayPoint *s = waypoint_data(start);
   if (s && target != start) {
-    sVector d{s->kv.world.base.x - wb.x, s->kv.world.base.y - wb.y, s->kv.world.base.z - wb.z};
+    sVector d{wrap::sub(s->kv.world.base.x, wb.x), wrap::sub(s->kv.world.base.y, wb.y),
+              wrap::sub(s->kv.world.base.z, wb.z)};
     fix_mat_tmul_vec(&d, &d, &t->parts[TANK_PART_BODY].matrix);
     while (iabs(d.x) > 0x8000 || iabs(d.y) > 0x8000 || iabs(d.z) > 0x8000) d = {d.x / 2, d.y / 2, d.z / 2};
     fix_mat_rotate_y(&t->parts[TANK_PART_BODY].matrix, -fix_atan2(d.x, d.z));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "core/world.h"
 #include "game/camera.h"
 #include "game/level.h"
 #include "game/options.h"
@@ -33,7 +34,14 @@ sSprite turret_light, headlight, crosshair;
 sTexture *tex_damage1, *tex_damage2;
 
 bool boosted(const sTank *t) { return option_words[4] && tank_local_player(t); }
-sVector add(const sVector &a, const sVector &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+sVector add(const sVector &a, const sVector &b) {
+  return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
+}
+// The camera (eighth units, scaled back up) relative to a world position.
+sVector camera_from(const sVector &cam8, const sVector &p) {
+  return {wrap::sub(wrap::shl(cam8.x, 3), p.x), wrap::sub(wrap::shl(cam8.y, 3), p.y),
+          wrap::sub(wrap::shl(cam8.z, 3), p.z)};
+}
 
 void draw_part(sShapeMesh *mesh, const sVector &pos, const sMatrix &m) {
   if (mesh) draw_mesh(mesh, &pos, &m);
@@ -202,12 +210,18 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
   if (inside_view(t)) {
     if (t->ufo_held) set_mesh_blend(1);
     const sVector gp = t->phys_pos;
+    mesh_depth_bias = t->kv.world.sort_pos - 100;
     set_group_depth(&gp);
     if (t->flagged_corners >= 2) set_mesh_darken();
     const sTankPart &fb = t->parts[TANK_PART_FBOTTOM];
     draw_part(fb.shape, fb.position, om);
     end_group_depth();
     const sTankPart &tu = t->parts[TANK_PART_TURRET];
+    // The in-tank camera stands where the turret is (its node's place in the world).
+    const uint32_t cam_id = viewport_cameras[t->player_index & 1];
+    if (sWorldData *cam = cam_id ? world_data(cam_id) : nullptr) {
+      cam->base.x = tu.position.x, cam->base.y = tu.position.y, cam->base.z = tu.position.z;
+    }
     sVector o{0, 0, 5120 + 4 * std::min(t->recoil, 0)};
     fix_mat_mul_vec(&o, &o, &tu.matrix);
     const sVector p = add(o, tu.position);
@@ -220,7 +234,9 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
   const sVector &cam = view_camera_pos[0];
   const int32_t *fwd = &view_camera_matrix[0].m[6];
   const sVector p8{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
-  const int32_t d = wrap::sar(wrap::dot(p8.x - cam.x, p8.y - cam.y, p8.z - cam.z, fwd[0], fwd[1], fwd[2]), 9);
+  const int32_t d = wrap::sar(wrap::dot(wrap::sub(p8.x, cam.x), wrap::sub(p8.y, cam.y),
+                                        wrap::sub(p8.z, cam.z), fwd[0], fwd[1], fwd[2]),
+                              9);
   if (d < -5120) return static_cast<int>(id);
   bool effect = false;
   if (t->shield_strength > 0) draw_shield(t), effect = true;
@@ -235,14 +251,15 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
     }
     if (t->flagged_corners > 1) set_mesh_darken();
     if (t->ufo_held) set_mesh_blend(1), effect = true;
-    sVector rel{cam.x * 8 - t->phys_pos.x, cam.y * 8 - t->phys_pos.y, cam.z * 8 - t->phys_pos.z};
+    sVector rel = camera_from(cam, t->phys_pos);
     fix_mat_tmul_vec(&rel, &rel, &om);
     const uint8_t *order = part_order[vector_octant(&rel)];
     const sTankPart &tu = t->parts[TANK_PART_TURRET];
-    sVector tr{cam.x * 8 - tu.position.x, cam.y * 8 - tu.position.y, cam.z * 8 - tu.position.z};
+    sVector tr = camera_from(cam, tu.position);
     fix_mat_tmul_vec(&tr, &tr, &tu.matrix);
     const int turret_octant = vector_octant(&tr);
     const bool gun_first = (turret_octant & 1) != 0;
+    mesh_depth_bias = depth;
     set_group_depth(&t->phys_pos);
     sVector recoil{0, 0, (t->recoil >> (t->recoil_shift + 1)) * t->recoil_mul};
     fix_rotate_y(&recoil, &recoil, t->turret_angle);
@@ -265,7 +282,11 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
           for (int n = 0; n < 2; n++) {
             const bool draw_gun = (n == 0) == gun_first;
             sTankPart &p = draw_gun ? gun : part;
-            if (draw_gun) mesh_overlay_mask = 0;
+            // Every mesh drawn consumes the overlays: the turret sets its own again after the gun.
+            if (draw_gun)
+              mesh_overlay_mask = 0;
+            else
+              damage_overlays(t, part);
             if (env) set_env_map(tv_camera_mode ? 2 : 1);
             draw_part(p.shape, p.position, p.matrix);
           }
@@ -313,7 +334,14 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
     end_group_depth();
     if (!boosted(t)) {
       const sVector sp = t->phys_pos;
+      mesh_depth_bias = t->kv.world.sort_pos + 6;
       set_group_depth(&sp);
+      // Over water the shadow is cut by the same plane as the tank (the group's end cleared it).
+      if (t->ground_extra_valid) {
+        const sMeshPlane plane{t->ground_extra[0], t->ground_extra[1], t->ground_extra[2],
+                               t->ground_extra[3]};
+        set_shadow_plane(&plane);
+      }
       draw_shadow(t);
       end_group_depth();
     }
@@ -322,7 +350,7 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
   }
   if (t->distance_node.shape) {
     const sTankPart &b = t->parts[TANK_PART_BODY];
-    const sVector at{b.position.x, b.position.y - 1350, b.position.z};
+    const sVector at{b.position.x, wrap::sub(b.position.y, 1350), b.position.z};
     if (t->flagged_corners > 1) set_mesh_darken();
     if (t->ufo_held) set_mesh_blend(1);
     draw_mesh(t->distance_node.shape, &at, &om);

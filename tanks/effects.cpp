@@ -107,13 +107,14 @@ sVector warp_end(const sTank *t) {
   const int32_t phi = static_cast<int32_t>(rnd(16383)), theta = static_cast<int32_t>(rnd(65535));
   const int32_t r = (fix_cos(phi) * 2700) >> 12;
   const sVector p = tank_pos(t);
-  return {p.x + ((fix_cos(theta) * r) >> 12), p.y + ((fix_sin(phi) * 2700) >> 12) - 1000,
-          p.z + ((fix_sin(theta) * r) >> 12)};
+  return {wrap::add(p.x, (fix_cos(theta) * r) >> 12), wrap::add(p.y, ((fix_sin(phi) * 2700) >> 12) - 1000),
+          wrap::add(p.z, (fix_sin(theta) * r) >> 12)};
 }
 
 sVector jitter(const sVector &m) {
-  return {m.x + static_cast<int32_t>(rnd(1023)) - 512, m.y + static_cast<int32_t>(rnd(1023)) - 512,
-          m.z + static_cast<int32_t>(rnd(1023)) - 512};
+  return {wrap::add(m.x, static_cast<int32_t>(rnd(1023)) - 512),
+          wrap::add(m.y, static_cast<int32_t>(rnd(1023)) - 512),
+          wrap::add(m.z, static_cast<int32_t>(rnd(1023)) - 512)};
 }
 
 void arc_colour(uint8_t *rg, uint8_t *b) {
@@ -131,7 +132,10 @@ sStreak streak(const sVector &p0, uint8_t rg0, uint8_t b0, const sVector &p1, ui
   return s;
 }
 
-// New end points, jitters and colours for one arc; streaks created (create) or moved.
+// New end points, jitters and colours for one arc; streaks created (create) or moved. A new arc
+// fans out from A: A to M + J1, A to M + J2 and A to B; a moving one is the chain A to M + J1,
+// M + J2 to M + J1, M + J2 to B (M the midpoint of A and B, J1 and J2 jitters). Each point keeps
+// the colour drawn for it.
 void warp_arc_step(const sTank *t, sWarpArc &arc, bool create) {
   arc.a = warp_end(t);
   arc.b = warp_end(t);
@@ -145,8 +149,11 @@ void warp_arc_step(const sTank *t, sWarpArc &arc, bool create) {
   arc_colour(&c3rg, &c3b);
   arc_colour(&c4rg, &c4b);
   arc.b_rg = c4rg, arc.b_b = c4b;
-  const sStreak s[3] = {streak(arc.a, c1rg, c1b, j1, c2rg, c2b), streak(j2, c3rg, c3b, j1, c2rg, c2b),
-                        streak(j2, c3rg, c3b, arc.b, c4rg, c4b)};
+  const sStreak moved[3] = {streak(arc.a, c1rg, c1b, j1, c2rg, c2b), streak(j2, c3rg, c3b, j1, c2rg, c2b),
+                            streak(j2, c3rg, c3b, arc.b, c4rg, c4b)};
+  const sStreak fan[3] = {streak(arc.a, c1rg, c1b, j1, c2rg, c2b), streak(arc.a, c1rg, c1b, j2, c3rg, c3b),
+                          streak(arc.a, c1rg, c1b, arc.b, c4rg, c4b)};
+  const sStreak *s = create ? fan : moved;
   for (int i = 0; i < 3; i++) {
     if (create)
       arc.streaks[i] = add_streak(&s[i]);
@@ -453,13 +460,13 @@ void tank_splash_tick(sTank *t, uint32_t id) {
     for (int i = 0; i < 8; i++) {
       sDrop &d = set.drops[i];
       const sTrackCorner &c = t->corners[(i & 1) ? 2 : 0];
-      d.position = {c.world.x + static_cast<int32_t>(rnd(2047)) - 1024, set.water_level,
-                    c.world.z + static_cast<int32_t>(rnd(2047)) - 1024};
+      d.position = {wrap::add(c.world.x, static_cast<int32_t>(rnd(2047)) - 1024), set.water_level,
+                    wrap::add(c.world.z, static_cast<int32_t>(rnd(2047)) - 1024)};
       const sVector tp = tank_pos(t);
-      d.velocity.x =
-          (t->kv.velocity.x >> 7) + static_cast<int32_t>(rnd(2047)) + 2 * (d.position.x - tp.x) - 1024;
-      d.velocity.z =
-          (t->kv.velocity.z >> 7) + static_cast<int32_t>(rnd(2047)) + 2 * (d.position.z - tp.z) - 1024;
+      d.velocity.x = (t->kv.velocity.x >> 7) + static_cast<int32_t>(rnd(2047)) +
+                     2 * wrap::sub(d.position.x, tp.x) - 1024;
+      d.velocity.z = (t->kv.velocity.z >> 7) + static_cast<int32_t>(rnd(2047)) +
+                     2 * wrap::sub(d.position.z, tp.z) - 1024;
       d.velocity.y = (speed >> 8) + static_cast<int32_t>(rnd(1023)) - (t->kv.velocity.y >> 7);
       const int surface = (i & 1) ? t->surface_right : t->surface_left;
       if (surface_spray_kind[surface_index(surface)] == 1)
@@ -490,7 +497,7 @@ void tank_splash_draw(sTank *t) {
 
 // ---- electric arcs ----------------------------------------------------------------------------------------
 void electric_arcs_tick(sTank *t) {
-  if (t->electrified_ms <= 0) return;
+  if (!t->electrified) return;
   sArcSet *set = tank_arc_set(t);
   if (!set) return;
   const int32_t dt = tank_dt();
@@ -527,7 +534,7 @@ void electric_arcs_tick(sTank *t) {
 }
 
 void electric_arcs_draw(sTank *t) {
-  if (t->electrified_ms <= 0) return;
+  if (!t->electrified) return;
   sArcSet *set = tank_arc_set(t);
   if (!set) return;
   for (sArc &a : set->arcs) {
@@ -554,7 +561,7 @@ void light_pair(sTank *t, int32_t half, uint8_t r, uint8_t g, uint8_t b) {
 void tank_boost_flares(sTank *t) {
   const sVector p = tank_pos(t);
   for (const sTrackCorner &c : t->corners) {
-    const sVector at{(p.x + c.world.x) / 2, (p.y + c.world.y) / 2, (p.z + c.world.z) / 2};
+    const sVector at{midpoint(p.x, c.world.x), midpoint(p.y, c.world.y), midpoint(p.z, c.world.z)};
     sSprite s;
     if (race_paused) {
       s = sprite(tex_flare, 1, at, 1128, 96, 40, 40);

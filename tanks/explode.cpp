@@ -20,6 +20,7 @@
 #include "graphics/texture.h"
 #include "tanks/race_needs.h"
 #include "tanks/shell.h"
+#include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
 using weapons::rnd;
@@ -57,7 +58,7 @@ void pool_clear(sExplodePool &p) {
   p.next_free = 0;
 }
 
-void slot_release(sExplodePool &p, int slot) {
+void explode_slot_release(sExplodePool &p, int slot) {
   if (slot < 0 || slot >= EXPLODE_FX_SLOTS || p.stamp[slot] == 0) return;
   p.stamp[slot] = 0;
   p.next_free = slot;
@@ -74,7 +75,7 @@ int oldest(const sExplodePool &p) {
 
 // A slot of the pool; with two slots already showing, the oldest of the asking pool goes when it
 // holds both, else the oldest of all four.
-int slot_alloc(sExplodePool &pool) {
+int explode_slot_alloc(sExplodePool &pool) {
   if (explode_fx_in_use >= EXPLODE_FX_SLOTS) {
     const bool rings = &pool == &explode_ring_pool;
     if (pool.count >= EXPLODE_FX_SLOTS) {
@@ -121,7 +122,7 @@ void ring_colour(sExplodeRing &r, sParticle &p, bool created) {
     p.red = p.green = static_cast<uint8_t>(v), p.blue = 100;
 }
 
-void ring_draw(int slot) {
+void explode_ring_draw(int slot) {
   sExplodeRing &r = explode_rings[slot];
   const int32_t inner = r.radius - r.radius / 4;
   int32_t phase = 0;
@@ -166,7 +167,7 @@ int32_t ray_angle(const sExplodeLight &l) {
   return (l.type != 2 && option_words[2] == 0) ? (rnd() & 0x7FFF) : rnd();
 }
 
-void light_draw(int slot, bool created) {
+void explode_light_draw(int slot, bool created) {
   sExplodeLight &l = explode_lights[slot];
   for (auto &ray : l.rays) {
     if (ray.particle < 0) continue;
@@ -238,7 +239,7 @@ void smoke_emit(uint32_t id, sExplodeData *e) {
   if (src) {
     sVector o;
     fix_mat_mul_vec(&e->attach_offset, &o, src->matrix_ptr ? src->matrix_ptr : &src->matrix);
-    at = {src->base.x + o.x, src->base.y + o.y, src->base.z + o.z};
+    at = vec_wrap_add({src->base.x, src->base.y, src->base.z}, o);
   } else if (!e->source) {
     at.y -= 1024;
   }
@@ -267,6 +268,35 @@ void toward_zero(int32_t &v, int32_t amount) {
     v = std::max(0, v - amount);
   else if (v < 0)
     v = std::min(0, v + amount);
+}
+
+// The ring grows; past its maximum it ends.
+void explode_ring_step(int slot, int32_t dt) {
+  sExplodeRing &r = explode_rings[slot];
+  r.radius += 45 * dt;
+  if (r.radius > r.max_radius) explode_ring_free(slot);
+}
+
+// The light burns down; its rays are drawn anew with the roles of width and angle swapped.
+void explode_light_step(int slot, int32_t dt) {
+  sExplodeLight &l = explode_lights[slot];
+  if (dt >= l.life) {
+    explode_light_free(slot);
+    return;
+  }
+  l.life -= dt;
+  l.size = static_cast<uint8_t>(std::min(255, l.life / 2));
+  l.flare_angle = rnd();
+  for (auto &ray : l.rays) {
+    ray.length = (rnd() & 8191) + l.life * 4;
+    if (l.type == 2) {
+      ray.half_width = 200;
+      ray.angle = rnd();
+    } else {
+      ray.half_width = l.life + (rnd() & 511);
+      ray.angle = ray_angle(l);
+    }
+  }
 }
 
 int explode_update(uint32_t id, intptr_t, intptr_t) {
@@ -319,31 +349,8 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
   fix_damp(&e->kv.velocity.x, sDamp{1, 0, 8});
   fix_damp(&e->kv.velocity.z, sDamp{1, 0, 8});
   // 4. Ring and light.
-  if (e->ring >= 0) {
-    sExplodeRing &r = explode_rings[e->ring];
-    r.radius += 45 * dt;
-    if (r.radius > r.max_radius) explode_ring_free(e->ring);
-  }
-  if (e->light >= 0) {
-    sExplodeLight &l = explode_lights[e->light];
-    if (dt >= l.life) {
-      explode_light_free(e->light);
-    } else {
-      l.life -= dt;
-      l.size = static_cast<uint8_t>(std::min(255, l.life / 2));
-      l.flare_angle = rnd();
-      for (auto &ray : l.rays) {
-        ray.length = (rnd() & 8191) + l.life * 4;
-        if (l.type == 2) {
-          ray.half_width = 200;
-          ray.angle = rnd();
-        } else {
-          ray.half_width = l.life + (rnd() & 511);
-          ray.angle = ray_angle(l);
-        }
-      }
-    }
-  }
+  if (e->ring >= 0) explode_ring_step(e->ring, dt);
+  if (e->light >= 0) explode_light_step(e->light, dt);
   // 5. Smoke: a puff every 64 ms with a source, 96 ms without, ten in all. Ids are reused at
   // once, so a source that is no tank any more is no source.
   if (e->source && !weapons::live_tank(e->source)) e->source = 0;
@@ -405,10 +412,10 @@ int explode_draw(uint32_t id, intptr_t, intptr_t) {
   }
   for (const auto &p : e->smoke)
     if (p.live) draw_sprite3d(&p.sprite);
-  if (e->ring >= 0) ring_draw(e->ring);
+  if (e->ring >= 0) explode_ring_draw(e->ring);
   if (e->light >= 0) {
     const sExplodeLight &l = explode_lights[e->light];
-    light_draw(e->light, false);
+    explode_light_draw(e->light, false);
     sSprite f = flare_template;
     f.x = l.centre.x, f.y = l.centre.y, f.z = l.centre.z;
     f.angle = static_cast<uint16_t>(l.flare_angle);
@@ -425,7 +432,7 @@ int explode_draw(uint32_t id, intptr_t, intptr_t) {
 // ---- rings and lights ------------------------------------------------------------------------------
 
 int explode_ring_new(uint32_t owner, const sVector *centre, int32_t max_radius, int big) {
-  const int s = slot_alloc(explode_ring_pool);
+  const int s = explode_slot_alloc(explode_ring_pool);
   if (s < 0) return -1;
   sExplodeRing &r = explode_rings[s];
   r.radius = 10;
@@ -443,7 +450,7 @@ int explode_ring_new(uint32_t owner, const sVector *centre, int32_t max_radius, 
 }
 
 int explode_light_new(uint32_t owner, const sVector *centre, int type) {
-  const int s = slot_alloc(explode_light_pool);
+  const int s = explode_slot_alloc(explode_light_pool);
   if (s < 0) return -1;
   sExplodeLight &l = explode_lights[s];
   l.life = 250;
@@ -465,7 +472,7 @@ int explode_light_new(uint32_t owner, const sVector *centre, int type) {
     for (auto &c : q.corners) c = *centre;
     ray.particle = add_particle(&q);
   }
-  light_draw(s, true);
+  explode_light_draw(s, true);
   return s;
 }
 
@@ -479,7 +486,7 @@ void explode_ring_free(int slot) {
   if (sExplodeData *e = r.owner ? explode_data(r.owner) : nullptr)
     if (object_is_a(r.owner, explode_class) && e->ring == slot) e->ring = -1;
   r.owner = 0;
-  slot_release(explode_ring_pool, slot);
+  explode_slot_release(explode_ring_pool, slot);
 }
 
 void explode_light_free(int slot) {
@@ -492,7 +499,7 @@ void explode_light_free(int slot) {
   if (sExplodeData *e = l.owner ? explode_data(l.owner) : nullptr)
     if (object_is_a(l.owner, explode_class) && e->light == slot) e->light = -1;
   l.owner = 0;
-  slot_release(explode_light_pool, slot);
+  explode_slot_release(explode_light_pool, slot);
 }
 
 // ---- spawning ----------------------------------------------------------------------------------

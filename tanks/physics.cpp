@@ -284,7 +284,8 @@ int tank_tick(uint32_t id, intptr_t, intptr_t) {
   const sVector v1 = t->kv.velocity;
   tank_collide_obstacles(t, id);
   {
-    const sVector d{t->kv.velocity.x - v1.x, t->kv.velocity.y - v1.y, t->kv.velocity.z - v1.z};
+    const sVector d{wrap::sub(t->kv.velocity.x, v1.x), wrap::sub(t->kv.velocity.y, v1.y),
+                    wrap::sub(t->kv.velocity.z, v1.z)};
     t->obstacle_impulse = waypoint_approx_length(&d);
   }
   const sVector v2 = t->kv.velocity;
@@ -304,11 +305,13 @@ int tank_tick(uint32_t id, intptr_t, intptr_t) {
       }
     }
   }
-  t->tank_impulse = {t->kv.velocity.x - v2.x, t->kv.velocity.y - v2.y, t->kv.velocity.z - v2.z};
+  t->tank_impulse = {wrap::sub(t->kv.velocity.x, v2.x), wrap::sub(t->kv.velocity.y, v2.y),
+                     wrap::sub(t->kv.velocity.z, v2.z)};
   tank_collide_crush(t, id);
   const sVector v3 = t->kv.velocity;
   tank_ground_edges(t);
-  t->contact_impulse = {t->kv.velocity.x - v3.x, t->kv.velocity.y - v3.y, t->kv.velocity.z - v3.z};
+  t->contact_impulse = {wrap::sub(t->kv.velocity.x, v3.x), wrap::sub(t->kv.velocity.y, v3.y),
+                        wrap::sub(t->kv.velocity.z, v3.z)};
 
   integrate(t);
   tank_update_rotation(t);
@@ -339,8 +342,7 @@ void tank_rear_weight(sTank *t) {
 }
 
 void tank_collide_obstacles(sTank *t, uint32_t id) {
-  const sVector predicted{2 * t->phys_pos.x - t->prev_phys_pos.x, 2 * t->phys_pos.y - t->prev_phys_pos.y,
-                          2 * t->phys_pos.z - t->prev_phys_pos.z};
+  const sVector predicted = vec_wrap_sub(vec_wrap_add(t->phys_pos, t->phys_pos), t->prev_phys_pos);
   sVector hit{}, normal{};
   const uint32_t ob = obstacle_grid_collide(id, &predicted, &t->phys_pos, &hit, &normal);
   if (!ob) return;
@@ -369,8 +371,7 @@ void tank_collide_obstacles(sTank *t, uint32_t id) {
 
 void tank_collide_crush(sTank *t, uint32_t id) {
   t->crush_sort = 0;
-  const sVector predicted{2 * t->phys_pos.x - t->prev_phys_pos.x, 2 * t->phys_pos.y - t->prev_phys_pos.y,
-                          2 * t->phys_pos.z - t->prev_phys_pos.z};
+  const sVector predicted = vec_wrap_sub(vec_wrap_add(t->phys_pos, t->phys_pos), t->prev_phys_pos);
   t->crush_under = crush_segment_hit(&t->phys_pos, &predicted);
   if (!t->crush_under) return;
   const bool local = tank_local_player(t);
@@ -381,7 +382,7 @@ void tank_collide_crush(sTank *t, uint32_t id) {
   // The contact normal of a Crush object: away from its centre, flat.
   int32_t n[3] = {0, 0, 0};
   if (o) {
-    sVector d{t->phys_pos.x - o->world.base.x, 0, t->phys_pos.z - o->world.base.z};
+    sVector d{wrap::sub(t->phys_pos.x, o->world.base.x), 0, wrap::sub(t->phys_pos.z, o->world.base.z)};
     fix_normalise(&d);
     n[0] = d.x, n[2] = d.z;
   }
@@ -395,8 +396,7 @@ void tank_collide_crush(sTank *t, uint32_t id) {
   if (!o) return;
   const bool backwards = t->local_velocity.z < 0;
   for (int i = 0; i < 4; i++) {
-    sVector rel{t->corners[i].world.x - o->world.base.x, t->corners[i].world.y - o->world.base.y,
-                t->corners[i].world.z - o->world.base.z};
+    sVector rel = vec_wrap_sub(t->corners[i].world, {o->world.base.x, o->world.base.y, o->world.base.z});
     fix_mat_tmul_vec(&rel, &rel, &o->world.matrix);
     if (!(rel.x > o->box_min.x && rel.x < o->box_max.x && rel.z > o->box_min.z && rel.z < o->box_max.z))
       continue;
@@ -444,7 +444,7 @@ void tank_ground_edges(sTank *t) {
   if (edge_kind >= 0 && iabs(t->local_velocity.z) > 450000) {
     sVector p{edge_kind < 2 ? -1024 : 1024, 0, (edge_kind == 0 || edge_kind == 2) ? 1024 : -1024};
     fix_mat_mul_vec(&p, &p, &t->kv.world.matrix);
-    p = {p.x + t->kv.world.base.x, p.y + t->kv.world.base.y, p.z + t->kv.world.base.z};
+    p = vec_wrap_add(p, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
     tank_scrape_hit(t, t->local_velocity.z >= 0 ? 2 : 3, &p);
   }
 }
@@ -511,7 +511,7 @@ void tank_simple_tick(sTank *t) {
     sVector w;
     const sTankPart &lt = t->parts[TANK_PART_LTRACK];
     fix_mat_mul_vec(&c0.local, &w, &lt.matrix);
-    c0.world = {t->parts[TANK_PART_BODY].position.x, w.y + lt.position.y,
+    c0.world = {t->parts[TANK_PART_BODY].position.x, wrap::add(w.y, lt.position.y),
                 t->parts[TANK_PART_BODY].position.z};
   }
   sGroundInfo g{};
@@ -653,7 +653,8 @@ void tank_simple_tick(sTank *t) {
     const int32_t zs[4] = {-a, -a, a, a};
     for (int i = 0; i < 4; i++)
       v[i].x = static_cast<int16_t>(xs[i]), v[i].y = 0, v[i].z = static_cast<int16_t>(zs[i]);
-    const int32_t sx = t->bounds_max.x - t->bounds_min.x, sz = t->bounds_max.z - t->bounds_min.z;
+    const int32_t sx = wrap::sub(t->bounds_max.x, t->bounds_min.x),
+                  sz = wrap::sub(t->bounds_max.z, t->bounds_min.z);
     const int32_t r = (std::max(sx, sz) + std::min(sx, sz) / 2) / 2;
     sh.mesh->radius = static_cast<uint16_t>(std::clamp(r, 0, 65535));
   }

@@ -189,7 +189,7 @@ void in_tank_view(sTank *t) {
   const sTankPart &b = t->parts[TANK_PART_BODY];
   sVector eye{0, 1900, -1000};
   fix_mat_mul_vec(&eye, &eye, &b.matrix);
-  eye = {eye.x + b.position.x, eye.y + b.position.y, eye.z + b.position.z};
+  eye = vec_wrap_add(eye, b.position);
   sMatrix m = b.matrix;
   fix_mat_rotate_x(&m, -2184);
   set_view_camera(0, &eye, &m);
@@ -566,16 +566,27 @@ uint32_t new_plyrtank(int player_index) {
   return id;
 }
 
+// The player-tank record of a tank, or null when the tank is not a PlyrTank: an AI tank that
+// drives for a player (the demo, a take-over) has is_player set but no such record.
+sPlyrTankData *plyrtank_record(sTank *t) {
+  for (uint32_t id : player_tanks) {
+    if (!id || tank_data(id) != t) continue;
+    for (const sClass *c = object_class(id); c; c = c->parent)
+      if (c == plyrtank_class) return reinterpret_cast<sPlyrTankData *>(t);
+  }
+  return nullptr;
+}
+
 void plyrtank_energy_hit(sTank *t) {
-  auto *p = reinterpret_cast<sPlyrTankData *>(t);
-  if (!t->is_player) return;
+  sPlyrTankData *p = plyrtank_record(t);
+  if (!p) return;
   p->energy_flash = 220;
   plyrtank_energy_bar(t);
 }
 
 void plyrtank_energy_bar(sTank *t) {
-  if (!t->is_player) return;
-  auto *p = reinterpret_cast<sPlyrTankData *>(t);
+  sPlyrTankData *p = plyrtank_record(t);
+  if (!p) return;
   if (t->battle_energy <= PLYRTANK_FULL_ENERGY / 2)
     p->energy_bar = static_cast<int16_t>(std::max(0, t->battle_energy) * 175 / (PLYRTANK_FULL_ENERGY / 2));
 }

@@ -3,6 +3,7 @@
 #include "tanks/powerup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,7 @@
 #include "tanks/obparams.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
+#include "tanks/tank_local.h"
 #include "tanks/tank_needs.h"
 #include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
@@ -64,9 +66,23 @@ struct SparkleStart {
 };
 SparkleStart sparkle_table[PICKUP_SPARKLES];
 
-sShapeMesh *para_mesh() { return ingame_meshes[0]; }
+sShapeMesh *para_shape() { return ingame_meshes[0]; }
 
 bool net_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
+
+// A fall range read from the files (units of 1024), kept to what 32 bits hold once shifted up.
+int32_t fall_range_units(int64_t n) {
+  constexpr int64_t LIMIT = INT32_MAX >> 10;
+  return static_cast<int32_t>(std::clamp(n, -LIMIT, LIMIT) * 1024);
+}
+
+// A world-file angle in degrees as a 16-bit angle; a value beyond any turn keeps its place on the
+// circle, one that is no number gives 0.
+int32_t angle_of_degrees(float degrees) {
+  const float a = degrees * ANGLE_PER_DEGREE;
+  if (!std::isfinite(a)) return 0;
+  return static_cast<int32_t>(std::fmod(a, 65536.0f));
+}
 
 sVector position_of(const sPowerupData *d) {
   const sBaseData &b = d->obstacle.gen.kv.world.base;
@@ -120,8 +136,9 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
   }
   // 2. The trigger range; the crate hangs 20 units up, tilted.
   const int cls = std::clamp(vehicle_class, 0, 2);
-  d->fall_range = (powerup_params.fall_range_xtra[cls] + 130) << 10;
-  if (course_index == 7) d->fall_range += powerup_params.circuit_fall_xtra << 10;
+  int64_t range = int64_t{powerup_params.fall_range_xtra[cls]} + 130;
+  if (course_index == 7) range += powerup_params.circuit_fall_xtra;
+  d->fall_range = fall_range_units(range);
   w.base.y += 20480;
   const int32_t t = ((TILT[tilt_index] & 3) + 8) * ANGLE_PER_DEGREE;
   tilt_index = tilt_index >= 30 ? 0 : tilt_index + 1;
@@ -132,7 +149,7 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
   // 3. Its own range.
   int32_t n = 0;
   if (block && param_find_key(block, ":fall_range") && param_read_int(block, &n))
-    d->fall_range = (n + powerup_params.fall_range_xtra[cls]) << 10;
+    d->fall_range = fall_range_units(int64_t{n} + powerup_params.fall_range_xtra[cls]);
   // 4. Respawn delays of the network modes. Every crate remembers where it waits, so that one
   // that comes back after its shatter comes back to its own place.
   if (net_mode()) {
@@ -143,7 +160,7 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
   }
   // 5. Ground, lap groups, sound, keys.
   const int32_t g = ground_height(w.base.x, w.base.z);
-  d->ground_y = g == GROUND_NONE ? w.base.y - 20480 : g;
+  d->ground_y = g == GROUND_NONE ? wrap::sub(w.base.y, 20480) : g;
   if (lap_list && !list_contains(id, lap_list)) list_insert_before(id, lap_list);
   sGenObstData &gen = d->obstacle.gen;
   if (powerup_lap_group == 2 || powerup_lap_group == 3) {
@@ -159,8 +176,7 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
   float f[3];
   if (block && param_find_key(block, ":aspect") && param_read_float(block, &f[0]) &&
       param_read_float(block, &f[1]) && param_read_float(block, &f[2])) {
-    sAngles asp{static_cast<int32_t>(f[0] * ANGLE_PER_DEGREE), static_cast<int32_t>(f[1] * ANGLE_PER_DEGREE),
-                static_cast<int32_t>(f[2] * ANGLE_PER_DEGREE)};
+    sAngles asp{angle_of_degrees(f[0]), angle_of_degrees(f[1]), angle_of_degrees(f[2])};
     fix_mat_from_angles(&w.matrix, &asp);
     w.matrix.trans = {0, 0, 0};
   }
@@ -195,7 +211,8 @@ int powerup_read_params(uint32_t id, intptr_t block_arg, intptr_t) {
 bool triggered_by(const sPowerupData *d, const sTank *t) {
   if (!t) return false;
   const sVector p = position_of(d);
-  return std::abs(t->phys_pos.x - p.x) < d->fall_range && std::abs(t->phys_pos.z - p.z) < d->fall_range;
+  return wrap::abs(wrap::sub(t->phys_pos.x, p.x)) < d->fall_range &&
+         wrap::abs(wrap::sub(t->phys_pos.z, p.z)) < d->fall_range;
 }
 
 bool wait_for_trigger(uint32_t id, sPowerupData *d) {
@@ -407,11 +424,11 @@ int powerup_net_taken(uint32_t id, intptr_t, intptr_t) {
 }
 
 void draw_para(const sVector &at, const sMatrix &m) {
-  if (!para_mesh()) return;
+  if (!para_shape()) return;
   sVector up{0, para_offset, 0}, o;
   fix_mat_mul_vec(&up, &o, &m);
-  const sVector p{at.x + o.x, at.y + o.y, at.z + o.z};
-  draw_mesh(para_mesh(), &p, &m);
+  const sVector p = vec_wrap_add(at, o);
+  draw_mesh(para_shape(), &p, &m);
 }
 
 int powerup_draw(uint32_t id, intptr_t, intptr_t) {
@@ -522,8 +539,8 @@ void pickup_fx_tick(sTank *t) {
   for (auto &s : pickup_fx) {
     if (!s.active || s.tank != t || s.start_frame == clock_frame_count) continue;
     if (s.viewport[0] || s.viewport[1]) {
-      sVector d{t->kv.world.base.x - s.position.x, t->kv.world.base.y - s.position.y,
-                t->kv.world.base.z - s.position.z};
+      sVector d{wrap::sub(t->kv.world.base.x, s.position.x), wrap::sub(t->kv.world.base.y, s.position.y),
+                wrap::sub(t->kv.world.base.z, s.position.z)};
       const int32_t len = static_cast<int32_t>(approx_length(&d));
       const int32_t move = std::min(len, s.speed * dt);
       if (len > 0) {

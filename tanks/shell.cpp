@@ -27,6 +27,7 @@
 #include "graphics/texture.h"
 #include "tanks/obparams.h"
 #include "tanks/race_needs.h"
+#include "tanks/tank_local.h"
 #include "tanks/tank_needs.h"
 #include "tanks/ufo.h"
 #include "tanks/weapon.h"
@@ -93,7 +94,8 @@ void shake_player(const sTank *t, int32_t ms, int32_t amount) {
 void seek(sShellData *s, sMatrix *m, int32_t aim) {
   sTank *t = live_tank(s->target);
   if (!t || s->age >= homer_params.seek_time) return;
-  sVector d{t->kv.world.base.x - s->kv.world.base.x, 0, t->kv.world.base.z - s->kv.world.base.z};
+  sVector d{wrap::sub(t->kv.world.base.x, s->kv.world.base.x), 0,
+            wrap::sub(t->kv.world.base.z, s->kv.world.base.z)};
   fix_mat_tmul_vec(&d, &d, m);
   d.x = wrap::add(d.x, aim);
   if ((wrap::abs(d.x) > 0x8000 || wrap::abs(d.z) > 0x8000)) d.x /= 2, d.z /= 2;
@@ -130,7 +132,7 @@ int32_t tank_radius(const sTank *t) {
 // its frame; 0 none.
 uint32_t shell_sweep(const sShellData *s, const sVector &old, const sVector &now, sVector *hit,
                      sVector *normal) {
-  const sVector path{now.x - old.x, now.y - old.y, now.z - old.z};
+  const sVector path = vec_wrap_sub(now, old);
   const int32_t len = std::max({wrap::abs(path.x), wrap::abs(path.y), wrap::abs(path.z)});
   for (uint32_t id : race_tanks) {
     if (!id || id == s->owner) continue;
@@ -138,29 +140,30 @@ uint32_t shell_sweep(const sShellData *s, const sVector &old, const sVector &now
     if (!t || (t->flags & 1)) continue;
     const int32_t reach = tank_radius(t) * 16 + len;
     const sVector tp{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
-    if (wrap::abs(old.x - tp.x) > reach || wrap::abs(old.y - tp.y) > reach || wrap::abs(old.z - tp.z) > reach)
-      continue;
+    const sVector a0 = vec_wrap_sub(old, tp);
+    if (wrap::abs(a0.x) > reach || wrap::abs(a0.y) > reach || wrap::abs(a0.z) > reach) continue;
     const sMatrix &m = t->kv.world.matrix;
-    const sVector moved{t->phys_pos.x - t->prev_phys_pos.x, t->phys_pos.y - t->prev_phys_pos.y,
-                        t->phys_pos.z - t->prev_phys_pos.z};
-    sVector a{old.x - tp.x, old.y - tp.y, old.z - tp.z};
-    sVector b{now.x - tp.x - moved.x, now.y - tp.y - moved.y, now.z - tp.z - moved.z};
+    const sVector moved = vec_wrap_sub(t->phys_pos, t->prev_phys_pos);
+    sVector a = a0;
+    sVector b = vec_wrap_sub(vec_wrap_sub(now, tp), moved);
     fix_mat_tmul_vec(&a, &a, &m);
     fix_mat_tmul_vec(&b, &b, &m);
     sVector h, n;
     int r = segment_box_intersect(&a, &b, &t->kv.box_min, &t->kv.box_max, &h, &n);
     if (r == 2) {
-      const int32_t plen = std::max({wrap::abs(b.x - a.x), wrap::abs(b.y - a.y), wrap::abs(b.z - a.z)});
+      sVector dir = vec_wrap_sub(b, a);
+      const int32_t plen = std::max({wrap::abs(dir.x), wrap::abs(dir.y), wrap::abs(dir.z)});
       if (plen <= 2) continue;
-      sVector dir{b.x - a.x, b.y - a.y, b.z - a.z};
       fix_normalise(&dir);
       const int32_t back = (tank_radius(t) * 16) >> 11;
-      a = {a.x - dir.x * back, a.y - dir.y * back, a.z - dir.z * back};
+      a = {wrap::sub(a.x, wrap::mul(dir.x, back)), wrap::sub(a.y, wrap::mul(dir.y, back)),
+           wrap::sub(a.z, wrap::mul(dir.z, back))};
       r = segment_box_intersect(&a, &b, &t->kv.box_min, &t->kv.box_max, &h, &n);
       if (r != 1) continue;
     }
     if (r != 1) continue;
-    const int64_t dot = int64_t{n.x} * (b.x - a.x) + int64_t{n.y} * (b.y - a.y) + int64_t{n.z} * (b.z - a.z);
+    const sVector ab = vec_wrap_sub(b, a);
+    const int64_t dot = int64_t{n.x} * ab.x + int64_t{n.y} * ab.y + int64_t{n.z} * ab.z;
     if (dot >= 0) continue;
     *hit = h;
     *normal = n;
@@ -179,9 +182,8 @@ void fill_hit(const sShellData *s, uint32_t id, const sVector &old, const sVecto
   fix_mat_mul_vec(&n, &hit->normal_world, &t->kv.world.matrix);
   hit->lever = h;
   fix_mat_mul_vec(&h, &hit->point_world, &t->kv.world.matrix);
-  hit->point_world.x += t->kv.world.base.x;
-  hit->point_world.y += t->kv.world.base.y;
-  hit->point_world.z += t->kv.world.base.z;
+  hit->point_world =
+      vec_wrap_add(hit->point_world, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
   hit->tank = static_cast<int32_t>(id);
   const auto pair = [](int16_t mul, int16_t shf) { return sMulShf{mul, shf}; };
   const sShellHitParams &sp = shell_hit_params;
@@ -255,8 +257,8 @@ uint8_t puff_channel(const sShellPuff &p) { return std::max({p.sprite.red, p.spr
 
 // ---- handlers --------------------------------------------------------------------------------------
 
-int shell_tick_handler(uint32_t id, intptr_t, intptr_t);
-int shell_draw_handler(uint32_t id, intptr_t, intptr_t);
+int shell_tick(uint32_t id, intptr_t, intptr_t);
+int shell_draw(uint32_t id, intptr_t, intptr_t);
 
 int shell_kill(uint32_t id, intptr_t, intptr_t) {
   const int r = super_call(project_class, id);
@@ -284,7 +286,7 @@ void shell_finish(uint32_t id, sShellData *s) {
   msg_send(id, MSG_KILL);
 }
 
-int shell_tick_handler(uint32_t id, intptr_t, intptr_t) {
+int shell_tick(uint32_t id, intptr_t, intptr_t) {
   sShellData *s = shell_data(id);
   if (!s || (s->flags & SHELL_GONE)) return 0;
   const int32_t dt = game_frame_ms;
@@ -338,7 +340,7 @@ int shell_tick_handler(uint32_t id, intptr_t, intptr_t) {
     } else {
       sVector o;
       fix_mat_mul_vec(&s->offset, &o, &v->kv.world.matrix);
-      set_position(s, {v->kv.world.base.x + o.x, v->kv.world.base.y + o.y, v->kv.world.base.z + o.z});
+      set_position(s, vec_wrap_add({v->kv.world.base.x, v->kv.world.base.y, v->kv.world.base.z}, o));
     }
     shell_update_trail(s);
     return 0;
@@ -346,14 +348,14 @@ int shell_tick_handler(uint32_t id, intptr_t, intptr_t) {
   // 4. Flight.
   const sVector old = position_of(s);
   sVector now = old;
-  now.x += step(s->kv.velocity.x, dt);
-  now.z += step(s->kv.velocity.z, dt);
+  now.x = wrap::add(now.x, step(s->kv.velocity.x, dt));
+  now.z = wrap::add(now.z, step(s->kv.velocity.z, dt));
   if (s->kind == SHELL_HOMER) {
     if (((id ^ static_cast<uint32_t>(clock_frame_count)) & 1) == 0 || s->age == 0) {
       const int32_t gh = ground_height(now.x, now.z);
       if (gh != GROUND_NONE) {
         s->ground_y = gh + 2048;
-        now.y = now.y + (s->ground_y - now.y) / 2;
+        now.y = wrap::add(now.y, wrap::sub(s->ground_y, now.y) / 2);
       } else {
         s->ground_y = GROUND_NONE;  // off the ground's edge: it goes off at the next ground test
       }
@@ -361,16 +363,16 @@ int shell_tick_handler(uint32_t id, intptr_t, intptr_t) {
       now.y = s->ground_y;
     }
     if (now.y != old.y) {
-      const int32_t moved = fix_dist_2d(now.x - s->prev_pos.x, now.z - s->prev_pos.z);
-      const int32_t pitch = -fix_atan2(s->prev_pos.y - now.y, moved);
+      const int32_t moved = fix_dist_2d(wrap::sub(now.x, s->prev_pos.x), wrap::sub(now.z, s->prev_pos.z));
+      const int32_t pitch = -fix_atan2(wrap::sub(s->prev_pos.y, now.y), moved);
       fix_mat_rotate_x(&s->homer_matrix, pitch - s->pitch);
       s->pitch = pitch;
     }
     s->prev_pos = now;
     const int32_t w = (fix_sin(s->age * 48) - s->weave) >> 5;
     s->weave = static_cast<int16_t>(w);
-    now.x += (w * s->homer_matrix.m[0]) >> 12;
-    now.z += (w * s->homer_matrix.m[2]) >> 12;
+    now.x = wrap::add(now.x, (w * s->homer_matrix.m[0]) >> 12);
+    now.z = wrap::add(now.z, (w * s->homer_matrix.m[2]) >> 12);
     seek(s, &s->homer_matrix, homer_aim_offset);
     mat = s->homer_matrix;
     s->roll = static_cast<int16_t>(s->roll + step(dt, HOMER_ROLL));
@@ -378,7 +380,7 @@ int shell_tick_handler(uint32_t id, intptr_t, intptr_t) {
     homer_pulse();
   } else {
     s->kv.velocity.y -= step(g, dt);
-    now.y += step(s->kv.velocity.y, dt);
+    now.y = wrap::add(now.y, step(s->kv.velocity.y, dt));
   }
   set_position(s, now);
   // 5, 6. The sweep against the tanks.
@@ -430,7 +432,7 @@ int shell_tick_handler(uint32_t id, intptr_t, intptr_t) {
   return 0;
 }
 
-int shell_draw_handler(uint32_t id, intptr_t, intptr_t) {
+int shell_draw(uint32_t id, intptr_t, intptr_t) {
   sShellData *s = shell_data(id);
   if (!s) return 0;
   if (!(s->flags & SHELL_DONE)) {
@@ -441,14 +443,14 @@ int shell_draw_handler(uint32_t id, intptr_t, intptr_t) {
       const sVector tail{0, 0, -300};
       sVector o;
       fix_mat_mul_vec(&tail, &o, &s->kv.world.matrix);
-      g.x = pos.x + o.x, g.y = pos.y + o.y, g.z = pos.z + o.z;
+      g.x = wrap::add(pos.x, o.x), g.y = wrap::add(pos.y, o.y), g.z = wrap::add(pos.z, o.z);
       draw_sprite3d(&g);
     } else if (s->kind == SHELL_KIND4 && s->kv.world.mesh) {
       draw_mesh(s->kv.world.mesh, &pos, &s->kv.world.matrix);
       sSprite g = s->glow;
       sVector o;
       fix_mat_mul_vec(&s->offset, &o, &s->kv.world.matrix);
-      g.x = pos.x + o.x, g.y = pos.y + o.y, g.z = pos.z + o.z;
+      g.x = wrap::add(pos.x, o.x), g.y = wrap::add(pos.y, o.y), g.z = wrap::add(pos.z, o.z);
       draw_sprite3d(&g);
     } else {
       sSprite g = s->glow;
@@ -478,14 +480,15 @@ uint32_t shell_choose_target(uint32_t firer, const sVector *from, const sMatrix 
     sTank *t = live_tank(id);
     if (!t) continue;
     if (net_in_session) {
-      if (wrap::abs(t->kv.world.base.x - from->x) >= 102400 ||
-          wrap::abs(t->kv.world.base.z - from->z) >= 102400)
+      if (wrap::abs(wrap::sub(t->kv.world.base.x, from->x)) >= 102400 ||
+          wrap::abs(wrap::sub(t->kv.world.base.z, from->z)) >= 102400)
         continue;
     } else if (object_is_a(id, aitank_class) &&
                (reinterpret_cast<sAITankData *>(t)->flags & AITANK_ON_RAILS)) {
       continue;
     }
-    sVector d{t->kv.world.base.x - from->x, t->kv.world.base.y - from->y, t->kv.world.base.z - from->z};
+    sVector d{wrap::sub(t->kv.world.base.x, from->x), wrap::sub(t->kv.world.base.y, from->y),
+              wrap::sub(t->kv.world.base.z, from->z)};
     fix_mat_tmul_vec(&d, &d, turret);
     if (d.z <= 0 || d.z >= 102400) continue;
     sVector h = d;
@@ -548,7 +551,7 @@ uint32_t fire_shell(uint32_t tank, int kind) {
     homer_aim_offset = r;
   }
   const sVector &gun = t->parts[TANK_PART_GUN].position;
-  set_position(s, {gun.x, gun.y - 150, gun.z});
+  set_position(s, {gun.x, wrap::sub(gun.y, 150), gun.z});
   world_activate(id);
   if (standard_draw_list) list_remove(id, standard_draw_list);
   if (special_draw_list) list_insert_before(id, special_draw_list);
@@ -660,7 +663,8 @@ void shell_impact(uint32_t id, const sVector *point, sShellHit *hit) {
     for (uint32_t pid : player_tanks) {
       sTank *p = live_tank(pid);
       if (!p || !fix_in_box_xz(&p->phys_pos, point, range)) continue;
-      const int32_t d = std::min(range, fix_dist_2d(p->phys_pos.x - point->x, p->phys_pos.z - point->z));
+      const int32_t d = std::min(
+          range, fix_dist_2d(wrap::sub(p->phys_pos.x, point->x), wrap::sub(p->phys_pos.z, point->z)));
       s->flash_on[p->player_index & 1] = 1;
       s->flash_level = static_cast<int16_t>(int64_t{range - d} * scale / range);
       s->flags |= SHELL_FLASH;
@@ -714,8 +718,7 @@ void shell_deflect(uint32_t id, uint32_t tank) {
       game_random() % 10 == 0) {
     sTank *owner = live_tank(s->owner);
     if (owner) {
-      sVector d{owner->phys_pos.x - shielded->phys_pos.x, owner->phys_pos.y - shielded->phys_pos.y,
-                owner->phys_pos.z - shielded->phys_pos.z};
+      sVector d = vec_wrap_sub(owner->phys_pos, shielded->phys_pos);
       if (static_cast<int32_t>(approx_length(&d)) < 35840) {
         // At the nearest AI tank with its physics on; without one the shell glances off at random.
         sTank *best = nullptr;
@@ -723,13 +726,13 @@ void shell_deflect(uint32_t id, uint32_t tank) {
         for (uint32_t aid : ai_tanks) {
           sTank *a = aid && aid != tank ? live_tank(aid) : nullptr;
           if (!a || !a->physics_on) continue;
-          const int32_t dd =
-              fix_dist_2d(a->phys_pos.x - shielded->phys_pos.x, a->phys_pos.z - shielded->phys_pos.z);
+          const int32_t dd = fix_dist_2d(wrap::sub(a->phys_pos.x, shielded->phys_pos.x),
+                                         wrap::sub(a->phys_pos.z, shielded->phys_pos.z));
           if (!best || dd < best_d) best = a, best_d = dd;
         }
         if (best) {
-          const int32_t want =
-              -fix_atan2(best->phys_pos.x - s->kv.world.base.x, best->phys_pos.z - s->kv.world.base.z);
+          const int32_t want = -fix_atan2(wrap::sub(best->phys_pos.x, s->kv.world.base.x),
+                                          wrap::sub(best->phys_pos.z, s->kv.world.base.z));
           const int32_t have = -fix_atan2(v.x, v.z);
           fix_rotate_y(&v, &v, want - have);
           v.y += 1310;
@@ -917,8 +920,8 @@ void register_project_class() {
 void register_shell_class() {
   shell_class = class_create(CLASS_GAME_RECORD_SIZE, "Shell", sizeof(sShellData), project_class);
   if (!shell_class) fatal_error("class Shell: out of memory");
-  class_add_method(shell_class, MSG_UPDATE, 1, shell_tick_handler);
-  class_add_method(shell_class, MSG_DRAW, 1, shell_draw_handler);
+  class_add_method(shell_class, MSG_UPDATE, 1, shell_tick);
+  class_add_method(shell_class, MSG_DRAW, 1, shell_draw);
   class_add_method(shell_class, MSG_RELEASE_ID, 1, object_on_recycle);
   class_add_method(shell_class, MSG_KILL, 1, shell_kill);
   class_add_method(shell_class, MSG_NET_WRITE, 2, shell_write_net_state);

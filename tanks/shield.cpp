@@ -10,6 +10,7 @@
 #include "graphics/texture.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
+#include "tanks/tank_local.h"
 #include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
@@ -115,7 +116,7 @@ void draw_shield(sTank *t) {
   const sVector down{0, -1200, 0};
   sVector o;
   fix_mat_mul_vec(&down, &o, &tm);
-  const sVector pos{t->kv.world.base.x + o.x, t->kv.world.base.y + o.y, t->kv.world.base.z + o.z};
+  const sVector pos = vec_wrap_add({t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z}, o);
   sMatrix m = tm;
   if (shield_colour_stepped || shield_count > 1) {
     sMeshFace *f = shape_faces(shield_mesh);

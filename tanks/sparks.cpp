@@ -5,6 +5,7 @@
 #include "game/mainloop.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
+#include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
 using weapons::rnd;
@@ -45,8 +46,8 @@ void spark_streak(const sSpark *s, const sVector *corner, sStreak *out) {
   fix_rotate_x(&n, &n, s->near_pitch);
   fix_rotate_y(&f, &f, s->far_heading);
   fix_rotate_x(&f, &f, s->far_pitch);
-  out->points[0] = {corner->x + n.x, corner->y + n.y, corner->z + n.z};
-  out->points[1] = {corner->x + f.x, corner->y + f.y, corner->z + f.z};
+  out->points[0] = vec_wrap_add(*corner, n);
+  out->points[1] = vec_wrap_add(*corner, f);
   out->red0 = s->near_colour[0], out->green0 = s->near_colour[1], out->blue0 = s->near_colour[2];
   out->red1 = s->far_colour[0], out->green1 = s->far_colour[1], out->blue1 = s->far_colour[2];
   out->blend = 1;
@@ -56,6 +57,8 @@ void spark_streak(const sSpark *s, const sVector *corner, sStreak *out) {
 void emit_sparks(sTank *t, const sTrackCorner *contact, int kind) {
   if (!t || !contact || kind < 0 || kind > 6) return;
   if (kind != 3 && kind != 4 && t->debris_ms < BURST_REPEAT_MS) return;
+  // Every burst restarts the wait, so that scraping along a wall throws one every 500 ms.
+  t->debris_ms = 0;
   const int corner = contact->kind & 3;
   sDebrisBurst &b = debris_bursts[debris_burst_next];
   if (b.active) burst_free_streaks(b);
@@ -65,9 +68,8 @@ void emit_sparks(sTank *t, const sTrackCorner *contact, int kind) {
     const bool left = kind == 1 || kind == 3 || kind == 5;  // the track of corners 0 and 1
     const int a = left ? 0 : 2, c = left ? 1 : 3;
     const sVector &from = t->corners[backward ? c : a].world, &to = t->corners[backward ? a : c].world;
-    f = -fix_atan2(to.x - from.x, to.z - from.z);
+    f = -fix_atan2(wrap::sub(to.x, from.x), wrap::sub(to.z, from.z));
     g = (kind == 5 || kind == 6) ? 3640 + 5460 : 5460;
-    if (kind == 3 || kind == 4) t->debris_ms = 0;
   }
   const sVector offset = burst_offset(t, kind);
   for (auto &s : b.sparks) {

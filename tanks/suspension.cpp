@@ -11,6 +11,7 @@
 #include "game/settings.h"
 #include "graphics/ground.h"
 #include "graphics/shape.h"
+#include "tanks/mine.h"
 #include "tanks/obparams.h"
 #include "tanks/surface.h"
 #include "tanks/tank_internal.h"
@@ -98,6 +99,9 @@ void probe_ground(sTank *t) {
     t->parts[TANK_PART_TURRET].node.z += (clock_frame_count & 1) ? 200 : -200;
     if (t->electrified_ms <= 0) {
       t->parts[TANK_PART_TURRET].node.z = t->saved_turret_z;
+      // A tank still showing its arcs gives its arc slot back.
+      uint32_t &arcs = mine_arc_tanks[t->is_player ? 1 : 0];
+      if (t->electrified && arcs && tank_data(arcs) == t) arcs = 0;
       t->electrified = 0;
     }
   }
@@ -316,8 +320,7 @@ void tank_place_parts(sTank *t) {
     p.matrix = body.matrix;
     const sVector local{p.node.x, p.node.y + (e + g) / 2 - wobble, p.node.z};
     fix_mat_mul_vec(&local, &p.position, &body.matrix);
-    p.position = {p.position.x + body.position.x, p.position.y + body.position.y,
-                  p.position.z + body.position.z};
+    p.position = vec_wrap_add(p.position, body.position);
     fix_mat_rotate_x(&p.matrix, e < g ? -tilt : tilt);
   }
   int rshift = 1, rmul = 1;
@@ -333,8 +336,7 @@ void tank_place_parts(sTank *t) {
     sVector r{0, 0, (t->recoil >> rshift) * rmul};
     fix_rotate_y(&r, &r, t->turret_angle);
     fix_mat_mul_vec(&r, &r, &om);
-    tur.position = {tur.position.x + body.position.x + r.x, tur.position.y + body.position.y + r.y,
-                    tur.position.z + body.position.z + r.z};
+    tur.position = vec_wrap_add(vec_wrap_add(tur.position, body.position), r);
   }
   tur.matrix = body.matrix;
   fix_mat_rotate_y(&tur.matrix, t->turret_angle);
@@ -347,15 +349,13 @@ void tank_place_parts(sTank *t) {
     sVector scratch = point;
     fix_rotate_about(&gun.matrix, &scratch, &offset, &ang);
     fix_mat_mul_vec(&point, &gun.position, &tur.matrix);
-    gun.position = {gun.position.x + tur.position.x, gun.position.y + tur.position.y,
-                    gun.position.z + tur.position.z};
+    gun.position = vec_wrap_add(gun.position, tur.position);
   }
   for (int i : {TANK_PART_UNDER, TANK_PART_END, TANK_PART_FBOTTOM}) {
     sTankPart &p = parts[i];
     p.matrix = body.matrix;
     fix_mat_mul_vec(&p.node, &p.position, &body.matrix);
-    p.position = {p.position.x + body.position.x, p.position.y + body.position.y,
-                  p.position.z + body.position.z};
+    p.position = vec_wrap_add(p.position, body.position);
   }
   int32_t sum = 0;
   for (const sTrackCorner &c : t->corners) sum = wrap::add(sum, pair_scale(c.compression, t->susp_to_shape));

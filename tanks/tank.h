@@ -389,6 +389,7 @@ struct sTank {
   uint8_t exploded, end_sent;
   uint8_t net_colour;  // player colour 0..9 (the network game sets it)
   uint8_t net_slot;    // race slot of a proxy tank (its arcs)
+  uint8_t ufo_lifted;  // lifted away by a Ufo (its racing toggled): one lift however many Ufos hold it
 };
 
 // ---- PlyrTank ---------------------------------------------------------------------------------

@@ -56,7 +56,7 @@ void battle_hit(sTank *t, int32_t loss) {
 void dent(sTank *t, int part, const sVector *point, uint8_t *dented, const uint8_t *vertex) {
   sTankPart &p = t->parts[part];
   if (!p.shape || !p.copy_handle) return;
-  sVector rel{point->x - p.position.x, point->y - p.position.y, point->z - p.position.z};
+  sVector rel = vec_wrap_sub(*point, p.position);
   fix_mat_tmul_vec(&rel, &rel, &p.matrix);
   const int q = (rel.x > 0 ? 1 : 0) + (rel.z > 0 ? 0 : 2);
   if (dented[q]) return;
@@ -333,7 +333,7 @@ int tank_blast_near(uint32_t id, intptr_t point_arg, intptr_t kind) {
   sTank *t = tank_data(id);
   const sVector *p = msg_ptr<const sVector>(point_arg);
   if (!t || !p) return static_cast<int>(id);
-  sVector d{t->phys_pos.x - p->x, t->phys_pos.y - p->y, t->phys_pos.z - p->z};
+  sVector d = vec_wrap_sub(t->phys_pos, *p);
   const int32_t dist = waypoint_approx_length(&d);
   int32_t s;
   if (kind == 1) {
@@ -368,8 +368,9 @@ int tank_mine_blast(uint32_t id, intptr_t mine_arg, intptr_t) {
   const sVector *m = msg_ptr<const sVector>(mine_arg);
   if (!t || !m) return 0;
   const sVector posn{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
-  sVector v{m->x - posn.x, m->y - posn.y, m->z - posn.z};
-  sVector w{(posn.x - m->x) * 4, (posn.y - m->y) * 4, (posn.z - m->z) * 4};
+  sVector v = vec_wrap_sub(*m, posn);
+  sVector w{wrap::mul(wrap::sub(posn.x, m->x), 4), wrap::mul(wrap::sub(posn.y, m->y), 4),
+            wrap::mul(wrap::sub(posn.z, m->z), 4)};
   fix_mat_tmul_vec(&v, &v, &t->kv.world.matrix);
   t->roll_speed = wrap::sub(t->roll_speed, wrap::mul(v.x, 700));
   if (iabs(t->roll_speed) < 800000)

@@ -140,14 +140,18 @@ void draw_turbo_flame(sTank *t) {
   }
   sVector p;
   fix_mat_mul_vec(&t->turbo_offset, &p, &t->kv.world.matrix);
-  p = {p.x + t->kv.world.base.x, p.y + t->kv.world.base.y, p.z + t->kv.world.base.z};
+  p = vec_wrap_add(p, {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z});
   const int32_t f = flicker / 16 + 8;
   const uint16_t colour = static_cast<uint16_t>(1 | (f << 1) | (f << 6) | ((r + 8) << 11));
   sMeshFace *faces = shape_faces(flame_mesh);
   for (int i = 0; i < flame_mesh->face_count; i++) faces[i].colour = colour;
   const int32_t depth = t->kv.world.sort_pos + t->crush_sort;
+  // The flame sorts with its tank's parts: the same depth offset, fixed at the flame.
+  mesh_depth_bias = depth;
+  set_group_depth(&p);
   if (gfx_render_flags & 0x8000) set_mesh_blend(1);
   draw_mesh(flame_mesh, &p, &m);
+  end_group_depth();
   sSprite g = flame_glow;
   g.x = p.x, g.y = p.y, g.z = p.z;
   g.red = g.green = static_cast<uint8_t>(std::min(255, f * 4 + 10));

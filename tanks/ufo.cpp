@@ -28,7 +28,7 @@ namespace {
 
 constexpr int32_t BEAM_SPIN = 9085;
 
-sShapeMesh *beam_mesh() { return ingame_meshes[3]; }
+sShapeMesh *ufo_beam_mesh() { return ingame_meshes[3]; }
 
 // The victim's world head while it is still the object the Ufo was sent for.
 sWorldData *victim_of(const sUfoData *u) {
@@ -37,7 +37,7 @@ sWorldData *victim_of(const sUfoData *u) {
 }
 
 void approach(sUfoData *u, int32_t h) {
-  fix_approach(&u->saucer.y, h + ufo_beam_height - 1500, sDamp{3, 1, 7});
+  fix_approach(&u->saucer.y, wrap::sub(wrap::add(h, ufo_beam_height), 1500), sDamp{3, 1, 7});
 }
 
 void release_waypoint(sUfoData *u) {
@@ -63,17 +63,35 @@ void beam_step(sUfoData *u) {
   if (!(u->flags & UFO_BEAM)) return;
   fix_mat_rotate_y(&u->kv.world.matrix, (BEAM_SPIN * game_frame_ms) >> 8);
   u->kv.world.base.x = u->saucer.x;
-  u->kv.world.base.y = u->saucer.y - ufo_beam_height;
+  u->kv.world.base.y = wrap::sub(u->saucer.y, ufo_beam_height);
   u->kv.world.base.z = u->saucer.z;
 }
 
 bool is_racing_tank(uint32_t id) { return object_is_a(id, plyrtank_class) || object_is_a(id, aitank_class); }
 
+// Lifts the victim away (its racing toggled off) or sets it down again (toggled back). The state
+// is the tank's: a second Ufo that grabs a tank already lifted (a second UFO shell during the
+// first grab) neither toggles it again nor puts it back while the other still carries it.
+void lift(sUfoData *u, bool up) {
+  if (u->lifted == up) return;
+  u->lifted = up;
+  sTank *t = weapons::live_tank(u->victim);
+  if (!t) {
+    msg_send(u->victim, MSG_TOGGLE_LIFTED);
+    return;
+  }
+  if (up) {
+    if (t->ufo_lifted++ == 0) msg_send(u->victim, MSG_TOGGLE_LIFTED);
+  } else if (t->ufo_lifted > 0 && --t->ufo_lifted == 0) {
+    msg_send(u->victim, MSG_TOGGLE_LIFTED);
+  }
+}
+
 int ufo_init(uint32_t id, intptr_t, intptr_t) {
   const int r = super_call(kvworld_class, id);
-  if (ufo_beam_height == 0 && beam_mesh()) {
+  if (ufo_beam_height == 0 && ufo_beam_mesh()) {
     sVector lo, hi;
-    weapons::mesh_bounds(beam_mesh(), &lo, &hi);
+    weapons::mesh_bounds(ufo_beam_mesh(), &lo, &hi);
     ufo_beam_height = (hi.y - lo.y) * 8;
   }
   return r;
@@ -88,11 +106,11 @@ int ufo_update(uint32_t id, intptr_t, intptr_t) {
 int ufo_draw(uint32_t id, intptr_t, intptr_t) {
   sUfoData *u = ufo_data(id);
   if (!u) return 0;
-  if ((u->flags & UFO_BEAM) && beam_mesh()) {
+  if ((u->flags & UFO_BEAM) && ufo_beam_mesh()) {
     mesh_depth_bias = -10;
     set_mesh_blend(0);
     const sVector p{u->kv.world.base.x, u->kv.world.base.y, u->kv.world.base.z};
-    draw_mesh(beam_mesh(), &p, &u->kv.world.matrix);
+    draw_mesh(ufo_beam_mesh(), &p, &u->kv.world.matrix);
   }
   draw_sprite3d(&u->saucer);
   return 0;
@@ -133,12 +151,11 @@ void ufo_tick(uint32_t id) {
       }
       if (u->timer > lift_after && (!(u->flags & UFO_PLAYER_VICTIM) || u->flash == 255)) {
         msg_send1(u->victim, MSG_SET_ACTIVE, 0);
-        // A regrab of a victim already lifted must not toggle it back.
-        if (!u->lifted) msg_send(u->victim, MSG_TOGGLE_LIFTED);
-        u->lifted = 1;
+        lift(u, true);
+        // A regrab's old waypoint leaves the list first, so that the relocation may take it.
+        if (is_racing_tank(u->victim)) release_waypoint(u);
         u->drop_point.y = msg_send1(u->victim, MSG_RELOCATE, msg_arg(&u->drop_point));
         if (is_racing_tank(u->victim)) {
-          release_waypoint(u);
           u->held_waypoint = tank_data(u->victim)->current_waypoint;
           if (ufo_waypoints && u->held_waypoint) list_insert_before(u->held_waypoint, ufo_waypoints);
         }
@@ -160,7 +177,7 @@ void ufo_tick(uint32_t id) {
         u->timer = 0;
       }
     } else {
-      int32_t dx = u->saucer.x - v->base.x, dz = u->saucer.z - v->base.z;
+      int32_t dx = wrap::sub(u->saucer.x, v->base.x), dz = wrap::sub(u->saucer.z, v->base.z);
       int32_t sx = dx >> 2, sz = dz >> 2;
       while (sx > 3000 || sz > 3000) sx >>= 1, sz >>= 1;
       sx = std::clamp(sx, -1500, 1500);
@@ -174,7 +191,7 @@ void ufo_tick(uint32_t id) {
       }
       if ((dx0 > 0 && dx < 0) || (dx0 < 0 && dx > 0)) dx = 0;
       if ((dz0 > 0 && dz < 0) || (dz0 < 0 && dz > 0)) dz = 0;
-      u->saucer.x = v->base.x + dx, u->saucer.z = v->base.z + dz;
+      u->saucer.x = wrap::add(v->base.x, dx), u->saucer.z = wrap::add(v->base.z, dz);
       approach(u, u->drop_point.y);
       if (dx == 0 && dz == 0) {
         u->arrived = 1;
@@ -192,8 +209,7 @@ void ufo_tick(uint32_t id) {
     u->timer = static_cast<int16_t>(std::min(30000, u->timer + dt));
     if (u->timer > 700 && u->flash == 0 && !ufo_drop_blocked(u->victim)) {
       msg_send1(u->victim, MSG_SET_COLLIDABLE, 1);
-      if (u->lifted) msg_send(u->victim, MSG_TOGGLE_LIFTED);
-      u->lifted = 0;
+      lift(u, false);
       msg_send1(u->victim, MSG_SET_HELD, 0);
       u->flags &= ~(UFO_CARRY | UFO_BEAM);
     }
@@ -263,7 +279,7 @@ uint32_t spawn_ufo(uint32_t victim, const sVector *point) {
   u->flags |= UFO_GRAB;
   u->victim = victim;
   u->victim_class = object_class(victim);
-  u->kv.world.mesh = beam_mesh();
+  u->kv.world.mesh = ufo_beam_mesh();
   world_activate(id);
   if (standard_draw_list) list_remove(id, standard_draw_list);
   if (special_draw_list) list_insert_before(id, special_draw_list);
@@ -277,7 +293,7 @@ uint32_t spawn_ufo(uint32_t victim, const sVector *point) {
   s.u_right = s.v_bottom = 63;
   s.red = s.green = s.blue = 128;
   if (sWorldData *v = world_data(victim))
-    s.x = v->base.x, s.y = v->base.y + UFO_START_HEIGHT, s.z = v->base.z;
+    s.x = v->base.x, s.y = wrap::add(v->base.y, UFO_START_HEIGHT), s.z = v->base.z;
   if (point) u->drop_point = *point;
   u->tick = game_mode == GAME_MODE_NET_BATTLE ? ufo_battle_tick : ufo_tick;
   if (victim && victim == player_tanks[0]) {

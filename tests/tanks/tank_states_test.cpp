@@ -12,6 +12,8 @@
 
 #include "core/fix.h"
 #include "core/view.h"
+#include "core/world.h"
+#include "game/camera.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "graphics/mesh.h"
@@ -224,9 +226,24 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
 }
 
 // ---- damage textures and sliding tracks ----------------------------------------------------------
+// The camera for a tank seen from in front of its turret (side 1) or from behind it (side -1):
+// 8000 units out along the turret's axis and 3000 up, looking at the turret.
+void look_at_turret(const sTank *t, int side) {
+  const sTankPart &tu = t->parts[TANK_PART_TURRET];
+  sVector out{0, 3000, side * 8000}, eye;
+  fix_mat_mul_vec(&out, &eye, &tu.matrix);
+  eye = {eye.x + tu.position.x, eye.y + tu.position.y, eye.z + tu.position.z};
+  view_camera_pos[0] = {eye.x >> 3, eye.y >> 3, eye.z >> 3};
+  sVector dir{tu.position.x - eye.x, tu.position.y - eye.y, tu.position.z - eye.z};
+  view_camera_matrix[0] = fix_identity;
+  fix_look_at(&dir, &view_camera_matrix[0]);
+}
+
 // Faces hit once to three times show "damage1" over their paint, four or more "damage2"; a tank
-// carried by a Ufo shows none. The tracks of a sliding tank keep their texture position.
-TEST(TankDrawDamage, HitFacesShowTheirDamageTextures) {
+// carried by a Ufo shows none. Each part shows its own damage whichever side the camera is on:
+// seen from in front of the turret the gun is drawn before the turret. The tracks of a sliding
+// tank keep their texture position.
+TEST(TankDrawDamage, HitFacesShowTheirDamageTexturesFromEitherSide) {
   start_recorded_race();
   uint32_t id = 0;
   for (uint32_t a : ai_tanks)
@@ -252,38 +269,211 @@ TEST(TankDrawDamage, HitFacesShowTheirDamageTextures) {
       {"sliding: the tracks stand", 0, 0, 1, false, false, 0},
   };
   static uint32_t drawn;
+  static int side;
   drawn = id;
   render_overlay_hook = nullptr;
   render_custom_hook = [] {
-    const sTank *tank = tank_data(drawn);
-    view_camera_pos[0] = {tank->kv.world.base.x >> 3, (tank->kv.world.base.y >> 3) + 400,
-                          (tank->kv.world.base.z >> 3) - 1500};
-    view_camera_matrix[0] = fix_identity;
-    fix_mat_rotate_x(&view_camera_matrix[0], 2000);  // looking down on it
+    look_at_turret(tank_data(drawn), side);
     tank_draw(drawn, 0, 0);
   };
-  for (const Case &c : cases) {
-    for (int part : {TANK_PART_BODY, TANK_PART_TURRET})
-      for (uint8_t &h : t->parts[part].hits) h = c.hits;
-    t->ufo_held = c.ufo_held;
-    t->slide_active = c.sliding;
-    t->track_speed = 100000;
-    t->yaw_speed = 0;
-    const int32_t before = t->track_scroll[0];
-    recdrv_clear();
-    render_custom_frame();
-    int with1 = 0, with2 = 0;
-    for (const sRecPrim &p : recdrv_polygons()) {
-      with1 += p.texture == d1->surface;
-      with2 += p.texture == d2->surface;
+  for (int s : {1, -1}) {
+    side = s;
+    // The camera really is on that side of the turret (the gun first from in front).
+    look_at_turret(t, s);
+    const sTankPart &tu = t->parts[TANK_PART_TURRET];
+    sVector rel{view_camera_pos[0].x * 8 - tu.position.x, view_camera_pos[0].y * 8 - tu.position.y,
+                view_camera_pos[0].z * 8 - tu.position.z};
+    fix_mat_tmul_vec(&rel, &rel, &tu.matrix);
+    ASSERT_EQ(rel.z > 0, s > 0);
+    for (int part : {TANK_PART_BODY, TANK_PART_TURRET}) {
+      ASSERT_NE(t->parts[part].shape, nullptr);
+      for (const Case &c : cases) {
+        const char *side_name = s > 0 ? "from in front" : "from behind";
+        const char *part_name = part == TANK_PART_BODY ? "body" : "turret";
+        for (int other : {TANK_PART_BODY, TANK_PART_TURRET})
+          for (uint8_t &h : t->parts[other].hits) h = other == part ? c.hits : 0;
+        t->ufo_held = c.ufo_held;
+        t->slide_active = c.sliding;
+        t->track_speed = 100000;
+        t->yaw_speed = 0;
+        const int32_t before = t->track_scroll[0];
+        recdrv_clear();
+        render_custom_frame();
+        int with1 = 0, with2 = 0;
+        for (const sRecPrim &p : recdrv_polygons()) {
+          with1 += p.texture == d1->surface;
+          with2 += p.texture == d2->surface;
+        }
+        EXPECT_EQ(with1 > 0, c.want1) << c.what << ", " << part_name << ", " << side_name;
+        EXPECT_EQ(with2 > 0, c.want2) << c.what << ", " << part_name << ", " << side_name;
+        EXPECT_EQ(t->track_scroll[0] - before, c.want_scroll) << c.what;
+      }
     }
-    EXPECT_EQ(with1 > 0, c.want1) << c.what;
-    EXPECT_EQ(with2 > 0, c.want2) << c.what;
-    EXPECT_EQ(t->track_scroll[0] - before, c.want_scroll) << c.what;
   }
   for (int part : {TANK_PART_BODY, TANK_PART_TURRET})
     for (uint8_t &h : t->parts[part].hits) h = 0;
   t->ufo_held = t->slide_active = 0;
+  render_custom_hook = [] {};
+}
+
+// ---- depth order ----------------------------------------------------------------------------------
+// The records each depth bucket holds after one tank was drawn (before the flush).
+std::vector<int> bucket_counts() {
+  std::vector<int> counts(DEPTH_CHAIN_SIZE, 0);
+  int bucket = 0;
+  for (const sPolyRecord *r = &depth_chain[0]; r; r = r->next) {
+    if (r >= &depth_chain[0] && r < &depth_chain[DEPTH_CHAIN_SIZE])
+      bucket = static_cast<int>(r - &depth_chain[0]);
+    else
+      counts[static_cast<size_t>(bucket)]++;
+  }
+  return counts;
+}
+
+// A tank's parts go to the bucket of its sort position plus its Crush offset, its shadow six
+// behind its sort position, its turbo flame with the parts' depth at the flame; seen from inside,
+// the hull bottom 100 in front of its sort position. The camera looks along +z from 3200 eighth
+// units behind the tank, so that the unbiased depth value is 100 (bucket 899).
+TEST(TankDrawDepth, GroupsTakeTheirSortPositionCrushOffsetAndShadowBias) {
+  start_recorded_race();
+  uint32_t id = 0;
+  for (uint32_t a : ai_tanks)
+    if (a) id = a;
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->shadow.mesh, nullptr);
+  const int16_t sort_was = t->kv.world.sort_pos;
+  t->kv.world.sort_pos = 40;
+  t->crush_sort = 200;
+  t->brake = t->throttle = 0;
+  static uint32_t drawn;
+  static std::vector<int> counts;
+  drawn = id;
+  render_overlay_hook = nullptr;
+  render_custom_hook = [] {
+    const sTank *tank = tank_data(drawn);
+    const sVector p8{tank->phys_pos.x >> 3, tank->phys_pos.y >> 3, tank->phys_pos.z >> 3};
+    view_camera_pos[0] = {p8.x, p8.y + 100, p8.z - 3200};
+    view_camera_matrix[0] = fix_identity;
+    tank_draw(drawn, 0, 0);
+    counts = bucket_counts();
+  };
+  recdrv_clear();
+  render_custom_frame();
+  EXPECT_GT(counts[999 - (100 + 40 + 200)], 10) << "the parts";
+  EXPECT_GT(counts[999 - (100 + 40 + 6)], 0) << "the shadow";
+  EXPECT_EQ(counts[999 - 100], 0) << "nothing unbiased";
+  ASSERT_FALSE(recdrv_polygons().empty());
+
+  // Over water the shadow is cut by the water plane like the hull: a plane that keeps nothing
+  // leaves no polygon of the tank at all.
+  t->ground_extra_valid = 1;
+  t->ground_extra[0] = t->ground_extra[1] = t->ground_extra[2] = 0;
+  t->ground_extra[3] = -1;
+  recdrv_clear();
+  render_custom_frame();
+  EXPECT_EQ(counts[999 - (100 + 40 + 6)], 0) << "the shadow over water";
+  t->ground_extra_valid = 0;
+
+  // The turbo flame: the parts' depth, fixed at the flame.
+  t->turbo_on = 1;
+  t->turbo_sent = 1;
+  recdrv_clear();
+  render_custom_frame();
+  sVector flame;
+  fix_mat_mul_vec(&t->turbo_offset, &flame, &t->kv.world.matrix);
+  const int32_t flame_z = ((flame.z + t->kv.world.base.z) >> 3) - ((t->phys_pos.z >> 3) - 3200);
+  const int flame_bucket = depth_bucket((flame_z >> 5) + 240);
+  int without_flame = 0;
+  t->turbo_on = 0;
+  t->turbo_sent = 0;
+  {
+    const std::vector<int> with = counts;
+    recdrv_clear();
+    render_custom_frame();
+    without_flame = counts[static_cast<size_t>(flame_bucket)];
+    // More than the flame's three glow sprites (which take the depth as their own bias).
+    EXPECT_GT(with[static_cast<size_t>(flame_bucket)], without_flame + 3)
+        << "the flame, bucket " << flame_bucket;
+  }
+
+  // Inside: the player's tank from its own in-tank camera.
+  const uint32_t p = player_tanks[0];
+  sTank *pt = tank_data(p);
+  ASSERT_NE(viewport_cameras[0], 0u);
+  auto *cam = static_cast<sChasecamData *>(object_data(viewport_cameras[0]));
+  const int32_t mode_was = cam->view_mode;
+  cam->view_mode = CHASE_FIRST_PERSON;
+  const int16_t psort_was = pt->kv.world.sort_pos;
+  pt->kv.world.sort_pos = 40;
+  drawn = p;
+  recdrv_clear();
+  render_custom_frame();
+  EXPECT_EQ(pt->drawn_from_inside, 1);
+  // The in-tank camera stands at the turret.
+  const sBaseData &cb = world_data(viewport_cameras[0])->base;
+  const sVector &tp = pt->parts[TANK_PART_TURRET].position;
+  EXPECT_EQ(cb.x, tp.x);
+  EXPECT_EQ(cb.y, tp.y);
+  EXPECT_EQ(cb.z, tp.z);
+  EXPECT_GT(counts[999 - (100 + 40 - 100)], 0) << "the hull bottom";
+  cam->view_mode = mode_was;
+  pt->kv.world.sort_pos = psort_was;
+  t->kv.world.sort_pos = sort_was;
+  t->crush_sort = 0;
+  render_custom_hook = [] {};
+}
+
+// ---- electric arcs ----------------------------------------------------------------------------------
+// Arcs are drawn while the tank is electrified; an AI tank whose arcs another shocked AI tank
+// took keeps its shock time but shows no arcs.
+TEST(TankDrawArcs, OnlyAnElectrifiedTankShowsItsArcs) {
+  start_recorded_race();
+  uint32_t id = 0;
+  for (uint32_t a : ai_tanks)
+    if (a) id = a;
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  const sTexture *flare = load_texture("Flare3", TEX_INGAME);
+  ASSERT_NE(flare, nullptr);
+  static uint32_t drawn;
+  drawn = id;
+  render_overlay_hook = nullptr;
+  render_custom_hook = [] {
+    const sTank *tank = tank_data(drawn);
+    const sVector p8{tank->phys_pos.x >> 3, tank->phys_pos.y >> 3, tank->phys_pos.z >> 3};
+    view_camera_pos[0] = {p8.x, p8.y + 100, p8.z - 1000};
+    view_camera_matrix[0] = fix_identity;
+    tank_draw(drawn, 0, 0);
+  };
+  struct Case {
+    const char *what;
+    uint8_t electrified;
+    int16_t ms;
+    bool arcs;
+  } cases[] = {
+      {"shocked", 1, 3000, true},
+      {"its arcs taken by another AI tank", 0, 3000, false},
+      {"not shocked", 0, 0, false},
+  };
+  for (const Case &c : cases) {
+    t->electrified = 1;
+    t->electrified_ms = 3000;
+    tank_simple_effects(t);  // the arcs stand around the tank
+    t->electrified = c.electrified;
+    t->electrified_ms = c.ms;
+    recdrv_clear();
+    render_custom_frame();
+    int arcs = 0;
+    for (const sRecPrim &p : recdrv_polygons()) arcs += p.texture == flare->surface;
+    EXPECT_EQ(arcs > 0, c.arcs) << c.what;
+    // Nor does a tank without arcs move them on.
+    const int32_t before = electric_arc_size(t, 0);
+    tank_simple_effects(t);
+    EXPECT_EQ(electric_arc_size(t, 0) != before, c.arcs) << c.what;
+  }
+  t->electrified = 0;
+  t->electrified_ms = 0;
   render_custom_hook = [] {};
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "game/bckgrdob.h"
 #include "game/obstacle.h"
@@ -13,6 +14,7 @@
 #include "tanks/net_needs.h"
 #include "tanks/shield.h"
 #include "tanks/sparks.h"
+#include "tanks/tank_internal.h"
 #include "tanks/ufo.h"
 #include "tanks/weapon.h"
 #include "tests/support/msg_log.h"
@@ -197,21 +199,45 @@ class Sparks : public Weapons {
 TEST_F(Sparks, ScrapingMakesABurstEveryHalfSecondButKindsThreeAndFourAlways) {
   sTank *t = tank_data(player_tanks[0]);
   place(player_tanks[0], at(0, 0, 0), 0);
-  t->debris_ms = 0;
-  emit_sparks(t, &t->corners[0], 1);
-  EXPECT_EQ(debris_burst_next, 0);
+  // A tank scraping for two seconds asks for a burst every 20 ms frame, each kind on its own:
+  // kinds 0, 1, 2, 5 and 6 get one at the first frame and then one every 500 ms; kinds 3 and 4
+  // one every frame. A kind-3 or 4 burst also restarts the wait of the others.
+  struct Row {
+    int kind;
+    int bursts;
+  } rows[] = {{0, 4}, {1, 4}, {2, 4}, {5, 4}, {6, 4}, {3, 100}, {4, 100}};
+  game_frame_ms = 20;
+  for (const Row &r : rows) {
+    t->debris_ms = 500;
+    int bursts = 0;
+    for (int f = 0; f < 100; f++) {
+      clock_frame_count++;
+      if (f > 0) debris_bursts_step(t);
+      const int next = debris_burst_next;
+      emit_sparks(t, &t->corners[r.kind == 2 || r.kind == 4 || r.kind == 6 ? 2 : 0], r.kind);
+      bursts += debris_burst_next != next;
+    }
+    EXPECT_EQ(bursts, r.bursts) << "kind " << r.kind;
+  }
+  // At the edge: 499 ms after a burst no other, at 500 ms the next; a kind-3 burst in between
+  // starts the wait again.
   t->debris_ms = 499;
-  emit_sparks(t, &t->corners[0], 0);
-  EXPECT_EQ(debris_burst_next, 0);
-  emit_sparks(t, &t->corners[0], 3);
-  EXPECT_EQ(debris_burst_next, 1);
-  EXPECT_EQ(t->debris_ms, 0);
-  emit_sparks(t, &t->corners[2], 4);
-  EXPECT_EQ(debris_burst_next, 2);
+  int next = debris_burst_next;
+  emit_sparks(t, &t->corners[0], 1);
+  EXPECT_EQ(debris_burst_next, next);
   t->debris_ms = 500;
+  emit_sparks(t, &t->corners[0], 1);
+  EXPECT_NE(debris_burst_next, next);
+  EXPECT_EQ(t->debris_ms, 0);
+  t->debris_ms = 400;
+  next = debris_burst_next;
+  emit_sparks(t, &t->corners[0], 3);
+  EXPECT_NE(debris_burst_next, next);
+  EXPECT_EQ(t->debris_ms, 0);
+  t->debris_ms = 499;
+  next = debris_burst_next;
   emit_sparks(t, &t->corners[2], 6);
-  EXPECT_EQ(debris_burst_next, 3);
-  EXPECT_EQ(streak_count, 3 * BURST_SPARKS);
+  EXPECT_EQ(debris_burst_next, next);
 }
 
 TEST_F(Sparks, AFifthBurstTakesTheOldestSlotAndItsStreaksGo) {
@@ -510,6 +536,76 @@ TEST_F(Ufo, ARegrabWhileCarryingLeavesTheVictimRacingAndTheWaypointListClean) {
   EXPECT_EQ(list_count(ufo_waypoints), 0);
 }
 
+// A second UFO shell can summon a second Ufo while the first holds the tank: the tank is out
+// of the race from the first lift to the last set-down, and races again after both.
+TEST_F(Ufo, TwoUfosOnOneTankTakeItOutOfTheRaceOnce) {
+  const uint32_t a = ai(0);
+  sTank *t = tank_data(a);
+  const uint32_t wp = t->current_waypoint;
+  ASSERT_NE(wp, 0u);
+  place(a, at(0, 0, 0), 0);
+  t->current_waypoint = wp;
+  const uint8_t racing = t->racing;
+  const uint32_t u1 = spawn_ufo(a, nullptr);
+  update_flushed(u1, 10);
+  const uint32_t u2 = spawn_ufo(a, nullptr);
+  ASSERT_TRUE(u1 && u2);
+  const auto gone = [](uint32_t u) { return object_class(u) != ufo_class || ufo_data(u)->gone; };
+  const auto lifted = [&](uint32_t u) { return !gone(u) && ufo_data(u)->lifted; };
+  int frames_lifted = 0, wrong = 0;
+  for (int f = 0; f < 5000 && !(gone(u1) && gone(u2)); f++) {
+    if (!gone(u1)) update(u1);
+    if (!gone(u2)) update(u2);
+    world_flush_pending();
+    const bool held = lifted(u1) || lifted(u2);
+    frames_lifted += held;
+    if (t->racing != (held ? 1 - racing : racing)) wrong++;
+  }
+  EXPECT_TRUE(gone(u1) && gone(u2));
+  EXPECT_GT(frames_lifted, 0);
+  EXPECT_EQ(wrong, 0) << "frames whose racing flag disagreed with the lift";
+  EXPECT_EQ(t->racing, racing);
+  EXPECT_EQ(t->ufo_lifted, 0);
+  EXPECT_EQ(list_count(ufo_waypoints), 0);
+}
+
+// A regrab after the set-down, while the Ufo still rises away and the tank has driven on: the
+// waypoint the Ufo held is free again for the new relocation, which takes it (the nearest
+// behind the tank).
+TEST_F(Ufo, ARegrabAfterTheSetDownMayTakeTheWaypointItHeld) {
+  const uint32_t a = ai(0);
+  sTank *t = tank_data(a);
+  const uint32_t wp = t->current_waypoint;
+  ASSERT_NE(wp, 0u);
+  place(a, at(0, 0, 0), 0);
+  t->current_waypoint = wp;
+  const uint32_t u = spawn_ufo(a, nullptr);
+  ASSERT_NE(u, 0u);
+  const auto carrying = [&] { return (ufo_data(u)->flags & UFO_CARRY) != 0; };
+  run_flushed(u, 400, carrying);
+  ASSERT_TRUE(carrying());
+  const uint32_t held = ufo_data(u)->held_waypoint;
+  ASSERT_NE(held, 0u);
+  run_flushed(u, 2000, [&] { return !carrying(); });
+  ASSERT_FALSE(carrying());
+  ASSERT_FALSE(ufo_data(u)->gone);
+  ASSERT_EQ(ufo_data(u)->held_waypoint, held);
+  // The tank drives on to the waypoint after the one it was set down at.
+  sListNode *n = waypoint_list->next;
+  while (n != waypoint_list && static_cast<uint32_t>(n->data) != held) n = n->next;
+  ASSERT_NE(n, waypoint_list);
+  n = n->next == waypoint_list ? waypoint_list->next : n->next;
+  t->current_waypoint = static_cast<uint32_t>(n->data);
+  ufo_regrab(u);
+  run_flushed(u, 400, carrying);
+  ASSERT_TRUE(carrying());
+  EXPECT_EQ(ufo_data(u)->held_waypoint, held);
+  EXPECT_EQ(t->current_waypoint, held);
+  EXPECT_EQ(list_count(ufo_waypoints), 1);
+  run_flushed(u, 5000, [&] { return object_class(u) != ufo_class || ufo_data(u)->gone; });
+  EXPECT_EQ(list_count(ufo_waypoints), 0);
+}
+
 TEST_F(Ufo, AVictimDeletedInFlightSendsTheUfoAway) {
   const uint32_t v = new_object(kvworld_class);
   ASSERT_NE(v, 0u);
@@ -611,6 +707,40 @@ TEST_F(BattleUfo, AHeldPlayerLosesFourEnergyAMillisecondFrom800To2300) {
   run_out(u);
   t->battle_energy = keep;
   race_running = running;
+}
+
+// In the demo (and after a take-over) an AI tank drives in player 1's place with is_player set;
+// the Ufo's energy drain updates an energy bar only a player's tank has: the AI tank's own
+// record stays as it was.
+TEST_F(BattleUfo, AHeldAITankInThePlayersPlaceKeepsItsOwnRecord) {
+  const uint32_t p = player_tanks[0], a = ai(0);
+  place(a, at(0, 0, 0), 0);
+  sTank *t = tank_data(a);
+  const uint8_t running = race_running, was_player = t->is_player;
+  race_running = 1;
+  player_tanks[0] = a;
+  t->is_player = 1;
+  t->battle_energy = 1000;  // below half: the bar would be redrawn
+  auto *rec = reinterpret_cast<uint8_t *>(tank_data(a)) + sizeof(sTank);
+  const std::vector<uint8_t> before(rec, rec + (sizeof(sAITankData) - sizeof(sTank)));
+  const uint32_t u = spawn_ufo(a, nullptr);
+  run_flushed(u, 400, [&] { return (ufo_data(u)->flags & UFO_CARRY) != 0; });
+  EXPECT_EQ(t->battle_energy, 0);
+  plyrtank_energy_hit(t);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), rec)) << "the AI tank's own fields were written";
+  run_out(u);
+  player_tanks[0] = p;
+  t->is_player = was_player;
+  race_running = running;
+  // A player's tank still gets its flash and bar.
+  sTank *pt = tank_data(p);
+  auto *pd = reinterpret_cast<sPlyrTankData *>(pt);
+  pd->energy_flash = 0;
+  pd->energy_bar = 175;
+  pt->battle_energy = PLYRTANK_FULL_ENERGY / 4;
+  plyrtank_energy_hit(pt);
+  EXPECT_EQ(pd->energy_flash, 220);
+  EXPECT_EQ(pd->energy_bar, 87);
 }
 
 TEST_F(BattleUfo, ASecondUfoHitOnAHeldPlayerRestartsItsUfo) {

@@ -18,6 +18,7 @@
 #include "tanks/explode.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
+#include "tanks/tank_internal.h"
 #include "tanks/weapon.h"
 #include "tests/weapons/weapons_fixture.h"
 
@@ -146,6 +147,18 @@ TEST_F(Mines, ElectroMinesShockOneAITankAtATimeAndThePlayerApart) {
   // The same AI tank shocked again keeps its arcs.
   shock(ai(1));
   EXPECT_EQ(tank_data(ai(1))->electrified, 1);
+  ASSERT_EQ(mine_arc_tanks[0], ai(1));
+  ASSERT_EQ(mine_arc_tanks[1], p);
+  // When the shock runs out the arc slot is free again, but only the holder frees it: the AI
+  // tank that lost its arcs runs out first and leaves the slot to the other.
+  game_frame_ms = 20;
+  for (uint32_t t : {ai(0), ai(1), p}) {
+    tank_data(t)->electrified_ms = 10;
+    probe_ground(tank_data(t));
+    EXPECT_EQ(tank_data(t)->electrified, 0);
+    EXPECT_EQ(mine_arc_tanks[0], t == ai(0) ? ai(1) : 0u) << "after tank " << t;
+  }
+  EXPECT_EQ(mine_arc_tanks[1], 0u);
 }
 
 TEST_F(Mines, AnUntouchedMineGoesQuietlyAfterTwentySeconds) {
@@ -412,6 +425,52 @@ TEST_F(Crates, ACrateReadWithAShapeOfNoCrateIsRemoved) {
     world_flush_pending();
     EXPECT_NE(object_class(id), powerup_class) << r.what;
   }
+}
+
+// World-file values beyond what 32 bits hold: the fall range is kept to the largest that fits
+// once shifted up, and an aspect angle keeps its place on the 16-bit circle (one that is no
+// finite number gives 0).
+TEST_F(Crates, OutsizedFallRangesAndAspectsAreKeptInRange) {
+  const int32_t xtra_was = powerup_params.fall_range_xtra[0];
+  powerup_params.fall_range_xtra[0] = 5;
+  struct Row {
+    const char *keys;
+    int32_t fall_range;
+    int32_t angle_x;  // the 16-bit angle the matrix is built from
+  } rows[] = {
+      {":fall_range 20 :aspect 90 0 0", 25 << 10, 90 * 182},
+      {":fall_range 2147483647", (INT32_MAX >> 10) << 10, -1},
+      {":fall_range -2147483648", -((INT32_MAX >> 10) << 10), -1},
+      {":aspect 20000000 0 0", -1, 65024},  // 3640000000 modulo 65536
+      {":aspect 1e38 0 0", -1, 0},
+  };
+  powerup_lap_group = 1;
+  for (const Row &r : rows) {
+    const uint32_t id = new_object(powerup_class);
+    sWorldData *w = world_data(id);
+    w->base.x = origin.x, w->base.y = origin.y, w->base.z = origin.z + 50000;
+    w->mesh = powerup_kinds[POWERUP_HOMER].mesh;
+    sParamBlock b{};
+    param_clear(&b);
+    std::snprintf(b.text, sizeof b.text, " %s )", r.keys);
+    b.size = static_cast<int32_t>(std::strlen(b.text));
+    msg_send1(id, MSG_PARAMS, msg_arg(&b));
+    const sPowerupData *d = powerup_data(id);
+    if (r.fall_range != -1) {
+      EXPECT_EQ(d->fall_range, r.fall_range) << r.keys;
+    }
+    if (r.angle_x != -1) {
+      sMatrix want;
+      const sAngles a{r.angle_x, 0, 0};
+      fix_mat_from_angles(&want, &a);
+      for (int k = 0; k < 9; k++)
+        EXPECT_EQ(d->obstacle.gen.kv.world.matrix.m[k], want.m[k]) << r.keys << " " << k;
+    }
+    msg_send(id, MSG_KILL);
+    list_remove(id, lap_list);
+    world_flush_pending();
+  }
+  powerup_params.fall_range_xtra[0] = xtra_was;
 }
 
 TEST_F(Crates, BadKindsMakeNoCrate) {
