@@ -374,7 +374,8 @@ int netshell_is_remote(uint32_t id, uint32_t owner) {
 namespace {
 
 // Calls f with each NetShell of the owner; f may kill the shell it is given.
-template <class F> void for_each_netshell(uint32_t owner, F f) {
+template <class F>
+void for_each_netshell(uint32_t owner, F f) {
   if (!net_remote_shells) return;
   for (sListNode *node = net_remote_shells->next; !list_is_head(node);) {
     sListNode *next = node->next;

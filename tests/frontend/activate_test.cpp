@@ -269,7 +269,8 @@ TEST_F(FeTest, EverySessionFoundCanBeChosen) {
   fe_screen = 0;
   fe_selection = 0;
   net_session_count = NET_MAX_SESSIONS;
-  for (int i = 0; i < NET_MAX_SESSIONS; i++) snprintf(net_sessions[i].name, sizeof net_sessions[i].name, "S%d", i);
+  for (int i = 0; i < NET_MAX_SESSIONS; i++)
+    snprintf(net_sessions[i].name, sizeof net_sessions[i].name, "S%d", i);
   gui_screens[0].widgets[0].value = 0;
   fe_activate_item(&gui_screens[0], 0);
   ASSERT_EQ(fe_widget, 0);

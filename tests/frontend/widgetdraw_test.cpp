@@ -246,7 +246,8 @@ TEST_F(FeTest, TankStatisticsPanel) {
       } else {
         fe_set_sprite(fe_spr("bubmicro"));
         for (int r = 0; r < 4; r++)
-          for (int j = 0; j < c.pips[r]; j++) fe_draw_sprite_quad(327 + 16 * j, rows[r] + 1, 14, 14, 0, 0, 128, 128, 128);
+          for (int j = 0; j < c.pips[r]; j++)
+            fe_draw_sprite_quad(327 + 16 * j, rows[r] + 1, 14, 14, 0, 0, 128, 128, 128);
         fe_reset_blend();
       }
     });

@@ -567,9 +567,13 @@ TEST_F(NetProxies, TheOwnersStateBitsShowOnItsTank) {
   };
   const Step steps[] = {
       {"shield up", NET_STATE_SHIELD, 0, GAME_MODE_NET_RACE,
-       [&](const sTank &n, const sTank &) { return n.shield_strength > 0 && shield_count == shields_before + 1; }},
+       [&](const sTank &n, const sTank &) {
+         return n.shield_strength > 0 && shield_count == shields_before + 1;
+       }},
       {"shield down: one shield fewer up", 0, 0, GAME_MODE_NET_RACE,
-       [&](const sTank &n, const sTank &) { return n.shield_strength == 0 && shield_count == shields_before; }},
+       [&](const sTank &n, const sTank &) {
+         return n.shield_strength == 0 && shield_count == shields_before;
+       }},
       {"turbo", NET_STATE_TURBO, 0, GAME_MODE_NET_RACE,
        [](const sTank &n, const sTank &) { return n.turbo_on == 1 && n.turbo_sent == 1; }},
       {"turbo over", 0, 0, GAME_MODE_NET_RACE, [](const sTank &n, const sTank &) { return n.turbo_on == 0; }},
@@ -894,8 +898,10 @@ TEST_F(NetProxies, AShellsDeadReckoningWraps) {
   game_frame_ms = 20;
   const int32_t dx = static_cast<int32_t>((int64_t{(1 << 21) - 1} * 100) >> 8);
   const int32_t dz = static_cast<int32_t>((int64_t{-(1 << 21)} * 100) >> 8);
-  EXPECT_EQ(s->kv.world.base.x, static_cast<int32_t>(static_cast<uint32_t>(INT32_MAX) + static_cast<uint32_t>(dx)));
-  EXPECT_EQ(s->kv.world.base.z, static_cast<int32_t>(static_cast<uint32_t>(INT32_MIN) + static_cast<uint32_t>(dz)));
+  EXPECT_EQ(s->kv.world.base.x,
+            static_cast<int32_t>(static_cast<uint32_t>(INT32_MAX) + static_cast<uint32_t>(dx)));
+  EXPECT_EQ(s->kv.world.base.z,
+            static_cast<int32_t>(static_cast<uint32_t>(INT32_MIN) + static_cast<uint32_t>(dz)));
 }
 
 // A battle crate comes back sooner the more players began the game, however many are left.
