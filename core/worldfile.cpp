@@ -80,8 +80,7 @@ int wf_read_block(char *buffer, int n) {
   return -1;
 }
 
-// Reads the rest of the file into wf_text and notes whether it held more.
-static void read_body(sFFStream *stream) {
+void wf_read_body(sFFStream *stream) {
   wf_size = ff_read_bytes(stream, wf_text, WF_TEXT_SIZE);
   if (wf_size < 0) wf_size = 0;
   wf_cut = wf_size == WF_TEXT_SIZE && ff_getc(stream) >= 0;
@@ -97,7 +96,7 @@ int load_objects(sFFStream *stream, sList *list) {
     ff_read_int(stream, &count);
     if (std::strncmp(token, "Objects", WF_KEYWORD_SIZE) != 0) return 0;
   }
-  read_body(stream);
+  wf_read_body(stream);
   for (;;) {
     if (counted) {
       if (count <= 0) return 1;

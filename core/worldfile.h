@@ -31,6 +31,9 @@ int load_worldfile(sFFRoot *root, const char *name, sList *list);
 // objects: 1, or 0 when a version 1 to 4 file lacks "Objects" or the body ends before its end
 // ("Paths", or the count of objects).
 int load_objects(sFFStream *stream, sList *list);
+// Reads the rest of an open world file into wf_text from its start, noting whether the file held
+// more than fits (a word touching the end of a cut body is then not taken for a whole one).
+void wf_read_body(sFFStream *stream);
 
 // In-memory body readers (World's reader uses them). Words are separated by blanks, carriage
 // returns and line feeds only.

@@ -144,7 +144,9 @@ void load_fe_sounds();
 void fe_load_paper();
 void fe_clear_particles();
 void fe_reset_events();
+// The tick of moving onto item n, pitched by n: 22050 + 1000 n Hz, at most 65535.
 void fe_sound_tick(int n);
+uint16_t fe_tick_frequency(int n);
 void fe_sound_go();
 void fe_sound_back();
 void fe_sound_error();
@@ -193,8 +195,6 @@ extern const sFeBtCell fe_bt_cells[6][8];
 // The held state of a player-1 menu control slot (17-24): its key, or its button while the
 // joystick is in use.
 int fe_control_down(int slot);
-// The same for player 2's row (the second player's picks and initials).
-int fe_control_down_p2(int slot);
 void fe_capture_events();
 int fe_axis_event(int device, uint32_t code);
 void fe_navigate();

@@ -91,6 +91,11 @@ void fe_draw_standings_page(int x, int y);
 void fe_draw_streak_page(int x, int y);
 void fe_draw_net_race_results(int x, int y);
 void fe_draw_net_battle_results(int x, int y);
+// The connection and modem lists show at most FE_CHOICE_ROWS entries; the cursor moves only over
+// those shown.
+constexpr int FE_CHOICE_ROWS = 8;
+int fe_connections_shown();
+int fe_modems_shown();
 void fe_draw_connection_list(int x, int y);
 void fe_draw_modem_list(int x, int y);
 void fe_draw_player_list(const sGuiScreen *screen, int x, int y);

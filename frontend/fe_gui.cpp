@@ -321,7 +321,8 @@ void gui_load_image(const char *name, const uint8_t *data, size_t size, int load
 }
 
 // ---- the files -------------------------------------------------------------------------------
-// The whole stream into a buffer; a stream longer than the largest valid menu file is bad.
+// The stream into a buffer, read until it holds more than limit bytes (the blocks of the largest
+// menu file): whatever lies beyond a file's blocks is never looked at.
 static std::vector<uint8_t> read_whole(sFFStream *f, size_t limit) {
   std::vector<uint8_t> out;
   uint8_t chunk[4096];

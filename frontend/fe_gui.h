@@ -109,7 +109,8 @@ extern char fe_axis_names[6][16];    // B+53 to B+58
 // The fixed texts B+13, B+14, B+15, B+16, B+29, B+44, B+65 ... B+70.
 extern const char *gui_fixed_texts[71];
 
-// Screens recorded by kind at load (-1 never recorded until the first load; see the loader).
+// Screens recorded by kind at load: 0 until a loaded file records them; a later file without the
+// kind leaves the index it had (the language and session screens go back to 0 on every load).
 extern int32_t fe_best_times_screen, fe_language_screen, fe_network_screen, fe_sessions_screen,
     fe_join_room_screen, fe_other_room_screen, fe_serial_screen, fe_modem_screen, fe_host_screen,
     fe_host_room_screen, fe_lobby_host_screen, fe_lobby_screen, fe_quit_screen;

@@ -10,6 +10,7 @@
 #include "core/feedback.h"
 #include "core/input.h"
 #include "frontend/fe.h"
+#include "frontend/fe_draw.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
@@ -35,7 +36,6 @@ static int row_down(int player, int slot) {
   return controls_config.use_joystick && controls_buttons[k] != 0 && input_key_state(controls_buttons[k]);
 }
 int fe_control_down(int slot) { return row_down(0, slot); }
-int fe_control_down_p2(int slot) { return row_down(1, slot); }
 
 int fe_axis_event(int device, uint32_t code) {
   if (device < 0 || device > 1 || !controls_config.joystick_ready[device]) return 0;
@@ -246,9 +246,9 @@ static void handle_event(sGuiScreen *s, uint32_t code, uint32_t p) {
         fe_music_next();
       else if (k == 15)
         fe_move_down(0);
-      else if (k == 11 && fe_connection < net_connection_count - 1)
+      else if (k == 11 && fe_connection < fe_connections_shown() - 1)
         fe_connection++;
-      else if (k == 17 && fe_modem_choice < net_modem_count - 1)
+      else if (k == 17 && fe_modem_choice < fe_modems_shown() - 1)
         fe_modem_choice++;
       break;
     case FE_EVENT_SELECT:

@@ -156,7 +156,12 @@ static int play(sSoundSample *s, uint16_t flags, uint16_t frequency) {
   return sound_play(&d);
 }
 
-void fe_sound_tick(int n) { play(snd_tick, 0x10, uint16_t(22050 + 1000 * n)); }
+uint16_t fe_tick_frequency(int n) {
+  const int64_t f = 22050 + int64_t{1000} * n;
+  return uint16_t(f < 0 ? 0 : f > 65535 ? 65535 : f);
+}
+
+void fe_sound_tick(int n) { play(snd_tick, 0x10, fe_tick_frequency(n)); }
 void fe_sound_go() { play(snd_go, 0, 0); }
 void fe_sound_back() { play(snd_back, 0, 0); }
 void fe_sound_error() { play(snd_error, 0, 0); }

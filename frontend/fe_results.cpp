@@ -216,12 +216,15 @@ static void choice_list(int x, int y, int n, int c, const char *(*name)(int)) {
 static const char *connection_name(int i) { return net_connections[i].name; }
 static const char *modem_name(int i) { return net_modem_names[i]; }
 
+int fe_connections_shown() {
+  return net_connection_count < FE_CHOICE_ROWS ? net_connection_count : FE_CHOICE_ROWS;
+}
+int fe_modems_shown() { return net_modem_count < FE_CHOICE_ROWS ? net_modem_count : FE_CHOICE_ROWS; }
+
 void fe_draw_connection_list(int x, int y) {
-  choice_list(x, y, net_connection_count < 8 ? net_connection_count : 8, fe_connection, connection_name);
+  choice_list(x, y, fe_connections_shown(), fe_connection, connection_name);
 }
-void fe_draw_modem_list(int x, int y) {
-  choice_list(x, y, net_modem_count < 8 ? net_modem_count : 8, fe_modem_choice, modem_name);
-}
+void fe_draw_modem_list(int x, int y) { choice_list(x, y, fe_modems_shown(), fe_modem_choice, modem_name); }
 
 void fe_draw_player_list(const sGuiScreen *s, int x, int y) {
   const int t = s->kind == 15 ? y - 192 : y - 144;

@@ -200,7 +200,8 @@ int fe_text_capacity(uint32_t source) {
 }
 
 int fe_list_count(uint32_t source) {
-  if (source == 12) return net_session_count < 16 ? net_session_count : 16;
+  // The list box scrolls, so every session found can be chosen.
+  if (source == 12) return net_session_count < NET_MAX_SESSIONS ? net_session_count : NET_MAX_SESSIONS;
   if (source >= 16 && source <= 20) return serial_counts[source - 16];
   if (source == 24 || source == 25) return 6;
   return 0;

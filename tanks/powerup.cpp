@@ -384,8 +384,8 @@ int powerup_shatter_end(uint32_t id, intptr_t, intptr_t) {
   if (special_draw_list) list_remove(id, special_draw_list);
   grid_out(id, d);
   d->respawn_ms = d->regen_ms;
-  if (game_mode == GAME_MODE_NET_BATTLE && net_player_count > 2)
-    d->respawn_ms = std::max(3000, d->regen_ms / std::min(net_player_count - 1, 4));
+  if (game_mode == GAME_MODE_NET_BATTLE && net_start_player_count > 2)
+    d->respawn_ms = std::max(3000, d->regen_ms / std::min(net_start_player_count - 1, 4));
   w.base.x = d->start_pos.x, w.base.y = d->start_pos.y, w.base.z = d->start_pos.z;
   w.matrix = d->start_matrix;
   d->flags &= ~(POWERUP_LANDED | POWERUP_SETTLED | POWERUP_BLINK | POWERUP_FALLING);

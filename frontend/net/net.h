@@ -18,6 +18,8 @@ extern int net_lobby_launched;      // the program was started by a lobby applic
 extern int netprefs_dirty;          // the network preferences changed since they were read
 extern uint32_t net_own_id;         // the own player's id (owner of the own shells and mines)
 extern int net_player_count;        // players listed in the session
+extern int net_start_player_count;  // players in the game when its course loaded (kept while
+                                    // players leave)
 extern int net_remote_count;        // other players' tanks (NetTank) present
 extern int net_option_flag;         // the session option: no plain shells
 extern int net_battle_state;        // NET_BATTLE_*

@@ -25,6 +25,7 @@ sNetSession net_sessions[NET_MAX_SESSIONS];
 int net_session_count = 0;
 sNetPlayer net_players[NET_MAX_PLAYERS];
 int net_player_count = 0;
+int net_start_player_count = 0;
 int net_own_index = 0;
 uint32_t net_own_id = 0;
 int net_server_present = 0;

@@ -9,6 +9,7 @@
 #include "core/objects.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
+#include "frontend/net/net_proxy.h"
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/mainloop.h"
@@ -244,6 +245,7 @@ void net_session_lost(int, const uint8_t *, int) {
 void net_remove_player(int slot) {
   if (slot < 0 || slot >= net_tank_count) return;
   const uint32_t tank = net_tank_objects[slot];
+  netshell_retire_owner(net_tank_players[slot]);
   if (sTank *t = tank_data(tank)) {
     if (t->net_word == 0) {
       t->net_word = 1;

@@ -271,8 +271,10 @@ void net_update_remote_shells(uint32_t id, int n, const uint8_t *records) {
       if (netshell_is_remote(shell, id)) {
         msg_send1(shell, MSG_NET_READ, msg_arg(r));
         netshell_mark_refreshed(shell, id);
+        continue;
       }
-      continue;
+      // The entry names no shell of this owner any more: the id stands for a new shell.
+      net_hash_remove(id, r[0]);
     }
     if (const uint32_t shell = new_netshell(id, r)) {
       net_hash_insert(id, shell, r[0]);

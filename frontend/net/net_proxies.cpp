@@ -1,10 +1,13 @@
 // NetShell, NetPower and NetMine: the proxies of other machines' shells, the host's power-ups and
-// other players' mines. The receiving game keeps, per remote shell, its owner and whether the
-// latest state of that owner listed it.
+// other players' mines. Each NetShell keeps in its own instance, after its Shell record, whether
+// the latest state of its owner listed it; the receiving game finds an owner's shells through
+// net_remote_shells, which every course starts empty.
 #include <algorithm>
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/base/list.h"
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "core/cmdline.h"
 #include "core/objects.h"
@@ -39,42 +42,47 @@ sClass *proxy_class(const char *name, const char *parent_name) {
 
 sClass *netshell_class = nullptr;
 
-// The remote shells known here.
-struct RemoteShell {
-  uint32_t object;
-  uint32_t owner;
-  int refreshed;
-  int32_t age_ms;  // since its last record
-  int retire;      // deleted when its flash ends
+// A NetShell: the Shell's record, then the time since its last shell record, whether it goes
+// once its flash ends, and whether the latest state of its owner listed it.
+struct sNetShell {
+  sShellData shell;
+  int32_t age_ms;
+  int32_t retire;
+  int32_t refreshed;
 };
-constexpr int MAX_REMOTE_SHELLS = NET_MAX_PLAYERS * NET_MAX_SHELLS;
-RemoteShell remote_shells[MAX_REMOTE_SHELLS];
+constexpr size_t NETSHELL_EXTRA = sizeof(sNetShell) - sizeof(sShellData);
 
-RemoteShell *remote_shell(uint32_t id) {
-  for (RemoteShell &r : remote_shells)
-    if (r.object == id && id) return &r;
-  return nullptr;
+// The NetShell behind an id, null for any other object (an id of a course already unloaded may
+// name anything by now).
+sNetShell *netshell(uint32_t id) {
+  if (!id || !netshell_class || object_class(id) != netshell_class) return nullptr;
+  return static_cast<sNetShell *>(object_data(id));
 }
 
 int netshell_kill(uint32_t id, intptr_t, intptr_t) {
+  const sNetShell *n = netshell(id);
+  const uint32_t owner = n ? n->shell.net_owner : 0;
+  const uint8_t netobj = n ? n->shell.netobj : 0;
   const int result = super_call(shell_class, id);
   if (net_remote_shells) list_remove(id, net_remote_shells);
   if (special_draw_list) list_remove(id, special_draw_list);
-  if (RemoteShell *r = remote_shell(id)) *r = {};
+  // Only the entry that still names this shell: the owner may have reused the id already.
+  if (n && net_hash_lookup(owner, netobj) == id) net_hash_remove(owner, netobj);
   return result;
 }
 
 int netshell_read(uint32_t id, intptr_t a, intptr_t) {
-  sShellData *s = shell_data(id);
+  sNetShell *n = netshell(id);
   const auto *record = msg_ptr<const uint8_t>(a);
-  if (!s || !record) return 0;
+  if (!n || !record) return 0;
+  sShellData *s = &n->shell;
   sShellNetRecord r;
   net_read_shell_record(record, &r);
   s->kv.world.base.x = r.x;
   s->kv.world.base.y = r.y;
   s->kv.world.base.z = r.z;
   s->kv.velocity = {r.vx, r.vy, r.vz};
-  if (RemoteShell *e = remote_shell(id)) e->age_ms = 0;
+  n->age_ms = 0;
   if (r.hit && !(s->flags & SHELL_DONE)) {
     const sVector at = {r.x, r.y, r.z};
     shell_impact(id, &at, nullptr);
@@ -82,27 +90,26 @@ int netshell_read(uint32_t id, intptr_t a, intptr_t) {
   return 0;
 }
 
-int32_t sar_step(int32_t v, int32_t dt, int shift) {
-  return static_cast<int32_t>((static_cast<int64_t>(v) * dt) >> shift);
-}
+// v x dt >> shift in 32 bits, wrapping as the game's integer maths does.
+int32_t sar_step(int32_t v, int32_t dt, int shift) { return wrap::sar(wrap::mul(v, dt), shift); }
 
 int netshell_update(uint32_t id, intptr_t, intptr_t) {
-  sShellData *s = shell_data(id);
-  if (!s) return 0;
-  RemoteShell *e = remote_shell(id);
+  sNetShell *n = netshell(id);
+  if (!n) return 0;
+  sShellData *s = &n->shell;
   const int32_t dt = game_frame_ms;
   sWorldData &w = s->kv.world;
   // The first frame after a record stays on the received position.
-  if (e && e->age_ms != 0 && !(s->flags & (SHELL_DONE | SHELL_FLASH))) {
-    w.base.x += sar_step(s->kv.velocity.x, dt, 8);
-    w.base.y += sar_step(s->kv.velocity.y, dt, 8);
-    w.base.z += sar_step(s->kv.velocity.z, dt, 8);
+  if (n->age_ms != 0 && !(s->flags & (SHELL_DONE | SHELL_FLASH))) {
+    w.base.x = wrap::add(w.base.x, sar_step(s->kv.velocity.x, dt, 8));
+    w.base.y = wrap::add(w.base.y, sar_step(s->kv.velocity.y, dt, 8));
+    w.base.z = wrap::add(w.base.z, sar_step(s->kv.velocity.z, dt, 8));
   }
-  if (e) e->age_ms += dt;
+  n->age_ms = wrap::add(n->age_ms, dt);
   if (s->flags & SHELL_FLASH) {
     shell_update_flash(s);
     if (!(s->flags & SHELL_FLASH)) {
-      if (e && e->retire) {
+      if (n->retire) {
         msg_send(id, MSG_KILL);
       } else {
         world_schedule_deactivate(id);
@@ -199,7 +206,11 @@ void register_netpower_class() {
 }
 
 void register_netshell_class() {
-  netshell_class = proxy_class("NetShell", "Shell");
+  sClass *parent = class_find("Shell");
+  if (!parent) fatal_error("class NetShell registered before its parent Shell");
+  const int32_t size = std::max<int32_t>(parent->instance_size, 0) + static_cast<int32_t>(NETSHELL_EXTRA);
+  netshell_class = class_create(CLASS_GAME_RECORD_SIZE, "NetShell", size, parent);
+  if (!netshell_class) fatal_error("class NetShell: out of memory");
   class_add_method(netshell_class, MSG_KILL, 1, netshell_kill);
   class_add_method(netshell_class, MSG_NET_READ, 2, netshell_read);
   class_add_method(netshell_class, MSG_UPDATE, 1, netshell_update);
@@ -208,8 +219,12 @@ void register_netshell_class() {
 uint32_t new_netshell(uint32_t owner, const uint8_t *record) {
   if (!netshell_class) return 0;
   const uint32_t id = new_object(netshell_class);
-  sShellData *s = id ? shell_data(id) : nullptr;
-  if (!s) return id;
+  sNetShell *n = id ? netshell(id) : nullptr;
+  if (!n) return id;
+  sShellData *s = &n->shell;
+  n->age_ms = 0;
+  n->retire = 0;
+  n->refreshed = 1;
   sShellNetRecord r;
   net_read_shell_record(record, &r);
   s->remote = 1;
@@ -352,35 +367,46 @@ void netpower_set_live(int index, int live) {
 }
 
 int netshell_is_remote(uint32_t id, uint32_t owner) {
-  const RemoteShell *r = remote_shell(id);
-  return r && r->owner == owner;
+  const sNetShell *n = netshell(id);
+  return n && n->shell.net_owner == owner;
 }
 
+namespace {
+
+// Calls f with each NetShell of the owner; f may kill the shell it is given.
+template <class F>
+void for_each_netshell(uint32_t owner, F f) {
+  if (!net_remote_shells) return;
+  for (sListNode *node = net_remote_shells->next; !list_is_head(node);) {
+    sListNode *next = node->next;
+    if (sNetShell *n = netshell(static_cast<uint32_t>(node->data)); n && n->shell.net_owner == owner)
+      f(static_cast<uint32_t>(node->data), n);
+    node = next;
+  }
+}
+
+}  // namespace
+
 void netshell_begin_refresh(uint32_t owner) {
-  for (RemoteShell &r : remote_shells)
-    if (r.object && r.owner == owner) r.refreshed = 0;
+  for_each_netshell(owner, [](uint32_t, sNetShell *n) { n->refreshed = 0; });
 }
 
 void netshell_mark_refreshed(uint32_t id, uint32_t owner) {
-  if (RemoteShell *r = remote_shell(id)) {
-    r->refreshed = 1;
-    return;
-  }
-  for (RemoteShell &r : remote_shells)
-    if (!r.object) {
-      r = {id, owner, 1, 0, 0};
-      return;
-    }
+  if (sNetShell *n = netshell(id); n && n->shell.net_owner == owner) n->refreshed = 1;
 }
 
 void netshell_retire_unrefreshed(uint32_t owner) {
-  for (RemoteShell &r : remote_shells) {
-    if (!r.object || r.owner != owner || r.refreshed) continue;
-    const sShellData *s = shell_data(r.object);
-    if (s && (s->flags & SHELL_FLASH)) {
-      r.retire = 1;
-      continue;
+  for_each_netshell(owner, [](uint32_t id, sNetShell *n) {
+    if (n->refreshed) return;
+    if (n->shell.flags & SHELL_FLASH) {
+      n->retire = 1;
+      return;
     }
-    msg_send(r.object, MSG_KILL);
-  }
+    msg_send(id, MSG_KILL);
+  });
+}
+
+void netshell_retire_owner(uint32_t owner) {
+  netshell_begin_refresh(owner);
+  netshell_retire_unrefreshed(owner);
 }

@@ -31,6 +31,8 @@ int netshell_is_remote(uint32_t id, uint32_t owner);
 void netshell_begin_refresh(uint32_t owner);
 void netshell_mark_refreshed(uint32_t id, uint32_t owner);
 void netshell_retire_unrefreshed(uint32_t owner);
+// Retires every NetShell of an owner who leaves: killed at once, or once a running flash ends.
+void netshell_retire_owner(uint32_t owner);
 
 // ---- NetPower ------------------------------------------------------------------------------------
 // A client's copy of one of the host's crates, entered in net_powerups under the entry's index; it

@@ -220,6 +220,7 @@ void net_reset_start_counter() {
 }
 
 void net_install_handlers() {
+  net_start_player_count = net_enum_players();
   net_tank_count = 0;
   net_remote_count = 0;
   net_object_list_received = 0;

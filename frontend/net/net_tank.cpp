@@ -23,6 +23,7 @@
 #include "graphics/ground.h"
 #include "graphics/render.h"
 #include "tanks/net_needs.h"
+#include "tanks/shield.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
 #include "tanks/weapon.h"
@@ -77,6 +78,33 @@ int valid_tank_number(uint32_t n) {
 }
 
 int nettank_read_state(uint32_t id, intptr_t a, intptr_t);
+// The effects and sounds of a NetTank, run every frame, frozen or not.
+void nettank_effects_and_sound(uint32_t id, sNetTank *n) {
+  sTank &t = n->tank;
+  const int32_t dt = game_frame_ms;
+  if (t.shield_strength > 0) update_shield(&t);
+  if (t.turbo_on) update_turbo_flame(&t);
+  tank_effects_tick(&t, id);
+  if (t.warp_ms != 0) {
+    const int32_t *x = t.kv.world.matrix.m;
+    t.local_velocity.x = static_cast<int32_t>(((static_cast<int64_t>(t.kv.velocity.x >> 4) * x[0]) +
+                                               (static_cast<int64_t>(t.kv.velocity.y >> 4) * x[1]) +
+                                               (static_cast<int64_t>(t.kv.velocity.z >> 4) * x[2])) >>
+                                              8);
+    t.warp_ms = static_cast<int16_t>(t.warp_ms - dt > 1 ? t.warp_ms - dt : 1);
+  }
+  if (t.wasted) {
+    if (t.engine_sound) {
+      sound_stop(t.engine_sound);
+      t.engine_sound = 0;
+    }
+    gsound_stop_tank_loops(id);
+  } else {
+    t.turret_moving = n->net.turret_rate != 0;
+    tank_sound_update(id);
+  }
+}
+
 int nettank_update(uint32_t id, intptr_t, intptr_t);
 void forward_hit(uint32_t id, const sShellHit *hit, int kind);
 int hit_shell(uint32_t id, intptr_t a, intptr_t) {
@@ -278,8 +306,10 @@ int nettank_read_state(uint32_t id, intptr_t a, intptr_t) {
   if ((s.flags & NET_STATE_SHIELD) && t.shield_strength <= 0) {
     raise_shield(id);
   } else if (!(s.flags & NET_STATE_SHIELD) && t.shield_strength > 0) {
+    // Ends the shield as its own fading end does, so the count of raised shields comes down too.
     t.shield_strength = 0;
     t.ufo_held = 0;
+    if (shield_count > 0) shield_count--;
   }
   if ((s.flags & NET_STATE_TURBO) && !t.turbo_on) {
     start_turbo(id);
@@ -341,7 +371,12 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
   if (game_mode == GAME_MODE_NET_BATTLE && t.wasted) tank_death(id);
   const uint32_t age = static_cast<uint32_t>(clock_total_ms) - n->net.last_receive_ms;
   if (age > 2000) {
-    if (!net_is_host && age > 10000) net_remove_player_by_object(id);
+    // Frozen: it neither moves nor turns, but its effects and sounds run on.
+    if (!net_is_host && age > 10000) {
+      net_remove_player_by_object(id);
+      return 0;
+    }
+    nettank_effects_and_sound(id, n);
     return 0;
   }
   // The tracks run at the received speed along the tank's heading: the engine revs, sounds and
@@ -409,27 +444,7 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
         in_lap < (backwards_check_order - 1) * PROGRESS_PER_WAYPOINT)
       t.current_waypoint = backwards_check_waypoint;
   }
-  if (t.shield_strength > 0) update_shield(&t);
-  if (t.turbo_on) update_turbo_flame(&t);
-  tank_effects_tick(&t, id);
-  if (t.warp_ms != 0) {
-    const int32_t *x = t.kv.world.matrix.m;
-    t.local_velocity.x = static_cast<int32_t>(((static_cast<int64_t>(t.kv.velocity.x >> 4) * x[0]) +
-                                               (static_cast<int64_t>(t.kv.velocity.y >> 4) * x[1]) +
-                                               (static_cast<int64_t>(t.kv.velocity.z >> 4) * x[2])) >>
-                                              8);
-    t.warp_ms = static_cast<int16_t>(t.warp_ms - dt > 1 ? t.warp_ms - dt : 1);
-  }
-  if (t.wasted) {
-    if (t.engine_sound) {
-      sound_stop(t.engine_sound);
-      t.engine_sound = 0;
-    }
-    gsound_stop_tank_loops(id);
-  } else {
-    t.turret_moving = n->net.turret_rate != 0;
-    tank_sound_update(id);
-  }
+  nettank_effects_and_sound(id, n);
   return 0;
 }
 

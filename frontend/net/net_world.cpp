@@ -43,9 +43,7 @@ int net_load_objects(sFFStream *stream) {
     ff_read_int(stream, &count);
     if (std::strncmp(token, "Objects", WF_KEYWORD_SIZE) != 0) return 0;
   }
-  wf_size = ff_read_bytes(stream, wf_text, WF_TEXT_SIZE);
-  if (wf_size < 0) wf_size = 0;
-  wf_pos = 0;
+  wf_read_body(stream);
   for (;;) {
     if (counted) {
       if (count <= 0) return 1;

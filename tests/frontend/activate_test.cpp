@@ -20,6 +20,9 @@ TEST_F(FeTest, ActionCodes) {
     EXPECT_EQ(game_mode, GAME_MODE_SINGLE_RACE);
     EXPECT_EQ(quit_flag, 0);
     EXPECT_EQ(fe_pending_action, 0u);
+    EXPECT_EQ(net_dedicated, 0);
+    EXPECT_EQ(net_in_session, 0);
+    EXPECT_STREQ(fe_message_line1, "");
   };
   auto message = [](int text, uint32_t pending, int frames) {
     return [=] {
@@ -30,7 +33,7 @@ TEST_F(FeTest, ActionCodes) {
     };
   };
   const Case cases[] = {
-      {0, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
+      {0, nothing},
       {1, message(23, 1, 2)},
       {2, message(205, 2, 2)},
       {3, [] { EXPECT_EQ(fe_state, FE_STATE_SCROLL); }},
@@ -73,9 +76,9 @@ TEST_F(FeTest, ActionCodes) {
       {20, [] { EXPECT_EQ(fe_state, FE_STATE_SCROLL); }},
       {22, message(22, 22, 2)},
       {25, message(144, 10, 3)},
-      {5, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
-      {21, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
-      {26, [] { EXPECT_EQ(fe_state, FE_STATE_MENU); }},
+      {5, nothing},
+      {21, nothing},
+      {26, nothing},
       {8,
        [] {
          EXPECT_EQ(game_mode, GAME_MODE_SPLIT_BATTLE);
@@ -96,6 +99,7 @@ TEST_F(FeTest, ActionCodes) {
     net_dedicated = 0;
     fe_session_choice = -1;
     fe_pending_action = 0;
+    fe_message_line1[0] = 0;
     fe_do_action(c.action);
     SCOPED_TRACE(c.action);
     c.check();
@@ -252,6 +256,27 @@ TEST_F(FeTest, ListBoxWithOneEntryIsNotEntered) {
   fe_state = FE_STATE_MENU;
   fe_activate_item(&gui_screens[0], 0);
   EXPECT_EQ(fe_widget, 0);
+  net_session_count = 0;
+}
+
+// Every session a search can find is reached by moving down the session list.
+TEST_F(FeTest, EverySessionFoundCanBeChosen) {
+  sample_gui g = small_gui(1);
+  sample_gui_widget &w = add_widget(g, 9);
+  w.source = 12, w.width = 3;
+  add_item(g, 0, 0).widget = 0;
+  load_gui(g);
+  fe_screen = 0;
+  fe_selection = 0;
+  net_session_count = NET_MAX_SESSIONS;
+  for (int i = 0; i < NET_MAX_SESSIONS; i++)
+    snprintf(net_sessions[i].name, sizeof net_sessions[i].name, "S%d", i);
+  gui_screens[0].widgets[0].value = 0;
+  fe_activate_item(&gui_screens[0], 0);
+  ASSERT_EQ(fe_widget, 0);
+  for (int i = 0; i < NET_MAX_SESSIONS + 4; i++) tap(row_of(20));
+  EXPECT_EQ(gui_screens[0].widgets[0].value, NET_MAX_SESSIONS - 1);
+  EXPECT_STREQ(fe_list_item_text(12, NET_MAX_SESSIONS - 1), "S31");
   net_session_count = 0;
 }
 

@@ -1,6 +1,8 @@
 // The 2-D layer and the menu frame through the recording driver: colours, clipping, texture
 // coordinates, layer order, the quad pool, text, the flush's blend modes, and a whole main-menu
 // frame by layer.
+#include <vector>
+
 #include "core/cd.h"
 #include "game/pause.h"
 #include "tests/frontend/fe_fixture.h"
@@ -238,10 +240,20 @@ TEST_F(FeTest, ColourRampsCycle) {
   sky_variant_option = 0;
 }
 
+// A notice adds its glyphs to one frame's top bar; the next frame is as it was without it.
 TEST_F(FeTest, NoticeShowsForOneFrame) {
+  auto frame = [] {
+    fe_anim_clock = 0;  // the same blink phase every frame
+    fe_render();
+    return fe_quad_count;
+  };
+  fe_notice[0] = 0;
+  const int plain = frame();
   std::strcpy(fe_notice, "HELLO");
-  fe_render();
+  const int with = frame();
   EXPECT_EQ(fe_notice[0], 0);
+  EXPECT_EQ(with, plain + 5);  // one glyph for each letter
+  EXPECT_EQ(frame(), plain);
 }
 
 TEST_F(FeTest, MessageStatesDrawOnlyTheBox) {
@@ -291,17 +303,20 @@ TEST_F(FeTest, MusicCaptionAndItsArrows) {
     cd_last_track = c.last_track;
     fe_show_track_caption = c.show;
     fe_anim_clock = c.blink ? 0 : 512;
-    int glyphs = 0;
-    if (c.caption) {
-      fe_reset_quads();
-      fe_draw_text_centred(music_track_captions[c.choice], 320, 200, 128, 128, 128);
-      glyphs = fe_quad_count;
-      ASSERT_GT(glyphs, 0) << c.choice;
-    }
+    // The caption: one glyph for each of its characters in the character map, in its order.
+    std::vector<int> want_u;
+    if (c.caption)
+      for (const char *p = music_track_captions[c.choice]; *p; p++)
+        if (fe_cmap[uint8_t(*p)].present) want_u.push_back(int(fe_cmap[uint8_t(*p)].u) * 256 + 32);
+    ASSERT_TRUE(!c.caption || !want_u.empty()) << c.choice;
     fe_reset_quads();
     fe_draw_music_caption(&s, 320, 200);
-    EXPECT_EQ(fe_quad_count, glyphs + c.arrows)
+    EXPECT_EQ(fe_quad_count, int(want_u.size()) + c.arrows)
         << "kind " << c.kind << " track " << c.choice << " of " << c.last_track << " blink " << c.blink;
+    // The glyphs follow the arrows.
+    std::vector<int> got_u;
+    for (int q = c.arrows; q < fe_quad_count; q++) got_u.push_back(fe_quad_pool[q].vertices[0].u);
+    EXPECT_EQ(got_u, want_u) << "track " << c.choice;
   }
   cd_last_track = 0;
   fe_show_track_caption = 0;

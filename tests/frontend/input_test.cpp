@@ -278,10 +278,22 @@ TEST_F(FeTest, EventsByScreenKind) {
        [] { EXPECT_EQ(fe_connection, 2); }},
       {"connection list down at the end", connections, 20, [] { fe_connection = 2; },
        [] { EXPECT_EQ(fe_connection, 2); }},
+      {"connection list down at the last entry shown", connections, 20,
+       [] {
+         net_connection_count = 12;
+         fe_connection = 7;
+       },
+       [] { EXPECT_EQ(fe_connection, 7); }},
       {"modem list up", modems, 19, [] { fe_modem_choice = 2; }, [] { EXPECT_EQ(fe_modem_choice, 1); }},
       {"modem list down at the end", modems, 20, [] { fe_modem_choice = 1; },
        [] { EXPECT_EQ(fe_modem_choice, 1); }},
       {"modem list down", modems, 20, [] { fe_modem_choice = 0; }, [] { EXPECT_EQ(fe_modem_choice, 1); }},
+      {"modem list down at the last entry shown", modems, 20,
+       [] {
+         net_modem_count = 9;
+         fe_modem_choice = 7;
+       },
+       [] { EXPECT_EQ(fe_modem_choice, 7); }},
       {"select on the best times", best, 21, [] {}, unchanged(best)},
       {"second select on the best times", best, 23, [] {}, unchanged(best)},
       {"second select on the main menu", 0, 23, [] {},

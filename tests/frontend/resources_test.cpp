@@ -1,5 +1,5 @@
 // The credits texts: read whole when they fit, cut to their buffers (2047 and 16383 bytes, always
-// terminated) when they do not, empty when the file is missing.
+// terminated) when they do not, empty when the file is missing; the tick sound's pitch.
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,4 +45,14 @@ TEST_F(FeTest, CreditsTextsAreCutToTheirBuffers) {
   }
   ff_remove_base_dir(base);
   std::filesystem::remove_all(dir);
+}
+
+// The tick's pitch rises with the item number and stays at the highest frequency a sound can be
+// given from there on, rather than wrapping to a low note.
+TEST_F(FeTest, TheTickRisesToTheHighestFrequency) {
+  struct Case {
+    int item;
+    uint16_t frequency;
+  } cases[] = {{0, 22050}, {20, 42050}, {43, 65050}, {44, 65535}, {90, 65535}};
+  for (const Case &c : cases) EXPECT_EQ(fe_tick_frequency(c.item), c.frequency) << c.item;
 }

@@ -106,8 +106,10 @@ TEST_F(FeTest, EntryChoosesTheFirstScreen) {
 }
 
 TEST_F(FeTest, MessageTimersCountTheFrameTime) {
+  // A second string after the first NUL is the second line.
   fe_set_message("A\0B");
-  std::strcpy(fe_message_line2, "B");
+  EXPECT_STREQ(fe_message_line1, "A");
+  EXPECT_STREQ(fe_message_line2, "B");
   fe_message_ms = 3000;
   fe_state = FE_STATE_MESSAGE;
   for (int i = 0; i < 149; i++) pass();
@@ -501,8 +503,11 @@ TEST_F(FeTest, MenuStepNoticeAndCreditsByScreenKind) {
   pass(30);
   EXPECT_EQ(fe_credits_y, 950);
   EXPECT_EQ(fe_state, FE_STATE_MENU);
-  fe_credits_done = 1;
-  fe_tick();
+  EXPECT_EQ(fe_credits_done, 0u) << "the text is still on the screen";
+  // Once the drawing finds every line above the top, the screen goes back.
+  fe_credits_y = -16 * 20000;
+  pass();
+  EXPECT_EQ(fe_credits_done, 1u);
   EXPECT_EQ(fe_state, FE_STATE_SCROLL);
   EXPECT_EQ(fe_target_screen, gui_screens[credits].back);
 }

@@ -230,21 +230,24 @@ TEST_F(FeTest, TankStatisticsPanel) {
       {0, {3, 2, 3, 3}},  {1, {1, 3, 4, 3}},  {6, {2, 3, 2, 3}}, {8, {1, 4, 3, 2}}, {11, {1, 4, 2, 3}},
       {12, {4, 1, 2, 3}}, {13, {1, 3, 3, 3}}, {4, {0, 0, 0, 0}}, {9, {0, 0, 0, 0}}, {14, {0, 0, 0, 0}},
   };
-  const int W = 60, cx = 320, top = 100, L = cx - ((W + 80) >> 1);
+  // A panel of label width 60 centred at x 320 with its top at y 100: the labels' left edge at
+  // x 250 on the rows 132, 148, 164 and 180; "???" at x 326; the pips 16 apart from x 327, each a
+  // pixel below its label row.
+  const int rows[4] = {132, 148, 164, 180};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.k);
-    const auto got = drawn([&] { fe_draw_tank_stats(cx, top, c.k, car_models[c.k], W); });
+    const auto got = drawn([&] { fe_draw_tank_stats(320, 100, c.k, car_models[c.k], 60); });
     const auto want = drawn([&] {
-      fe_draw_text_centred(car_models[c.k], cx, top, 128, 128, 128);
+      fe_draw_text_centred(car_models[c.k], 320, 100, 128, 128, 128);
       const int labels[4] = {145, 146, 147, 162};
-      for (int r = 0; r < 4; r++) fe_draw_text(gui_text(labels[r]), L, top + 32 + 16 * r, 96, 96, 96);
+      for (int r = 0; r < 4; r++) fe_draw_text(gui_text(labels[r]), 250, rows[r], 96, 96, 96);
       if (c.pips[0] == 0) {
-        for (int r = 0; r < 4; r++) fe_draw_text("???", L + W + 16, top + 32 + 16 * r, 96, 96, 96);
+        for (int r = 0; r < 4; r++) fe_draw_text("???", 326, rows[r], 96, 96, 96);
       } else {
         fe_set_sprite(fe_spr("bubmicro"));
         for (int r = 0; r < 4; r++)
           for (int j = 0; j < c.pips[r]; j++)
-            fe_draw_sprite_quad(L + W + 17 + 16 * j, top + 33 + 16 * r, 14, 14, 0, 0, 128, 128, 128);
+            fe_draw_sprite_quad(327 + 16 * j, rows[r] + 1, 14, 14, 0, 0, 128, 128, 128);
         fe_reset_blend();
       }
     });

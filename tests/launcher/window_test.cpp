@@ -95,13 +95,16 @@ TEST_F(LauncherGtk, CentredOnTheScreenByItsOuterSize) {
   };
   for (const Case &c : {Case{640, 480, 157, -18}, Case{800, 600, 237, 42}, Case{1024, 768, 349, 126}}) {
     plat_ui_test_set_screen_size(c.w, c.h);
-    center_window(launcher_window);
     int left, top, right, bottom;
+    plat_ui_window_rect(launcher_window, &left, &top, &right, &bottom);
+    const int width = right - left, height = bottom - top;
+    center_window(launcher_window);
     plat_ui_window_rect(launcher_window, &left, &top, &right, &bottom);
     EXPECT_EQ(left, c.x) << c.w;
     EXPECT_EQ(top, c.y) << c.w;
-    EXPECT_EQ(right - left, 325);
-    EXPECT_EQ(bottom - top, 515);
+    // Moved, not resized.
+    EXPECT_EQ(right - left, width);
+    EXPECT_EQ(bottom - top, height);
   }
 }
 
@@ -184,12 +187,28 @@ TEST_F(LauncherGtk, AMissingGameShowsTheInstallErrorAndRestoresTheFolder) {
 }
 
 TEST_F(LauncherGtk, ExitAndTheCloseBoxRunTheClosingSteps) {
-  open_window();
-  plat_ui_test_close(launcher_window);
-  EXPECT_EQ(launcher_closed, 1);
-  EXPECT_EQ(ff_roots, nullptr);  // the file layer is shut down
-  plat_ui_test_click(launcher_window, IDC_EXIT);
-  EXPECT_EQ(launcher_closed, 1);
+  struct Case {
+    const char *what;
+    void (*act)();
+  } cases[] = {
+      {"the close box", [] { plat_ui_test_close(launcher_window); }},
+      {"Exit", [] { plat_ui_test_click(launcher_window, IDC_EXIT); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh window each time, its file layer open.
+    if (launcher_window) plat_ui_destroy_window(launcher_window);
+    launcher_window = nullptr;
+    if (!launcher_closed) ff_shutdown();
+    launcher_window_reset_for_tests();
+    ff_init();
+    ASSERT_NE(ff_roots, nullptr);
+    open_window();
+    ASSERT_EQ(launcher_closed, 0);
+    c.act();
+    EXPECT_EQ(launcher_closed, 1);
+    EXPECT_EQ(ff_roots, nullptr);  // the file layer is shut down
+  }
 }
 
 TEST_F(LauncherGtk, PerformanceSettingsDialogWritesResDat) {

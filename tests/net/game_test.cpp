@@ -2,6 +2,7 @@
 // start, the host's referee tables, the player side and the end of the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/controls.h"
+#include "core/input.h"
 #include "fake_session.h"
 #include "frontend/fe.h"
 #include "frontend/net/net.h"
@@ -602,6 +605,97 @@ TEST_F(NetGameTest, HostResultsPhaseEndsAfterTwentySeconds) {
   }
 }
 
+// A dedicated host in its results phase sends the results every second and ends the game once
+// every player has left, or after 20000 ms; Escape (the pause control) ends it at once, without
+// results. Every end closes the session.
+TEST_F(NetGameTest, ADedicatedHostEndsByItsPlayersItsClockOrEscape) {
+  struct Case {
+    const char *what;
+    std::vector<const char *> others;
+    int results_phase;
+    bool escape;
+    int ticks;    // 100 ms ticks until the session closes
+    int results;  // NETMSG_BATTLE_RESULTS sent meanwhile
+    int shown;    // the results page is asked for
+  };
+  const Case cases[] = {
+      {"a player still there", {"B"}, 1, false, 201, 21, 1},
+      {"every player gone", {}, 1, false, 1, 0, 1},
+      {"Escape during the battle", {"B"}, 0, true, 1, 0, 0},
+  };
+  // The pause control on Escape, as by default.
+  const int saved_pause = controls_keys[7];
+  controls_keys[7] = KEY_VK_ESCAPE;
+  const int pause_key = controls_keys[7];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    game_mode = GAME_MODE_NET_BATTLE;
+    host(c.others, 1);
+    net_install_handlers();
+    game_frame_ms = 100;
+    net_results_phase = c.results_phase;
+    net_results_done = 0;
+    net_results_resend_ms = 0;
+    net_dedicated_end_ms = 0;
+    net_game_ended = net_show_battle_results = 0;
+    key_state_table[pause_key] = c.escape ? 1 : 0;
+    fake.sent.clear();
+    int ticks = 0;
+    while (net_in_session && ticks < 1000) {
+      fatal_text_of([] { net_dedicated_tick(); });  // leaving enters the menus (no menu files here)
+      ticks++;
+    }
+    key_state_table[pause_key] = 0;
+    EXPECT_EQ(ticks, c.ticks);
+    EXPECT_EQ(static_cast<int>(fake.sent_of(NETMSG_BATTLE_RESULTS).size()), c.results);
+    EXPECT_EQ(net_game_ended, c.shown);
+    EXPECT_EQ(net_show_battle_results, c.shown);
+    net_release();
+    fake = FakeSession();
+  }
+  controls_keys[7] = saved_pause;
+}
+
+// The end of a battle on the host: nothing while a tank still stands; once none does, the results
+// every second and the game left with its results page after 10000 ms.
+TEST_F(NetGameTest, AHostsBattleEndsTenSecondsAfterTheLastTankIsOut) {
+  struct Case {
+    const char *what;
+    int standing;
+    int ticks;    // 100 ms ticks until the session closes (0: still open after 150)
+    int results;  // NETMSG_BATTLE_RESULTS sent meanwhile
+  };
+  const Case cases[] = {
+      {"a tank still standing", 1, 0, 0},
+      {"every tank out", 0, 100, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    game_mode = GAME_MODE_NET_BATTLE;
+    host({"B"});
+    net_install_handlers();
+    game_frame_ms = 100;
+    net_battle_state = NET_BATTLE_OVER;
+    net_tanks_standing = c.standing;
+    net_results_resend_ms = 0;
+    race_over_time = 0;
+    net_game_ended = net_show_battle_results = 0;
+    fake.sent.clear();
+    int ticks = 0;
+    while (net_in_session && ticks < 150) {
+      fatal_text_of([] { net_end_game_tick(); });
+      ticks++;
+    }
+    EXPECT_EQ(net_in_session ? 0 : ticks, c.ticks);
+    EXPECT_EQ(static_cast<int>(fake.sent_of(NETMSG_BATTLE_RESULTS).size()), c.results);
+    EXPECT_EQ(net_show_battle_results, c.ticks ? 1 : 0);
+    net_close();
+    net_release();
+    fake = FakeSession();
+  }
+  net_battle_state = NET_BATTLE_PLAYING;
+}
+
 // A client that hears nothing from the server player for more than 10000 ms leaves the game; one
 // started by a lobby quits the program instead.
 TEST_F(NetGameTest, ClientLeavesAfterTenSecondsOfServerSilence) {
@@ -756,14 +850,33 @@ TEST_F(NetGameTest, LobbyNumbers) {
   net_enum_players();
   EXPECT_EQ(fe_free_lobby_number(4), 1);
   EXPECT_EQ(fe_free_lobby_number(5), 5);
-  // The host renumbers one of two players that share a number; its own keeps its own.
-  fake.set_data(o[1], 0, 4, 0);
-  net_set_player_data(0, 4);
-  net_enum_players();
-  fe_lobby_fix_numbers();
-  std::vector<FakeMessage> numbers = take(NETMSG_PLAYER_NUMBER);
-  ASSERT_FALSE(numbers.empty());
-  for (const FakeMessage &m : numbers) EXPECT_NE(m.to, net_own_id);
+  // The host renumbers one of two players that share a number, to the lowest number no one has:
+  // the first listed of two others, never its own player.
+  struct Case {
+    const char *what;
+    uint32_t own, b, c;
+    uint32_t renumbered;  // 0: the first listed of B and C, 1: B
+    uint32_t number;
+  } cases[] = {
+      {"two others share", 3, 4, 4, 0, 0},
+      {"another shares the host's own", 0, 0, 1, 1, 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    fake.set_data(o[0], 0, k.b, 0);
+    fake.set_data(o[1], 0, k.c, 0);
+    net_set_player_data(0, k.own);
+    net_enum_players();
+    take(NETMSG_PLAYER_NUMBER);
+    fe_lobby_fix_numbers();
+    const std::vector<FakeMessage> numbers = take(NETMSG_PLAYER_NUMBER);
+    const int first = std::min(net_player_index(o[0]), net_player_index(o[1]));
+    const uint32_t to = k.renumbered == 1 ? o[0] : net_player_id(first);
+    ASSERT_EQ(numbers.size(), 1u);
+    EXPECT_EQ(numbers[0].to, to);
+    ASSERT_EQ(numbers[0].bytes.size(), 8u);
+    EXPECT_EQ(net_get32(numbers[0].bytes.data() + 4), k.number);
+  }
 }
 
 TEST_F(NetGameTest, StartPositionReachesTheClient) {

@@ -33,6 +33,7 @@
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/shell.h"
+#include "tanks/shield.h"
 #include "tanks/tank.h"
 #include "tanks/weapon.h"
 #include "tests/support/race_harness.h"
@@ -556,6 +557,7 @@ TEST_F(NetProxies, TheOwnersStateBitsShowOnItsTank) {
   ASSERT_NE(id, 0u);
   sTank *t = tank_data(id);
   net_battle_winner = 0;
+  const int shields_before = shield_count;
   struct Step {
     const char *what;
     uint32_t word25;  // bits 22-31 of the word at byte 25
@@ -565,9 +567,13 @@ TEST_F(NetProxies, TheOwnersStateBitsShowOnItsTank) {
   };
   const Step steps[] = {
       {"shield up", NET_STATE_SHIELD, 0, GAME_MODE_NET_RACE,
-       [](const sTank &n, const sTank &) { return n.shield_strength > 0; }},
-      {"shield down", 0, 0, GAME_MODE_NET_RACE,
-       [](const sTank &n, const sTank &) { return n.shield_strength == 0; }},
+       [&](const sTank &n, const sTank &) {
+         return n.shield_strength > 0 && shield_count == shields_before + 1;
+       }},
+      {"shield down: one shield fewer up", 0, 0, GAME_MODE_NET_RACE,
+       [&](const sTank &n, const sTank &) {
+         return n.shield_strength == 0 && shield_count == shields_before;
+       }},
       {"turbo", NET_STATE_TURBO, 0, GAME_MODE_NET_RACE,
        [](const sTank &n, const sTank &) { return n.turbo_on == 1 && n.turbo_sent == 1; }},
       {"turbo over", 0, 0, GAME_MODE_NET_RACE, [](const sTank &n, const sTank &) { return n.turbo_on == 0; }},
@@ -650,6 +656,89 @@ TEST_F(NetProxies, ASilentOwnersTankFreezesAndOnAClientGoes) {
   net_is_host = 1;
 }
 
+// A frozen tank stands still, but what it shows runs on: its warp counts down.
+TEST_F(NetProxies, AFrozenTanksEffectsRunOn) {
+  const sTank *own = tank_data(player_tanks[0]);
+  std::vector<uint8_t> m = state(1, own->phys_pos.x + 40960, own->phys_pos.z, 0, 0);
+  net_peer_receive(net_player_index(other), m.data(), static_cast<int>(m.size()));
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  m[4] = 2;  // the owner's next state starts its warp
+  net_put32(m.data() + 4 + 25, net_get32(m.data() + 4 + 25) | NET_STATE_WARP);
+  net_peer_receive(net_player_index(other), m.data(), static_cast<int>(m.size()));
+  const sTank *t = tank_data(id);
+  game_frame_ms = 100;
+  for (int ms = 100; ms <= 2500; ms += 100) {
+    clock_total_ms += 100;
+    msg_send(id, MSG_UPDATE);
+  }
+  const sVector pos = t->phys_pos;
+  const int32_t warp = t->warp_ms;
+  ASSERT_GT(warp, 100);
+  clock_total_ms += 100;
+  msg_send(id, MSG_UPDATE);
+  EXPECT_EQ(t->phys_pos.x, pos.x);
+  EXPECT_EQ(t->phys_pos.z, pos.z);
+  EXPECT_EQ(t->warp_ms, warp - 100);
+  game_frame_ms = 20;
+}
+
+// When the tank left standing is another player's, the host tells that player it won, once a
+// second, until the player answers; ten seconds into the race at the earliest.
+TEST_F(NetProxies, TheHostTellsTheLastOtherTankItWonUntilItAnswers) {
+  const sTank *own = tank_data(player_tanks[0]);
+  std::vector<uint8_t> m = state(1, own->phys_pos.x + 40960, own->phys_pos.z, 0, 0);
+  net_peer_receive(net_player_index(other), m.data(), static_cast<int>(m.size()));
+  ASSERT_NE(net_find_tank(other), 0u);
+  const int running = race_running;
+  const int32_t clock = clock_total_ms;
+  game_mode = GAME_MODE_NET_BATTLE;
+  race_running = 0;  // the host's own tank is out
+  net_tanks_standing = 1;
+  net_battle_over_resend_ms = 0;
+  game_frame_ms = 100;
+  auto notices = [&] {
+    int n = 0;
+    for (const FakeMessage &f : fake.sent_of(NETMSG_BATTLE_RESULT)) {
+      EXPECT_EQ(f.to, other);
+      EXPECT_EQ(f.bytes.size(), 5u);
+      EXPECT_EQ(f.bytes[4], 1);
+      n++;
+    }
+    fake.sent.clear();
+    return n;
+  };
+  struct Step {
+    const char *what;
+    int32_t clock_ms;
+    int calls;    // 100 ms calls
+    int notices;  // sent during them
+  } steps[] = {
+      {"before ten seconds of race", 10000, 5, 0},
+      {"the first at once", 10001, 1, 1},
+      {"none for the next 900 ms", 10001, 9, 0},
+      {"again after 1000 ms", 10001, 1, 1},
+      {"once a second", 10001, 30, 3},
+  };
+  fake.sent.clear();
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.what);
+    clock_total_ms = st.clock_ms;
+    for (int i = 0; i < st.calls; i++) net_host_check_battle_winner();
+    EXPECT_EQ(notices(), st.notices);
+  }
+  // The player's answer counts its tank out and ends the notices.
+  const uint8_t ack[4] = {9, 0, 0, 0};
+  net_server_receive(net_player_index(other), ack, 4);
+  for (int i = 0; i < 30; i++) net_host_check_battle_winner();
+  EXPECT_EQ(notices(), 0);
+  EXPECT_EQ(race_running, 0);
+  clock_total_ms = clock;
+  race_running = running;
+  game_mode = GAME_MODE_SINGLE_RACE;
+  game_frame_ms = 20;
+}
+
 // A correction runs the error off at its rate and stops exactly on the received position, in the
 // frame that would overshoot it.
 TEST_F(NetProxies, ACorrectionStopsOnTheReceivedPosition) {
@@ -710,6 +799,130 @@ TEST_F(NetProxies, ShellsFollowTheirOwnersList) {
   net_peer_receive(index, none.data(), static_cast<int>(none.size()));
   world_flush_pending();
   EXPECT_EQ(list_count(net_remote_shells), 0);
+}
+
+// A course unloads its objects without killing them and hands their ids out again at once: a shell
+// of the last course is forgotten with it, and the owner's first state in the next course touches
+// none of the new course's objects.
+TEST_F(NetProxies, AShellIsForgottenWithItsCourse) {
+  const int index = net_player_index(other);
+  std::vector<uint8_t> with = state(20, 0, 0, 0, 0);
+  with[37] = 1;
+  with.resize(NET_TANK_STATE_MSG + 25);
+  const sShellNetRecord r = {4, SHELL_NORMAL, 1000, 2000, 3000, 256, 0, 0, 0};
+  net_write_shell_record(with.data() + 38, &r);
+  net_peer_receive(index, with.data(), static_cast<int>(with.size()));
+  const uint32_t shell = net_hash_lookup(other, 4);
+  ASSERT_NE(shell, 0u);
+  // The next course (the same one again), loaded outside the session as the fixture's was.
+  const int in_session = net_in_session;
+  net_in_session = 0;
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  net_in_session = in_session;
+  net_tank_count = 0;
+  std::memcpy(saved_slots, race_tanks, sizeof race_tanks);
+  for (int i = 2; i < RACE_TANK_SLOTS; i++) race_tanks[i] = 0;
+  EXPECT_EQ(list_count(net_remote_shells), 0);
+  // The id goes to the next object made: made until it does (ids are handed out again at once).
+  sClass *plain = class_find("KvWorld");
+  ASSERT_NE(plain, nullptr);
+  std::vector<uint32_t> made;
+  while (object_class(shell) == nullptr && made.size() < 5000) made.push_back(new_object(plain));
+  const sClass *now = object_class(shell);
+  ASSERT_EQ(now, plain) << "the id is in use again";
+  EXPECT_EQ(net_hash_lookup(other, 4), 0u);
+  // The owner's next state lists no shell.
+  std::vector<uint8_t> none = state(21, 0, 0, 0, 0);
+  net_peer_receive(index, none.data(), static_cast<int>(none.size()));
+  world_flush_pending();
+  EXPECT_EQ(object_class(shell), now);
+  for (uint32_t id : made) delete_object(id);
+  // And a new shell under the same id is a shell of its own.
+  with[0 + 4] = 22;
+  net_peer_receive(index, with.data(), static_cast<int>(with.size()));
+  const uint32_t again = net_hash_lookup(other, 4);
+  ASSERT_NE(again, 0u);
+  EXPECT_EQ(object_class(again), class_find("NetShell"));
+}
+
+// A player who leaves takes its shells along: a flying one at once, one in its flash when the
+// flash ends.
+TEST_F(NetProxies, ALeavingPlayersShellsGoWithIt) {
+  const int index = net_player_index(other);
+  std::vector<uint8_t> m = state(20, 0, 0, 0, 0);
+  m[37] = 2;
+  m.resize(NET_TANK_STATE_MSG + 50);
+  const sTank *own = tank_data(player_tanks[0]);
+  const sShellNetRecord flying = {4, SHELL_NORMAL, 1000, 2000, 3000, 256, 0, 0, 0};
+  // A concussion shell going off beside the own tank flashes its screen.
+  const sShellNetRecord hit = {5, SHELL_CONC, own->phys_pos.x, own->phys_pos.y, own->phys_pos.z, 0, 0, 0, 1};
+  net_write_shell_record(m.data() + 38, &flying);
+  net_write_shell_record(m.data() + 63, &hit);
+  net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  const uint32_t a = net_hash_lookup(other, 4), b = net_hash_lookup(other, 5);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  m[4] = 21;  // the next state: shell 5 hits
+  net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  ASSERT_TRUE(shell_data(b)->flags & SHELL_FLASH);
+  net_remove_player_by_id(other);
+  world_flush_pending();
+  EXPECT_EQ(object_class(a), nullptr);
+  EXPECT_EQ(net_hash_lookup(other, 4), 0u);
+  ASSERT_EQ(object_class(b), class_find("NetShell"));
+  for (int f = 0; f < 200 && object_class(b); f++) {
+    msg_send(b, MSG_UPDATE);
+    world_flush_pending();
+  }
+  EXPECT_EQ(object_class(b), nullptr);
+  EXPECT_EQ(list_count(net_remote_shells), 0);
+}
+
+// Dead reckoning wraps in 32 bits, as the game's integer maths does, at any velocity a peer sends.
+TEST_F(NetProxies, AShellsDeadReckoningWraps) {
+  const int index = net_player_index(other);
+  std::vector<uint8_t> m = state(20, 0, 0, 0, 0);
+  m[37] = 1;
+  m.resize(NET_TANK_STATE_MSG + 25);
+  const sShellNetRecord r = {4, SHELL_NORMAL, 1000, 2000, 3000, (1 << 21) - 1, 0, -(1 << 21), 0};
+  net_write_shell_record(m.data() + 38, &r);
+  net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  const uint32_t id = net_hash_lookup(other, 4);
+  ASSERT_NE(id, 0u);
+  sShellData *s = shell_data(id);
+  msg_send(id, MSG_UPDATE);  // the first frame stays on the record
+  s->kv.world.base.x = INT32_MAX;
+  s->kv.world.base.z = INT32_MIN;
+  game_frame_ms = 100;
+  msg_send(id, MSG_UPDATE);
+  game_frame_ms = 20;
+  const int32_t dx = static_cast<int32_t>((int64_t{(1 << 21) - 1} * 100) >> 8);
+  const int32_t dz = static_cast<int32_t>((int64_t{-(1 << 21)} * 100) >> 8);
+  EXPECT_EQ(s->kv.world.base.x,
+            static_cast<int32_t>(static_cast<uint32_t>(INT32_MAX) + static_cast<uint32_t>(dx)));
+  EXPECT_EQ(s->kv.world.base.z,
+            static_cast<int32_t>(static_cast<uint32_t>(INT32_MIN) + static_cast<uint32_t>(dz)));
+}
+
+// A battle crate comes back sooner the more players began the game, however many are left.
+TEST_F(NetProxies, ABattleCratesRespawnCountsThePlayersAtTheStart) {
+  const uint32_t c = fake.add_player("C"), d = fake.add_player("D");
+  net_install_handlers();
+  ASSERT_EQ(net_player_count, 4);
+  fake.remove_player(c);
+  fake.remove_player(d);
+  net_enum_players();
+  ASSERT_EQ(net_player_count, 2);
+  const uint32_t id = new_object(powerup_class);
+  ASSERT_EQ(powerup_set_kind_shape(id, POWERUP_SHIELD), 1);
+  sPowerupData *p = powerup_data(id);
+  p->regen_ms = 20000;
+  game_mode = GAME_MODE_NET_BATTLE;
+  msg_send(id, MSG_SHATTER_END);
+  game_mode = GAME_MODE_SINGLE_RACE;
+  EXPECT_EQ(p->respawn_ms, 20000 / 3);
+  msg_send(id, MSG_KILL);
+  world_flush_pending();
 }
 
 // A newer record of a known shell moves it; its hit bit sets the shell off here once, and a hit

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/base/ff.h"
@@ -116,6 +117,37 @@ TEST_F(NetWorldTest, TheEngineReadersFailuresStayFatal) {
   EXPECT_EQ(fatal_text_of([&] { net_load_worldfile("none.dat", root); }), "World file none.dat not found");
   write("short.dat", "VUVED 4\nThings 2\n");
   EXPECT_EQ(fatal_text_of([&] { net_load_worldfile("short.dat", root); }), "Error during load short.dat");
+}
+
+// The body is read as the engine reader reads it: a file longer than the buffer leaves its last
+// word cut, never taken for a whole one, and a short file read after such a one is whole again.
+TEST_F(NetWorldTest, TheBodyIsCutExactlyAsTheEngineReaderCutsIt) {
+  const std::string record = "AITank nil 0 0 0 0 0 0 nil ( " + std::string(900, ' ') + " )\n";
+  // Blanks after the header put the end of the buffer 3 bytes into the 41st record's class word.
+  const size_t before = 40 * record.size() + 3;
+  ASSERT_LT(before + 1, static_cast<size_t>(WF_TEXT_SIZE));
+  std::string body = "\n" + std::string(WF_TEXT_SIZE - 1 - before, ' ');
+  for (int k = 0; k < 45; k++) body += record;
+  ASSERT_EQ(body.compare(WF_TEXT_SIZE - 3, 6, "AITank"), 0);
+  write("long.dat", "VUVED 5" + body + "Paths\n");
+  // No line feed after "Paths": the word touches the end of a body that is whole.
+  write("short.dat", "VUVED 5\nWayPoint wp0 1 0 2 0 90 0 nil ( :lap )\nPaths");
+  struct Case {
+    const char *what;
+    std::function<void()> before;
+    const char *file;
+    std::string fatal;
+  } cases[] = {
+      {"a cut class word is no class", [] {}, "long.dat", "Error during load long.dat"},
+      {"a whole file after the engine read a cut one",
+       [&] { fatal_text_of([&] { load_worldfile(root, "long.dat", nullptr); }); }, "short.dat", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    EXPECT_EQ(fatal_text_of([&] { net_load_worldfile(c.file, root); }), c.fatal);
+  }
+  EXPECT_TRUE(created("wp0"));
 }
 
 TEST(NetTankArithmetic, Corrections) {

@@ -4,13 +4,15 @@
 // the host's address into the session search, finds the session and joins; both pick a tank, the
 // host starts, the autopilot drives each tank three laps of england (its keys recorded), and both
 // end on the network results page and write the results table out: the two tables are equal.
-// A shorter network battle on bm1 ends with the host the last one standing.
+// A shorter network battle, hosted on the arena that the host screen's BATTLE item chooses, ends
+// with the host the last one standing. Each player plays under the name it typed.
 // Runs only as the ctest entry netrace_two_processes (the discovered copies skip themselves).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,11 +55,17 @@ struct Script {
   Script &screen(int index) { return wait(30, "screen " + std::to_string(index)); }
 };
 
-// Main menu -> NETWORK -> TCP/IP -> the network screen.
-Script to_network_screen() {
+// The names the two players type; the default name "Player" stays in front of them.
+const char *const HOST_NAME = "PlayerHosty", *const GUEST_NAME = "PlayerGuest";
+
+// Main menu -> NETWORK -> TCP/IP -> the network screen, where the player's own name is typed
+// after the default one.
+Script to_network_screen(const char *name) {
   Script s;
   s.wait(180, "screen " + std::to_string(SCREEN_MAIN)).key("down").key("right").selected(5).key("enter");
   s.screen(SCREEN_CONNECT).key("enter").screen(SCREEN_NETWORK);
+  s.selected(0).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
+  s.step(std::string("type ") + (name + 6)).key("enter").wait(10, "state " + std::to_string(STATE_MENU));
   return s;
 }
 
@@ -71,7 +79,7 @@ void race_and_write(Script &s, const std::string &dir) {
 
 // The host's way to its room: HOST; RACE or BATTLE; PLAY TOO; START HOSTING; its port written out.
 Script host_to_room(const std::string &dir, bool battle) {
-  Script s = to_network_screen();
+  Script s = to_network_screen(HOST_NAME);
   s.text = "seed 7\n0 net_bind 127.0.0.1:0\n" + s.text.substr(std::string("seed 7\n").size());
   s.key("down").selected(1).key("enter").screen(SCREEN_HOST);
   s.key("down").selected(1);
@@ -82,7 +90,9 @@ Script host_to_room(const std::string &dir, bool battle) {
   s.selected(2).key("right").key("right").selected(4).key("enter");
   s.key("down").selected(5).key("enter");
   s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");
-  // The first tank; once the player is in, START (after the last tank in the row).
+  // The host's items carry the mode's course: the session is packed with it. The first tank;
+  // once the player is in, START (after
+  // the last tank in the row).
   s.key("enter").wait(180, "players 2");
   s.key("right").key("right").key("right").key("right").key("right").selected(5).key("enter");
   return s;
@@ -96,7 +106,7 @@ std::string host_script(const std::string &dir) {
 
 // The player's way into the host's room by its typed address.
 Script player_to_room(int port) {
-  Script s = to_network_screen();
+  Script s = to_network_screen(GUEST_NAME);
   // JOIN; the address field; typed address (Enter searches); REFRESH's row; JOIN.
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
   s.key("down").selected(1).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
@@ -131,7 +141,7 @@ std::string read_file(const std::string &path) {
 }
 
 // The game in dir with its script; standard output and error go to files there.
-pid_t start_game(const std::string &dir, const std::string &script, const char *course = nullptr) {
+pid_t start_game(const std::string &dir, const std::string &script) {
   std::ofstream(dir + "/script.txt") << script;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -140,7 +150,7 @@ pid_t start_game(const std::string &dir, const std::string &script, const char *
     setenv("XDG_RUNTIME_DIR", (dir + "/runtime").c_str(), 1);
     if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(127);
     // 320 x 200 races: a quarter of the drawing of the menus' 640 x 480.
-    execl(KV_GAME_BINARY, KV_GAME_BINARY, "-W", "-R3", course, static_cast<char *>(nullptr));
+    execl(KV_GAME_BINARY, KV_GAME_BINARY, "-W", "-R3", static_cast<char *>(nullptr));
     _exit(127);
   }
   return pid;
@@ -207,6 +217,7 @@ TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
   const std::vector<std::string> rows = lines_of(table);
   ASSERT_EQ(rows.size(), 3u) << table;
   EXPECT_EQ(rows[0], "race 2");
+  std::vector<std::string> names;
   for (size_t i = 1; i < rows.size(); i++) {
     unsigned place = 0, id = 0, tank = 0, lobby = 0, ms = 0;
     char name[32] = {};
@@ -215,12 +226,16 @@ TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
               6)
         << rows[i];
     EXPECT_EQ(place, i);
+    names.push_back(name);
     EXPECT_GE(id, 0x10u) << "player ids are handed out from 0x10";
     EXPECT_EQ(tank, 1u);
     // Three laps of about 1600 units at bronze speeds.
     EXPECT_GT(ms, 150000u) << rows[i];
     EXPECT_LT(ms, 600000u) << rows[i];
   }
+  // Each player under the name it typed.
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{GUEST_NAME, HOST_NAME}));
   // The autopilot's keys were recorded on both machines: throttle from the start.
   for (const std::string &dir : {host, player}) {
     const std::vector<std::string> keys = lines_of(read_file(dir + "/keys.txt"));
@@ -245,7 +260,7 @@ TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
   h.wait(300, "net_results").step("write_results " + host + "/results.txt").step("show");
   h.at = 2000;
   h.step("quit");
-  const pid_t host_pid = start_game(host, h.text, "bm1");
+  const pid_t host_pid = start_game(host, h.text);
   ASSERT_GT(host_pid, 0);
   const int port = hosted_port(host, host_pid);
   ASSERT_NE(port, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
@@ -279,6 +294,7 @@ TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
             6)
       << rows[1];
   EXPECT_EQ(lasted, 1u);
+  EXPECT_STREQ(name, HOST_NAME);
   EXPECT_GE(id, 0x10u);
   std::printf("two-process network battle: %lld s\n",
               static_cast<long long>(

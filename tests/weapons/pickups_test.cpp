@@ -490,11 +490,11 @@ TEST(CrateTargetPlace, PlacesByThresholds) {
 }
 
 TEST_F(Crates, ANetworkBattleCrateRespawnsSoonerWithMorePlayers) {
-  const int players = net_player_count;
+  const int players = net_start_player_count;
   const uint32_t id = crate(POWERUP_SHIELD, {0, 0, 0});
   sPowerupData *d = powerup_data(id);
   game_mode = GAME_MODE_NET_BATTLE;
-  net_player_count = 6;
+  net_start_player_count = 6;
   for (auto [delay, want] : {std::pair{20000, 5000}, std::pair{10000, 3000}}) {
     d->regen_ms = delay;
     d->flags |= POWERUP_LANDED;
@@ -503,7 +503,7 @@ TEST_F(Crates, ANetworkBattleCrateRespawnsSoonerWithMorePlayers) {
     EXPECT_EQ(d->obstacle.gen.kv.world.base.y, d->start_pos.y);
     EXPECT_FALSE(d->flags & POWERUP_LANDED);
   }
-  net_player_count = players;
+  net_start_player_count = players;
   game_mode = GAME_MODE_SINGLE_RACE;
   msg_send(id, MSG_KILL);
 }

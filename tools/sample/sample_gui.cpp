@@ -663,8 +663,14 @@ sample_gui sample_gui_menus(int language) {
   b.screen(S_HOST, 18, 6, 1, S_NETWORK);
   b.setting(-250, -140, {{"GAME NAME", "NOM PARTIE", "SPIELNAME", "NOMBRE", "NOME PARTITA"}},
             text_field(14, 120));
-  b.item(-240, -20, Cap{{"BATTLE", "BATAILLE", "KAMPF", "BATALLA", "BATTAGLIA"}}).action = 13;
-  b.item(-80, -20, Cap{{"RACE", "COURSE", "RENNEN", "CARRERA", "GARA"}}).action = 14;
+  // The mode with its course and class, packed into the session when hosting starts: a battle
+  // on the arena, a race on england.
+  {
+    sample_gui_button &a = b.item(-240, -20, Cap{{"BATTLE", "BATAILLE", "KAMPF", "BATALLA", "BATTAGLIA"}});
+    a.action = 13, a.course = "bm1", a.vehicle_class = 0;
+    sample_gui_button &r = b.item(-80, -20, Cap{{"RACE", "COURSE", "RENNEN", "CARRERA", "GARA"}});
+    r.action = 14, r.course = "england", r.vehicle_class = 0;
+  }
   b.item(80, -20, Cap{{"SERVER|ONLY", "SERVEUR|SEUL", "NUR|SERVER", "SOLO|SERVIDOR", "SOLO|SERVER"}}).action =
       11;
   b.item(240, -20, Cap{{"PLAY TOO", "JOUER AUSSI", "MITSPIELEN", "JUGAR", "GIOCA"}}).action = 12;
