@@ -91,8 +91,7 @@ Script host_to_room(const std::string &dir, bool battle) {
   s.key("down").selected(5).key("enter");
   s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");
   // The host's items carry the mode's course: the session is packed with it. The first tank;
-  // once the player is in, START (after
-  // the last tank in the row).
+  // once the player is in, START (after the last tank in the row).
   s.key("enter").wait(180, "players 2");
   s.key("right").key("right").key("right").key("right").key("right").selected(5).key("enter");
   return s;
