@@ -467,4 +467,47 @@ TEST(TankWarpTakeOver, TheTakeoverTankEndsThePlayersWarpSlot) {
   for (uint32_t a : others) tank_data(a)->warp_slot = -1, tank_data(a)->warp_ms = 0;
 }
 
+// The slot handed over is the takeover tank's from then on: a fifth hit that takes it as the
+// oldest leaves the takeover tank without one, and its warp running out stops nothing.
+TEST(TankWarpTakeOver, ASlotTakenFromTheTakeoverTankIsNoLongerItsToStop) {
+  start_race();
+  harness_run_frames(200);
+  ASSERT_NE(shadow_ai_tank, 0u);
+  const uint32_t p1 = player_tanks[0];
+  std::vector<uint32_t> others;
+  for (uint32_t a : ai_tanks)
+    if (a) others.push_back(a);
+  ASSERT_GE(others.size(), 5u);
+  for (int slot = 3; slot >= 0; slot--) stop_warp_effect(slot);
+  auto hit = [](uint32_t id, int32_t clock) {
+    sTank *t = tank_data(id);
+    t->warp_slot = -1;
+    t->warp_ms = 0;
+    clock_total_ms = clock;
+    start_warp_effect(t);
+    t->saved_sidegrip = t->sidegrip_fraction;
+    t->warp_ms = 6000;
+    return t->warp_slot;
+  };
+  EXPECT_EQ(hit(p1, 1000), 0);  // the oldest
+  EXPECT_EQ(hit(others[0], 1100), 1);
+  EXPECT_EQ(hit(others[1], 1200), 2);
+  EXPECT_EQ(hit(others[2], 1300), 3);
+  ai_take_over();
+  ASSERT_EQ(player_tanks[0], shadow_ai_tank);
+  sTank *k = tank_data(shadow_ai_tank);
+  EXPECT_EQ(k->warp_slot, 0);
+  EXPECT_EQ(hit(others[3], 1400), 0);  // taken from the takeover tank
+  EXPECT_EQ(k->warp_slot, -1);
+  k->warp_ms = DT;
+  tank_tick(shadow_ai_tank, 0, 0);
+  EXPECT_EQ(k->warp_ms, 0);
+  // Slot 0 still runs for others[3]: the next hit takes the oldest, slot 1.
+  EXPECT_EQ(hit(others[4], 1500), 1);
+  EXPECT_EQ(tank_data(others[3])->warp_slot, 0);
+  EXPECT_EQ(tank_data(others[0])->warp_slot, -1);
+  for (int slot = 0; slot < 4; slot++) stop_warp_effect(slot);
+  for (uint32_t a : others) tank_data(a)->warp_slot = -1, tank_data(a)->warp_ms = 0;
+}
+
 }  // namespace

@@ -416,9 +416,9 @@ TEST(TankWarp, FourSlotsTheFifthTakesTheOldest) {
       {1000, 0, -1, 0, -1},  {1100, 1, -1, 1, -1}, {1200, 2, -1, 2, -1},
       {1300, 3, -1, 3, -1},  {1400, 0, -1, 0, -1},  // tank 0 again: its slot's start renewed
       {1500, 4, -1, 1, 1},                          // the fifth: tank 1's slot is now the oldest
-      {1600, -1, 2, -1, -1},                        // tank 2's effect ends: its slot is free
+      {1600, -1, 3, -1, -1},                        // tank 3's effect ends: its slot is free
       {1650, -1, 1, -1, -1},                        // tank 1's warp runs out: it has no slot left to stop
-      {1700, 5, -1, 2, -1},                         // and goes to the next hit
+      {1700, 5, -1, 3, -1},                         // and goes to the next hit, though slot 2 is older
   };
   const int streaks = streak_count;
   for (const Step &s : steps) {
