@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,56 @@ TEST(TankPhysicsEdges, TheTractionAssistStopsAt300000) {
         << c.v << (c.brake ? " braking" : "") << (c.launch ? " launching" : "");
   }
   t->traction_limit = traction_was;
+}
+
+// In the network modes a tank-to-tank collision changes both tanks' x and z velocities by only
+// 624/1024 of what it does elsewhere (V2 + (v - V2) x 624 >> 10): the same collision is run in a
+// single race and, from the same records, in a network race.
+TEST(TankPhysicsEdges, NetworkModesKeep624Of1024OfATankToTankImpulse) {
+  start_race();
+  const uint32_t ia = ai_tanks[0], ib = ai_tanks[1];
+  ASSERT_TRUE(ia && ib);
+  sTank *a = tank_data(ia), *b = tank_data(ib);
+  const int mode_was = game_mode;
+  const struct {
+    int32_t dx, dz;  // where the other tank stands, from the moving one
+  } cases[] = {{0, 2500}, {1500, 2000}, {-2000, 1000}};
+  for (const auto &c : cases) {
+    for (sTank *t : {a, b}) {
+      t->parts[TANK_PART_BODY].matrix = fix_identity;
+      t->kv.velocity = {0, 0, 0};
+      t->yaw_speed = t->pitch_speed = t->roll_speed = 0;
+      t->physics_on = 1;
+      t->flags = 0;
+    }
+    b->phys_pos = {a->phys_pos.x + c.dx, a->phys_pos.y, a->phys_pos.z + c.dz};
+    tank_place_parts(a);
+    tank_place_parts(b);
+    a->kv.velocity = {0, 0, 300000};
+    static sAITankData saved_a, saved_b;
+    std::memcpy(static_cast<void *>(&saved_a), object_data(ia), sizeof saved_a);
+    std::memcpy(static_cast<void *>(&saved_b), object_data(ib), sizeof saved_b);
+    const uint32_t seed = game_random_seed;
+    sVector da[2], db[2];
+    const int modes[2] = {GAME_MODE_SINGLE_RACE, GAME_MODE_NET_RACE};
+    for (int m = 0; m < 2; m++) {
+      std::memcpy(object_data(ia), static_cast<const void *>(&saved_a), sizeof saved_a);
+      std::memcpy(object_data(ib), static_cast<const void *>(&saved_b), sizeof saved_b);
+      game_random_seed = seed;
+      game_mode = modes[m];
+      tank_tick(ia, 0, 0);
+      da[m] = a->tank_impulse;
+      db[m] = b->kv.velocity;  // from standing
+    }
+    game_mode = mode_was;
+    const std::string what = std::to_string(c.dx) + ", " + std::to_string(c.dz);
+    ASSERT_NE(da[0].x | da[0].z, 0) << what << ": no collision";
+    ASSERT_NE(db[0].x | db[0].z, 0) << what << ": no collision";
+    EXPECT_EQ(da[1].x, (da[0].x * 624) >> 10) << what;
+    EXPECT_EQ(da[1].z, (da[0].z * 624) >> 10) << what;
+    EXPECT_EQ(db[1].x, (db[0].x * 624) >> 10) << what;
+    EXPECT_EQ(db[1].z, (db[0].z * 624) >> 10) << what;
+  }
 }
 
 // ---- the computer's tanks ----------------------------------------------------------------------------
