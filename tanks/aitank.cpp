@@ -821,6 +821,17 @@ int aitank_blast(uint32_t id, intptr_t point, intptr_t kind) {
 
 }  // namespace
 
+void aitank_pick_model(int *number, int *copy) { pick_model(number, copy); }
+void aitank_update_activity(uint32_t id) {
+  if (sAITankData *a = ai(id)) update_activity(a, id);
+}
+void aitank_throttle(uint32_t id) {
+  if (sAITankData *a = ai(id)) throttle(a);
+}
+void aitank_unstick(uint32_t id) {
+  if (sAITankData *a = ai(id)) unstick(a);
+}
+
 void register_aitank_class() {
   aitank_class =
       class_create(CLASS_GAME_RECORD_SIZE, "AITank", static_cast<int32_t>(sizeof(sAITankData)), tank_class);

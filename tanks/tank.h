@@ -496,6 +496,8 @@ void new_takeover_aitank();
 void ai_take_over();
 // Course load: clears the AI model slots and reseeds the model choice.
 void aitank_reset_models();
+// The model of the next AI tank: its tank number and the copy of the model it takes.
+void aitank_pick_model(int *number, int *copy);
 // Initial waypoints and race progress of every tank (after the objects are loaded).
 void init_race_progress();
 // Race frame: AI tanks on rails move during the first 200 frames.

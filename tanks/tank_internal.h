@@ -126,6 +126,11 @@ void plyrtank_weather_step(sTank *t, uint32_t id, bool first, int viewport);
 // Packs the tank-state record (TANK_NET_STATE_SIZE bytes) field by field.
 void tank_pack_net_state(sTank *t, uint8_t *buffer);
 void aitank_leave_rails_for(sTank *t);
+// An AI tank's steps, one at a time: the activity choice by the distance to view 0's camera; the
+// throttle with the stuck measurement; one frame of backing out while stuck.
+void aitank_update_activity(uint32_t id);
+void aitank_throttle(uint32_t id);
+void aitank_unstick(uint32_t id);
 // One wrong-way test of a racing player's tank: progress against last_progress, dt in ms.
 void plyrtank_wrong_way_step(sPlyrTankData *p, int32_t progress, int32_t dt);
 // The network race's catch-up of a player's tank: from place 2 on, traction and power above the

@@ -501,6 +501,84 @@ TEST(TankAi, ModelsTakeEachCopyOnceThenAnyFree) {
   }
 }
 
+// The model choice by its table: a draw 0..99 takes the first model whose threshold (for the
+// class and the number of AI tanks made so far) is above it, and that model's first free copy; a
+// model with both copies taken means another draw; after 100 draws the first free copy in model
+// order. The draws come from race_random, seeded per case so that the first draws are known.
+TEST(TankAi, ModelChoiceFollowsTheThresholdTableAndFallsBackAfterAHundredDraws) {
+  struct Case {
+    int vclass, created;
+    std::vector<std::pair<int, int>> taken;  // (model, copy) already used
+    std::vector<int> lead;                   // the wanted first draws; empty: see avoid
+    std::vector<int> avoid;                  // draws that all of the first 100 must miss
+    int model, copy, draws;                  // expected choice and draws used
+  };
+  const Case cases[] = {
+      // Bronze, first AI tank: thresholds 85 90 95 100.
+      {0, 0, {}, {84}, {}, 0, 0, 1},
+      {0, 0, {}, {85}, {}, 1, 0, 1},
+      {0, 0, {}, {94}, {}, 2, 0, 1},
+      {0, 0, {}, {95}, {}, 3, 0, 1},
+      {0, 0, {{0, 0}}, {10}, {}, 0, 1, 1},              // copy 0 taken: copy 1
+      {0, 0, {{0, 0}, {0, 1}}, {10, 87}, {}, 1, 0, 2},  // both taken: a second draw
+      // Bronze, seventh AI tank: 20 60 80 100.
+      {0, 6, {}, {59}, {}, 1, 0, 1},
+      {0, 6, {}, {60}, {}, 2, 0, 1},
+      // Silver, first: 1 2 5 100; third: 10 20 30 100.
+      {1, 0, {}, {0}, {}, 0, 0, 1},
+      {1, 0, {}, {1}, {}, 1, 0, 1},
+      {1, 0, {}, {4}, {}, 2, 0, 1},
+      {1, 2, {}, {29}, {}, 2, 0, 1},
+      {1, 2, {}, {30}, {}, 3, 0, 1},
+      // Gold, first: 1 96 98 100; last row: 30 50 90 100.
+      {2, 0, {}, {95}, {}, 1, 0, 1},
+      {2, 0, {}, {97}, {}, 2, 0, 1},
+      {2, 6, {}, {89}, {}, 2, 0, 1},
+      {2, 6, {}, {90}, {}, 3, 0, 1},
+      // Gold, first: only model 0 copy 1 and model 3 copy 0 free, and no draw of 0, 98 or 99
+      // among the 100: the first free copy in model order.
+      {2, 0, {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 1}}, {}, {0, 98, 99}, 0, 1, 100},
+  };
+  const int class_was = vehicle_class;
+  for (const Case &c : cases) {
+    // A seed whose draws are as the case wants.
+    uint32_t seed = 1;
+    for (;; seed++) {
+      seed_random_fixed(seed);
+      bool fits = true;
+      for (int want : c.lead) fits = fits && race_random() % 100 == want;
+      for (int i = 0; i < 100 && fits && !c.avoid.empty(); i++) {
+        const int r = race_random() % 100;
+        for (int v : c.avoid) fits = fits && r != v;
+      }
+      if (fits) break;
+      ASSERT_LT(seed, 1000000u);
+    }
+    // The value that follows the case's draws.
+    seed_random_fixed(seed);
+    for (int i = 0; i < c.draws; i++) race_random();
+    const int after = race_random();
+
+    vehicle_class = c.vclass;
+    std::memset(ai_model_slots, 0, sizeof ai_model_slots);
+    for (auto [m, k] : c.taken) ai_model_slots[m][k] = 1;
+    ai_models_created = c.created;
+    seed_random_fixed(seed);
+    int number = 0, copy = -1;
+    aitank_pick_model(&number, &copy);
+    const std::string what = "class " + std::to_string(c.vclass) + " row " + std::to_string(c.created) +
+                             " draw " + std::to_string(c.lead.empty() ? -1 : c.lead[0]);
+    EXPECT_EQ(number, 5 * c.vclass + c.model + 1) << what;
+    EXPECT_EQ(copy, c.copy) << what;
+    EXPECT_EQ(ai_model_slots[c.model][c.copy], 1) << what;
+    EXPECT_EQ(ai_models_created, c.created + 1) << what;
+    EXPECT_EQ(race_random(), after) << what << ": draws used";
+  }
+  vehicle_class = class_was;
+  std::memset(ai_model_slots, 0, sizeof ai_model_slots);
+  ai_models_created = 0;
+}
+
 }  // namespace
 
 namespace {

@@ -74,7 +74,8 @@ const SmokeCase smoke_cases[] = {
     {"sliding on grass: no smoke", -67000, 0, 0, G, T, 100, 0, 0, 0, 0, false, -1, 0, 0},
     {"wheelspin: the toggled side, a 16th", 0, 3200, 0, T, T, 100, 0, 0, 0, 0, false, 2, 200, 0},
     {"wheelspin, that side on grass: no smoke", 0, 3200, 0, T, G, 100, 0, 0, 0, 0, false, -1, 0, 0},
-    {"a hard landing: the force beyond 4000000", 0, 0, 6000000, T, T, 100, 0, 0, 0, 0, false, 2, -1, 0},
+    // 6000000 damped in a 20 ms frame: less 800 x 20, less its 20/1024: 5867125; beyond 4000000, /2048.
+    {"a hard landing: the force beyond 4000000", 0, 0, 6000000, T, T, 100, 0, 0, 0, 0, false, 2, 911, 0},
     {"emitter timer short of 70 ms", -67000, 0, 0, T, T, 49, 0, 0, 0, 0, false, -1, 0, 0},
     {"emitter timer reaching 70 ms", -67000, 0, 0, T, T, 50, 0, 0, 0, 0, false, 0, 1000, 0},
     {"the player's boosted tank: no tyre smoke", -67000, 0, 0, T, T, 100, 0, 0, 0, 0, true, -1, 0, 0},
@@ -132,13 +133,7 @@ TEST(TankSmoke, ThresholdsAndDamageSmokeByTheTable) {
     const sVector &at = t->corners[c.want_corner].world;
     EXPECT_EQ(puff->position.x, at.x) << c.what;
     EXPECT_EQ(puff->position.z, at.z) << c.what;
-    int32_t size = c.want_size;
-    if (size < 0) {  // the force as the emitter damps it before use
-      int32_t f = c.ground_force;
-      fix_damp(&f, sDamp{800, 1, 10});
-      size = (f - 4000000) / 2048;
-    }
-    EXPECT_EQ(puff->size, size) << c.what;
+    EXPECT_EQ(puff->size, c.want_size) << c.what;
   }
 }
 
@@ -400,11 +395,15 @@ TEST(TankSplash, StartsAndRepeatsByTheTable) {
 // a hit on a tank under warp only renews its start, an ended effect frees its slot for the next.
 TEST(TankWarp, FourSlotsTheFifthTakesTheOldest) {
   start_race();
-  static sTank tanks[6];
-  for (sTank &t : tanks) {
-    t = sTank{};
-    t.warp_slot = -1;
-    t.kv.world.matrix = fix_identity;
+  // Six of the race's tanks; their warps run out through their own physics step.
+  uint32_t ids[6] = {player_tanks[0]};
+  for (int i = 0; i < 5; i++) ids[i + 1] = ai_tanks[i];
+  sTank *tanks[6];
+  for (int i = 0; i < 6; i++) {
+    tanks[i] = tank_data(ids[i]);
+    ASSERT_NE(tanks[i], nullptr);
+    tanks[i]->warp_slot = -1;
+    tanks[i]->warp_ms = 0;
   }
   struct Step {
     int32_t clock;
@@ -417,27 +416,33 @@ TEST(TankWarp, FourSlotsTheFifthTakesTheOldest) {
       {1000, 0, -1, 0, -1},  {1100, 1, -1, 1, -1}, {1200, 2, -1, 2, -1},
       {1300, 3, -1, 3, -1},  {1400, 0, -1, 0, -1},  // tank 0 again: its slot's start renewed
       {1500, 4, -1, 1, 1},                          // the fifth: tank 1's slot is now the oldest
-      {1600, -1, 2, -1, -1},                        // tank 2's effect ends: its slot is free
+      {1600, -1, 3, -1, -1},                        // tank 3's effect ends: its slot is free
       {1650, -1, 1, -1, -1},                        // tank 1's warp runs out: it has no slot left to stop
-      {1700, 5, -1, 2, -1},                         // and goes to the next hit
+      {1700, 5, -1, 3, -1},                         // and goes to the next hit, though slot 2 is older
   };
   const int streaks = streak_count;
   for (const Step &s : steps) {
     clock_total_ms = s.clock;
     if (s.tank < 0) {
-      sTank &e = tanks[s.ends];
-      stop_warp_effect(e.warp_slot);
-      e.warp_slot = -1, e.warp_ms = 0;
+      // The last frame of the warp: the tank's own step ends it.
+      sTank &e = *tanks[s.ends];
+      e.warp_ms = DT;
+      tank_tick(ids[s.ends], 0, 0);
+      EXPECT_EQ(e.warp_ms, 0) << "at " << s.clock;
+      EXPECT_EQ(e.warp_slot, -1) << "at " << s.clock;
       continue;
     }
-    sTank &t = tanks[s.tank];
+    sTank &t = *tanks[s.tank];
     start_warp_effect(&t);
+    t.saved_sidegrip = t.sidegrip_fraction;
     t.warp_ms = 6000;
     EXPECT_EQ(t.warp_slot, s.want_slot) << "at " << s.clock;
     if (s.loser >= 0) {
-      EXPECT_EQ(tanks[s.loser].warp_slot, -1) << "at " << s.clock;
+      EXPECT_EQ(tanks[s.loser]->warp_slot, -1) << "at " << s.clock;
     }
   }
+  // Tank 1's warp ending did not touch the slot tank 4 took from it.
+  EXPECT_EQ(tanks[4]->warp_slot, 1);
   // Four slots of three arcs of three streaks: a taken slot freed its streaks first.
   EXPECT_EQ(streak_count - streaks, 4 * 9);
   for (int slot = 0; slot < 4; slot++) stop_warp_effect(slot);

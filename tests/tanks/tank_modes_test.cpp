@@ -334,24 +334,34 @@ TEST(TankNetwork, TheProxyStepLeavesThePositionToTheNetwork) {
   start_recorded_race(GAME_MODE_SINGLE_RACE, false);
   sTank *t = tank_data(an_ai_tank());
   ASSERT_NE(t, nullptr);
-  const sVector pos = t->phys_pos;
-  t->kv.velocity = {200000, -30000, 100000};
-  t->pitch_speed = 20000;
-  t->roll_speed = -20000;
-  t->track_speed = 300000;
-  t->stepped = 0;
-  t->track_probes[0].probed = t->track_probes[1].probed = 1;
-  int32_t vy = -30000;
-  fix_damp_linear(&vy, t->gravity_drag);
-  tank_proxy_tick(t);
-  EXPECT_EQ(t->stepped, 1);
-  EXPECT_EQ(t->phys_pos.x, pos.x);
-  EXPECT_EQ(t->phys_pos.z, pos.z);
-  EXPECT_EQ(t->kv.velocity.x, 200000);
-  EXPECT_EQ(t->kv.velocity.z, 100000);
-  EXPECT_EQ(t->kv.velocity.y, vy + t->support_lift);
-  EXPECT_NE(t->support_lift, 0);  // standing on the ground: the springs push
-  EXPECT_GT(t->gear, 0);          // moving at speed: out of first
+  const int32_t dt_was = game_frame_ms;
+  const sDamp drag_was = t->gravity_drag;
+  game_frame_ms = 20;
+  t->gravity_drag = {100, 1, 0};  // 100 per ms: 2000 in a 20 ms frame
+  // The vertical speed moves 2000 towards 0 and stops there; then the springs' lift is added.
+  const struct {
+    int32_t vy, damped;
+  } cases[] = {{-30000, -28000}, {30000, 28000}, {1500, 0}, {-2000, 0}, {-2001, -1}};
+  for (const auto &c : cases) {
+    const sVector pos = t->phys_pos;
+    t->kv.velocity = {200000, c.vy, 100000};
+    t->pitch_speed = 20000;
+    t->roll_speed = -20000;
+    t->track_speed = 300000;  // 85000 into the second band
+    t->stepped = 0;
+    t->track_probes[0].probed = t->track_probes[1].probed = 1;
+    tank_proxy_tick(t);
+    EXPECT_EQ(t->stepped, 1);
+    EXPECT_EQ(t->phys_pos.x, pos.x);
+    EXPECT_EQ(t->phys_pos.z, pos.z);
+    EXPECT_EQ(t->kv.velocity.x, 200000);
+    EXPECT_EQ(t->kv.velocity.z, 100000);
+    EXPECT_EQ(t->kv.velocity.y - t->support_lift, c.damped) << c.vy;
+    EXPECT_NE(t->support_lift, 0);  // standing on the ground: the springs push
+    EXPECT_EQ(t->gear, 1);
+  }
+  t->gravity_drag = drag_was;
+  game_frame_ms = dt_was;
 }
 
 }  // namespace

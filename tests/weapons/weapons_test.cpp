@@ -180,6 +180,7 @@ TEST_F(Weapons, ASweptShellHitsTheFirstTankInSlotOrderWithItsRecord) {
   place(ai(2), at(0, 0, 6000), 0);
   tank_data(ai(2))->flags = 1;
   for (int i : {0, 1, 2}) log_tank(ai(i));
+  const int32_t frame = clock_frame_count;
   const uint32_t id = fire_shell(p, SHELL_NORMAL);
   int frames = 0;
   while (!(shell(id)->flags & SHELL_DONE) && frames < 100) update(id), frames++;
@@ -187,13 +188,8 @@ TEST_F(Weapons, ASweptShellHitsTheFirstTankInSlotOrderWithItsRecord) {
   EXPECT_EQ(count(ai(0), "MSG_SHELL_HIT"), 1);
   EXPECT_EQ(count(ai(1), "MSG_SHELL_HIT"), 0);
   EXPECT_EQ(count(ai(2), "MSG_SHELL_HIT"), 0);
-  const auto &entries = msg_log;
-  for (const auto &e : entries)
-    if (e.id == ai(0) && e.message == "MSG_SHELL_HIT") {
-      const sShellHit *h = reinterpret_cast<const sShellHit *>(e.a);
-      (void)h;  // the pointer lives only during the call; the log keeps the slot's value
-    }
-  EXPECT_GT(explode_count, 0);
+  // The hit goes off: one explosion begun by this shell, not one an earlier test left live.
+  EXPECT_EQ(explosions_since(frame), 1);
   while (object_data(id) && frames < 400) update(id), frames++;
 }
 

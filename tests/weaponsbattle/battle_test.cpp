@@ -43,6 +43,11 @@ int counting(uint32_t id, intptr_t a, intptr_t b) {
                               std::pair{"warp", MSG_WARPER_HIT}, std::pair{"blast", MSG_BLAST},
                               std::pair{"mine", MSG_MINE_BLAST}})
       if (sym->msg_index.value == index) hits[name]++;
+    // The demo tank's own electro mines (the course has one of its own).
+    if (MSG_MINE_BLAST->msg_index.value == index) {
+      const sMineData *m = reinterpret_cast<const sMineData *>(a);
+      if (m->electro == 1 && m->owner == demo_tank) hits["electro mine"]++;
+    }
     return it->second ? it->second(id, a, b) : 0;
   }
   return 0;
@@ -63,7 +68,9 @@ struct Outcome {
   int64_t frames = 0;
   int max_explosions = 0, max_mines = 0, max_bursts = 0;
   bool ufo_victims_race_again = true;
-  std::vector<int32_t> state;  // positions of the tanks at the end
+  int ufos_summoned = 0;        // Ufos the UFO shells summoned (no drop point of their own)
+  int ufo_victims_checked = 0;  // their victims, found again once the Ufo was gone
+  std::vector<int32_t> state;   // positions of the tanks at the end
   std::map<std::string, int> hits;
   std::vector<uint64_t> digests;  // frame_digest() after each frame
 };
@@ -127,6 +134,7 @@ Outcome battle(int max_frames = BATTLE_FRAMES) {
                        POWERUP_EMINE, POWERUP_UFO,   POWERUP_SHIELD, POWERUP_TURBO};
   int next = 0;
   std::map<uint32_t, uint32_t> ufo_victims;  // Ufo -> victim
+  std::set<uint32_t> shell_ufos;             // the Ufos of UFO shells among them
   for (int frame = 0; frame < max_frames; frame++) {
     sTank *t = demo_tank ? tank_data(demo_tank) : nullptr;
     if (!t || t->laps_done >= 3) break;
@@ -160,14 +168,24 @@ Outcome battle(int max_frames = BATTLE_FRAMES) {
     // Ufos: their victims, and what the victims are once the Ufo is gone.
     if (special_draw_list)
       for (sListNode *n = special_draw_list->next; n != special_draw_list; n = n->next)
-        if (object_class(static_cast<uint32_t>(n->data)) == ufo_class)
-          ufo_victims[static_cast<uint32_t>(n->data)] = ufo_data(static_cast<uint32_t>(n->data))->victim;
+        if (object_class(static_cast<uint32_t>(n->data)) == ufo_class) {
+          const uint32_t ufo = static_cast<uint32_t>(n->data);
+          const sUfoData *u = ufo_data(ufo);
+          // A course's Ufo comes with the point it drops its tank at; a shell's finds one later.
+          if (!ufo_victims.count(ufo) && u->victim && u->drop_point.x == 0 && u->drop_point.z == 0) {
+            shell_ufos.insert(ufo);
+            out.ufos_summoned++;
+          }
+          ufo_victims[ufo] = u->victim;
+        }
     for (auto it = ufo_victims.begin(); it != ufo_victims.end();) {
       if (object_class(it->first) == ufo_class && !ufo_data(it->first)->gone) {
         ++it;
         continue;
       }
       sTank *v = tank_data(it->second);
+      if (v && !v->wasted && shell_ufos.count(it->first)) out.ufo_victims_checked++;
+      shell_ufos.erase(it->first);
       if (v && !v->wasted &&
           (!(v->kv.world.base.flags & OBJ_ACTIVE) || (v->flags & 1) || !v->racing || v->ufo_held))
         out.ufo_victims_race_again = false;
@@ -189,11 +207,15 @@ TEST(WeaponsBattle, EveryWeaponWorksWithinTheLimits) {
   for (int kind : {POWERUP_SHELL, POWERUP_HOMER, POWERUP_CONC, POWERUP_WARP, POWERUP_MINE, POWERUP_EMINE,
                    POWERUP_UFO, POWERUP_SHIELD, POWERUP_TURBO})
     EXPECT_TRUE(a.used.count(kind)) << kind;
-  for (const char *h : {"shell", "homer", "warp", "blast", "mine"})
+  for (const char *h : {"shell", "homer", "warp", "blast", "mine", "electro mine"})
     EXPECT_GT(a.hits.count(h) ? a.hits.at(h) : 0, 0) << h;
   EXPECT_LE(a.max_explosions, EXPLODE_MAX_LIVE);
   EXPECT_LE(a.max_mines, MINE_LIVE_MAX);
   EXPECT_LE(a.max_bursts, DEBRIS_BURSTS);
+  // Ufos came and went, and their victims were looked at once the Ufo was gone: without them the
+  // check below holds by default.
+  EXPECT_GT(a.ufos_summoned, 0);
+  EXPECT_GT(a.ufo_victims_checked, 0);
   EXPECT_TRUE(a.ufo_victims_race_again);
 }
 
