@@ -1,6 +1,9 @@
 #include "core/clock.h"
 
+#include <cstdlib>
+
 #include "core/base/wrap.h"
+#include "platform/plat_script.h"
 #include "platform/plat_time.h"
 
 // ---- clock state ------------------------------------------------------------------------------
@@ -18,7 +21,19 @@ uint32_t clock_pause_start;
 uint32_t game_random_seed;
 
 
+// A test script's seed starts every generator from the same place, once per run: the game's
+// random numbers and the C library's (weather drops), besides the race's own.
+static void seed_from_script() {
+  static bool seeded = false;
+  uint32_t seed = 0;
+  if (seeded || !plat_script_seed(&seed)) return;
+  seeded = true;
+  game_random_seed = seed;
+  std::srand(seed);
+}
+
 int clock_init() {
+  seed_from_script();
   clock_frame_ms = CLOCK_MIN_FRAME_MS;
   clock_frame_cs = 1;
   clock_fps = 100;

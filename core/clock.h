@@ -20,9 +20,9 @@ extern int32_t clock_frame_mod16;   // frame counter modulo 16
 extern int32_t clock_pause_count;   // nesting count of pauses
 extern uint32_t clock_last_tick;    // system tick of the last clock_tick (0 = none yet)
 extern uint32_t clock_pause_start;  // system tick when the outermost pause began
-extern uint32_t game_random_seed;   // 0 at start; never seeded
+extern uint32_t game_random_seed;   // 0 at start; never seeded (a test script's seed aside)
 
-// Sets the start values; returns 1.
+// Sets the start values (the first call also takes a test script's seed); returns 1.
 int clock_init();
 // One measurement: waits (sleeping, then spinning on the tick for the last millisecond) until
 // at least 10 ms have passed since the last tick, then sets the frame time clamped to 1000 ms

@@ -95,6 +95,35 @@ int write_results(const char *path) {
   return 1;
 }
 
+int write_race(const char *path) {
+  std::string text;
+  char line[160];
+  if (results_ready) {
+    const sPlayerResult &p = race_results.player[0];
+    std::snprintf(line, sizeof line, "player tank %u place %u laps %u %u %u race %u best %u\n", p.tank_number,
+                  p.place, p.lap_ms[0], p.lap_ms[1], p.lap_ms[2], p.race_ms, p.best);
+    text += line;
+    for (const sAiResult &a : race_results.ai) {
+      std::snprintf(line, sizeof line, "ai tank %u place %u ms %u\n", a.tank_number, a.place, a.time);
+      text += line;
+    }
+  } else {
+    text += "no results yet\n";
+  }
+  // Where every tank is now: a race cut short still shows whether two runs went alike.
+  std::snprintf(line, sizeof line, "frame %d ms %d\n", clock_frame_count, clock_total_ms);
+  text += line;
+  for (int i = 0; i < 8; i++) {
+    const sTank *t = tank_data(i == 0 ? player_tanks[0] : ai_tanks[i - 1]);
+    if (!t) continue;
+    std::snprintf(line, sizeof line, "tank %d at %d %d %d laps %d\n", i, t->kv.world.base.x, t->kv.world.base.y,
+                  t->kv.world.base.z, t->laps_done);
+    text += line;
+  }
+  if (!write_text(path, text.c_str())) std::fprintf(stderr, "test script: cannot write %s\n", path);
+  return 1;
+}
+
 }  // namespace
 
 uint8_t script_autopilot_keys() {
@@ -133,6 +162,7 @@ int script_check(const char *word, const char *arg) {
   if (std::strcmp(word, "net_results") == 0)
     return frame_hook == fe_tick &&
            (fe_state == FE_STATE_NET_RACE_RESULTS || fe_state == FE_STATE_NET_BATTLE_RESULTS);
+  if (std::strcmp(word, "race_results") == 0) return results_ready != 0;
   return 0;
 }
 
@@ -162,6 +192,7 @@ int script_run(const char *word, const char *arg) {
     return 1;
   }
   if (std::strcmp(word, "write_results") == 0) return write_results(arg);
+  if (std::strcmp(word, "write_race") == 0) return write_race(arg);
   if (std::strcmp(word, "show") == 0) {
     const sGuiScreen *s = fe_screen_rec(fe_screen);
     std::printf(

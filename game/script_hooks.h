@@ -12,6 +12,7 @@
 //   players <n>     the open session lists at least n players besides the server player
 //   racing          a race runs (its frame hook, race_running set)
 //   net_results     the menus show a network results page
+//   race_results    a race (not a demonstration) has ended and left its results
 // Steps (<ms> <word> [<arg>]):
 //   autopilot on [<file>]   player 1's tank drives for the gate after its waypoint, full throttle;
 //                           each change of its keys is written to <file> ("<frame> <keys>" lines,
@@ -20,6 +21,9 @@
 //   net_bind <addr[:port]>  where a hosted session listens (port 0: any free one)
 //   write_port <file>       the hosting session's port, as a decimal line
 //   write_results <file>    the network results table of the game just played, one line a player
+//   write_race <file>       the last race's results (player 1's laps, time and place, then each
+//                           computer tank's time and place), then the frame, the clock and where
+//                           each tank of the running course is, with its laps
 //   show                    the front end's state, screen, selection, sessions and players on
 //                           standard output
 #pragma once

@@ -15,6 +15,7 @@ namespace {
 int users;        // users counted in
 int device_open;  // a real device is open
 int offline;      // tests: no device, mixing on demand
+int clocked;      // a fixed-step test script drives the mix, not the device
 // Never destroyed: the device's thread may still mix while the process exits.
 std::vector<float> &accum = *new std::vector<float>;
 
@@ -24,22 +25,58 @@ int16_t stream_ring[STREAM_FRAMES * 2];
 int stream_head;  // next frame to play
 int stream_count;
 
+// Clocked mode: the channels are mixed as game time passes, into a ring that the device then
+// plays; the device's own pace no longer decides when a channel ends.
+int16_t clock_ring[STREAM_FRAMES * 2];
+int clock_head;
+int clock_count;
+uint64_t clock_ms;      // game time fed in since clocked mode began
+uint64_t clock_frames;  // output frames mixed for it
+
+// Adds up to frames of a ring into a, oldest first; returns how many it had.
+int drain(const int16_t *ring, int &head, int &count, float *a, int frames) {
+  int n = std::min(frames, count);
+  for (int i = 0; i < n; i++) {
+    a[2 * i] += ring[2 * head];
+    a[2 * i + 1] += ring[2 * head + 1];
+    head = (head + 1) % STREAM_FRAMES;
+  }
+  count -= n;
+  return n;
+}
+
+// Appends frames to a ring; a full ring drops its oldest frame.
+void fill(int16_t *ring, int &head, int &count, const int16_t *stereo, int frames) {
+  if (frames > STREAM_FRAMES) {
+    stereo += 2 * (frames - STREAM_FRAMES);
+    frames = STREAM_FRAMES;
+  }
+  for (int i = 0; i < frames; i++) {
+    if (count == STREAM_FRAMES) {
+      head = (head + 1) % STREAM_FRAMES;
+      count--;
+    }
+    int at = (head + count) % STREAM_FRAMES;
+    ring[2 * at] = stereo[2 * i];
+    ring[2 * at + 1] = stereo[2 * i + 1];
+    count++;
+  }
+}
+
+int16_t clamp16(float v) {
+  return static_cast<int16_t>(v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : static_cast<int>(v));
+}
+
 void mix_into(int16_t *out, int frames) {
   if (accum.size() < static_cast<size_t>(frames) * 2) accum.resize(static_cast<size_t>(frames) * 2);
   float *a = accum.data();
   for (int i = 0; i < frames * 2; i++) a[i] = out[i];
-  plat_mixer_mix(a, frames);
-  int n = std::min(frames, stream_count);
-  for (int i = 0; i < n; i++) {
-    a[2 * i] += stream_ring[2 * stream_head];
-    a[2 * i + 1] += stream_ring[2 * stream_head + 1];
-    stream_head = (stream_head + 1) % STREAM_FRAMES;
-  }
-  stream_count -= n;
-  for (int i = 0; i < frames * 2; i++) {
-    float v = a[i];
-    out[i] = static_cast<int16_t>(v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : static_cast<int>(v));
-  }
+  if (clocked)
+    drain(clock_ring, clock_head, clock_count, a, frames);
+  else
+    plat_mixer_mix(a, frames);
+  drain(stream_ring, stream_head, stream_count, a, frames);
+  for (int i = 0; i < frames * 2; i++) out[i] = clamp16(a[i]);
 }
 
 void SDLCALL post_mix(void *, Uint8 *stream, int len) {
@@ -93,6 +130,31 @@ int plat_audio_users() { return users; }
 
 void plat_audio_set_offline(int on) { offline = on; }
 
+void plat_audio_set_clocked(int on) {
+  std::lock_guard<std::mutex> hold(plat_audio_lock());
+  clocked = on != 0;
+  clock_head = clock_count = 0;
+  clock_ms = clock_frames = 0;
+}
+
+void plat_audio_advance(uint32_t ms) {
+  std::lock_guard<std::mutex> hold(plat_audio_lock());
+  if (!clocked) return;
+  clock_ms += ms;
+  const uint64_t due = clock_ms * PLAT_AUDIO_RATE / 1000;
+  constexpr int CHUNK = 1024;
+  static float mix[CHUNK * 2];
+  static int16_t pcm[CHUNK * 2];
+  while (clock_frames < due) {
+    const int n = static_cast<int>(std::min<uint64_t>(due - clock_frames, CHUNK));
+    std::fill(mix, mix + 2 * n, 0.0f);
+    plat_mixer_mix(mix, n);
+    for (int i = 0; i < 2 * n; i++) pcm[i] = clamp16(mix[i]);
+    fill(clock_ring, clock_head, clock_count, pcm, n);
+    clock_frames += static_cast<uint64_t>(n);
+  }
+}
+
 void plat_audio_render(int16_t *out, int frames) {
   if (!out || frames <= 0) return;
   std::memset(out, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
@@ -103,20 +165,7 @@ void plat_audio_render(int16_t *out, int frames) {
 void plat_audio_stream_push(const int16_t *stereo, int frames) {
   if (!stereo || frames <= 0) return;
   std::lock_guard<std::mutex> hold(plat_audio_lock());
-  if (frames > STREAM_FRAMES) {
-    stereo += 2 * (frames - STREAM_FRAMES);
-    frames = STREAM_FRAMES;
-  }
-  for (int i = 0; i < frames; i++) {
-    if (stream_count == STREAM_FRAMES) {  // full: drop the oldest frame
-      stream_head = (stream_head + 1) % STREAM_FRAMES;
-      stream_count--;
-    }
-    int at = (stream_head + stream_count) % STREAM_FRAMES;
-    stream_ring[2 * at] = stereo[2 * i];
-    stream_ring[2 * at + 1] = stereo[2 * i + 1];
-    stream_count++;
-  }
+  fill(stream_ring, stream_head, stream_count, stereo, frames);
 }
 
 void plat_audio_stream_clear() {

@@ -23,6 +23,13 @@ void plat_audio_set_offline(int on);
 // Offline: mixes frames of output (interleaved stereo) from silence through the post-mix step.
 void plat_audio_render(int16_t *out, int frames);
 
+// Test scripts with a fixed frame step: with clocked on, the stage's channels advance only by
+// plat_audio_advance (the game time that passed), so whether a sound has ended follows the game
+// clock and one script gives one game; the device plays what was mixed that way.
+void plat_audio_set_clocked(int on);
+// Clocked: mixes the channels for ms of game time (nothing otherwise).
+void plat_audio_advance(uint32_t ms);
+
 // Movie stream: interleaved stereo frames at the output rate, played in order after the
 // stage's channels. Pushing more than the stream holds keeps the newest frames.
 void plat_audio_stream_push(const int16_t *stereo, int frames);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_audio.h"
 #include "platform/plat_time.h"
 #include "platform/plat_window.h"
 
@@ -49,10 +50,18 @@ std::chrono::steady_clock::time_point wait_since;
 sPlatScriptHooks hooks = {};
 bool key_frame_set = false;
 int key_frame = 0;  // the frame of the last key change
+bool step_frame_set = false;
+int step_frame = 0;  // the frame that last advanced the fixed clock
 void (*fail_fn)(const char *message) = nullptr;
 
+// Game time passes only here in a fixed-step script: the clock and the sound mixer both follow it.
+void advance(uint32_t ms) {
+  fixed_now += ms;
+  plat_audio_advance(ms);
+}
+
 uint32_t fixed_tick() { return fixed_now; }
-void fixed_sleep(uint32_t ms) { fixed_now += ms ? ms : 1; }
+void fixed_sleep(uint32_t ms) { advance(ms ? ms : 1); }
 
 SDL_Keycode keycode_of(int vk) {
   if (vk >= 'A' && vk <= 'Z') return 'a' + (vk - 'A');
@@ -136,6 +145,7 @@ void load_script() {
     if (std::strcmp(a, "frame_ms") == 0 && parse_int(b, &value) && value > 0 && value <= 1000) {
       fixed_step = static_cast<uint32_t>(value);
       plat_set_tick_source(fixed_tick, fixed_sleep);
+      plat_audio_set_clocked(1);
       continue;
     }
     if (std::strcmp(a, "seed") == 0 && parse_int(b, &value)) {
@@ -292,7 +302,14 @@ void plat_push_vk(int vk, int down) {
 void plat_script_step() {
   if (!loaded) load_script();
   if (!active) return;
-  if (fixed_step) fixed_now += fixed_step;
+  if (fixed_step) {
+    // One step of game time a frame, however many times the frame pumps the messages (it pumps
+    // again after each message, and how many the system sends is not the script's to say).
+    const int frame = hooks.frame ? hooks.frame() : 0;
+    if (!hooks.frame || !step_frame_set || frame != step_frame) advance(fixed_step);
+    step_frame_set = true;
+    step_frame = frame;
+  }
   const uint32_t now = plat_tick_ms();
   if (!started) {
     started = true;
@@ -329,8 +346,11 @@ int plat_script_seed(uint32_t *seed) {
 }
 
 void plat_script_reset() {
-  if (fixed_step) plat_set_tick_source(nullptr, nullptr);
-  loaded = active = have_seed = started = waiting = wait_met = key_frame_set = false;
+  if (fixed_step) {
+    plat_set_tick_source(nullptr, nullptr);
+    plat_audio_set_clocked(0);
+  }
+  loaded = active = have_seed = started = waiting = wait_met = key_frame_set = step_frame_set = false;
   fixed_step = 0;
   segments.clear();
   segment = next_event = 0;

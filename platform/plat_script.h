@@ -4,7 +4,8 @@
 // text, waits on conditions of the game and steps the game runs.
 //
 // Script lines ("#" starts a comment; other lines are ignored):
-//   frame_ms <n>          every pump of the messages advances the clock by n ms
+//   frame_ms <n>          every frame advances the clock by n ms (every pump, until the game
+//                         gives its frame count), and the sound mixer with it
 //   seed <n>              the game seeds its random numbers with n
 //   <ms> down <key>       a key goes down at <ms> of game time (see below)
 //   <ms> up <key>         and up again

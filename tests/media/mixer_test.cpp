@@ -15,6 +15,7 @@ class MixerTest : public MediaTest {
     ASSERT_EQ(plat_mixer_open_channel(m, 0, 1), 0);
   }
   void TearDown() override {
+    plat_audio_set_clocked(0);
     for (sPlatWave *w : waves) plat_mixer_free_wave(m, w);
     plat_mixer_close_session(m);
     EXPECT_EQ(plat_audio_users(), 0);
@@ -131,3 +132,27 @@ TEST_F(MixerTest, VolumeScalesAndChannelsAdd) {
 }
 
 }  // namespace
+
+// Clocked by a fixed-step test script, a channel plays on as game time passes and not as the
+// device asks for sound: 2205 frames are 100 ms of game time, and what was mixed for that time
+// comes out of the device afterwards.
+TEST_F(MixerTest, ClockedChannelsFollowTheGameTimeAlone) {
+  sPlatWave *w = load(std::vector<int16_t>(2205, 8000), 22050);
+  plat_audio_set_clocked(1);
+  ASSERT_EQ(play(0, w, 0), 0);
+  render(10000);  // the device asks for far more than the wave holds
+  EXPECT_EQ(plat_mixer_is_channel_done(m, 0), 0);
+  plat_audio_advance(60);
+  EXPECT_EQ(plat_mixer_is_channel_done(m, 0), 0);
+  plat_audio_advance(40);
+  EXPECT_EQ(plat_mixer_is_channel_done(m, 0), 1);
+  const std::vector<int16_t> out = render(3000);
+  EXPECT_EQ(out[2 * 100], 8000);  // the game time's sound, played in order
+  EXPECT_EQ(out[2 * 2204], 8000);
+  EXPECT_EQ(out[2 * 2300], 0);  // and nothing after it
+  plat_audio_set_clocked(0);
+  // Unclocked, the device's demand plays the channel again.
+  ASSERT_EQ(play(0, w, 0), 0);
+  render(3000);
+  EXPECT_EQ(plat_mixer_is_channel_done(m, 0), 1);
+}
