@@ -59,6 +59,29 @@ TEST(LauncherHostileFiles, NoFileStandInBlocksTheLauncher) {
   setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
 }
 
+// lang.dat in the install folder: a FIFO or a folder there is no language file, so the launcher
+// chooses as it does with none (by the locale) without waiting for a writer.
+TEST(LauncherHostileFiles, NoStandInForTheLanguageFileBlocksTheStart) {
+  const std::string none = launcher_temp_dir();
+  for (const char *kind : {"fifo", "folder"}) {
+    const std::string dir = launcher_temp_dir();
+    const std::string path = dir + "/lang.dat";
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else
+      std::filesystem::create_directories(path);
+    EXPECT_EQ(in_child([&] {
+                if (chdir(none.c_str()) != 0) return 1;
+                const char *without = launcher_choose_language();
+                if (chdir(dir.c_str()) != 0) return 1;
+                const char *with = launcher_choose_language();
+                return with && without && std::string(with) == without ? 7 : 1;
+              }),
+              7)
+        << kind;
+  }
+}
+
 }  // namespace
 
 namespace {
