@@ -457,14 +457,40 @@ void fx_free(sPickupFx &s) {
   s.tank = nullptr;
 }
 
+// The sparkle's palette: each sparkle walks its ten steps, white-hot to a red ember, over the
+// effect's life, a step further along than the sparkle before it.
+constexpr uint8_t SPARKLE_PALETTE[10][3] = {{255, 255, 255}, {255, 255, 200}, {255, 240, 140}, {255, 220, 90},
+                                            {255, 190, 60},  {255, 160, 40},  {250, 120, 30},  {235, 90, 20},
+                                            {210, 60, 15},   {180, 40, 10}};
+
+// Which of the ten steps a sparkle shows: the life spent so far, in tenths, plus its own offset.
+int sparkle_step(const sPickupFx &s, int sparkle) {
+  const int spent = (0x10000 - std::clamp(s.intensity, 0, 0x10000)) * 10 / 0x10001;
+  return (spent + sparkle) % 10;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A palette step scaled by the intensity: full intensity (0x10000) gives half the palette colour.
+Rgb sparkle_colour(const sPickupFx &s, int sparkle) {
+  const uint8_t *c = SPARKLE_PALETTE[sparkle_step(s, sparkle)];
+  const int64_t k = std::max(0, s.intensity);
+  return {static_cast<int>((c[0] * k) >> 17), static_cast<int>((c[1] * k) >> 17),
+          static_cast<int>((c[2] * k) >> 17)};
+}
+
 // A camera-facing quad of half size h at p, in view 0's plane.
-void fx_quad(int index, const sVector &p, int32_t h, sTexture *tex, int colour) {
+void fx_quad(int index, const sVector &p, int32_t h, sTexture *tex, Rgb colour) {
   if (index < 0) return;
   const sMatrix &m = view_camera_matrix[0];
   sParticle q{};
   q.texture = tex;
   q.blend = 1;
-  q.red = q.green = q.blue = static_cast<uint8_t>(std::clamp(colour, 0, 255));
+  q.red = static_cast<uint8_t>(std::clamp(colour.r, 0, 255));
+  q.green = static_cast<uint8_t>(std::clamp(colour.g, 0, 255));
+  q.blue = static_cast<uint8_t>(std::clamp(colour.b, 0, 255));
   const int sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
   const uint8_t uv[4][2] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
   for (int k = 0; k < 4; k++) {
@@ -478,7 +504,6 @@ void fx_quad(int index, const sVector &p, int32_t h, sTexture *tex, int colour) 
 }
 
 void fx_place(sPickupFx &s) {
-  const int colour = s.intensity >> 9;
   for (int i = 0; i < PICKUP_SPARKLES; i++) {
     const SparkleStart &k = sparkle_table[i];
     const int32_t r = s.sizes[0] + k.drift;
@@ -488,8 +513,9 @@ void fx_place(sPickupFx &s) {
     const sVector p{s.position.x + static_cast<int32_t>((dx * m.m[0] + dy * m.m[3]) >> 12),
                     s.position.y + static_cast<int32_t>((dx * m.m[1] + dy * m.m[4]) >> 12),
                     s.position.z + static_cast<int32_t>((dx * m.m[2] + dy * m.m[5]) >> 12)};
-    fx_quad(s.sparkles[i], p, s.sizes[1], sparkle_texture, colour);
-    fx_quad(s.glows[i], p, s.sizes[2], sparkle_glow_texture, colour / 2);
+    const Rgb c = sparkle_colour(s, i);
+    fx_quad(s.sparkles[i], p, s.sizes[1], sparkle_texture, c);
+    fx_quad(s.glows[i], p, s.sizes[2], sparkle_glow_texture, {c.r / 2, c.g / 2, c.b / 2});
   }
 }
 
@@ -550,9 +576,11 @@ void pickup_fx_tick(sTank *t) {
       }
       s.speed = std::max(0, s.speed - 128 * dt);
     }
+    // The spread widens while the sparkles and their glows swell; both outgrow 25600 near the
+    // end of the effect's 341 ms, and the glows go, leaving the faint sparkles to fade alone.
     s.sizes[0] += 20 * dt;
-    s.sizes[1] += 4 * dt;
-    s.sizes[2] += 32 * dt;
+    s.sizes[1] += 80 * dt;
+    s.sizes[2] += 96 * dt;
     if (s.sizes[1] > 25600 && s.sizes[2] > 25600)
       for (auto &g : s.glows) {
         if (g >= 0) free_particle(g);

@@ -1,6 +1,9 @@
 // Mines and power-up crates on the sample course.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -392,6 +395,45 @@ TEST_F(Crates, ThePickUpSparkleFliesToThePlayerAndFadesOutInTwoSlots) {
   EXPECT_EQ(pickup_fx[1].active, 0);
   t->kv.velocity = {0, 0, 0};
   for (uint32_t id : {a, b}) msg_send(id, MSG_KILL);
+}
+
+// Each sparkle walks ten palette steps over the effect's life, white-hot to a red ember, each a
+// step ahead of the one before, at half the palette's colour at full intensity and dimmer as it
+// fades; the glows, drawn at half the sparkle's colour, go once both sizes pass 25600, before the
+// sparkles end.
+TEST_F(Crates, TheSparklesWalkTheirPaletteAndTheGlowsGoFirst) {
+  const uint32_t p = player_tanks[0];
+  sTank *t = tank_data(p);
+  place(p, at(0, 0, 0), 0);
+  init_pickup_fx();
+  const uint32_t a = crate(POWERUP_HOMER, {0, 0, 90000});
+  clock_frame_count++;
+  pickup_fx_start(a, t);
+  pickup_fx_create(t);
+  sPickupFx &s = pickup_fx[0];
+  const auto rgb = [](int i) {
+    const sParticle &q = particle_table[i];
+    return std::array<int, 3>{q.red, q.green, q.blue};
+  };
+  EXPECT_EQ(rgb(s.sparkles[0]), (std::array<int, 3>{127, 127, 127}));  // white, halved
+  EXPECT_EQ(rgb(s.sparkles[9]), (std::array<int, 3>{90, 20, 5}));       // the ember, halved
+  EXPECT_EQ(rgb(s.glows[0]), (std::array<int, 3>{63, 63, 63}));
+  std::set<std::array<int, 3>> hues;  // sparkle 0's colours, brightness taken out
+  int glows_gone_at = -1, ticks = 0;
+  while (s.active && ticks < 100) {
+    clock_frame_count++;
+    pickup_fx_tick(t);
+    ticks++;
+    if (!s.active) break;
+    const std::array<int, 3> c = rgb(s.sparkles[0]);
+    if (c[0] > 0) hues.insert({c[0] * 255 / c[0], c[1] * 255 / c[0], c[2] * 255 / c[0]});
+    if (glows_gone_at < 0 && s.glows[0] < 0) glows_gone_at = ticks;
+  }
+  EXPECT_EQ(ticks, 18);  // 0x10000 at 192 a ms in 20 ms frames
+  // Sparkle 80 and glow 96 a ms from 100: both past 25600 in the 16th frame.
+  EXPECT_EQ(glows_gone_at, 16);
+  EXPECT_GE(hues.size(), 8u);
+  msg_send(a, MSG_KILL);
 }
 
 TEST_F(Crates, ACrateReadWithAShapeOfNoCrateIsRemoved) {
