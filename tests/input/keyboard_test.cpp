@@ -97,7 +97,7 @@ void count_handler(uintptr_t, int state) { (state ? press_count : release_count)
 
 TEST_F(KeyboardTest, HoldingAKeyMakesOnePress) {
   press_count = release_count = 0;
-  key_bindings['Z'] = {KEY_BIND_PRESS, count_handler, 0, nullptr};
+  key_bindings[int{'Z'}] = {KEY_BIND_PRESS, count_handler, 0, nullptr};
   key_down('Z', 0x2C);
   for (int i = 0; i < 5; i++)
     input_window_message(PLAT_MSG_KEYDOWN, 'Z', scan_bits(0x2C) | (intptr_t{1} << 30));
