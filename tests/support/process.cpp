@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-ProcessResult run_process(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms,
-                          int timeout_ms) {
+static ProcessResult run(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms,
+                         const std::string *signal_text, int timeout_ms) {
   ProcessResult r;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
@@ -34,7 +34,14 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
   int open_fds = 2;
   while (open_fds > 0) {
     int elapsed = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+    if (signal_text && !signalled &&
+        (r.out.find(*signal_text) != std::string::npos || r.err.find(*signal_text) != std::string::npos)) {
+      r.text_seen = true;
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
     if (signal_after_ms >= 0 && !signalled && elapsed >= signal_after_ms) {
       kill(pid, SIGTERM);
       signalled = true;
@@ -64,4 +71,14 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
+}
+
+ProcessResult run_process(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms,
+                          int timeout_ms) {
+  return run(argv, cwd, signal_after_ms, nullptr, timeout_ms);
+}
+
+ProcessResult run_process_until(const std::vector<std::string> &argv, const std::string &cwd,
+                                const std::string &text, int timeout_ms) {
+  return run(argv, cwd, -1, &text, timeout_ms);
 }
