@@ -325,8 +325,8 @@ TEST_P(Software, TheDrawTargetsLockIsReleasedWhereItMustBe) {
   EXPECT_EQ(screen_at(1, 1), 0xFFFF);
 }
 
-// Destroying the draw target while it is locked releases the lock with it: drawing afterwards
-// locks its target afresh and lands.
+// The driver destroying the draw target while it is locked releases the lock with it: drawing
+// afterwards locks its target afresh and lands.
 TEST_P(Software, DestroyingTheLockedDrawTargetReleasesItsLock) {
   const sColour white = {255, 255, 255, 255};
   sSurface *other = gfx_surface_create(0, 32, 32, 0, 0, 256, nullptr, nullptr);
@@ -334,12 +334,14 @@ TEST_P(Software, DestroyingTheLockedDrawTargetReleasesItsLock) {
   sSurface *screen = drv_set_draw_target(other);
   drv_plot(3, 3, &white);
   ASSERT_EQ(swr_screen_locked, 1);
-  gfx_surface_destroy(other);
+  // The driver's destroy, as reconfiguration and tidy-up call it for the target in force.
+  drv_surface_destroy(other);
   EXPECT_EQ(swr_screen_locked, 0);
   drv_set_draw_target(screen);
   drv_plot(2, 2, &white);
   drv_present();
   EXPECT_EQ(screen_at(2, 2), 0xFFFF);
+  gfx_surface_destroy(other);
 }
 
 // Targets up to the rasteriser's widest span are taken; a wider one is refused (null) and the
