@@ -32,6 +32,9 @@ static ProcessResult run(const std::vector<std::string> &argv, const std::string
   bool signalled = false;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
+  int status = 0;
+  bool reaped = false;  // the process has ended
+  int reaped_at = 0;
   while (open_fds > 0) {
     int elapsed = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
@@ -46,10 +49,14 @@ static ProcessResult run(const std::vector<std::string> &argv, const std::string
       kill(pid, SIGTERM);
       signalled = true;
     }
-    if (elapsed >= timeout_ms) {
+    if (!reaped && elapsed >= timeout_ms) {
       kill(pid, SIGKILL);
       break;
     }
+    // A process of its own that inherited the pipes may outlive it: its output is awaited a
+    // moment after it ended, not until that one ends too.
+    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true, reaped_at = elapsed;
+    if (reaped && elapsed - reaped_at > 2000) break;
     if (poll(fds, 2, 50) <= 0) continue;
     for (auto &f : fds) {
       if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
@@ -66,8 +73,7 @@ static ProcessResult run(const std::vector<std::string> &argv, const std::string
   }
   for (auto &f : fds)
     if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!reaped) waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
