@@ -274,9 +274,25 @@ TEST_P(Software, TextureSelectionAndPolygonMode) {
   gfx_poly_mode = 0;
   drv_apply_poly_mode();
   EXPECT_EQ(swr_translucent, 0);
-  // Sides that are not powers of two are addressed inside the level, however far u and v wrap.
+  // Sides that are not powers of two are addressed inside the level, however far u and v wrap:
+  // the level's first 8 x 8 texels in memory, read as rows of 8 (texel (u & 7, v & 7) at
+  // (v & 7) * 8 + (u & 7)). The texels past them (red here) never show; those of the first column
+  // of the rows of 8 (blue) and the rest (green) do.
   sSurface *odd = texture(12, 10, {0, 255, 0, 255});
   ASSERT_NE(odd, nullptr);
+  sLockDesc d{};
+  d.flags = LOCK_WHOLE_LEVEL;
+  ASSERT_EQ(drv_lock(odd, &d), 1);
+  const sColour red = {0, 0, 255, 255}, blue = {255, 0, 0, 255};
+  for (int32_t y = 0; y < 10; y++)
+    for (int32_t x = 0; x < 12; x++) {
+      const int32_t at = y * 12 + x;
+      if (at >= 64)
+        d.write_colours(&d, x, y, 1, &red);
+      else if (at % 8 == 0)
+        d.write_colours(&d, x, y, 1, &blue);
+    }
+  drv_unlock(&d);
   drv_select_texture(odd, 0);
   EXPECT_EQ(swr_tex_u_mask, 7u);
   EXPECT_EQ(swr_tex_v_mask, 7u);
@@ -284,7 +300,15 @@ TEST_P(Software, TextureSelectionAndPolygonMode) {
   q[1].u = q[2].u = 40 * 65536, q[2].v = q[3].v = -30 * 65536;
   drv_draw_polygon(4, q.data());
   drv_present();
-  EXPECT_EQ(screen_at(30, 30), packed(0, 255, 0));
+  int reds = 0, blues = 0, greens = 0;
+  for (int32_t y = 1; y < 59; y++)
+    for (int32_t x = 1; x < 59; x++) {
+      const uint16_t p = screen_at(x, y);
+      reds += p == packed(255, 0, 0), blues += p == packed(0, 0, 255), greens += p == packed(0, 255, 0);
+    }
+  EXPECT_EQ(reds, 0);
+  EXPECT_GT(blues, 58 * 58 / 16);
+  EXPECT_EQ(reds + blues + greens, 58 * 58);
 }
 
 TEST_P(Software, ThePolygonOperationLocksTheWholeTargetItself) {
