@@ -48,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   objects_reset_for_tests();
   sym_free_all();
   ff_close_all();
+  fuzz_forget_class_lists();
   return 0;
 }

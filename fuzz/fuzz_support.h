@@ -12,6 +12,12 @@ extern char fuzz_last_fatal[256];
 // Installs the throwing fatal hook (once) and forgets earlier exit callbacks.
 void fuzz_setup();
 
+// The lists the game's class registrations make anew each time (and the lists their objects
+// join), destroyed and forgotten: a target that registers the classes on a fresh object system
+// for every input calls this in its tear-down, or the pool's fixed budget fills from input to
+// input until a registration fails for want of it.
+void fuzz_forget_class_lists();
+
 // Runs fn, treating a fatal error as a normal end of the input.
 template <typename F>
 void fuzz_guard(F &&fn) {

@@ -106,7 +106,7 @@ void hud_load_sprites() {
   // The course map: the first three letters of the course, then "map" ("bmap" first in a
   // network battle).
   char abc[4] = {};
-  std::strncpy(abc, loaded_course_name, 3);
+  std::snprintf(abc, sizeof abc, "%.3s", loaded_course_name);
   char name[16];
   hud_map = nullptr;
   if (game_mode == GAME_MODE_NET_BATTLE) {

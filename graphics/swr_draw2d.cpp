@@ -15,7 +15,10 @@ void put(int32_t x, int32_t y, const sColour *c) {
   if (swr_lock_target()) swr_draw_lock.write_colours(&swr_draw_lock, x, y, 1, c);
 }
 
+// A target wider than the rasteriser's spans is refused (null; the target stays), rather than
+// drawn cut at the span's end.
 sSurface *set_draw_target(sSurface *s) {
+  if (s && s->width > SWR_SPAN_MAX) return nullptr;
   swr_release_target();
   sSurface *previous = gfx_screen_surface;
   if (s) gfx_screen_surface = s;

@@ -322,15 +322,19 @@ void blit_stretch(sSurface *src, int32_t sl, const sRect *src_rect, sSurface *ds
     const sRect sr = *src_rect, dr = *dst_rect;
     const int64_t xstep = sr.width / dr.width, xrem = sr.width % dr.width;
     const int64_t ystep = sr.height / dr.height, yrem = sr.height % dr.height;
-    int64_t sy = sr.y, ey = 0;
-    // Rows and columns past the destination level are not walked.
+    // Rows and columns off the destination level are not walked: the walk starts at the first
+    // row and column on it, with the source position and remainder that step n reaches
+    // (n * side / destination side, whole part and remainder).
+    const int64_t row0 = std::max<int64_t>(0, -int64_t{dr.y}), col0 = std::max<int64_t>(0, -int64_t{dr.x});
     const int64_t rows = std::min<int64_t>(dr.height, int64_t{b.height} - dr.y);
     const int64_t cols = std::min<int64_t>(dr.width, int64_t{b.width} - dr.x);
-    for (int64_t j = 0; j < rows; j++) {
+    int64_t sy = sr.y + row0 * sr.height / dr.height, ey = row0 * sr.height % dr.height;
+    const int64_t sx0 = sr.x + col0 * sr.width / dr.width, ex0 = col0 * sr.width % dr.width;
+    for (int64_t j = row0; j < rows; j++) {
       const int64_t ty = int64_t{dr.y} + j;
       if (ty >= 0 && sy >= 0 && sy < a.height) {
-        int64_t sx = sr.x, ex = 0;
-        for (int64_t i = 0; i < cols; i++) {
+        int64_t sx = sx0, ex = ex0;
+        for (int64_t i = col0; i < cols; i++) {
           const int64_t tx = int64_t{dr.x} + i;
           if (tx >= 0 && sx >= 0 && sx < a.width)
             *at(b, static_cast<int32_t>(tx), static_cast<int32_t>(ty)) =
@@ -481,6 +485,9 @@ int32_t swr_surface_create(sSurface *s) {
 void swr_surface_destroy(sSurface *s) {
   sSwrSurface *part = swr_part(s);
   if (!part) return;
+  // The draw target's lock is among the locks below: released through the target's own release,
+  // so that drawing locks the next target afresh instead of writing through a dead lock.
+  if (swr_screen_locked && (swr_draw_lock.surface == s || gfx_screen_surface == s)) swr_release_target();
   unlock_all(s);
   if (swr_texture == s) {
     swr_texture = nullptr;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
-# test with ctest, headless (SDL's dummy video and audio drivers).
+# test with ctest, headless (SDL's dummy video and audio drivers). Then builds the tree again
+# with clang and libFuzzer (the README's fuzz build unoptimised, tests included, benchmarks left out), so
+# that clang keeps building it; the fuzz targets' seeds already replay under ctest above.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup_deps.sh"
@@ -11,5 +13,9 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
+
+clang_build="$top/build-clang"
+cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+      -DKV_FUZZ=ON -DKV_BENCH=OFF >/dev/null
+cmake --build "$clang_build" -j"$(nproc)"

@@ -9,6 +9,21 @@
 
 namespace {
 
+// One more render-state call on a device, which keeps its state: a device set up afresh has made
+// fewer calls than the count returned, whatever address it was given.
+uint32_t mark_device(sPlatDevice *device) {
+  uint32_t value = 0;
+  EXPECT_EQ(plat_device_get_render_state(device, 1, &value), PLAT_OK);
+  EXPECT_EQ(plat_device_set_render_state(device, 1, value), PLAT_OK);
+  return plat_device_state_calls(device);
+}
+
+// The device marked then is the one in use now: the same address and none of its calls lost (a
+// new device may get a freed one's address).
+bool same_device(const sPlatDevice *then, uint32_t marked_calls) {
+  return dxvid.device == then && plat_device_state_calls(dxvid.device) >= marked_calls;
+}
+
 using SurfaceTest = D3DTest;
 
 int32_t plat_width(const sSurface *s) {
@@ -124,21 +139,21 @@ TEST_F(SurfaceTest, ReconfigurationRebuildsOnlyWhatChanged) {
   drv_set_render_flag(RF_GOURAUD, 1);
   gfx_set_scene(SCENE_2D);
   sPlatDevice *device = dxvid.device;
-  const uint32_t calls = plat_device_state_calls(device);
+  const uint32_t calls = mark_device(device);
   sSurface *s = gfx_surface_create(0, 8, 8, 0, 0, 256, nullptr, nullptr);
   void *part = s->driver_data;
 
   sScreenConfig same;
   gfx_get_config(&same);
   EXPECT_EQ(gfx_config(&same), 1);  // nothing differs: nothing is rebuilt
-  EXPECT_EQ(dxvid.device, device);
+  EXPECT_TRUE(same_device(device, calls));
   EXPECT_EQ(plat_device_state_calls(device), calls);
 
   sScreenConfig none = same;
   none.flags |= GFX_CFG_ZBUFFER | GFX_CFG_Z32;  // no listed device has a 32-bit z-buffer
   EXPECT_EQ(gfx_config(&none), 1);
   EXPECT_EQ(gfx_config_changed, 0);
-  EXPECT_EQ(dxvid.device, device);
+  EXPECT_TRUE(same_device(device, calls));
   EXPECT_EQ(gfx_screen_flags & GFX_CFG_ZBUFFER, 0u);
 
   sScreenConfig flags = same;
@@ -146,7 +161,7 @@ TEST_F(SurfaceTest, ReconfigurationRebuildsOnlyWhatChanged) {
   EXPECT_EQ(gfx_config(&flags), 1);
   EXPECT_EQ(gfx_ready, 1);
   // A new device, which hears each of the 41 states the driver sets up exactly once.
-  EXPECT_NE(dxvid.device, device);
+  EXPECT_FALSE(same_device(device, calls));
   EXPECT_EQ(plat_device_state_calls(dxvid.device), 41u);
   EXPECT_EQ(s->driver_data, part);  // plain surfaces keep their driver part
   drv_clear(&gfx_white);
@@ -191,6 +206,7 @@ TEST_F(SurfaceTest, ReconfigurationRulesPickTheirLayer) {
     drv_select_texture(nullptr, 0);
     gfx_set_scene(SCENE_2D);
     sPlatDevice *device = dxvid.device;
+    const uint32_t marked = mark_device(device);
     if (c.fake_device) dxvid.device_id[0] ^= 0xFF;
     if (c.fake_driver) dxvid.driver_id[0] ^= 0xFF;
     dxvid.tidy_mask = 0x55;
@@ -198,7 +214,7 @@ TEST_F(SurfaceTest, ReconfigurationRulesPickTheirLayer) {
     next.flags ^= c.flip_flags;
     ASSERT_EQ(gfx_config(&next), 1) << c.what;
     EXPECT_EQ(dxvid.tidy_mask, c.tidy_mask) << c.what;
-    EXPECT_EQ(dxvid.device != device, c.new_device) << c.what;
+    EXPECT_EQ(!same_device(device, marked), c.new_device) << c.what;
     EXPECT_EQ((t->flags & SURF_IS_TEXTURE) != 0, c.texture_kept) << c.what;
     EXPECT_EQ(gfx_ready, 1) << c.what;
     gfx_surface_destroy(t);

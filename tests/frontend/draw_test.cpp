@@ -152,13 +152,13 @@ TEST_F(FeTest, TextAdvancesByTheMap) {
   EXPECT_EQ(fe_text_width("\x01\x02\x03"), 33);
   fe_draw_text("\x01\x02", 0, 0, 128, 128, 128);
   EXPECT_EQ(fe_quad_count, 0);
-  EXPECT_EQ(fe_text_width("AB"), int(fe_cmap['A'].advance + fe_cmap['B'].advance));
+  EXPECT_EQ(fe_text_width("AB"), int(fe_cmap[int{'A'}].advance + fe_cmap[int{'B'}].advance));
   fe_draw_text("AB", 100, 50, 128, 128, 128);
   ASSERT_EQ(fe_quad_count, 2);
   // Pushed at the head: the second glyph is first in the layer list.
   EXPECT_EQ(fe_quad_pool[0].vertices[0].x, 400);
-  EXPECT_EQ(fe_quad_pool[1].vertices[0].x, 4 * (100 + int(fe_cmap['A'].advance)));
-  EXPECT_EQ(fe_quad_pool[0].vertices[0].u, int(fe_cmap['A'].u) * 256 + 32);
+  EXPECT_EQ(fe_quad_pool[1].vertices[0].x, 4 * (100 + int(fe_cmap[int{'A'}].advance)));
+  EXPECT_EQ(fe_quad_pool[0].vertices[0].u, int(fe_cmap[int{'A'}].u) * 256 + 32);
 }
 
 // A whole main-menu frame: background first (layer 5: tiles, the wash under them), then the

@@ -348,11 +348,11 @@ TEST_F(FeTest, CharacterMapEntries) {
   EXPECT_EQ(fe_cmap[128].font, 1u);
   EXPECT_EQ(fe_cmap[128].v, 16u);
   EXPECT_EQ(fe_cmap[128].advance, 12u);
-  EXPECT_EQ(fe_cmap['A'].font, 2u);
-  EXPECT_EQ(fe_cmap['A'].u, 48u);
-  EXPECT_EQ(fe_cmap['A'].advance, 9u);
+  EXPECT_EQ(fe_cmap[int{'A'}].font, 2u);
+  EXPECT_EQ(fe_cmap[int{'A'}].u, 48u);
+  EXPECT_EQ(fe_cmap[int{'A'}].advance, 9u);
   EXPECT_TRUE(fe_cmap[0].present);
-  EXPECT_FALSE(fe_cmap['B'].present);  // every entry is cleared before reading
+  EXPECT_FALSE(fe_cmap[int{'B'}].present);  // every entry is cleared before reading
   const std::pair<const char *, const char *> bad[] = {{"\"special\" 256 0 0 0 5\n", "bad code 256"},
                                                        {"\"B\" 0 250 0 5\n", "bad texel position"},
                                                        {"\"B\" 0 0 0 500\n", "bad advance"},

@@ -167,7 +167,7 @@ TEST_F(FeTest, StandingsShareTiedPlaces) {
   fe_draw_standings_page(320, 272);
   // Ranks drawn at x - 256: "1.", "2=", "2=", "4.", ...; no row for standing 3.
   int rows = 0, ties = 0;
-  const int tie_u = int(fe_cmap['='].u) * 256 + 32, tie_v = int(fe_cmap['='].v) * 256 + 32;
+  const int tie_u = int(fe_cmap[int{'='}].u) * 256 + 32, tie_v = int(fe_cmap[int{'='}].v) * 256 + 32;
   for (int i = 0; i < fe_quad_count; i++) {
     const sVertex &v = fe_quad_pool[i].vertices[0];
     rows += v.x == 4 * (320 - 256);

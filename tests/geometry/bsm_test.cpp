@@ -270,7 +270,7 @@ TEST_F(BsmTest, DamagedFilesAreFatal) {
       {"group face past the count", "bad face group list",
        [l](sample_bytes &b) { b[H + get32(b, H + l.group + 8)] = 9; }},
       {"group without centres", "face group without face centres",
-       [l](sample_bytes &b) { set32(b, H + 16, 0); }},
+       [](sample_bytes &b) { set32(b, H + 16, 0); }},
       {"grid outside", "ground grid outside the data",
        [](sample_bytes &b) { set32(b, 16, get32(b, 0) - 200); }},
       {"patch table outside", "ground grid table outside the data",

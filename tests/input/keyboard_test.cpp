@@ -97,7 +97,7 @@ void count_handler(uintptr_t, int state) { (state ? press_count : release_count)
 
 TEST_F(KeyboardTest, HoldingAKeyMakesOnePress) {
   press_count = release_count = 0;
-  key_bindings['Z'] = {KEY_BIND_PRESS, count_handler, 0, nullptr};
+  key_bindings[int{'Z'}] = {KEY_BIND_PRESS, count_handler, 0, nullptr};
   key_down('Z', 0x2C);
   for (int i = 0; i < 5; i++)
     input_window_message(PLAT_MSG_KEYDOWN, 'Z', scan_bits(0x2C) | (intptr_t{1} << 30));
@@ -168,9 +168,9 @@ void record_handler(uintptr_t user, int state) { calls.push_back(static_cast<int
 
 TEST_F(KeyboardTest, BindingTypesDispatchOnTheirEdges) {
   calls.clear();
-  key_bindings['P'] = {KEY_BIND_PRESS, record_handler, 1, nullptr};
-  key_bindings['R'] = {KEY_BIND_RELEASE, record_handler, 2, nullptr};
-  key_bindings['C'] = {KEY_BIND_CHANGE, record_handler, 3, nullptr};
+  key_bindings[int{'P'}] = {KEY_BIND_PRESS, record_handler, 1, nullptr};
+  key_bindings[int{'R'}] = {KEY_BIND_RELEASE, record_handler, 2, nullptr};
+  key_bindings[int{'C'}] = {KEY_BIND_CHANGE, record_handler, 3, nullptr};
   for (int vk : {'P', 'R', 'C'}) {
     key_down(vk, 0x10);
     key_up(vk, 0x10);
@@ -180,7 +180,7 @@ TEST_F(KeyboardTest, BindingTypesDispatchOnTheirEdges) {
 
 TEST_F(KeyboardTest, HeldBindingRunsEveryFrameWhileDown) {
   calls.clear();
-  key_bindings['H'] = {KEY_BIND_HELD, record_handler, 4, nullptr};
+  key_bindings[int{'H'}] = {KEY_BIND_HELD, record_handler, 4, nullptr};
   input_run_held();
   EXPECT_TRUE(calls.empty());
   key_down('H', 0x23);
@@ -203,8 +203,8 @@ TEST_F(KeyboardTest, HeldBindingRunsEveryFrameWhileDown) {
 void bind_ctrl_s() {
   key_chords[0] = {KEY_BIND_CHANGE, record_handler, 5, 'S', INPUT_MOD_CTRL | INPUT_MOD_SHIFT,
                    INPUT_MOD_CTRL,  INPUT_MOD_CTRL};
-  key_bindings['S'].chords = list_new();
-  list_push_front(0, key_bindings['S'].chords);
+  key_bindings[int{'S'}].chords = list_new();
+  list_push_front(0, key_bindings[int{'S'}].chords);
   list_push_front(0, input_ctrl_chords);
   list_push_front(0, input_shift_chords);
 }
@@ -233,7 +233,7 @@ TEST_F(KeyboardTest, ChordFollowsItsKeyAndItsModifiers) {
   key_down(KEY_VK_CONTROL, 0x1D);
   EXPECT_EQ(input_key_state(chord_row), 0);
   EXPECT_EQ(list_count(input_ctrl_chords), 0);
-  EXPECT_EQ(list_count(key_bindings['S'].chords), 0);
+  EXPECT_EQ(list_count(key_bindings[int{'S'}].chords), 0);
 }
 
 TEST_F(KeyboardTest, ChordWithAKeyRowOutsideTheTableStaysUp) {
@@ -259,10 +259,10 @@ TEST_F(KeyboardTest, LearnHookHearsRowChanges) {
 }
 
 TEST_F(KeyboardTest, InitAfterShutdownStartsEmpty) {
-  key_bindings['P'] = {KEY_BIND_PRESS, record_handler, 1, nullptr};
+  key_bindings[int{'P'}] = {KEY_BIND_PRESS, record_handler, 1, nullptr};
   input_shutdown();
   EXPECT_EQ(input_held_list, nullptr);
-  EXPECT_EQ(key_bindings['P'].handler, nullptr);
+  EXPECT_EQ(key_bindings[int{'P'}].handler, nullptr);
   EXPECT_EQ(input_init(), 1);
   EXPECT_NE(input_held_list, nullptr);
   EXPECT_NE(input_ctrl_chords, nullptr);

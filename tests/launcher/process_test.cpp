@@ -46,7 +46,9 @@ struct LauncherProcess : testing::Test {
   }
   ProcessResult launch(const std::string &script) {
     launcher_write_file(run.script, script);
-    return launcher_run_program(run_dir, run);
+    // A GTK start under the sanitizers on a loaded two-core machine takes its time: the time-out
+    // only catches a launcher that hangs.
+    return launcher_run_program(run_dir, run, 100000);
   }
   std::string log() {
     // The stand-in may still be writing when the launcher has ended.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -85,7 +86,7 @@ struct SessionTest : testing::Test {
   // Finds the session on its address in a thread-free way: the host must answer the query while
   // the finder waits, so the query runs beside a pumping thread.
   int find(sPlatSession *s, sPlatSessionFound *out) {
-    bool stop = false;
+    std::atomic<bool> stop = false;
     std::thread pump([&] {
       while (!stop) {
         sPlatPlayer p[PLAT_MAX_PLAYERS];
@@ -105,7 +106,7 @@ struct SessionTest : testing::Test {
     clients.push_back(c);
     sPlatSessionFound f{};
     std::snprintf(f.address, sizeof f.address, "%s", address.c_str());
-    bool stop = false;
+    std::atomic<bool> stop = false;
     int joined = PLAT_FAILED, created = PLAT_FAILED;
     std::thread pump([&] {
       while (!stop) {

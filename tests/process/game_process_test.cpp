@@ -50,8 +50,14 @@ TEST(GameProcess, HeadlessStartRunsUntilClosed) {
   std::string dir = make_run_folder("start", "6 W H\n");
   // The menus need their files; nothing else of the installation.
   std::filesystem::copy(std::string(KV_SAMPLE_DIR) + "/GUI", dir + "/GUI");
-  // Late enough that start-up has installed its signal handlers even on a slow, loaded machine.
-  ProcessResult r = run_process({KV_GAME_BINARY, "-W"}, dir, 3000);
+  // The script's first step reports the first pass of the message pump, which comes after
+  // start-up has installed its signal handlers: the signal follows that line, however slow the
+  // machine.
+  std::ofstream(dir + "/script.txt") << "0 show\n";
+  ProcessResult r =
+      run_process_until({"/usr/bin/env", "KRAVOLT_TEST_SCRIPT=" + dir + "/script.txt", KV_GAME_BINARY, "-W"},
+                        dir, "test script: state");
+  EXPECT_TRUE(r.text_seen) << r.out << r.err;
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -105,9 +111,12 @@ TEST(GameProcess, SigtermEndsAFatalMessageBoxWithTheFatalStatus) {
   std::string dir = make_run_folder("fatal-box", "6 W H\n");
   const std::string runtime = dir + "/runtime";
   std::filesystem::create_directories(runtime);
-  ProcessResult r = run_process({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
-                                 "XDG_RUNTIME_DIR=" + runtime, KV_GAME_BINARY, "-R2"},
-                                dir, 2500, 30000);
+  // The fatal text goes to standard error once the box's signal handling is in place, just
+  // before the box opens: the signal follows it.
+  ProcessResult r = run_process_until({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
+                                       "XDG_RUNTIME_DIR=" + runtime, KV_GAME_BINARY, "-R2"},
+                                      dir, "Fatal Error: Unknown resolution option: -R2\n", 60000);
+  EXPECT_TRUE(r.text_seen) << r.err;
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_status, FATAL_EXIT_STATUS) << r.err;
   EXPECT_NE(r.err.find("Fatal Error: Unknown resolution option: -R2"), std::string::npos) << r.err;

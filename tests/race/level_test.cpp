@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/movie.h"
 #include "core/objects.h"
+#include "core/shell/app.h"
 #include "game/mainloop.h"
 #include "game/race.h"
 #include "game/waypoint.h"
@@ -42,13 +44,16 @@ namespace {
 
 std::vector<std::string> trace;
 
+// The present at the end of the pass still sees the race start pending and the front end's hooks
+// in place: the course loads (restart_level clears both) only after it.
 TEST(RaceLevel, ARaceStartFromTheFrameHookLoadsAfterPresenting) {
   harness_start();
+  trace.clear();
   static hook_fn post;
   post = post_frame_hook;
   post_frame_hook = [] {
-    trace.push_back("post");
-    post();
+    trace.push_back(race_start_pending && render_custom_hook ? "post, start pending" : "post, started");
+    if (post) post();
   };
   frame_hook = [] {
     trace.push_back("frame");
@@ -58,12 +63,49 @@ TEST(RaceLevel, ARaceStartFromTheFrameHookLoadsAfterPresenting) {
   render_custom_hook = [] { trace.push_back("custom"); };
   harness_run_frames(1);
   EXPECT_EQ(race_start_pending, 0);
-  EXPECT_EQ(trace, (std::vector<std::string>{"custom", "frame", "post"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"custom", "frame", "post, start pending"}));
   // The course loaded after the frame was presented, and installed the race's hooks.
   EXPECT_EQ(level_loaded, 1);
   EXPECT_EQ(render_custom_hook, nullptr);
   EXPECT_EQ(frame_hook, race_frame);
   post_frame_hook = post;
+  leave_race();
+}
+
+// Minimised, a pass only presents; a race start requested meanwhile (from a window message) still
+// loads its course at the end of the pass, and a movie that ended still calls its hook, followed by
+// one clock step and one present.
+TEST(RaceLevel, WhileMinimisedAPendingRaceStartLoadsAndAFinishedMovieCallsItsHook) {
+  harness_start();
+  trace.clear();
+  static hook_fn post;
+  static movie_end_fn movie_end;
+  static int code_seen;
+  post = post_frame_hook;
+  movie_end = movie_end_hook;
+  code_seen = -1;
+  post_frame_hook = [] {
+    trace.push_back(race_start_pending ? "post, start pending" : "post");
+    if (post) post();
+  };
+  movie_end_hook = [](int code) {
+    code_seen = code;
+    trace.push_back(level_loaded ? "movie_end, course loaded" : "movie_end");
+  };
+  render_custom_hook = [] { trace.push_back("custom"); };
+  app_minimised = 1;
+  race_start_pending = 1;
+  movie_done_code = 3;
+  harness_run_frames(1);
+  app_minimised = 0;
+  post_frame_hook = post;
+  movie_end_hook = movie_end;
+  EXPECT_EQ(race_start_pending, 0);
+  EXPECT_EQ(level_loaded, 1);
+  EXPECT_EQ(render_custom_hook, nullptr);  // cleared by the course start
+  EXPECT_EQ(code_seen, 2);
+  EXPECT_EQ(movie_done_code, 0);
+  EXPECT_EQ(trace, (std::vector<std::string>{"post, start pending", "movie_end, course loaded", "post"}));
   leave_race();
 }
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-ProcessResult run_process(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms,
-                          int timeout_ms) {
+static ProcessResult run(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms,
+                         const std::string *signal_text, int timeout_ms) {
   ProcessResult r;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
@@ -32,17 +32,31 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
   bool signalled = false;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
+  int status = 0;
+  bool reaped = false;  // the process has ended
+  int reaped_at = 0;
   while (open_fds > 0) {
     int elapsed = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+    if (signal_text && !signalled &&
+        (r.out.find(*signal_text) != std::string::npos || r.err.find(*signal_text) != std::string::npos)) {
+      r.text_seen = true;
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
     if (signal_after_ms >= 0 && !signalled && elapsed >= signal_after_ms) {
       kill(pid, SIGTERM);
       signalled = true;
     }
-    if (elapsed >= timeout_ms) {
+    if (!reaped && elapsed >= timeout_ms) {
       kill(pid, SIGKILL);
       break;
     }
+    // A process of its own that inherited the pipes may outlive it: its output is awaited a
+    // moment after it ended, not until that one ends too.
+    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true, reaped_at = elapsed;
+    if (reaped && elapsed - reaped_at > 2000) break;
     if (poll(fds, 2, 50) <= 0) continue;
     for (auto &f : fds) {
       if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
@@ -59,9 +73,18 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
   }
   for (auto &f : fds)
     if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!reaped) waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
+}
+
+ProcessResult run_process(const std::vector<std::string> &argv, const std::string &cwd, int signal_after_ms,
+                          int timeout_ms) {
+  return run(argv, cwd, signal_after_ms, nullptr, timeout_ms);
+}
+
+ProcessResult run_process_until(const std::vector<std::string> &argv, const std::string &cwd,
+                                const std::string &text, int timeout_ms) {
+  return run(argv, cwd, -1, &text, timeout_ms);
 }

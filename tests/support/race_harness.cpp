@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -88,6 +89,12 @@ void harness_start(const sHarnessConfig &config) {
   fs::create_directories(dir);
   fs::copy(KV_SAMPLE_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_EQ(::chdir(dir.c_str()), 0);
+  // A copy for each test program is 12 MB: a passing program's copy goes when it ends, a failing
+  // one's stays for a look.
+  std::atexit([] {
+    std::error_code ec;
+    if (::testing::UnitTest::GetInstance()->Passed()) std::filesystem::remove_all(dir, ec);
+  });
 
   plat_script_reset();
   plat_set_tick_source(fake_tick, fake_sleep);

@@ -117,6 +117,28 @@ TEST_P(Software, SetUpResolvesTheScreenAndInstallsThePolygonOperation) {
   EXPECT_EQ(swr_screen_locked, 0);
   EXPECT_EQ(screen_at(15, 15), f565 ? 0xF820 : 0xFC00);
   EXPECT_EQ(screen_at(15, 25), 0);
+
+  // An averaged quad mixes each texel with the pixel under it in the screen's own layout (the
+  // other layout's operation splits the channels at the wrong bits): red over green is half of
+  // each, no blue.
+  const sColour green = {0, 255, 0, 255};
+  const sRect under = {30, 30, 20, 20};
+  drv_fill_rect(gfx_screen_surface, 0, &under, &green);
+  gfx_set_scene(SCENE_3D);
+  drv_select_texture(t, 0);
+  gfx_poly_mode = 1;
+  drv_apply_poly_mode();
+  ASSERT_EQ(swr_translucent, 1);
+  q = quad(30, 30, 50, 50);
+  drv_draw_polygon(4, q.data());
+  gfx_poly_mode = 0;
+  drv_apply_poly_mode();
+  gfx_set_scene(SCENE_2D);
+  sColour mixed;
+  gfx_screen_surface->unpack(gfx_screen_surface, screen_at(40, 40), &mixed);
+  EXPECT_NEAR(mixed.red, 127, 8);
+  EXPECT_NEAR(mixed.green, 127, 8);
+  EXPECT_LE(mixed.blue, 8);
 }
 
 TEST_P(Software, PackAndUnpack) {
@@ -252,9 +274,25 @@ TEST_P(Software, TextureSelectionAndPolygonMode) {
   gfx_poly_mode = 0;
   drv_apply_poly_mode();
   EXPECT_EQ(swr_translucent, 0);
-  // Sides that are not powers of two are addressed inside the level, however far u and v wrap.
+  // Sides that are not powers of two are addressed inside the level, however far u and v wrap:
+  // the level's first 8 x 8 texels in memory, read as rows of 8 (texel (u & 7, v & 7) at
+  // (v & 7) * 8 + (u & 7)). The texels past them (red here) never show; those of the first column
+  // of the rows of 8 (blue) and the rest (green) do.
   sSurface *odd = texture(12, 10, {0, 255, 0, 255});
   ASSERT_NE(odd, nullptr);
+  sLockDesc d{};
+  d.flags = LOCK_WHOLE_LEVEL;
+  ASSERT_EQ(drv_lock(odd, &d), 1);
+  const sColour red = {0, 0, 255, 255}, blue = {255, 0, 0, 255};
+  for (int32_t y = 0; y < 10; y++)
+    for (int32_t x = 0; x < 12; x++) {
+      const int32_t at = y * 12 + x;
+      if (at >= 64)
+        d.write_colours(&d, x, y, 1, &red);
+      else if (at % 8 == 0)
+        d.write_colours(&d, x, y, 1, &blue);
+    }
+  drv_unlock(&d);
   drv_select_texture(odd, 0);
   EXPECT_EQ(swr_tex_u_mask, 7u);
   EXPECT_EQ(swr_tex_v_mask, 7u);
@@ -262,7 +300,15 @@ TEST_P(Software, TextureSelectionAndPolygonMode) {
   q[1].u = q[2].u = 40 * 65536, q[2].v = q[3].v = -30 * 65536;
   drv_draw_polygon(4, q.data());
   drv_present();
-  EXPECT_EQ(screen_at(30, 30), packed(0, 255, 0));
+  int reds = 0, blues = 0, greens = 0;
+  for (int32_t y = 1; y < 59; y++)
+    for (int32_t x = 1; x < 59; x++) {
+      const uint16_t p = screen_at(x, y);
+      reds += p == packed(255, 0, 0), blues += p == packed(0, 0, 255), greens += p == packed(0, 255, 0);
+    }
+  EXPECT_EQ(reds, 0);
+  EXPECT_GT(blues, 58 * 58 / 16);
+  EXPECT_EQ(reds + blues + greens, 58 * 58);
 }
 
 TEST_P(Software, ThePolygonOperationLocksTheWholeTargetItself) {
@@ -301,6 +347,81 @@ TEST_P(Software, TheDrawTargetsLockIsReleasedWhereItMustBe) {
   drv_set_draw_target(screen);
   EXPECT_EQ(screen_at(3, 3), 0);
   EXPECT_EQ(screen_at(1, 1), 0xFFFF);
+}
+
+// The driver destroying the draw target while it is locked releases the lock with it: drawing
+// afterwards locks its target afresh and lands.
+TEST_P(Software, DestroyingTheLockedDrawTargetReleasesItsLock) {
+  const sColour white = {255, 255, 255, 255};
+  sSurface *other = gfx_surface_create(0, 32, 32, 0, 0, 256, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  sSurface *screen = drv_set_draw_target(other);
+  drv_plot(3, 3, &white);
+  ASSERT_EQ(swr_screen_locked, 1);
+  // The driver's destroy, as reconfiguration and tidy-up call it for the target in force.
+  drv_surface_destroy(other);
+  EXPECT_EQ(swr_screen_locked, 0);
+  drv_set_draw_target(screen);
+  drv_plot(2, 2, &white);
+  drv_present();
+  EXPECT_EQ(screen_at(2, 2), 0xFFFF);
+  gfx_surface_destroy(other);
+}
+
+// Targets up to the rasteriser's widest span are taken; a wider one is refused (null) and the
+// target in force stays.
+TEST_P(Software, DrawTargetsWiderThanTheWidestSpanAreRefused) {
+  const struct {
+    int32_t width;
+    bool taken;
+  } cases[] = {{4095, true}, {4096, true}, {4097, false}, {65535, false}};
+  for (const auto &c : cases) {
+    sSurface *target = gfx_surface_create(0, c.width, 2, 0, 0, 256, nullptr, nullptr);
+    ASSERT_NE(target, nullptr) << c.width;
+    sSurface *screen = gfx_screen_surface;
+    sSurface *previous = drv_set_draw_target(target);
+    EXPECT_EQ(previous, c.taken ? screen : nullptr) << c.width;
+    EXPECT_EQ(gfx_screen_surface, c.taken ? target : screen) << c.width;
+    if (c.taken) drv_set_draw_target(screen);
+    gfx_surface_destroy(target);
+  }
+}
+
+// A stretch whose destination starts far off the level draws the on-level part with the source
+// pixel that whole walk would reach (row n of the destination shows source row n * h / H), and
+// does not walk the rows and columns off the level one at a time.
+TEST_P(Software, StretchedBlitsStartAtTheFirstRowAndColumnOnTheTarget) {
+  sSurface *src = gfx_surface_create(0, 4, 4, 0, 0, 256, nullptr, nullptr);
+  sSurface *dst = gfx_surface_create(0, 8, 8, 0, 0, 256, nullptr, nullptr);
+  ASSERT_TRUE(src && dst);
+  sLockDesc d{};
+  d.flags = LOCK_WHOLE_LEVEL;
+  ASSERT_EQ(drv_lock(src, &d), 1);
+  for (int32_t y = 0; y < 4; y++)
+    for (int32_t x = 0; x < 4; x++)
+      reinterpret_cast<uint16_t *>(d.pixels + y * d.pitch)[x] = static_cast<uint16_t>(0x100 + 16 * y + x);
+  drv_unlock(&d);
+  const sRect whole = {0, 0, 4, 4};
+  const sRect targets[] = {{-3, -5, 11, 13},
+                           {-2000000000, -2000000000, 2000000004, 2000000006},
+                           {-2000000000, 1, 2000000003, 5},
+                           {2, -2147483647, 3, 2147483647}};
+  for (const sRect &t : targets) {
+    const sRect all = {0, 0, 8, 8};
+    const sColour clear = {0, 0, 0, 0};
+    drv_fill_rect(dst, 0, &all, &clear);
+    drv_blit_stretch(src, 0, &whole, dst, 0, &t);
+    for (int32_t y = 0; y < 8; y++)
+      for (int32_t x = 0; x < 8; x++) {
+        const int64_t j = int64_t{y} - t.y, i = int64_t{x} - t.x;
+        uint16_t want = 0;
+        if (j >= 0 && j < t.height && i >= 0 && i < t.width)
+          want = static_cast<uint16_t>(0x100 + 16 * (j * 4 / t.height) + i * 4 / t.width);
+        ASSERT_EQ(screen_at(x, y, dst), want) << t.x << "," << t.y << " at " << x << "," << y;
+      }
+  }
+  gfx_surface_destroy(src);
+  gfx_surface_destroy(dst);
 }
 
 TEST_P(Software, LostPagesAreRestored) {

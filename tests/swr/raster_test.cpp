@@ -386,6 +386,27 @@ uint16_t magnified_at(bool f565, SwrTexture &texture, float u, float v, int tex_
   return target.at(1, 1);
 }
 
+// A polygon is magnified when the texture area it shows is smaller than its area on the screen;
+// equal areas are not magnified.
+TEST_P(Raster, MagnifiedOnlyWhenTheTextureAreaIsTheSmaller) {
+  texture.make(64, 32);
+  SwrTarget target;
+  target.make(32, 32, FILL);
+  swr_test_use(target, texture);
+  swr_test_state(0, 0, 0, 0, 1);
+  const struct {
+    float v_side;  // texels down the quad, against 10 pixels
+    int magnified;
+  } cases[] = {{9.9f, 1}, {10.0f, 0}, {10.1f, 0}};
+  for (const auto &c : cases) {
+    std::vector<sVertex> q = {swr_test_vertex(10, 10, 100, 0, 0), swr_test_vertex(20, 10, 100, 10, 0),
+                              swr_test_vertex(20, 20, 100, 10, c.v_side),
+                              swr_test_vertex(10, 20, 100, 0, c.v_side)};
+    draw(f565, q);
+    EXPECT_EQ(swr_magnified, c.magnified) << c.v_side;
+  }
+}
+
 TEST_P(Raster, MagnifiedNeighbours) {
   texture.make(64, 32);
   const uint16_t red = pix(f565, 31, 0, 0, 1), black = pix(f565, 0, 0, 0, 1);
@@ -601,6 +622,7 @@ TEST_P(Raster, MatchesThePlainReference) {
       v.push_back(a);
     }
     std::vector<uint16_t> before = target.mem;
+    swr_vertices[0].q = 0;  // only the perspective path writes it
     draw(f565, v);
     std::vector<uint16_t> fast = target.mem;
     persp_seen += swr_vertices[0].q != 0;

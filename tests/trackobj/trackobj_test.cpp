@@ -669,7 +669,7 @@ TEST_F(TrackObj, ANetworkFallNamesOnlyPlainShapeFiles) {
     e.rotation[0] = 4096;         // entry 0 = 4096
     e.rotation[2] = 4096u << 14;  // entry 5
     e.rotation[4] = 4096;         // entry 8
-    std::strncpy(e.shape, c.name, sizeof e.shape);
+    std::memcpy(e.shape, c.name, strnlen(c.name, sizeof e.shape));
     e.margin = 512;
     const uint32_t id = fall_create_from_net(&e);
     EXPECT_EQ(id != 0, c.made) << c.name;

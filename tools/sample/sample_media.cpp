@@ -14,7 +14,9 @@ void put32(sample_bytes &b, uint32_t v) {
   put16(b, v & 0xFFFF);
   put16(b, v >> 16);
 }
-void put_tag(sample_bytes &b, const char *tag) { b.insert(b.end(), tag, tag + 4); }
+void put_tag(sample_bytes &b, const char *tag) {
+  for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // Bits in the order the Smacker decoder reads them: the low bit of each byte first.
 struct BitWriter {

@@ -72,8 +72,8 @@ std::string profile_text(int n) {
   std::string speeds, rails;
   // Target speeds per championship slot: bronze 11-18 units a second, silver and gold faster.
   for (int i = 0; i < slots; i++) {
-    speeds += " " + std::to_string(270000 + 40000 * cls + 6000 * model + 4000 * i);
-    rails += " " + std::to_string(250000 + 40000 * cls + 6000 * model + 4000 * i);
+    speeds += ' ' + std::to_string(270000 + 40000 * cls + 6000 * model + 4000 * i);
+    rails += ' ' + std::to_string(250000 + 40000 * cls + 6000 * model + 4000 * i);
   }
   char text[2048];
   std::snprintf(

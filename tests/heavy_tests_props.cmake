@@ -1,0 +1,21 @@
+# Read by ctest after the test programs' tests are discovered: single tests that cost 20 s or more
+# on an idle machine (measured; the whole programs labelled heavy are listed in CMakeLists.txt) are
+# labelled heavy and get the heavy time-out, which leaves room for a loaded two-core machine.
+set(kv_heavy_tests
+  "^RaceProcess\\."                          # two starts of the game, one racing on england: 45 s
+  "^FeTest\\.IdleMainMenuCyclesDemoRaces$"   # idle menus into demo races and back: 23 s
+  "^LauncherProcess\\."                      # up to three GTK starts each: 17-60 s with the cores busy
+)
+foreach(list IN ITEMS test_process_TESTS test_frontend_TESTS test_launcher_TESTS)
+  foreach(t IN LISTS ${list})
+    foreach(pattern IN LISTS kv_heavy_tests)
+      if(t MATCHES "${pattern}")
+        set(labels heavy)
+        if(t MATCHES "^Launcher")
+          set(labels "xvfb;heavy")  # they keep the display tests' label (launcher_tests_props.cmake)
+        endif()
+        set_tests_properties(${t} PROPERTIES LABELS "${labels}" TIMEOUT 900)
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
