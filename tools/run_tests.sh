@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
 # test with ctest, headless (SDL's dummy video and audio drivers). Then builds the tree again
-# with clang and libFuzzer (the README's fuzz build unoptimised, tests included, benchmarks left out), so
-# that clang keeps building it; the fuzz targets' seeds already replay under ctest above.
+# with clang and libFuzzer (the README's fuzz build, unoptimised and without debug information
+# so that it compiles fast; tests included, benchmarks left out), so that clang keeps building
+# it; the fuzz targets' seeds already replay under ctest above.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup_deps.sh"
@@ -16,6 +17,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
 
 clang_build="$top/build-clang"
-cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
       -DKV_FUZZ=ON -DKV_BENCH=OFF >/dev/null
 cmake --build "$clang_build" -j"$(nproc)"
