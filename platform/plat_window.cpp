@@ -316,21 +316,31 @@ void plat_fatal_exit(const char *caption, const char *text, int status) {
   if (!plat_video_is_real()) plat_exit(status);
   // The box waits for the player in a process group of its own (SDL may start further processes
   // to show it), so that a signal can end all of it together with this process.
+  // The close signals wait while the box's process starts: one arriving before its pid is known
+  // here would end this process and leave the box behind.
   std::fflush(stdout);
+  sigset_t close_signals, before;
+  sigemptyset(&close_signals);
+  sigaddset(&close_signals, SIGINT);
+  sigaddset(&close_signals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &close_signals, &before);
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     show_box(caption, text);
     _exit(0);
   }
   if (pid < 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     show_box(caption, text);
     plat_exit(status);
   }
   setpgid(pid, pid);  // also here, so that the group exists before a signal can arrive
   fatal_box_pid = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   fatal_box_pid = -1;
