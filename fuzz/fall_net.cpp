@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::strcat(name, ".SM");
     fuzz_files_write(name, data + sizeof entry, size - sizeof entry);
   }
+  fuzz_input_begin();
   sym_init();
   objects_init();
   objects_init_world();
@@ -48,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   objects_reset_for_tests();
   sym_free_all();
   ff_close_all();
-  fuzz_forget_class_lists();
+  fuzz_input_end();
   return 0;
 }

@@ -1,9 +1,12 @@
 #include "fuzz/fuzz_support.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 
 #include "core/base/fatal.h"
 #include "core/base/list.h"
+#include "core/base/pool.h"
 #include "game/bckgrdob.h"
 #include "game/camera.h"
 #include "game/crush.h"
@@ -12,6 +15,8 @@
 #include "game/kvworld.h"
 #include "game/obstacle.h"
 #include "game/waypoint.h"
+#include "graphics/shape.h"
+#include "graphics/texture.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/ufo.h"
@@ -37,4 +42,28 @@ void fuzz_forget_class_lists() {
     if (*l) list_destroy(*l);
     *l = nullptr;
   }
+}
+
+static size_t input_pool_in_use;
+
+void fuzz_input_begin() {
+  // The shape and texture caches make their list heads on first use and keep them for the life
+  // of the process: made here, before the pool is noted, they are not counted as the input's.
+  load_shape_mesh(nullptr, nullptr);
+  load_texture(nullptr, TEX_UNLISTED);
+  input_pool_in_use = pool_stats.in_use;
+}
+
+void fuzz_input_end() {
+  fuzz_forget_class_lists();
+  // The shapes and textures the input's objects loaded, freed as unloading a course frees them;
+  // the cache also holds the textures asked for without a kind list, which the game keeps.
+  free_shape_meshes();
+  for (int kind : {TEX_LEVEL, TEX_INGAME, TEX_COMMON}) free_textures(kind);
+  while (texture_cache && texture_cache->next != texture_cache)
+    texture_cache_free(reinterpret_cast<sTexture *>(texture_cache->next->data));
+  if (pool_stats.in_use == input_pool_in_use) return;
+  std::fprintf(stderr, "fuzz input left the pool holding %zu bytes (before it: %zu)\n", pool_stats.in_use,
+               input_pool_in_use);
+  std::abort();
 }

@@ -18,6 +18,14 @@ void fuzz_setup();
 // input until a registration fails for want of it.
 void fuzz_forget_class_lists();
 
+// Brackets one input of a target that builds the game's object system afresh for each input:
+// fuzz_input_begin notes the pool's bytes in use before anything is made; fuzz_input_end, called
+// last in the tear-down, forgets the class lists and aborts (naming the difference) unless the
+// pool holds exactly the bytes it held before, so whatever an input's objects keep is found on the
+// input that kept it, under libFuzzer and in the seed replay alike.
+void fuzz_input_begin();
+void fuzz_input_end();
+
 // Runs fn, treating a fatal error as a normal end of the input.
 template <typename F>
 void fuzz_guard(F &&fn) {

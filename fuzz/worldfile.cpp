@@ -15,6 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   sFFRoot *root = fuzz_files_root();
   fuzz_files_write("world.dat", data, size);
+  fuzz_input_begin();
   sym_init();
   objects_init();
   objects_init_world();
@@ -41,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   objects_reset_for_tests();
   sym_free_all();
   ff_close_all();
-  fuzz_forget_class_lists();
+  fuzz_input_end();
   return 0;
 }
