@@ -140,7 +140,8 @@ int main(int argc, char **argv) {
       argc -= 2, argv += 2;
     } else if (argc > 6 && std::strcmp(argv[1], "--camera") == 0) {
       const double unit = 1024, turn = 65536.0 / 360;
-      camera = {static_cast<int32_t>(std::atof(argv[2]) * unit), static_cast<int32_t>(std::atof(argv[3]) * unit),
+      camera = {static_cast<int32_t>(std::atof(argv[2]) * unit),
+                static_cast<int32_t>(std::atof(argv[3]) * unit),
                 static_cast<int32_t>(std::atof(argv[4]) * unit)};
       angles = {static_cast<int32_t>(std::atof(argv[6]) * turn) & 0xFFFF,
                 static_cast<int32_t>(std::atof(argv[5]) * turn) & 0xFFFF, 0};

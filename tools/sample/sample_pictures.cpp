@@ -669,13 +669,13 @@ void write_ingame(Writer &w) {
   }
   // Effects: soft spots in alpha key mode, with a few levels.
   const std::tuple<const char *, uint32_t> glows[] = {
-      {"glow", rgb(255, 204, 102)},    {"pcglow", rgb(255, 204, 102)},  {"fireball", rgb(255, 102, 0)},
-      {"ball1", rgb(255, 255, 153)},   {"flare3", rgb(255, 255, 255)},  {"a_exp02", rgb(255, 153, 0)},
-      {"ufo", rgb(102, 255, 102)},     {"smoke2", rgb(153, 153, 153)},  {"pcsmoke", rgb(153, 153, 153)},
-      {"smke2", rgb(102, 102, 102)},
-      {"splash2", rgb(153, 204, 255)}, {"splash3", rgb(153, 204, 255)}, {"cloudy", rgb(204, 204, 204)},
-      {"blob", rgb(0, 0, 0)},          {"snow", rgb(255, 255, 255)},    {"reflex", rgb(204, 204, 255)},
-      {"damage1", rgb(76, 76, 76)},    {"damage2", rgb(40, 40, 40)},    {"helix", rgb(153, 204, 255)}};
+      {"glow", rgb(255, 204, 102)},   {"pcglow", rgb(255, 204, 102)},  {"fireball", rgb(255, 102, 0)},
+      {"ball1", rgb(255, 255, 153)},  {"flare3", rgb(255, 255, 255)},  {"a_exp02", rgb(255, 153, 0)},
+      {"ufo", rgb(102, 255, 102)},    {"smoke2", rgb(153, 153, 153)},  {"pcsmoke", rgb(153, 153, 153)},
+      {"smke2", rgb(102, 102, 102)},  {"splash2", rgb(153, 204, 255)}, {"splash3", rgb(153, 204, 255)},
+      {"cloudy", rgb(204, 204, 204)}, {"blob", rgb(0, 0, 0)},          {"snow", rgb(255, 255, 255)},
+      {"reflex", rgb(204, 204, 255)}, {"damage1", rgb(76, 76, 76)},    {"damage2", rgb(40, 40, 40)},
+      {"helix", rgb(153, 204, 255)}};
   for (auto &[name, colour] : glows) {
     Canvas c(32, 32, CLEAR);
     c.glow(16, 16, 16, colour);
@@ -683,9 +683,9 @@ void write_ingame(Writer &w) {
   }
   // The power-up crates: a crate with the emblem of what it holds, one picture per crate shape.
   const std::tuple<const char *, uint32_t> crates[] = {
-      {"cshell", rgb(255, 255, 0)}, {"cmine", rgb(255, 0, 0)},   {"cemine", rgb(0, 0, 255)},
-      {"chomer", rgb(255, 128, 0)}, {"cconc", rgb(128, 128, 128)}, {"cturbo", rgb(0, 255, 255)},
-      {"cshield", rgb(64, 64, 255)}, {"cufo", rgb(0, 255, 0)},    {"cwarp", rgb(255, 0, 255)}};
+      {"cshell", rgb(255, 255, 0)},  {"cmine", rgb(255, 0, 0)},     {"cemine", rgb(0, 0, 255)},
+      {"chomer", rgb(255, 128, 0)},  {"cconc", rgb(128, 128, 128)}, {"cturbo", rgb(0, 255, 255)},
+      {"cshield", rgb(64, 64, 255)}, {"cufo", rgb(0, 255, 0)},      {"cwarp", rgb(255, 0, 255)}};
   for (auto &[name, colour] : crates) w.picture("ingame", name, crate_face(colour), 3, 0, cycle(i++));
   // The tracks' spray: near-white soft spots that the spray tints with the colour of the surface
   // thrown up (a dark picture would darken every spray whatever the ground).
