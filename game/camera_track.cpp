@@ -155,7 +155,16 @@ uint32_t fincam_start(uint32_t tank, int viewport) {
     pos = {oc->kv.world.base.x, oc->kv.world.base.y, oc->kv.world.base.z};
     bool first_person =
         object_is_a(old, chasecam_class) && chasecam_data(old)->view_mode == CHASE_FIRST_PERSON;
-    if (!first_person) m = oc->kv.world.matrix;
+    if (!first_person) {
+      m = oc->kv.world.matrix;
+    } else {
+      // The first-person eye lies inside the hull, and the tank that drives on after the line
+      // (the takeover tank) is drawn: the drift starts from the near chase view behind it.
+      sVector behind;
+      fix_mat_mul_vec(&camera_params.std_disp, &behind, &tw->matrix);
+      pos = {wrap::add(tank_pos.x, behind.x), wrap::add(tank_pos.y, behind.y),
+             wrap::add(tank_pos.z, behind.z)};
+    }
   }
   uint32_t id = camera_replace(fincam_class, viewport);
   sFincamData *f = fincam_data(id);

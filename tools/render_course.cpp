@@ -1,8 +1,11 @@
-// render_course: loads the sample course with the game's loaders, renders it through the Direct3D
-// driver (or, with --software, the software driver) into the game window and writes what the
-// window shows as a picture (PPM, or PNG when the name ends in ".png"). Run it under a real video
-// driver (Xvfb) to see the course in a window.
-//   render_course [--software] <install folder> <picture> [frames [second picture]]
+// render_course: loads a course of the installation (england unless --course names another) with
+// the game's loaders, renders it through the Direct3D driver (or, with --software, the software
+// driver) into the game window and writes what the window shows as a picture (PPM, or PNG when
+// the name ends in ".png"). The camera stands on england's south straight unless --camera places
+// it: x, y, z in units, heading and pitch (down) in degrees. Run it under a real video driver
+// (Xvfb) to see the course in a window.
+//   render_course [--software] [--course name] [--camera x y z heading pitch]
+//                 <install folder> <picture> [frames [second picture]]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,11 +126,34 @@ bool write_ppm(const char *name, const std::vector<uint8_t> &rgb) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const bool software = argc > 1 && std::strcmp(argv[1], "--software") == 0;
-  if (software) argc--, argv++;
-  if (argc < 3) {
+  bool software = false;
+  std::string course = "england";
+  // On the road's south straight, 2 units up, looking along it and slightly down.
+  sAngles angles = {0x300, 0xC000, 0};
+  sVector camera = {-4096, 2048, 0};
+  for (;;) {
+    if (argc > 1 && std::strcmp(argv[1], "--software") == 0) {
+      software = true;
+      argc--, argv++;
+    } else if (argc > 2 && std::strcmp(argv[1], "--course") == 0) {
+      course = argv[2];
+      argc -= 2, argv += 2;
+    } else if (argc > 6 && std::strcmp(argv[1], "--camera") == 0) {
+      const double unit = 1024, turn = 65536.0 / 360;
+      camera = {static_cast<int32_t>(std::atof(argv[2]) * unit),
+                static_cast<int32_t>(std::atof(argv[3]) * unit),
+                static_cast<int32_t>(std::atof(argv[4]) * unit)};
+      angles = {static_cast<int32_t>(std::atof(argv[6]) * turn) & 0xFFFF,
+                static_cast<int32_t>(std::atof(argv[5]) * turn) & 0xFFFF, 0};
+      argc -= 6, argv += 6;
+    } else {
+      break;
+    }
+  }
+  if (argc < 3 || course.empty() || course.size() > 16) {
     std::fprintf(stderr,
-                 "usage: render_course [--software] <install folder> <picture.ppm|picture.png> [frames]\n");
+                 "usage: render_course [--software] [--course name] [--camera x y z heading pitch]\n"
+                 "                     <install folder> <picture.ppm|picture.png> [frames]\n");
     return 2;
   }
   const int frames = argc > 3 ? std::atoi(argv[3]) : 3;
@@ -160,18 +186,15 @@ int main(int argc, char **argv) {
   sFFBaseDir *base = ff_add_base_dir(argv[1], nullptr);
   if (!base) fatal_error("No install folder %s", argv[1]);
   ff_cwd_dir = base;
-  if (!set_level_root("levels\\england")) fatal_error("No course folder");
+  if (!set_level_root(("levels\\" + course).c_str())) fatal_error("No course folder");
   uint32_t size = 0;
-  scenery_shape_list = load_bsm("england.BSM", &size);
+  scenery_shape_list = load_bsm((course + ".BSM").c_str(), &size);
   if (!scenery_shape_list) fatal_error("The course geometry did not load");
-  load_background("england.BGN");
-  load_shape_set("england.SS", level_root);
+  load_background((course + ".BGN").c_str());
+  load_shape_set((course + ".SS").c_str(), level_root);
 
-  // On the road's south straight, 2 units up, looking along it and slightly down.
-  const sAngles angles = {0x300, 0xC000, 0};
   sMatrix m;
   fix_mat_from_angles(&m, &angles);
-  const sVector camera = {-4096, 2048, 0};
   set_view_camera(0, &camera, &m);
 
   for (int i = 0; i < frames; i++) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/course_picture.h"
 
@@ -73,6 +74,40 @@ TEST(Screenshot, TheSampleCourseAppearsInTheWindow) {
       steps += std::abs(a.g - b.g) > 24;
     }
     EXPECT_LT(steps, 3) << "grass row " << y;
+  }
+}
+
+// Every course of the installation, seen from its start on the track and from above a wall
+// looking out: ground or sky everywhere, never the clear colour (black) of a view that sees past
+// the course's edge. Runs under the xvfb lock as the ctest d3d_course_views.
+TEST(Screenshot, EveryCourseFillsTheViewFromTheTrackAndBeyondItsWalls) {
+  if (!std::getenv("KV_XVFB_LOCK")) GTEST_SKIP() << "runs as the ctest d3d_course_views, under the xvfb lock";
+  if (!xvfb_installed()) GTEST_SKIP() << XVFB_MISSING;
+  const struct {
+    const char *course, *view;
+    std::vector<std::string> camera;  // x, y, z (units), heading, pitch down (degrees)
+  } views[] = {
+      {"england", "track", {"260", "2.5", "5", "270", "3"}},
+      {"england", "outside", {"300", "12", "-34", "180", "5"}},
+      {"mexico", "track", {"5", "2.5", "193", "180", "3"}},
+      {"mexico", "outside", {"-34", "12", "300", "90", "5"}},
+      {"swamp", "track", {"-422.12", "2.5", "136.75", "171", "3"}},
+      {"swamp", "outside", {"-482", "12", "300", "90", "5"}},
+      {"bm1", "track", {"10", "2.5", "10", "315", "3"}},
+      {"bm1", "outside", {"50", "12", "102", "0", "5"}},
+  };
+  for (const auto &v : views) {
+    std::vector<std::string> options = {"--course", v.course, "--camera"};
+    options.insert(options.end(), v.camera.begin(), v.camera.end());
+    Picture pic;
+    ASSERT_NO_FATAL_FAILURE(shoot_course(options, std::string("view_") + v.course + "_" + v.view, &pic));
+    int clear = 0;
+    for (int y = 0; y < pic.height; y++)
+      for (int x = 0; x < pic.width; x++) {
+        const Rgb c = pic.at(x, y);
+        clear += c.r == 0 && c.g == 0 && c.b == 0;
+      }
+    EXPECT_EQ(clear, 0) << v.course << " from the " << v.view << ": pixels of the clear colour";
   }
 }
 

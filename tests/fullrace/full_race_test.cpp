@@ -1,11 +1,14 @@
 // A whole race on england against seven AI tanks: run A drives player 1 by the harness's
 // autopilot and records its key rows frame by frame; run B replays them. Both reach race_end
 // with the same results: three laps recorded, places 1-8 once each, AI times real or behind the
-// player's.
+// player's. Player 1 rides in first person; after the line the view's eye stays outside the tank.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,8 +16,12 @@
 
 #include "core/controls.h"
 #include "core/input.h"
+#include "core/objects.h"
+#include "core/view.h"
+#include "game/camera.h"
 #include "game/level.h"
 #include "game/race.h"
+#include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -48,7 +55,21 @@ uint8_t keys_seen() {
 struct RaceRun {
   sRaceResults results;
   std::vector<uint8_t> rows;
+  // After player 1 crossed the line for the last time: the nearest the view's eye came to the
+  // tank it follows (renderer units), and the frames that were measured.
+  int64_t finish_eye_nearest = INT64_MAX;
+  int finish_frames = 0;
 };
+
+// The eye of view 0 from player 1's tank (the takeover tank after the finish), renderer units.
+int64_t eye_distance() {
+  const sTank *t = player_tanks[0] ? tank_data(player_tanks[0]) : nullptr;
+  if (!t) return INT64_MAX;
+  const double dx = view_camera_pos[0].x - (t->kv.world.base.x >> 3),
+               dy = view_camera_pos[0].y - (t->kv.world.base.y >> 3),
+               dz = view_camera_pos[0].z - (t->kv.world.base.z >> 3);
+  return static_cast<int64_t>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
 
 // Without a replay the harness's autopilot drives, and each pass's keys are recorded as the game
 // saw them; with one, the recorded rows go in as key events, one row a pass.
@@ -61,13 +82,23 @@ RaceRun drive(const std::vector<uint8_t> *replay) {
   results_ready = 0;
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
   harness_autopilot(replay == nullptr);
+  const uint32_t driven = player_tanks[0];  // the takeover tank becomes player_tanks[0] at the line
   int frame = 0;
   while (!results_ready && frame < MAX_FRAMES) {
     if (replay)
       set_keys(static_cast<size_t>(frame) < replay->size() ? (*replay)[static_cast<size_t>(frame)] : 0);
+    // Player 1 rides in the first-person view (the view key pressed twice): the finish view
+    // must still start outside the tank.
+    if (frame >= 600 && frame < 604) harness_key(controls_keys[14], frame % 2 == 0);
     harness_run_frames(1);
     run.rows.push_back(replay ? held : keys_seen());
     frame++;
+    // From the finish view on (the first-person chase camera may still show the frame of the line).
+    const sTank *p1 = driven ? tank_data(driven) : nullptr;
+    if (p1 && p1->laps_done >= 3 && !object_is_a(viewport_cameras[0], chasecam_class)) {
+      run.finish_eye_nearest = std::min(run.finish_eye_nearest, eye_distance());
+      run.finish_frames++;
+    }
   }
   harness_autopilot(false);
   set_keys(0);
@@ -133,6 +164,11 @@ TEST(FullRace, AReplayedRaceEndsWithTheSameResults) {
     EXPECT_EQ(b.results.ai[i].place, r.ai[i].place) << i;
   }
   EXPECT_EQ(std::memcmp(&a.results, &b.results, sizeof(sRaceResults)), 0);
+  // The finish camera looks at the tank from outside, though the player rode in first person:
+  // the near chase view stands 9000 world units (1125 renderer units) behind it, the follow
+  // camera as far in front; nowhere after the line does the eye come within the hull's reach.
+  EXPECT_GT(b.finish_frames, 50);
+  EXPECT_GT(b.finish_eye_nearest, 500) << "the finish camera's eye inside or against the tank";
 }
 
 }  // namespace

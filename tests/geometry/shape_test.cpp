@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "tests/geometry/geometry_fixture.h"
 
@@ -15,6 +16,7 @@ class ShapeTest : public GeometryTest {
   void SetUp() override {
     GeometryTest::SetUp();
     texture_file("level", "quad");
+    texture_file("level", "crate");
     texture_file("other", "quad", 0xFF102030u);
     // Static memory for the sets: a small level.
     sample_bsm b;
@@ -218,7 +220,7 @@ TEST_F(ShapeTest, SampleCourseSetAndItsSeparateTree) {
   EXPECT_LT(reinterpret_cast<uint8_t *>(crate), level_buffer + LEVEL_BUFFER_SIZE);
   sTexture *t = mesh_face_texture(&shape_faces(crate)[0]);
   ASSERT_NE(t, nullptr);
-  EXPECT_STREQ(t->name, "quad");
+  EXPECT_STREQ(t->name, "crate");
   ASSERT_NE(load_shape_mesh("cone.sm", nullptr), nullptr);
   // The in-game set and a tank set from their roots.
   sFFRoot *ingame = ff_open_root("ingame", sample);
@@ -227,6 +229,18 @@ TEST_F(ShapeTest, SampleCourseSetAndItsSeparateTree) {
                            "shadow.sm", "flame4.sm", "chevron.sm", "handsign.sm", "umbrella.sm"})
     EXPECT_NE(load_shape_mesh(name, ingame), nullptr) << name;
   EXPECT_EQ(load_shape_mesh("shadow.sm", ingame)->vertex_count, 4);
+  // The power-up crates wear pictures of their own on every face (their shatter pieces are
+  // those faces).
+  for (const char *name :
+       {"cshell", "cmine", "cemine", "chomer", "cconc", "cturbo", "cshield", "cufo", "cwarp"}) {
+    sShapeMesh *m = load_shape_mesh((std::string(name) + ".sm").c_str(), ingame);
+    ASSERT_NE(m, nullptr) << name;
+    for (uint32_t f = 0; f < m->face_count; f++) {
+      const sTexture *ft = mesh_face_texture(&shape_faces(m)[f]);
+      ASSERT_NE(ft, nullptr) << name << " face " << f;
+      EXPECT_STREQ(ft->name, name) << name << " face " << f;
+    }
+  }
   sFFRoot *bronze = ff_open_root("tanks\\bronze", sample);
   load_shape_set("TANKB.SS", bronze);
   for (const char *name : {"tbody.sm", "tturret.sm", "tgun.sm", "tltrack.sm", "trtrack.sm"})
@@ -327,6 +341,7 @@ TEST_F(ShapeTest, FreeingEveryMeshKeepsTheKeptOnes) {
   // The list and the textures the meshes name stay: take them first.
   EXPECT_EQ(load_shape_mesh("absent.sm", nullptr), nullptr);
   ASSERT_NE(load_texture("quad", TEX_LEVEL), nullptr);
+  ASSERT_NE(load_texture("crate", TEX_LEVEL), nullptr);
   const size_t in_use = pool_stats.in_use;
   write("level/a.sm", sample_sm_bytes(full_mesh()));
   write("level/b.sm", sample_sm_bytes(sample_crate_mesh()));

@@ -2,6 +2,7 @@
 // hand-over, fin_cam's drift, the Trackcam keys and behaviours and the television choice.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -234,6 +235,28 @@ TEST_F(CameraTest, FincamDriftsRisesAndThenFollowsFromTheFront) {
   EXPECT_FALSE(list_contains(follow, trackcam_list));
   view(follow, tank);
   EXPECT_LT(view_camera_matrix[0].m[8], -3900);
+}
+
+// The finish view starts where the player was looking from, but never inside the hull: from the
+// first-person eye it starts at the near chase view behind the tank (the tank that drives on
+// after the line is drawn).
+TEST_F(CameraTest, FincamStartsOutsideTheTankFromEveryChaseView) {
+  const struct {
+    int32_t mode;
+    int64_t nearest;  // world units from the tank's position
+  } cases[] = {{CHASE_NEAR, 8000}, {CHASE_FAR, 13000}, {CHASE_FIRST_PERSON, 8000}};
+  for (const auto &c : cases) {
+    uint32_t tank = make_tank(0, 0, 0);
+    create_chase_camera(tank, 0, 0);
+    chasecam_data(viewport_cameras[0])->view_mode = c.mode;
+    for (int i = 0; i < 100; i++) view(viewport_cameras[0], tank);
+    const uint32_t fin = fincam_start(tank, 0);
+    ASSERT_NE(fin, 0u);
+    const sBaseData &b = fincam_data(fin)->cam.kv.world.base;
+    const double dx = b.x, dy = b.y, dz = b.z;
+    EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), static_cast<double>(c.nearest)) << "view " << c.mode;
+    EXPECT_LT(b.z, 0) << "behind the tank (heading 0 faces +z), view " << c.mode;
+  }
 }
 
 // A network race keeps the finish view until its results phase begins; a network battle's host

@@ -72,4 +72,20 @@ TEST_F(SamplePictures, QuadrantTexturesShowTheirColoursOnEveryLevel) {
     }
 }
 
+// The tracks' spray sprites tint their picture with the colour of the surface they throw up
+// (grass green, gravel brown, wet-road blue): the pictures themselves are near white, or every
+// spray comes out near black whatever the surface.
+TEST_F(SamplePictures, SprayPicturesAreLightSoTheSurfaceColourShows) {
+  sFFRoot *r = ff_open_root("ingame", sample);
+  ASSERT_NE(r, nullptr);
+  gfx_driver_caps = caps_for_class[0];
+  for (const char *name : {"filth.SUR", "crap.SUR"}) {
+    sSurface *s = load_ssurface(r, name, SURF_TEXTURE);
+    ASSERT_NE(s, nullptr) << name;
+    const uint32_t v = raw(s, 0, s->width / 2, s->height / 2);  // the spot's centre, 4-4-4-4
+    for (int shift : {8, 4, 0}) EXPECT_GE((v >> shift & 15) * 17, 180u) << name << " channel at " << shift;
+    ssurface_destroy(s);
+  }
+}
+
 }  // namespace

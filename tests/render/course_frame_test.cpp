@@ -169,7 +169,7 @@ TEST_F(CourseFrameTest, WholeFrameOfTheSampleCourse) {
     }
 
   // The road and the grass lie where the course has them: on the ground (rising beyond the
-  // slope's crease), over tiles of their surface.
+  // slope's crease), over tiles of their surface; grass goes on beyond the walls.
   sTexture *road = load_texture("road", TEX_LEVEL), *grass = load_texture("grass", TEX_LEVEL);
   int roads = 0, grasses = 0;
   for (size_t i = sky; i < prims.size(); i++) {
@@ -185,20 +185,22 @@ TEST_F(CourseFrameTest, WholeFrameOfTheSampleCourse) {
     const auto n = static_cast<double>(q.vertices.size());
     const int surface =
         sample_course_surface(static_cast<int32_t>(sx / n) >> 3, static_cast<int32_t>(sz / n) >> 3);
+    // Grass also covers the land beyond the walls, off the course's ground (no surface there).
+    if (q.texture == grass->surface && surface == 0) continue;
     EXPECT_EQ(surface, q.texture == road->surface ? SAMPLE_SURFACE_TRACK : SAMPLE_SURFACE_GRASS) << i;
   }
   EXPECT_GE(roads, 10);
   EXPECT_GE(grasses, 4);
 
-  // The crate's faces (the "quad" texture) are drawn after everything beyond it, and lie on the
+  // The crate's faces (the "crate" texture) are drawn after everything beyond it, and lie on the
   // crate: x 8192 and z 0 give or take its half size of 1024, from the ground up to 2048.
-  sTexture *quad = load_texture("quad", TEX_LEVEL);
+  sTexture *crate = load_texture("crate", TEX_LEVEL);
   size_t crate_first = prims.size();
   int crate_faces = 0;
   int32_t crate_far = 0;
   for (size_t i = sky; i < prims.size(); i++) {
     const sRecPrim &q = prims[i];
-    if (q.count < 3 || q.texture != quad->surface) continue;
+    if (q.count < 3 || q.texture != crate->surface) continue;
     for (const sVertex &v : q.vertices) {
       const sVector w = world_of(v);
       EXPECT_NEAR(w.x, 8192, 1024 + 32) << i;

@@ -534,6 +534,22 @@ const char *const course_abc[] = {"eng", "mex", "swa", "eas", "the", "bio", "mon
                                   "bm3", "bm4", "vs1", "vs2", "vs3", "vs4", "bm5", "bm6", "bm7", "bm8"};
 
 // Full-screen loading pictures (shown stretched): a dark backdrop with the course's letters.
+// A crate's face: boards of two browns inside a dark frame with a diagonal brace; an emblem of
+// the given colour (a power-up's) in the middle when it is not 0.
+Canvas crate_face(uint32_t emblem) {
+  Canvas c(64, 64, rgb(150, 100, 50));
+  for (int y = 0; y < 64; y++)
+    if (y % 16 == 0) c.box(0, y, 64, 1, rgb(90, 56, 24));
+  for (int y = 4; y < 64; y += 16) c.box(0, y + 6, 64, 1, rgb(170, 120, 66));
+  for (int k = 0; k < 6; k++) c.frame(k, k, 64 - 2 * k, 64 - 2 * k, rgb(100, 62, 28));
+  for (int t = 6; t < 58; t++) c.box(t - 2, t, 5, 1, rgb(120, 78, 36));
+  if (emblem) {
+    c.disc(32, 32, 14, rgb(40, 28, 16));
+    c.disc(32, 32, 12, emblem);
+  }
+  return c;
+}
+
 void write_loading_pictures(Writer &w) {
   std::vector<std::pair<std::string, std::string>> pictures = {
       {"loadall", "KRAVOLT"}, {"loadbm", "BATTLE"}, {"loadvs", "VERSUS"}};
@@ -653,16 +669,29 @@ void write_ingame(Writer &w) {
   }
   // Effects: soft spots in alpha key mode, with a few levels.
   const std::tuple<const char *, uint32_t> glows[] = {
-      {"glow", rgb(255, 204, 102)},    {"pcglow", rgb(255, 204, 102)},  {"fireball", rgb(255, 102, 0)},
-      {"ball1", rgb(255, 255, 153)},   {"flare3", rgb(255, 255, 255)},  {"a_exp02", rgb(255, 153, 0)},
-      {"ufo", rgb(102, 255, 102)},     {"smoke2", rgb(153, 153, 153)},  {"pcsmoke", rgb(153, 153, 153)},
-      {"smke2", rgb(102, 102, 102)},   {"filth", rgb(102, 51, 0)},      {"crap", rgb(51, 51, 0)},
-      {"splash2", rgb(153, 204, 255)}, {"splash3", rgb(153, 204, 255)}, {"cloudy", rgb(204, 204, 204)},
-      {"blob", rgb(0, 0, 0)},          {"snow", rgb(255, 255, 255)},    {"reflex", rgb(204, 204, 255)},
-      {"damage1", rgb(76, 76, 76)},    {"damage2", rgb(40, 40, 40)},    {"helix", rgb(153, 204, 255)}};
+      {"glow", rgb(255, 204, 102)},   {"pcglow", rgb(255, 204, 102)},  {"fireball", rgb(255, 102, 0)},
+      {"ball1", rgb(255, 255, 153)},  {"flare3", rgb(255, 255, 255)},  {"a_exp02", rgb(255, 153, 0)},
+      {"ufo", rgb(102, 255, 102)},    {"smoke2", rgb(153, 153, 153)},  {"pcsmoke", rgb(153, 153, 153)},
+      {"smke2", rgb(102, 102, 102)},  {"splash2", rgb(153, 204, 255)}, {"splash3", rgb(153, 204, 255)},
+      {"cloudy", rgb(204, 204, 204)}, {"blob", rgb(0, 0, 0)},          {"snow", rgb(255, 255, 255)},
+      {"reflex", rgb(204, 204, 255)}, {"damage1", rgb(76, 76, 76)},    {"damage2", rgb(40, 40, 40)},
+      {"helix", rgb(153, 204, 255)}};
   for (auto &[name, colour] : glows) {
     Canvas c(32, 32, CLEAR);
     c.glow(16, 16, 16, colour);
+    w.picture("ingame", name, c, 2, 2, cycle(i++));
+  }
+  // The power-up crates: a crate with the emblem of what it holds, one picture per crate shape.
+  const std::tuple<const char *, uint32_t> crates[] = {
+      {"cshell", rgb(255, 255, 0)},  {"cmine", rgb(255, 0, 0)},     {"cemine", rgb(0, 0, 255)},
+      {"chomer", rgb(255, 128, 0)},  {"cconc", rgb(128, 128, 128)}, {"cturbo", rgb(0, 255, 255)},
+      {"cshield", rgb(64, 64, 255)}, {"cufo", rgb(0, 255, 0)},      {"cwarp", rgb(255, 0, 255)}};
+  for (auto &[name, colour] : crates) w.picture("ingame", name, crate_face(colour), 3, 0, cycle(i++));
+  // The tracks' spray: near-white soft spots that the spray tints with the colour of the surface
+  // thrown up (a dark picture would darken every spray whatever the ground).
+  for (const char *name : {"filth", "crap"}) {
+    Canvas c(32, 32, CLEAR);
+    c.puff(16, 16, 16, rgb(240, 236, 228));
     w.picture("ingame", name, c, 2, 2, cycle(i++));
   }
   {
@@ -711,6 +740,7 @@ void write_course(Writer &w, const std::string &course, const std::string &abc, 
   w.picture(folder, "grass", pattern(rgb(0, 153, 0), rgb(51, 102, 0), 8), 4, 0, cycle(i++));
   w.picture(folder, "rock", pattern(rgb(153, 102, 51), rgb(102, 51, 0), 4), 3, 0, cycle(i++));
   w.picture(folder, "wall", pattern(rgb(204, 51, 0), rgb(255, 255, 255), 32), 5, 0, cycle(i++));
+  w.picture(folder, "crate", crate_face(0), 3, 0, cycle(i++));
   {
     // A tree for the course's billboards: a trunk and a crown of two greens on a keyed (clear)
     // background, upright (the top row is the top of the tree).

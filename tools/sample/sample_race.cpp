@@ -155,6 +155,54 @@ void add_tree(sample_bsm &bsm, int x, int z) {
   bsm.nodes.push_back(node);
 }
 
+// Land beyond the walls, out to FAR_LAND renderer units past the ground's square on every side
+// (more than a view reaches), so that no view from the course sees past the ground's edge: flat
+// quads of the course's grass at the height of the ground's edge, in nodes of 128 units that
+// are scenery only (no grid cell lists them, so nothing stands or drives on them).
+constexpr int FAR_LAND = 49152;
+
+void add_far_land(sample_bsm &bsm, const sample_circuit &c) {
+  constexpr int step = 4096, block = 16384;
+  const int lo = c.ground_min - FAR_LAND, hi = c.ground_max + FAR_LAND;
+  std::vector<int> edges;
+  for (int v = lo; v < c.ground_min; v += step) edges.push_back(v);
+  const int inner = std::max(1, (c.ground_max - c.ground_min + step - 1) / step);
+  for (int k = 0; k < inner; k++) edges.push_back(c.ground_min + (c.ground_max - c.ground_min) * k / inner);
+  for (int v = c.ground_max; v <= hi; v += step) edges.push_back(v);
+  const int blocks = (hi - lo + block - 1) / block;
+  std::vector<sample_bsm_node> nodes(static_cast<size_t>(blocks * blocks));
+  for (int bz = 0; bz < blocks; bz++)
+    for (int bx = 0; bx < blocks; bx++) {
+      sample_bsm_node &n = nodes[static_cast<size_t>(bx + blocks * bz)];
+      n.x = lo + bx * block + block / 2;
+      n.z = lo + bz * block + block / 2;
+      n.mesh.far_distance = 1000;
+    }
+  auto height = [&c](int x) { return circuit_height(c, std::clamp(x, c.ground_min, c.ground_max)); };
+  for (size_t j = 0; j + 1 < edges.size(); j++)
+    for (size_t i = 0; i + 1 < edges.size(); i++) {
+      const int ax = edges[i], bx = edges[i + 1], az = edges[j], bz = edges[j + 1];
+      const bool inside_x = ax >= c.ground_min && bx <= c.ground_max;
+      const bool inside_z = az >= c.ground_min && bz <= c.ground_max;
+      if (inside_x && inside_z) continue;
+      sample_bsm_node &n = nodes[static_cast<size_t>((ax - lo) / block + blocks * ((az - lo) / block))];
+      sample_mesh &m = n.mesh;
+      const int base = static_cast<int>(m.vertices.size());
+      const int corners[4][2] = {{ax, az}, {bx, az}, {bx, bz}, {ax, bz}};
+      for (const auto &p : corners)
+        m.vertices.push_back({static_cast<int16_t>(p[0] - n.x), static_cast<int16_t>(height(p[0])),
+                              static_cast<int16_t>(p[1] - n.z)});
+      const int first = static_cast<int>(m.faces.size());
+      sample_add_face(m, base, base + 1, base + 3, WHITE5, c.grass_texture);
+      sample_add_face(m, base + 1, base + 2, base + 3, WHITE5, c.grass_texture);
+      const uint8_t uv1[6] = {0, 0, 255, 0, 0, 255}, uv2[6] = {255, 0, 255, 255, 0, 255};
+      std::memcpy(m.faces[static_cast<size_t>(first)].uv, uv1, 6);
+      std::memcpy(m.faces[static_cast<size_t>(first) + 1].uv, uv2, 6);
+    }
+  for (sample_bsm_node &n : nodes)
+    if (!n.mesh.faces.empty()) bsm.nodes.push_back(n);
+}
+
 }  // namespace
 
 sample_bsm sample_circuit_bsm(const sample_circuit &c) {
@@ -226,6 +274,7 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
   add_walls(bsm, c, true, c.ground_max, -1, 0, 0);
   add_walls(bsm, c, false, c.ground_min, 0, 1, 0x04);
   add_walls(bsm, c, false, c.ground_max, 0, -1, 0x04);
+  add_far_land(bsm, c);
   for (const auto &t : c.trees) add_tree(bsm, static_cast<int>(t[0] * R), static_cast<int>(t[1] * R));
   for (const auto &b : c.buildings) {
     sample_bsm_node building;

@@ -284,7 +284,7 @@ static uint16_t rgb5(int r, int g, int b) {
 static const uint16_t WHITE5 = rgb5(15, 15, 15);  // textured faces show the texture unchanged
 
 sample_mesh sample_crate_mesh() {
-  sample_mesh m = sample_box_mesh(128, 128, 128, WHITE5, "quad", 0, 128, 0);
+  sample_mesh m = sample_box_mesh(128, 128, 128, WHITE5, "crate", 0, 128, 0);
   m.far_distance = 200;
   return m;
 }
@@ -311,7 +311,7 @@ static sample_mesh cone_mesh() {
 }
 
 // The shapes the weapons, power-ups and effects load by name from the "ingame" root: small
-// untextured solids in distinct colours.
+// solids in distinct colours; the power-up crates textured.
 static std::vector<sample_ss_member> ingame_shapes() {
   std::vector<sample_ss_member> set;
   const struct {
@@ -333,9 +333,14 @@ static std::vector<sample_ss_member> ingame_shapes() {
       {"birdy2", 1, 48, rgb5(20, 20, 20)},    {"chicken", 0, 48, rgb5(31, 28, 20)},
       {"aerial", 0, 8, rgb5(2, 2, 2)},
   };
-  for (const auto &s : shapes)
+  // The power-up crates (names "c..." of boxes) wear the crate picture of the same name, so they
+  // and the pieces they shatter into are crates, not plain colours.
+  for (const auto &s : shapes) {
+    const bool crate = !s.kind && s.name[0] == 'c' && s.size == 64;
     set.push_back({s.name, s.kind ? pyramid(s.size, 0, 2 * s.size, s.colour)
-                                  : sample_box_mesh(s.size, s.size, s.size, s.colour, "", 0, s.size, 0)});
+                                  : sample_box_mesh(s.size, s.size, s.size, crate ? WHITE5 : s.colour,
+                                                    crate ? s.name : "", 0, s.size, 0)});
+  }
   // The shadow: one flat quad of four vertices and two faces, reshaped by the tank loader.
   sample_mesh shadow;
   shadow.vertices = {{-128, 0, -256}, {128, 0, -256}, {128, 0, 256}, {-128, 0, 256}};
