@@ -32,6 +32,7 @@ struct TexLevel {
   uint32_t version;  // surface version the copies were made from
   std::vector<uint32_t> argb;
   std::vector<uint8_t> keyed;
+  std::vector<uint32_t> quads;  // built on demand (see sRasterTexture)
   sRasterTexture rt;
 };
 
@@ -355,6 +356,8 @@ static void copy_level(TexLevel &l, const sPlatSurface *s, const sPlatSurface *k
   }
   l.rt.argb = l.argb.data();
   l.rt.keyed = has_key ? l.keyed.data() : nullptr;
+  l.quads = {};
+  l.rt.quads = nullptr;
   l.rt.width = s->width;
   l.rt.height = s->height;
   l.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
@@ -411,6 +414,28 @@ static sRasterTarget target_of(const sPlatDevice *d) {
   return t;
 }
 
+// Builds the 2 x 2 blocks (see sRasterTexture) of every level of the texture behind a handle;
+// texture_of has brought its levels up to date.
+static void make_quads(sPlatDevice *d, uint32_t handle) {
+  for (TexLevel &l : d->textures[handle - 1].levels) {
+    if (l.rt.quads) continue;
+    const size_t w = static_cast<size_t>(l.rt.width), h = static_cast<size_t>(l.rt.height);
+    l.quads.resize(4 * w * h);
+    for (size_t y = 0; y < h; ++y) {
+      const size_t y1 = (y + 1) % h;
+      for (size_t x = 0; x < w; ++x) {
+        const size_t x1 = (x + 1) % w;
+        uint32_t *c = &l.quads[4 * (y * w + x)];
+        c[0] = l.argb[y * w + x];
+        c[1] = l.argb[y * w + x1];
+        c[2] = l.argb[y1 * w + x];
+        c[3] = l.argb[y1 * w + x1];
+      }
+    }
+    l.rt.quads = l.quads.data();
+  }
+}
+
 static sRasterState state_of(sPlatDevice *d) {
   const uint32_t *rs = d->rs;
   sRasterState s = {};
@@ -420,6 +445,8 @@ static sRasterState state_of(sPlatDevice *d) {
   s.address_v = rs[PLAT_RS_TEXTURE_ADDRESS_V];
   s.mag_filter = rs[PLAT_RS_TEXTURE_MAG];
   s.min_filter = rs[PLAT_RS_TEXTURE_MIN];
+  if (s.texture && (s.mag_filter != PLAT_FILTER_NEAREST || s.min_filter != PLAT_FILTER_NEAREST))
+    make_quads(d, rs[PLAT_RS_TEXTURE_HANDLE]);
   s.perspective = rs[PLAT_RS_PERSPECTIVE] != 0;
   s.gouraud = rs[PLAT_RS_SHADE_MODE] != PLAT_SHADE_MODE_FLAT;
   s.colour_key = rs[PLAT_RS_COLOUR_KEY_ENABLE] != 0;

@@ -331,6 +331,7 @@ struct SpanTri {
   // of a span, so a span does it once).
   bool flat_rhw;
   bool corners;  // filtering may read a lone corner where all weights fall on texel centres
+  bool quads;    // filtering may read the texture's 2 x 2 blocks where it has them
 #if defined(__SSE2__)
   __m128i lanes[A_COUNT][2];  // per fixed-point step: {0, 1, 2, 3} * step and 4 * step
 #endif
@@ -788,6 +789,7 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   tri.drhw = static_cast<float>(ddx[A_RHW]);
   tri.flat_rhw = raster_fast_paths && tri.drhw == 0.0f;
   tri.corners = raster_fast_paths != 0;
+  tri.quads = raster_fast_paths != 0;
   span_fn fn = choose_span(ls, linear);
   for (int64_t py = row0; py < row1; ++py) {
     int64_t xl = INT64_MIN, xr = INT64_MAX;

@@ -16,6 +16,11 @@ struct sRasterTexture {
   int32_t width, height;
   int32_t has_alpha;              // the format carries alpha
   const sRasterTexture *smaller;  // the next mip level (half the size), null for the last
+  // For bilinear filtering: null, or for each texel the 2 x 2 block it starts (itself, its
+  // right-hand neighbour, the one below, the one below right, 0xAARRGGBB each; neighbours past
+  // an edge wrapped around), so that one 16-byte load brings a point's four corners. Built by
+  // the device when a linear filter first reads the texture.
+  const uint32_t *quads;
 };
 
 // Where the rasteriser draws: a 16-bit 5-6-5 page, an optional 16-bit z-buffer, and the clip

@@ -393,6 +393,86 @@ __attribute__((always_inline)) inline void mix_pairs8(const sRasterTexture &t, c
                      _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)));
 }
 
+// Where eight sample points' 2 x 2 blocks lie (sRasterTexture::quads): for each point the texel
+// its block starts at, and the weights that mix the block.
+struct Quads8 {
+  alignas(32) int32_t at[8];
+  __m256i wu, wv;
+};
+
+// The blocks of eight sample points (texel coordinates fu, fv); false when a size that wraps is
+// not a power of two.
+__attribute__((always_inline)) inline bool quads_of8(const sRasterState &s, const float *fu, const float *fv,
+                                                     Quads8 *p) {
+  const sRasterTexture &t = *s.texture;
+  const int32_t w = t.width, h = t.height;
+  const bool clamp_u = s.address_u == PLAT_ADDRESS_CLAMP, clamp_v = s.address_v == PLAT_ADDRESS_CLAMP;
+  if ((!clamp_u && (w & (w - 1))) || (!clamp_v && (h & (h - 1)))) return false;
+  const __m256 half = _mm256_set1_ps(0.5f);
+  __m256i x0, x1, y0, y1, wu, wv;
+  corners8(_mm256_sub_ps(_mm256_load_ps(fu), half), w, clamp_u, &x0, &x1, &wu);
+  corners8(_mm256_sub_ps(_mm256_load_ps(fv), half), h, clamp_v, &y0, &y1, &wv);
+  // A clamped point before the first column (row) or past the last has both corners on that
+  // column, but its block holds the column and the next (wrapped): all the weight goes to the
+  // first, and the mix gives that column's texel, as the two equal corners would.
+  if (clamp_u) wu = _mm256_andnot_si256(_mm256_cmpeq_epi32(x0, x1), wu);
+  if (clamp_v) wv = _mm256_andnot_si256(_mm256_cmpeq_epi32(y0, y1), wv);
+  __m256i r0;
+  if ((w & (w - 1)) == 0)
+    r0 = _mm256_sll_epi32(y0, _mm_cvtsi32_si128(std::countr_zero(static_cast<uint32_t>(w))));
+  else
+    r0 = _mm256_mullo_epi32(y0, _mm256_set1_epi32(w));
+  _mm256_store_si256(reinterpret_cast<__m256i *>(p->at), _mm256_add_epi32(r0, x0));
+  p->wu = wu;
+  p->wv = wv;
+  return true;
+}
+
+// Four points' blocks (two 16-byte loads into each register: points 0 and 2, 1 and 3) as the
+// four corners in 16-bit channel lanes, points 0 and 1 in the low half, as split_gathered gives.
+inline void split_quads(const uint32_t *q, const int32_t *at, __m256i *a00, __m256i *a10, __m256i *a01,
+                        __m256i *a11) {
+  auto block = [q](int32_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 4 * i)); };
+  const __m256i a = _mm256_set_m128i(block(at[2]), block(at[0]));
+  const __m256i b = _mm256_set_m128i(block(at[3]), block(at[1]));
+  const __m256i top = _mm256_unpacklo_epi32(a, b), bottom = _mm256_unpackhi_epi32(a, b);
+  *a00 = _mm256_unpacklo_epi8(top, _mm256_setzero_si256());
+  *a10 = _mm256_unpackhi_epi8(top, _mm256_setzero_si256());
+  *a01 = _mm256_unpacklo_epi8(bottom, _mm256_setzero_si256());
+  *a11 = _mm256_unpackhi_epi8(bottom, _mm256_setzero_si256());
+}
+
+// The filtered colours of eight points from their blocks, the same values as bilinear().
+__attribute__((always_inline)) inline void mix_quads8(const uint32_t *q, const Quads8 &p, uint32_t *c) {
+  __m256i a00[2], a10[2], a01[2], a11[2];
+  split_quads(q, p.at, &a00[0], &a10[0], &a01[0], &a11[0]);
+  split_quads(q, p.at + 4, &a00[1], &a10[1], &a01[1], &a11[1]);
+  const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
+                second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i m0 =
+      mix4(a00[0], a10[0], a01[0], a11[0], spread_weights(p.wu, first), spread_weights(p.wv, first));
+  const __m256i m1 =
+      mix4(a00[1], a10[1], a01[1], a11[1], spread_weights(p.wu, second), spread_weights(p.wv, second));
+  const __m256i packed = _mm256_packus_epi16(m0, m1);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(c),
+                     _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)));
+}
+
+// The filtered colours of eight points whose block weights are all 0 or 256: each point's colour
+// is the one corner of its block the weights pick. False (nothing written) when some weight lies
+// between.
+__attribute__((always_inline)) inline bool corner_quads8(const uint32_t *q, const Quads8 &p, uint32_t *c) {
+  if (!_mm256_testz_si256(_mm256_or_si256(p.wu, p.wv), _mm256_set1_epi32(255))) return false;
+  const __m256i corner = _mm256_add_epi32(_mm256_srli_epi32(p.wu, 8), _mm256_srli_epi32(p.wv, 7));
+  alignas(32) int32_t idx[8];
+  _mm256_store_si256(
+      reinterpret_cast<__m256i *>(idx),
+      _mm256_add_epi32(_mm256_slli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(p.at)), 2),
+                       corner));
+  for (int j = 0; j < 8; ++j) c[j] = q[idx[j]];
+  return true;
+}
+
 // The filtered colours of eight points whose weights are all 0 or 256 (points on texel centres,
 // as a texture drawn one texel to a pixel has them): each mix then gives one corner unchanged,
 // so that corner is read alone. False (nothing written) when some weight lies between.
@@ -525,19 +605,36 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           }
         }
         if constexpr (LINEAR) {
-          // Where the texels lie, then the texels read and mixed.
-          Pairs8 pairs[CHUNK / 8];
-          bool mixable[CHUNK / 8];
-          for (int32_t b = chunk; b < chunk_end; b += 8)
-            mixable[(b - chunk) / 8] =
-                pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
-          for (int32_t b = chunk; b < chunk_end; b += 8) {
-            if (mixable[(b - chunk) / 8]) {
-              if (!tri.corners || !corner_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk)))
-                mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+          // Without a key the texture's 2 x 2 blocks serve where it has them.
+          const uint32_t *q = tri.quads && !key ? t->quads : nullptr;
+          if (q) {
+            // Where the blocks lie, then the blocks read and mixed.
+            Quads8 quads[CHUNK / 8];
+            bool mixable[CHUNK / 8];
+            for (int32_t b = chunk; b < chunk_end; b += 8)
+              mixable[(b - chunk) / 8] =
+                  quads_of8(s, cu + (b - chunk), cv + (b - chunk), &quads[(b - chunk) / 8]);
+            for (int32_t b = chunk; b < chunk_end; b += 8) {
+              const Quads8 &p = quads[(b - chunk) / 8];
+              if (!mixable[(b - chunk) / 8])
+                filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+              else if (!tri.corners || !corner_quads8(q, p, cc + (b - chunk)))
+                mix_quads8(q, p, cc + (b - chunk));
             }
-            else
-              filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+          } else {
+            // Where the texels lie, then the texels read and mixed.
+            Pairs8 pairs[CHUNK / 8];
+            bool mixable[CHUNK / 8];
+            for (int32_t b = chunk; b < chunk_end; b += 8)
+              mixable[(b - chunk) / 8] =
+                  pairs_of8(s, cu + (b - chunk), cv + (b - chunk), &pairs[(b - chunk) / 8]);
+            for (int32_t b = chunk; b < chunk_end; b += 8) {
+              if (mixable[(b - chunk) / 8]) {
+                if (!tri.corners || !corner_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk)))
+                  mix_pairs8(*t, pairs[(b - chunk) / 8], cc + (b - chunk));
+              } else
+                filter8_pairs(s, cu + (b - chunk), cv + (b - chunk), ci + (b - chunk), cc + (b - chunk));
+            }
           }
         } else {
           // Nearest: the texels the points lie in (every block whole, its spare lanes included).

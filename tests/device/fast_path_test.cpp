@@ -1,7 +1,8 @@
 // The rasteriser's shortcuts against its general path: triangles whose 1/w is the same at every
-// corner (sky panels, screen-aligned rectangles) and textures drawn one texel to a pixel (glyphs,
-// HUD pictures) give the same pixels with the shortcuts taken as without them, under every span
-// form, filter, addressing mode, blend and colour key of the table.
+// corner (sky panels, screen-aligned rectangles), textures drawn one texel to a pixel (glyphs,
+// HUD pictures) and bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped)
+// give the same pixels with the shortcuts taken as without them, under every span form, filter,
+// addressing mode, blend and colour key of the table; the blocks follow a texture's new texels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,12 @@ const Case cases[] = {
     {"stretched, nearest", 0, 0, 64, 40, 0.5f, 0.5f, 15.5f, 7.5f, 0.02f, 1, 0, 1, 0, 0, 0},
     {"shrunk", 0, 0, 30, 20, 0, 0, 64, 40, 3.0f, 1, 1, 0, 0, 0, 0},
     {"two texels a pixel", 0, 0, 32, 32, 0, 0, 64, 64, 1.0f, 1, 1, 0, 0, 0, 0},
+    {"stretched, clamped past both sides", 0, 0, 64, 50, -3.3f, -2.7f, 19.7f, 10.6f, 0.6f, 1, 1, 1, 0, 0, 0},
+    {"stretched across the wrapped edges", 0, 0, 64, 50, 12.25f, 6.1f, 20.75f, 9.6f, 1.0f, 1, 1, 0, 0, 0, 0},
+    {"stretched, odd size clamped", 0, 0, 64, 50, -1.2f, -0.9f, 6.4f, 3.7f, 0.9f, 1, 1, 1, 1, 0, 1},
+    {"stretched, odd size wrapped", 0, 0, 64, 50, -1.2f, -0.9f, 6.4f, 3.7f, 0.9f, 1, 1, 0, 0, 0, 1},
+    {"stretched, keyed", 0, 0, 64, 50, 0.3f, 0.2f, 14.6f, 7.7f, 1.0f, 1, 1, 0, 0, 1, 0},
+    {"stretched, affine, clamped", 0, 0, 64, 50, -2.5f, -1.5f, 18.5f, 9.5f, 1.0f, 0, 1, 1, 1, 0, 0},
 };
 
 TEST_F(FastPathTest, ShortcutsDrawThePixelsOfTheGeneralPath) {
@@ -113,6 +120,37 @@ TEST_F(FastPathTest, ShortcutsDrawThePixelsOfTheGeneralPath) {
       }
     }
   }
+}
+
+// A texture filtered once (its blocks built), then given new texels: the next triangle shows the
+// new texels exactly as the general path filters them.
+TEST_F(FastPathTest, BlocksFollowTheTexelsOfAChangedTexture) {
+  std::vector<uint16_t> texels(16 * 8);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(i * 40503u);
+  uint32_t handle = 0;
+  sPlatSurface *tex = texture(16, 8, plat_format_rgb565, texels);
+  plat_texture_get_handle(dev, tex, &handle);
+  rs(PLAT_RS_TEXTURE_HANDLE, handle);
+  rs(PLAT_RS_TEXTURE_BLEND, PLAT_TBLEND_MODULATE);
+  rs(PLAT_RS_PERSPECTIVE, 1);
+  rs(PLAT_RS_TEXTURE_MAG, PLAT_FILTER_LINEAR);
+  rs(PLAT_RS_TEXTURE_MIN, PLAT_FILTER_LINEAR);
+  rs(PLAT_RS_TEXTURE_ADDRESS, PLAT_ADDRESS_WRAP);
+  const sPlatTLVertex quad[4] = {
+      vtx(0, 0, 0.1f, 0.2f, 0xFFFFFFFFu, 0.7f), vtx(64, 0, 1.3f, 0.2f, 0xFFFFFFFFu, 0.7f),
+      vtx(64, 64, 1.3f, 1.1f, 0xFFFFFFFFu, 0.7f), vtx(0, 64, 0.1f, 1.1f, 0xFFFFFFFFu, 0.7f)};
+  auto draw = [&](int fast) {
+    raster_fast_paths = fast;
+    fill(0);
+    EXPECT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, quad, 4, 0), PLAT_OK);
+    return read_pixels(page);
+  };
+  const std::vector<uint16_t> before = draw(1);
+  for (uint16_t &t : texels) t = static_cast<uint16_t>(~t * 3u);
+  write_pixels(tex, texels);
+  const std::vector<uint16_t> after = draw(1);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, draw(0));
 }
 
 }  // namespace
