@@ -151,7 +151,6 @@ enum Screen {
 // The championship orders of the classes (course indexes) and the course names by index.
 const int orders[3][6] = {{0, 1, 2, 4, -1, -1}, {3, 2, 6, 1, 5, -1}, {6, 3, 4, 0, 5, 7}};
 const char *const courses[8] = {"england", "mexico", "swamp", "east", "theme", "bio", "monaco", "circuit"};
-const int course_text[8] = {36, 37, 38, 39, 40, 41, 168, 169};
 
 // A caption in the five languages: lines separated by '|'.
 struct Cap {
