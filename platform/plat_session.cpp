@@ -467,7 +467,8 @@ void op_close(sPlatSession *ps) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
   for (size_t i = 0; i < s->host->peerCount; i++)
-    if (s->host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(&s->host->peers[i], 0);
+    if (s->host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+      enet_peer_disconnect_now(&s->host->peers[i], 0);
   enet_host_flush(s->host);
   {
     std::lock_guard<std::mutex> h(hosting_lock);
