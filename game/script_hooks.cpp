@@ -158,7 +158,10 @@ int script_check(const char *word, const char *arg) {
   if (std::strcmp(word, "selected") == 0) return menus_ready() && fe_selection == number(arg, -2);
   if (std::strcmp(word, "sessions") == 0) return net_session_count >= number(arg, 1);
   if (std::strcmp(word, "players") == 0) return listed_players() >= number(arg, 1);
+  if (std::strcmp(word, "players_at_most") == 0) return net_in_session && listed_players() <= number(arg, 0);
   if (std::strcmp(word, "racing") == 0) return frame_hook == race_frame && race_running == 1;
+  if (std::strcmp(word, "faded_in") == 0)
+    return frame_hook == race_frame && race_running == 1 && fade_in_time == 0;
   if (std::strcmp(word, "net_results") == 0)
     return frame_hook == fe_tick &&
            (fe_state == FE_STATE_NET_RACE_RESULTS || fe_state == FE_STATE_NET_BATTLE_RESULTS);
@@ -196,9 +199,10 @@ int script_run(const char *word, const char *arg) {
   if (std::strcmp(word, "show") == 0) {
     const sGuiScreen *s = fe_screen_rec(fe_screen);
     std::printf(
-        "test script: state %u screen %d kind %d selected %d sessions %d players %d mode %d course %s%s\n",
+        "test script: state %u screen %d kind %d selected %d sessions %d players %d tanks %d mode %d "
+        "course %s%s\n",
         fe_state, fe_screen, s ? static_cast<int>(s->kind) : -1, fe_selection, net_session_count,
-        listed_players(), game_mode, course_name, frame_hook == race_frame ? " racing" : "");
+        listed_players(), net_tank_count, game_mode, course_name, frame_hook == race_frame ? " racing" : "");
     std::fflush(stdout);
     return 1;
   }

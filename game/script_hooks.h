@@ -10,7 +10,9 @@
 //   selected <n>    item n of the screen is selected
 //   sessions [<n>]  a search has listed at least n sessions (1)
 //   players <n>     the open session lists at least n players besides the server player
+//   players_at_most <n>  a session is open and lists at most n players besides the server player
 //   racing          a race runs (its frame hook, race_running set)
+//   faded_in        a race runs and its opening fade is over (from then the pause key works)
 //   net_results     the menus show a network results page
 //   race_results    a race (not a demonstration) has ended and left its results
 // Steps (<ms> <word> [<arg>]):
@@ -24,8 +26,8 @@
 //   write_race <file>       the last race's results (player 1's laps, time and place, then each
 //                           computer tank's time and place), then the frame, the clock and where
 //                           each tank of the running course is, with its laps
-//   show                    the front end's state, screen, selection, sessions and players on
-//                           standard output
+//   show                    the front end's state, screen, selection, sessions, players and
+//                           the other players' tanks a network game tracks, on standard output
 #pragma once
 #include <cstdint>
 

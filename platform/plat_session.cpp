@@ -451,8 +451,24 @@ void op_close(sPlatSession *ps) {
   stop_service(s);
   Guard g(s->lock);
   if (!s->host) return;
+  // Messages already sent go before the farewell: each peer is disconnected once its queues are
+  // empty, waiting at most a second for the acknowledgements; whoever is left goes at once.
+  int open = 0;
   for (size_t i = 0; i < s->host->peerCount; i++)
-    if (s->host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&s->host->peers[i], 0);
+    if (s->host->peers[i].state == ENET_PEER_STATE_CONNECTED) {
+      enet_peer_disconnect_later(&s->host->peers[i], 0);
+      open++;
+    }
+  const uint32_t until = now_ms() + 1000;
+  ENetEvent e;
+  while (open > 0 && static_cast<int32_t>(until - now_ms()) > 0)
+    if (enet_host_service(s->host, &e, 20) > 0) {
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) open--;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  for (size_t i = 0; i < s->host->peerCount; i++)
+    if (s->host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+      enet_peer_disconnect_now(&s->host->peers[i], 0);
   enet_host_flush(s->host);
   {
     std::lock_guard<std::mutex> h(hosting_lock);

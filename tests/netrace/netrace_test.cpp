@@ -5,7 +5,8 @@
 // host starts, the autopilot drives each tank three laps of england (its keys recorded), and both
 // end on the network results page and write the results table out: the two tables are equal.
 // A shorter network battle, hosted on the arena that the host screen's BATTLE item chooses, ends
-// with the host the last one standing. Each player plays under the name it typed.
+// with the host the last one standing. Each player plays under the name it typed. A player who
+// quits a network race from the pause menu tells the host, which drops it at once.
 // Runs only as the ctest entry netrace_two_processes (the discovered copies skip themselves).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,6 +98,24 @@ Script host_to_room(const std::string &dir, bool battle) {
   return s;
 }
 
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The other players' tanks the host tracks, from its "show" lines.
+std::vector<int> shown_tanks(const std::string &out) {
+  std::vector<int> tanks;
+  for (const std::string &line : lines_of(out)) {
+    const size_t at = line.find(" tanks ");
+    if (line.rfind("test script: state", 0) == 0 && at != std::string::npos)
+      tanks.push_back(std::atoi(line.c_str() + at + 7));
+  }
+  return tanks;
+}
+
 std::string host_script(const std::string &dir) {
   Script s = host_to_room(dir, false);
   race_and_write(s, dir);
@@ -167,13 +186,6 @@ int finish(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
 }
 
 // The host's port once it hosts (0 when it ends or five minutes pass first; it is killed then).
@@ -299,6 +311,60 @@ TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
                       .count()));
+}
+
+// A player quits the race from the pause menu (Escape, QUIT RACE, YES) as soon as the pause key
+// works. The host hears it leave: its session soon lists only itself, and it tracks no other
+// tank. A player that only closed its session would be dropped after ten seconds of silence, so
+// the host must see the player gone well within that time of the player reporting it left.
+TEST(NetRace, APlayerWhoQuitsTheRaceTellsTheHost) {
+  if (!std::getenv("KV_NETRACE")) GTEST_SKIP() << "runs as the ctest entry netrace_two_processes";
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const auto deadline = start + std::chrono::minutes(8);
+  const std::string host = copy_sample("netleave-host"), player = copy_sample("netleave-player");
+  Script h = host_to_room(host, false);
+  h.wait(300, "racing").step("show");
+  h.wait(120, "players_at_most 1").step("show").step("quit");
+  const pid_t host_pid = start_game(host, h.text);
+  ASSERT_GT(host_pid, 0);
+  const int port = hosted_port(host, host_pid);
+  ASSERT_NE(port, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  Script p = player_to_room(port);
+  p.wait(300, "racing").wait(30, "faded_in").step("show");
+  p.key("escape").key("down").key("enter").key("down").key("enter");
+  p.wait(60, "screen " + std::to_string(SCREEN_MAIN)).step("show").step("quit");
+  const pid_t player_pid = start_game(player, p.text);
+  ASSERT_GT(player_pid, 0);
+  // When the player reports it is out of the session (its last "show": no players listed), and
+  // when the host reports the session without it. The host's script ends either way.
+  const clock::time_point never{};
+  clock::time_point left = never, dropped = never;
+  while (clock::now() < deadline && (left == never || dropped == never)) {
+    if (left == never && read_file(player + "/out.txt").find(" players 0 ") != std::string::npos)
+      left = clock::now();
+    if (dropped == never && read_file(host + "/out.txt").find(" players 1 tanks ") != std::string::npos)
+      dropped = clock::now();
+    if (kill(host_pid, 0) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const int player_status = finish(player_pid, deadline);
+  const int host_status = finish(host_pid, deadline);
+  EXPECT_EQ(player_status, 0) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
+  EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  const std::string out = read_file(host + "/out.txt");
+  ASSERT_NE(left, never) << read_file(player + "/out.txt");
+  ASSERT_NE(dropped, never) << out;
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(dropped - left).count();
+  EXPECT_LT(late, 5000) << "the host dropped the player only as a silent one\n" << out;
+  // Once the session lists the host alone, the host tracks no other tank.
+  const std::vector<int> tanks = shown_tanks(out);
+  ASSERT_EQ(tanks.size(), 2u) << out;
+  EXPECT_EQ(tanks[1], 0) << out;
+  std::printf(
+      "two-process network race left by a player: %lld s, the host saw it %lld ms after\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(clock::now() - start).count()),
+      static_cast<long long>(late));
 }
 
 }  // namespace
