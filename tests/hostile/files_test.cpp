@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/plat_files.h"
-#include "tests/hostile/child.h"
+#include "tests/support/child.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/plat_window.h"
-#include "tests/hostile/child.h"
+#include "tests/support/child.h"
 
 namespace fs = std::filesystem;
 

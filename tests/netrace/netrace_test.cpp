@@ -23,38 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/menu_script.h"
+
 namespace {
 
+using Script = MenuScript;
+
 namespace fs = std::filesystem;
-
-// The menu file's screens that the scripts pass through (their indexes in the sample's file).
-constexpr int SCREEN_MAIN = 0, SCREEN_CONNECT = 34, SCREEN_NETWORK = 35, SCREEN_SESSIONS = 36,
-              SCREEN_JOIN_ROOM = 37, SCREEN_HOST = 38, SCREEN_HOST_ROOM = 39;
-constexpr int STATE_MENU = 1, STATE_TEXT_ENTRY = 15;
-
-// A script as lines: key presses held for a quarter second, each after the last, and waits on the
-// game's conditions (see game/script_hooks.h and platform/plat_script.h).
-struct Script {
-  std::string text = "seed 7\n";
-  int at = 0;  // ms after the last wait
-  Script &key(const char *name) {
-    text +=
-        std::to_string(at + 300) + " down " + name + "\n" + std::to_string(at + 550) + " up " + name + "\n";
-    at += 500;
-    return *this;
-  }
-  Script &wait(int seconds, const std::string &condition) {
-    text += "wait " + std::to_string(seconds) + " " + condition + "\n";
-    at = 0;
-    return *this;
-  }
-  Script &step(const std::string &word) {
-    text += std::to_string(at) + " " + word + "\n";
-    return *this;
-  }
-  Script &selected(int item) { return wait(10, "selected " + std::to_string(item)); }
-  Script &screen(int index) { return wait(30, "screen " + std::to_string(index)); }
-};
 
 // The names the two players type; the default name "Player" stays in front of them.
 const char *const HOST_NAME = "PlayerHosty", *const GUEST_NAME = "PlayerGuest";
@@ -62,7 +37,7 @@ const char *const HOST_NAME = "PlayerHosty", *const GUEST_NAME = "PlayerGuest";
 // Main menu -> NETWORK -> TCP/IP -> the network screen, where the player's own name is typed
 // after the default one.
 Script to_network_screen(const char *name) {
-  Script s;
+  Script s{"seed 7\n"};
   s.wait(180, "screen " + std::to_string(SCREEN_MAIN)).key("down").key("right").selected(5).key("enter");
   s.screen(SCREEN_CONNECT).key("enter").screen(SCREEN_NETWORK);
   s.selected(0).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));

@@ -20,17 +20,15 @@
 #include <thread>
 
 #include "platform/plat_session.h"
+#include "tests/support/menu_script.h"
 
 namespace {
+
+using Script = MenuScript;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 const sPlatSessionOps &ops = plat_session_enet;
-
-// The sample menu file's screens the scripts pass through, and the text-entry state.
-constexpr int SCREEN_MAIN = 0, SCREEN_CONNECT = 34, SCREEN_NETWORK = 35, SCREEN_SESSIONS = 36,
-              SCREEN_HOST = 38, SCREEN_HOST_ROOM = 39;
-constexpr int STATE_MENU = 1, STATE_TEXT_ENTRY = 15;
 
 // The stored settings: every kind of value, none of them a default.
 const char *const stored_file =
@@ -44,30 +42,8 @@ const char *const stored_file =
     "                 PARITY \"Even\"\n"
     "            FLOWCONTROL \"XON/XOFF\"\n";
 
-struct Script {
-  std::string text = "seed 3\n0 net_bind 127.0.0.1:0\n";
-  int at = 0;
-  Script &key(const char *name) {
-    text +=
-        std::to_string(at + 300) + " down " + name + "\n" + std::to_string(at + 550) + " up " + name + "\n";
-    at += 500;
-    return *this;
-  }
-  Script &wait(int seconds, const std::string &condition) {
-    text += "wait " + std::to_string(seconds) + " " + condition + "\n";
-    at = 0;
-    return *this;
-  }
-  Script &step(const std::string &word) {
-    text += std::to_string(at) + " " + word + "\n";
-    return *this;
-  }
-  Script &selected(int item) { return wait(10, "selected " + std::to_string(item)); }
-  Script &screen(int index) { return wait(30, "screen " + std::to_string(index)); }
-};
-
 Script to_network_screen() {
-  Script s;
+  Script s{"seed 3\n0 net_bind 127.0.0.1:0\n"};
   s.wait(180, "screen " + std::to_string(SCREEN_MAIN)).key("down").key("right").selected(5).key("enter");
   s.screen(SCREEN_CONNECT).key("enter").screen(SCREEN_NETWORK);
   return s;
