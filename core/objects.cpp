@@ -236,6 +236,13 @@ sClass *object_class(uint32_t id) {
   return h ? h->cls : nullptr;
 }
 
+int object_is_a(uint32_t id, const sClass *cls) {
+  if (!cls) return 0;
+  for (sClass *c = object_class(id); c; c = c->parent)
+    if (c == cls) return 1;
+  return 0;
+}
+
 uint32_t new_object(sClass *cls) {
   uint32_t id = object_slot_new();
   if (!id) return 0;

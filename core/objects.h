@@ -124,6 +124,8 @@ void object_recycle_id(uint32_t id);
 sObject *object_header(uint32_t id);
 void *object_data(uint32_t id);
 sClass *object_class(uint32_t id);
+// 1 when the object's class is cls or descends from it; 0 for a null cls or an id without a class.
+int object_is_a(uint32_t id, const sClass *cls);
 
 // Internal steps of the object table.
 uint32_t object_slot_new();  // an id holding a new zeroed header, 0 on failure

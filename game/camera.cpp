@@ -92,13 +92,6 @@ int camera_params_handler(uint32_t id, intptr_t block, intptr_t) {
 
 // ---- helpers --------------------------------------------------------------------------------
 
-int object_is_a(uint32_t id, const sClass *cls) {
-  if (!cls) return 0;
-  for (sClass *c = object_class(id); c; c = c->parent)
-    if (c == cls) return 1;
-  return 0;
-}
-
 int32_t camera_wrap_angle(int32_t d) {
   while (d > 32760) d -= 65520;
   while (d < -32760) d += 65520;

@@ -33,13 +33,13 @@ constexpr int32_t POLICE_LIGHTS_MAX = 32;
 
 static sTank *tank_of(intptr_t arg) {
   const uint32_t id = static_cast<uint32_t>(arg);
-  return is_kind_of(id, class_find("Tank")) ? tank_data(id) : nullptr;
+  return object_is_a(id, class_find("Tank")) ? tank_data(id) : nullptr;
 }
 
 // ---- Closer -------------------------------------------------------------------------------------
 
 static sCloserData *closer_data(uint32_t id) {
-  return is_kind_of(id, closer_class) ? static_cast<sCloserData *>(object_data(id)) : nullptr;
+  return object_is_a(id, closer_class) ? static_cast<sCloserData *>(object_data(id)) : nullptr;
 }
 
 void closer_wait(uint32_t id, sCloserData *d) {
@@ -151,7 +151,7 @@ void register_closer_class() {
 // ---- Crush --------------------------------------------------------------------------------------
 
 static sCrushData *crush_data(uint32_t id) {
-  return is_kind_of(id, crush_class) ? static_cast<sCrushData *>(object_data(id)) : nullptr;
+  return object_is_a(id, crush_class) ? static_cast<sCrushData *>(object_data(id)) : nullptr;
 }
 
 void crush_load_glow() {

@@ -25,7 +25,7 @@ static const sShapeMesh *chicken_doubled = nullptr;
 static uint16_t chicken_doubled_radius = 0;
 
 static sFlockData *flock_data(uint32_t id) {
-  return is_kind_of(id, flock_class) ? static_cast<sFlockData *>(object_data(id)) : nullptr;
+  return object_is_a(id, flock_class) ? static_cast<sFlockData *>(object_data(id)) : nullptr;
 }
 
 int flock_hide(uint32_t id, intptr_t, intptr_t) {

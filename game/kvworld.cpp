@@ -51,9 +51,7 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   sParamBlock *block = block_of(block_arg);
   if (!d) return static_cast<int>(id);
   // Power-ups show and hide themselves.
-  sClass *powerup = class_find("Powerup");
-  for (sClass *c = object_class(id); c && powerup; c = c->parent)
-    if (c == powerup) return static_cast<int>(id);
+  if (object_is_a(id, class_find("Powerup"))) return static_cast<int>(id);
   // Without a parameter block there are no lap keys: shown from the start.
   if (!block) {
     msg_send(id, MSG_SHOW);

@@ -46,7 +46,7 @@ static sTexture *glow_texture(int kind) {
 // ---- Lamps --------------------------------------------------------------------------------------
 
 static sLampsData *lamps_data(uint32_t id) {
-  return is_kind_of(id, lamps_class) ? static_cast<sLampsData *>(object_data(id)) : nullptr;
+  return object_is_a(id, lamps_class) ? static_cast<sLampsData *>(object_data(id)) : nullptr;
 }
 
 static int32_t read_units(sFFStream *s) {
@@ -222,7 +222,7 @@ void beacon_draw(sTank *) {
 // ---- Smoker -------------------------------------------------------------------------------------
 
 static sSmokerData *smoker_data(uint32_t id) {
-  return is_kind_of(id, smoker_class) ? static_cast<sSmokerData *>(object_data(id)) : nullptr;
+  return object_is_a(id, smoker_class) ? static_cast<sSmokerData *>(object_data(id)) : nullptr;
 }
 
 void smoker_load_glow() {
@@ -327,7 +327,7 @@ void register_smoker_class() {
 // ---- Noisy --------------------------------------------------------------------------------------
 
 static sNoisyData *noisy_data(uint32_t id) {
-  return is_kind_of(id, noisy_class) ? static_cast<sNoisyData *>(object_data(id)) : nullptr;
+  return object_is_a(id, noisy_class) ? static_cast<sNoisyData *>(object_data(id)) : nullptr;
 }
 
 static int noisy_params(uint32_t id, intptr_t block_arg, intptr_t) {

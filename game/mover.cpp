@@ -70,7 +70,7 @@ static const sObjectType *type_of(sParamBlock *b) {
 static sTank *hitter_tank(intptr_t arg) {
   const uint32_t id = static_cast<uint32_t>(arg);
   sClass *tank = class_find("Tank");
-  return is_kind_of(id, tank) ? tank_data(id) : nullptr;
+  return object_is_a(id, tank) ? tank_data(id) : nullptr;
 }
 
 static void impact(const sTank *t, const sObstacleData *d) {

@@ -221,7 +221,7 @@ void obstacle_play_bash(sObstacleData *d) {
 }
 
 int32_t obstacle_min_act_speed(uint32_t obstacle) {
-  const sObstacleData *d = is_kind_of(obstacle, obstacle_class) ? obstacle_data(obstacle) : nullptr;
+  const sObstacleData *d = object_is_a(obstacle, obstacle_class) ? obstacle_data(obstacle) : nullptr;
   return d ? d->min_act_speed : 0;
 }
 

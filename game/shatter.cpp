@@ -512,7 +512,7 @@ int obstacle_shatter(uint32_t id, intptr_t hitter_arg, intptr_t) {
   const sBaseData &base = d->gen.kv.world.base;
   const int32_t g = ground_height(base.x, base.z);
   s->ground_y = g == GROUND_NONE ? base.y : g;
-  const bool powerup = is_kind_of(id, class_find("Powerup"));
+  const bool powerup = object_is_a(id, class_find("Powerup"));
   for (int i = 0; i < s->face_count; i++) {
     sFragment &f = s->fragments[i];
     auto rv = [&] { return mul_sar(int64_t{h} * (r16() - 32767), s->vel.mul, s->vel.shf); };

@@ -25,7 +25,7 @@ sClass *train_class = nullptr;
 constexpr int32_t TRAIN_PAUSE_MS = 5000;
 
 static sTrainData *train_data(uint32_t id) {
-  return is_kind_of(id, train_class) ? static_cast<sTrainData *>(object_data(id)) : nullptr;
+  return object_is_a(id, train_class) ? static_cast<sTrainData *>(object_data(id)) : nullptr;
 }
 static sBaseData &base_of(sTrainData *d) { return d->gen.kv.world.base; }
 

@@ -55,12 +55,8 @@ constexpr int DRAWN_VIEWPORT = 0;
 bool inside_view(const sTank *t) {
   if (!tank_local_player(t) || (t->player_index & 1) != DRAWN_VIEWPORT) return false;
   const uint32_t cam = viewport_cameras[t->player_index & 1];
-  sClass *chase = class_find("Chasecam");
-  if (!cam || !chase) return false;
-  for (sClass *c = object_class(cam); c; c = c->parent)
-    if (c == chase)
-      return static_cast<const sChasecamData *>(object_data(cam))->view_mode == CHASE_FIRST_PERSON;
-  return false;
+  if (!cam || !object_is_a(cam, class_find("Chasecam"))) return false;
+  return static_cast<const sChasecamData *>(object_data(cam))->view_mode == CHASE_FIRST_PERSON;
 }
 
 // Damage textures on the faces of a hit part, through the mesh's overlay mask.

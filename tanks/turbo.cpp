@@ -34,11 +34,8 @@ void send_boost(sTank *t) {
 // The chase camera of the tank's viewport, or null (another camera is showing it).
 sChasecamData *chase_of(const sTank *t) {
   const uint32_t cam = viewport_cameras[t->player_index & 1];
-  sClass *chase = class_find("Chasecam");
-  if (!cam || !chase) return nullptr;
-  for (sClass *c = object_class(cam); c; c = c->parent)
-    if (c == chase) return static_cast<sChasecamData *>(object_data(cam));
-  return nullptr;
+  if (!cam || !object_is_a(cam, class_find("Chasecam"))) return nullptr;
+  return static_cast<sChasecamData *>(object_data(cam));
 }
 
 // The two sequences differ only in their stage 1 and 2 rates and limits.
