@@ -538,8 +538,7 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
     if (lever.x || lever.y || lever.z) {
       fix_normalise(&lever);
       sVector lo, hi;
-      weapons::mesh_bounds(src->kv.world.mesh ? src->kv.world.mesh : src->parts[TANK_PART_BODY].shape, &lo,
-                           &hi);
+      mesh_bounds(src->kv.world.mesh ? src->kv.world.mesh : src->parts[TANK_PART_BODY].shape, &lo, &hi);
       e->attach_offset = {static_cast<int32_t>((int64_t{lever.x} * hi.z) >> 9),
                           static_cast<int32_t>((int64_t{lever.y} * hi.z) >> 9),
                           static_cast<int32_t>((int64_t{lever.z} * hi.z) >> 9)};

@@ -14,6 +14,7 @@
 #include "game/mainloop.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "graphics/texture.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"

@@ -91,7 +91,7 @@ int ufo_init(uint32_t id, intptr_t, intptr_t) {
   const int r = super_call(kvworld_class, id);
   if (ufo_beam_height == 0 && ufo_beam_mesh()) {
     sVector lo, hi;
-    weapons::mesh_bounds(ufo_beam_mesh(), &lo, &hi);
+    mesh_bounds(ufo_beam_mesh(), &lo, &hi);
     ufo_beam_height = (hi.y - lo.y) * 8;
   }
   return r;

@@ -23,6 +23,7 @@
 #include "game/mainloop.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/shell.h"
