@@ -45,9 +45,6 @@ sClass *make_class(const char *name, const char *parent_name, int32_t size) {
   return cls;
 }
 
-// The magnitude in 64 bits, so the most negative value and differences of positions fit.
-int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
-
 }  // namespace
 
 // ---- registration ---------------------------------------------------------------------------
@@ -200,8 +197,9 @@ uint32_t camera_covering_point(const sVector *point) {
     if (!t) continue;
     const sBaseData &b = t->chase.cam.kv.world.base;
     sVector pos = {b.x, b.y, b.z};
-    if (abs64(wrap::sub(point->x, pos.x)) >= t->range || abs64(wrap::sub(point->y, pos.y)) >= t->range ||
-        abs64(wrap::sub(point->z, pos.z)) >= t->range)
+    if (wrap::abs64(wrap::sub(point->x, pos.x)) >= t->range ||
+        wrap::abs64(wrap::sub(point->y, pos.y)) >= t->range ||
+        wrap::abs64(wrap::sub(point->z, pos.z)) >= t->range)
       continue;
     sVector diff;
     int32_t d = fix_dist_3d(&pos, point, &diff);
@@ -228,7 +226,8 @@ uint32_t select_tv_camera(uint32_t current) {
     for (uint32_t tank : race_tanks) {
       const sWorldData *w = tank ? world_data(tank) : nullptr;
       if (!w) continue;
-      if (abs64(wrap::sub(w->base.x, b.x)) < t->range && abs64(wrap::sub(w->base.z, b.z)) < t->range)
+      if (wrap::abs64(wrap::sub(w->base.x, b.x)) < t->range &&
+          wrap::abs64(wrap::sub(w->base.z, b.z)) < t->range)
         count++, last = tank;
     }
     if (count > best_count) {

@@ -358,7 +358,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
   if (d->ob.moving) {
     if (d->spinning) {
       fix_mat_rotate_y(&w.matrix, mul_sar(t, d->heading_spin, 12));
-      d->heading_spin = toward_zero(d->heading_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
+      d->heading_spin = wrap::toward_zero(d->heading_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
       if (wrap::abs(d->heading_spin) <= d->stop_spin_spd) d->spinning = 0;
     }
     // The ground is probed every third frame; what the probe found holds until the next one.
@@ -406,13 +406,13 @@ static void spin_step(uint32_t id, sSpinData *d) {
         const sVector pivot{0, 0, d->tumble_x < 0 ? -h : h};
         const sAngles a{w32(int64_t{d->tumble_x} * t), 0, 0};
         fix_rotate_about(&w.matrix, &pos, &pivot, &a);
-        d->tumble_x = toward_zero(d->tumble_x, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
+        d->tumble_x = wrap::toward_zero(d->tumble_x, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
       } else {
         const int32_t h = (hi.x - lo.x) >> 1;
         const sVector pivot{d->tumble_z < 0 ? -h : h, 0, 0};
         const sAngles a{0, 0, w32(int64_t{d->tumble_z} * t)};
         fix_rotate_about(&w.matrix, &pos, &pivot, &a);
-        d->tumble_z = toward_zero(d->tumble_z, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
+        d->tumble_z = wrap::toward_zero(d->tumble_z, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
       }
       w.base.x = pos.x, w.base.y = pos.y, w.base.z = pos.z;
     }

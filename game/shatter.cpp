@@ -374,9 +374,9 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
     if (flying) {
       p.velocity.y -= mul_trunc(fx->gravity, t, 8);
     } else if (!tipping) {
-      p.velocity.x = toward_zero(p.velocity.x, c), p.velocity.z = toward_zero(p.velocity.z, c);
-      p.spin_x = toward_zero(p.spin_x, c), p.spin_y = toward_zero(p.spin_y, c),
-      p.spin_z = toward_zero(p.spin_z, c);
+      p.velocity.x = wrap::toward_zero(p.velocity.x, c), p.velocity.z = wrap::toward_zero(p.velocity.z, c);
+      p.spin_x = wrap::toward_zero(p.spin_x, c), p.spin_y = wrap::toward_zero(p.spin_y, c),
+      p.spin_z = wrap::toward_zero(p.spin_z, c);
     }
     p.position.x += mul_trunc(p.velocity.x, t, 8);
     p.position.y += mul_trunc(p.velocity.y, t, 8);

@@ -43,18 +43,6 @@ inline int32_t approx_len(const sVector &v) {
   if (a < c) std::swap(a, c);
   return wrap::add(a, wrap::add(b / 4, c / 4));
 }
-// Moves v toward 0 by step (>= 0), not crossing 0.
-inline int32_t toward_zero(int32_t v, int32_t step) {
-  if (v > 0) return v > step ? v - step : 0;
-  if (v < 0) return -v > step ? v + step : 0;
-  return 0;
-}
-// 1 when the object's class is cls or descends from it.
-inline bool is_kind_of(uint32_t id, const sClass *cls) {
-  for (sClass *c = object_class(id); c && cls; c = c->parent)
-    if (c == cls) return true;
-  return false;
-}
 // Objects update on frames where the frame counter and the id agree in their low three bits.
 inline bool my_eighth_frame(uint32_t id) {
   return ((static_cast<uint32_t>(clock_frame_count) ^ id) & 7) == 0;

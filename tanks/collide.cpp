@@ -259,9 +259,8 @@ int32_t tank_tank_impulse(sTank *a, sTank *b, const sVector *n, const sVector *v
   a->kv.velocity.x += tw.x * 16, a->kv.velocity.z += tw.z * 16;
   b->kv.velocity.x -= t_in_a.x, b->kv.velocity.z -= t_in_a.z;
   if (strong) {
-    auto toward_zero = [](int32_t &v) { v = v > 0 ? std::max(0, v - 1000) : std::min(0, v + 1000); };
-    toward_zero(a->kv.velocity.x), toward_zero(a->kv.velocity.z);
-    toward_zero(b->kv.velocity.x), toward_zero(b->kv.velocity.z);
+    for (int32_t *v : {&a->kv.velocity.x, &a->kv.velocity.z, &b->kv.velocity.x, &b->kv.velocity.z})
+      *v = wrap::toward_zero(*v, 1000);
   }
   return c;
 }

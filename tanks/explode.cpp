@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "game/classes.h"
 #include "game/level.h"
@@ -262,14 +263,6 @@ void smoke_emit(uint32_t id, sExplodeData *e) {
   p.live = 1;
 }
 
-// Moves the value toward 0 by amount, stopping at 0.
-void toward_zero(int32_t &v, int32_t amount) {
-  if (v > 0)
-    v = std::max(0, v - amount);
-  else if (v < 0)
-    v = std::min(0, v + amount);
-}
-
 // The ring grows; past its maximum it ends.
 void explode_ring_step(int slot, int32_t dt) {
   sExplodeRing &r = explode_rings[slot];
@@ -313,7 +306,7 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
       c.position.z += step(c.velocity.z, dt);
       c.velocity.y -= 4 * dt;
       c.angle = static_cast<int16_t>(c.angle + step(c.spin, dt));
-      toward_zero(c.spin, 64 * dt);
+      c.spin = wrap::toward_zero(c.spin, 64 * dt);
       int32_t w = c.width + (fix_sin((e->debris_phase & 255) * 256) >> 6);
       w = std::clamp(w, 30, 350);
       c.width = static_cast<int16_t>(w);
@@ -371,7 +364,7 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
     p.sprite.width += dt >> 1;
     p.sprite.height += dt >> 1;
     p.sprite.angle = static_cast<uint16_t>(p.sprite.angle + step(p.spin, dt));
-    toward_zero(p.spin, 2 * dt);
+    p.spin = wrap::toward_zero(p.spin, 2 * dt);
     const int fade = dt >> 4;
     if (p.sprite.red > fade) {
       p.sprite.red = static_cast<uint8_t>(p.sprite.red - fade);
