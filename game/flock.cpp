@@ -151,7 +151,7 @@ void flock_fly(uint32_t id, sFlockData *d) {
     d->timer = 3000;
     sVector v{0, 0, 8192};
     fix_rotate_x(&v, &v, rnd_range(-1024, 1023));
-    fix_rotate_y(&v, &v, r16());
+    fix_rotate_y(&v, &v, game_random16());
     d->target_velocity = v;
     for (sFlockAnimal &a : d->animals) a.grounded = 0;
   } else {
@@ -255,7 +255,7 @@ static int flock_params(uint32_t id, intptr_t block_arg, intptr_t) {
   w.base.y = d->ground_y;
   for (sFlockAnimal &a : d->animals) {
     a.position = {w.base.x + rnd_range(-4096, 4095), d->ground_y + 250, w.base.z + rnd_range(-4096, 4095)};
-    const sAngles ang{0, r16(), 0};
+    const sAngles ang{0, game_random16(), 0};
     fix_mat_from_angles(&a.orientation, &ang);
     a.velocity = {0, 0, 0};
     a.steering = d->manu + rnd(64);

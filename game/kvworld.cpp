@@ -59,7 +59,7 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   }
   int32_t n = 0;
   if (param_find_key(block, ":lap_to_add") && param_read_int(block, &n)) {
-    if (n == -99) n = static_cast<int32_t>(((game_random() >> 4) & 0xFFFF) % 3 + 1);
+    if (n == -99) n = game_random16() % 3 + 1;
     if (n == 2 || n == 3) {
       d->lap_to_add = static_cast<int16_t>(n - 1);
       msg_send(id, MSG_HIDE);

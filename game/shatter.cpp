@@ -132,7 +132,7 @@ static void read_shatter_keys(uint32_t id, sParamBlock *b) {
 
 // A random orientation from three random angles.
 static void random_orientation(sMatrix *m) {
-  const sAngles a{r16(), r16(), r16()};
+  const sAngles a{game_random16(), game_random16(), game_random16()};
   fix_mat_from_angles(m, &a);
 }
 
@@ -183,7 +183,7 @@ static void read_piece_keys(uint32_t id, sParamBlock *b) {
     p.position = {base.x, base.y, base.z};
     p.last_pitch = -1;
     if (sprites) {
-      p.sprite_angle = r16();
+      p.sprite_angle = game_random16();
       p.spin_y = rnd_range(-128, 127);
     } else {
       random_orientation(&p.orientation);
@@ -304,7 +304,7 @@ int obstacle_hit(uint32_t id, intptr_t hitter_arg, intptr_t) {
   if (sAnimSprite *a = fx->anim) {
     a->sprite.x = base.x + fx->offset.x, a->sprite.y = base.y + fx->offset.y,
     a->sprite.z = base.z + fx->offset.z;
-    a->sprite.angle = static_cast<uint16_t>(r16());
+    a->sprite.angle = static_cast<uint16_t>(game_random16());
     a->sprite.width = a->sprite.height = a->start_size;
     a->time = a->loops_done = 0;
     fx->flags |= PIECES_ANIM;
@@ -515,7 +515,7 @@ int obstacle_shatter(uint32_t id, intptr_t hitter_arg, intptr_t) {
   const bool powerup = object_is_a(id, class_find("Powerup"));
   for (int i = 0; i < s->face_count; i++) {
     sFragment &f = s->fragments[i];
-    auto rv = [&] { return mul_sar(int64_t{h} * (r16() - 32767), s->vel.mul, s->vel.shf); };
+    auto rv = [&] { return mul_sar(int64_t{h} * (game_random16() - 32767), s->vel.mul, s->vel.shf); };
     auto rs = [&] {
       const int32_t v = 20000 + rnd(32768);
       return mul_sar(int64_t{h} * (rnd(2) ? v : -v), s->rotvel.mul, s->rotvel.shf);

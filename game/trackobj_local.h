@@ -20,10 +20,8 @@ namespace trackobj {
 
 // The game frame time in ms (10..100 in a race).
 inline int32_t dt() { return game_frame_ms; }
-// A fresh random value 0..65535.
-inline int32_t r16() { return static_cast<int32_t>((game_random() >> 4) & 0xFFFF); }
 // A random value 0..n-1 (n > 0).
-inline int32_t rnd(int32_t n) { return n > 0 ? r16() % n : 0; }
+inline int32_t rnd(int32_t n) { return n > 0 ? game_random16() % n : 0; }
 // A random value lo..hi inclusive.
 inline int32_t rnd_range(int32_t lo, int32_t hi) { return lo + rnd(hi - lo + 1); }
 // A 32-bit product or sum of wider intermediates, wrapped as the game's 32-bit arithmetic does.

@@ -24,7 +24,6 @@
 #include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
-using weapons::rnd;
 using weapons::step;
 
 // ---- explosion state ---------------------------------------------------------------------------
@@ -165,7 +164,7 @@ void light_colour(const sExplodeLight &l, sParticle &p, bool created) {
 }
 
 int32_t ray_angle(const sExplodeLight &l) {
-  return (l.type != 2 && option_words[2] == 0) ? (rnd() & 0x7FFF) : rnd();
+  return (l.type != 2 && option_words[2] == 0) ? (game_random16() & 0x7FFF) : game_random16();
 }
 
 void explode_light_draw(int slot, bool created) {
@@ -210,7 +209,7 @@ void add_debris(sExplodeData *e, const sShellHit *hit, int n) {
     for (int i = 0; i < hull->face_count && !e->debris_texture; i++)
       if (f[i].texture) e->debris_texture = mesh_face_texture(&f[i]);
   }
-  const int left = rnd() % 111, top = rnd() % 111;
+  const int left = game_random16() % 111, top = game_random16() % 111;
   e->debris_rect[0] = static_cast<uint8_t>(left);
   e->debris_rect[1] = static_cast<uint8_t>(top);
   e->debris_rect[2] = static_cast<uint8_t>(left + 15);
@@ -221,11 +220,11 @@ void add_debris(sExplodeData *e, const sShellHit *hit, int n) {
     sDebrisChip &c = e->debris[i];
     c.position = hit->point_world;
     c.width = c.height = 175;
-    const int32_t d = rnd() % 2500 - 1250;
+    const int32_t d = game_random16() % 2500 - 1250;
     c.velocity.x = static_cast<int32_t>((int64_t{dir.x + d} * 12000) >> 12);
     c.velocity.z = static_cast<int32_t>((int64_t{dir.z - d} * 12000) >> 12);
-    c.velocity.y = ((rnd() % 30) - 15) * 256;
-    c.spin = (rnd() & 1) ? 81900 : -81900;
+    c.velocity.y = ((game_random16() % 30) - 15) * 256;
+    c.spin = (game_random16() & 1) ? 81900 : -81900;
     c.angle = 0;
   }
 }
@@ -254,11 +253,11 @@ void smoke_emit(uint32_t id, sExplodeData *e) {
   p.sprite.u_left = p.sprite.v_top = 0;
   p.sprite.u_right = p.sprite.v_bottom = 63;
   p.sprite.red = p.sprite.green = p.sprite.blue = 128;
-  p.vx = (rnd() & 1) ? -128 : 0;
-  p.vz = (rnd() & 1) ? -128 : 0;
+  p.vx = (game_random16() & 1) ? -128 : 0;
+  p.vz = (game_random16() & 1) ? -128 : 0;
   static const int32_t rises[3] = {384, 576, 768};
-  p.vy = rises[rnd() % 3];
-  p.spin = ((rnd() % 360) * 182 - 32760) >> 2;
+  p.vy = rises[game_random16() % 3];
+  p.spin = ((game_random16() % 360) * 182 - 32760) >> 2;
   p.rise = e->source ? 0 : 1536;
   p.live = 1;
 }
@@ -279,14 +278,14 @@ void explode_light_step(int slot, int32_t dt) {
   }
   l.life -= dt;
   l.size = static_cast<uint8_t>(std::min(255, l.life / 2));
-  l.flare_angle = rnd();
+  l.flare_angle = game_random16();
   for (auto &ray : l.rays) {
-    ray.length = (rnd() & 8191) + l.life * 4;
+    ray.length = (game_random16() & 8191) + l.life * 4;
     if (l.type == 2) {
       ray.half_width = 200;
-      ray.angle = rnd();
+      ray.angle = game_random16();
     } else {
-      ray.half_width = l.life + (rnd() & 511);
+      ray.half_width = l.life + (game_random16() & 511);
       ray.angle = ray_angle(l);
     }
   }
@@ -451,12 +450,12 @@ int explode_light_new(uint32_t owner, const sVector *centre, int type) {
   l.owner = owner;
   l.type = std::clamp(type, 1, 3);
   l.size = 125;
-  l.flare_angle = rnd();
+  l.flare_angle = game_random16();
   for (auto &ray : l.rays) {
-    ray.length = (rnd() & 8191) + l.life * 4;
+    ray.length = (game_random16() & 8191) + l.life * 4;
     if (l.type == 2) {
-      ray.half_width = l.life + (rnd() & 511);
-      ray.angle = rnd();
+      ray.half_width = l.life + (game_random16() & 511);
+      ray.angle = game_random16();
     } else {
       ray.half_width = 200;
       ray.angle = ray_angle(l);
@@ -517,8 +516,8 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
   f.red = f.green = f.blue = 128;
   f.u_left = f.v_top = 0;
   f.u_right = f.v_bottom = 31;
-  e->spin = ((rnd() % 40) + 55) * 182 * 256 / 1000;
-  f.angle = static_cast<uint16_t>(rnd() * 182);
+  e->spin = ((game_random16() % 40) + 55) * 182 * 256 / 1000;
+  f.angle = static_cast<uint16_t>(game_random16() * 182);
   f.width = f.height = split ? 2000 : 3000;
   e->source = 0;
   e->live_slot = -1;
@@ -592,10 +591,10 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
       e->fireball_on = 0;
       break;
     case 6:
-      if (hit && (rnd() & 1)) add_debris(e, hit, 11);
+      if (hit && (game_random16() & 1)) add_debris(e, hit, 11);
       break;
     default:
-      if (hit && (rnd() & 1)) add_debris(e, hit, 7);
+      if (hit && (game_random16() & 1)) add_debris(e, hit, 7);
       break;
   }
   // 6. A wasted tank's record without a shell kind shows no fireball.

@@ -33,7 +33,6 @@
 #include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
-using weapons::rnd;
 using weapons::step;
 
 // ---- power-up state ------------------------------------------------------------------------------
@@ -686,8 +685,8 @@ int powerup_target_place(int32_t r, int remote_count) {
 
 void powerup_pick_target_place(uint32_t id) {
   if (net_dedicated || !object_is_a(id, powerup_class)) return;
-  powerup_data(id)->target_place = static_cast<uint8_t>(
-      powerup_target_place(static_cast<int32_t>((game_random() >> 4) & 31), net_remote_count));
+  powerup_data(id)->target_place =
+      static_cast<uint8_t>(powerup_target_place(game_random16() & 31, net_remote_count));
 }
 
 void register_powerup_class() {

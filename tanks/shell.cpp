@@ -34,7 +34,6 @@
 #include "tanks/weapons_local.h"
 
 using weapons::live_tank;
-using weapons::rnd;
 using weapons::step;
 
 // ---- shell state ---------------------------------------------------------------------------------
@@ -545,7 +544,7 @@ uint32_t fire_shell(uint32_t tank, int kind) {
     s->kv.world.matrix = turret;
     s->homer_matrix = turret;
     s->kv.world.matrix.trans = s->homer_matrix.trans = {0, 0, 0};
-    int32_t r = rnd() % 2000 - 1000;
+    int32_t r = game_random16() % 2000 - 1000;
     if (r > -500 && r < 0) r = -500;
     if (r >= 0 && r < 500) r = 500;
     homer_aim_offset = r;
@@ -642,7 +641,7 @@ void shell_init_type(sShellData *s) {
       g.width = g.height = 1400;
       g.u_left = g.v_top = 0, g.u_right = g.v_bottom = 63;
       g.red = g.green = 0, g.blue = 128;
-      g.angle = static_cast<uint16_t>(rnd());
+      g.angle = static_cast<uint16_t>(game_random16());
       break;
     default: break;
   }
@@ -742,12 +741,12 @@ void shell_deflect(uint32_t id, uint32_t tank) {
     }
   }
   if (!aimed) {
-    int32_t a = static_cast<int16_t>(rnd());
+    int32_t a = static_cast<int16_t>(game_random16());
     if (a > 24570 || a < -24570) {
       a = a > 0 ? 24570 : 40966;
       v.y += 9175;
     } else {
-      v.y += rnd() % 5242 + 2621;
+      v.y += game_random16() % 5242 + 2621;
     }
     fix_rotate_y(&v, &v, a);
   }

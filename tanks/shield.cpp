@@ -28,7 +28,7 @@ int32_t with_channel(int32_t c, int i, int v) {
 }
 
 int32_t random_colour(int32_t c) {
-  for (int i = 0; i < 3; i++) c = with_channel(c, i, (weapons::rnd() % 12) + 3);
+  for (int i = 0; i < 3; i++) c = with_channel(c, i, (game_random16() % 12) + 3);
   return c;
 }
 

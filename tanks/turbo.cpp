@@ -119,7 +119,7 @@ void update_turbo_flame(sTank *t) {
   }
   if (t->turbo_sent && flicker_frame != clock_frame_count) {
     flicker_frame = clock_frame_count;
-    flicker = static_cast<int32_t>((game_random() >> 4) & 63);
+    flicker = game_random16() & 63;
     if (flame_mesh)
       for (int i = 0; i < 2; i++)
         if (flame_tips[i] >= 0)
@@ -132,7 +132,7 @@ void draw_turbo_flame(sTank *t) {
   sMatrix m = t->kv.world.matrix;
   int32_t r = 0;
   if (!race_paused) {
-    fix_mat_rotate_z(&m, static_cast<int32_t>((game_random() >> 4) & 0xFFFF));
+    fix_mat_rotate_z(&m, game_random16());
     r = static_cast<int32_t>((game_random() & 0x30) >> 4);
   }
   sVector p;

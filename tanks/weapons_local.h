@@ -10,8 +10,6 @@
 
 namespace weapons {
 
-// A random game-effect value 0..65535.
-inline int32_t rnd() { return static_cast<int32_t>((game_random() >> 4) & 0xFFFF); }
 // v x ms >> n in 64 bits, shifted arithmetically, wrapped back to 32.
 inline int32_t step(int32_t v, int32_t ms, int n = 8) {
   return static_cast<int32_t>((static_cast<int64_t>(v) * ms) >> n);
