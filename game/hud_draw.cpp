@@ -67,7 +67,7 @@ bool map_point(int32_t x, int32_t z, int32_t *mx, int32_t *my) {
 
 void draw_map(const sTank *own, uint32_t own_id) {
   const sHudElement &e = hud_elements[HUD_MAP];
-  bool net = game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE;
+  bool net = network_mode();
   // The network markers fade with the screen.
   int fade = 255;
   if (fade_in_time > 0) fade = 255 - (fade_in_time >> 2);
@@ -220,7 +220,7 @@ void hud_draw_view(int viewport) {
 
   hud_draw_warning();
   if (race_paused) hud_draw_pause_menu();
-  if (game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE) hud_draw_winner();
+  if (network_mode()) hud_draw_winner();
 }
 
 // ---- parts ----------------------------------------------------------------------------------

@@ -160,7 +160,7 @@ static int lamps_params(uint32_t id, intptr_t block, intptr_t) {
   d->glow.u_right = d->glow.v_bottom = 63;
   if (standard_draw_list) list_remove(id, standard_draw_list);
   if (special_draw_list && !list_contains(id, special_draw_list)) list_insert_before(id, special_draw_list);
-  const bool split = game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE;
+  const bool split = split_mode();
   d->update_step = split ? lamps_update_split : lamps_update_single;
   d->draw_step = split ? lamps_draw_split : lamps_draw_single;
   return r;

@@ -16,8 +16,6 @@ namespace {
 
 const sVector face_normals[4] = {{-1024, 0, 0}, {1024, 0, 0}, {0, 0, 1024}, {0, 0, -1024}};
 
-bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-
 // A tank's position for the tank-to-tank pass (its physics position).
 const sVector &pos(const sTank *t) { return t->phys_pos; }
 

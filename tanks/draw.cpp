@@ -261,7 +261,7 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
     fix_rotate_y(&recoil, &recoil, t->turret_angle);
     fix_mat_mul_vec(&recoil, &recoil, &om);
     const bool local = tank_local_player(t);
-    const bool split = game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE;
+    const bool split = split_mode();
     for (int k = 0; k < 8; k++) {
       const int i = order[k];
       sTankPart &part = t->parts[i];

@@ -371,9 +371,7 @@ void lay_mark(sTank *t, const sVector &a0, const sVector &s0, const sVector &s1,
 }
 
 void tank_skid_marks(sTank *t) {
-  if (!t->is_player || t->crush_under || game_mode == GAME_MODE_SPLIT_RACE ||
-      game_mode == GAME_MODE_SPLIT_BATTLE)
-    return;
+  if (!t->is_player || t->crush_under || split_mode()) return;
   if (iabs(t->slide_rate) < 80000 && iabs(t->wheelspin) < 25000) {
     t->mark_active[0] = t->mark_active[1] = 0;
     return;

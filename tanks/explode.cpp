@@ -504,7 +504,7 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
   world_activate(id);
   if (standard_draw_list) list_remove(id, standard_draw_list);
   if (special_draw_list) list_insert_before(id, special_draw_list);
-  const bool split = weapons::split_mode();
+  const bool split = split_mode();
   // 2. The fireball.
   e->kv.world.base.x = position->x, e->kv.world.base.y = position->y, e->kv.world.base.z = position->z;
   sSprite &f = e->fireball;

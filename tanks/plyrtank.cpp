@@ -590,7 +590,7 @@ void plyrtank_energy_bar(sTank *t) {
 }
 
 int plyrtank_use_weapon(uint32_t id, sTank *t) {
-  const bool net = game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE;
+  const bool net = network_mode();
   if (!(net && t->weapon == POWERUP_NONE && net_option_flag)) {
     const sVector p{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
     gsound_play_weapon(id, &p, t->weapon);

@@ -67,8 +67,6 @@ SparkleStart sparkle_table[PICKUP_SPARKLES];
 
 sShapeMesh *para_shape() { return ingame_meshes[0]; }
 
-bool net_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-
 // A fall range read from the files (units of 1024), kept to what 32 bits hold once shifted up.
 int32_t fall_range_units(int64_t n) {
   constexpr int64_t LIMIT = INT32_MAX >> 10;
@@ -151,7 +149,7 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
     d->fall_range = fall_range_units(int64_t{n} + powerup_params.fall_range_xtra[cls]);
   // 4. Respawn delays of the network modes. Every crate remembers where it waits, so that one
   // that comes back after its shatter comes back to its own place.
-  if (net_mode()) {
+  if (network_mode()) {
     d->regen_ms = regen_delays[cls][d->kind];
     if (d->obstacle.shatter) d->obstacle.shatter->keep_shape = 1;
   } else {

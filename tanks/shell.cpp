@@ -74,8 +74,6 @@ int32_t next_ring_value() {
   return v;
 }
 
-bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-
 sVector position_of(const sShellData *s) {
   return sVector{s->kv.world.base.x, s->kv.world.base.y, s->kv.world.base.z};
 }
@@ -614,7 +612,7 @@ void shell_init_type(sShellData *s) {
   sSprite &g = s->glow;
   g.texture = shell_glow_textures[s->kind];
   g.kind = 1;
-  const bool split = weapons::split_mode();
+  const bool split = split_mode();
   switch (s->kind) {
     case SHELL_NORMAL:
       g.width = g.height = vehicle_class == 2 ? 460 : vehicle_class == 1 ? 430 : 400;
@@ -657,7 +655,7 @@ void shell_impact(uint32_t id, const sVector *point, sShellHit *hit) {
   spawn_explosion(point, hit, EXPLOSION_KIND[s->kind]);
   s->flags |= SHELL_DONE;
   aitank_notice_explosion(point, s->owner);
-  const bool split = weapons::split_mode();
+  const bool split = split_mode();
   const auto flash_players = [&](int32_t range, int32_t scale) {
     for (uint32_t pid : player_tanks) {
       sTank *p = live_tank(pid);
@@ -786,7 +784,7 @@ void shell_emit_trail(sShellData *s) {
   p.sprite.x = at.x, p.sprite.y = at.y, p.sprite.z = at.z;
   puff_colours(s, p, d, e);
   const int32_t size = PUFF_SIZE[s->kind];
-  p.sprite.width = p.sprite.height = weapons::split_mode() ? size * 3 / 4 : size;
+  p.sprite.width = p.sprite.height = split_mode() ? size * 3 / 4 : size;
   const int32_t drift = PUFF_DRIFT[s->kind];
   p.velocity.x = static_cast<int32_t>(int64_t{e % drift} * 0x20000 * (1 - d % 3) / 1000);
   p.velocity.z = static_cast<int32_t>(int64_t{d % drift} * 0x20000 * (1 - e % 3) / 1000);
@@ -902,7 +900,7 @@ void project_load_textures() {
   conc_glow.texture = load_texture("glowy5", TEX_INGAME);
   conc_glow.kind = 1;
   conc_glow.depth_bias = -1;
-  conc_glow.width = conc_glow.height = weapons::split_mode() ? 410 : 510;
+  conc_glow.width = conc_glow.height = split_mode() ? 410 : 510;
   conc_glow.u_right = conc_glow.v_bottom = 31;
   conc_glow.red = conc_glow.green = conc_glow.blue = 128;
   homer_pulse_frame = -1;

@@ -218,7 +218,7 @@ void tank_scale_susp(sTank *t) {
 }
 
 void tank_mode_tuning(sTank *t) {
-  if (game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE) {
+  if (network_mode()) {
     t->max_turn = wrap::mul(t->max_turn, 3) >> 1;
     t->rotational_drag.speed = static_cast<int16_t>(t->rotational_drag.speed * 12);
   }

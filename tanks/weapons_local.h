@@ -17,7 +17,5 @@ inline int32_t step(int32_t v, int32_t ms, int n = 8) {
 // The tank record of an id whose object is (still) a tank; null otherwise, since ids are
 // reused at once and a stored id may now name something else.
 inline sTank *live_tank(uint32_t id) { return id && object_is_a(id, tank_class) ? tank_data(id) : nullptr; }
-// Split-screen modes draw smaller effects.
-bool split_mode();
 
 }  // namespace weapons
