@@ -11,6 +11,7 @@
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/settings.h"
+#include "game/startup.h"
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
@@ -124,7 +125,7 @@ bool is_null_name(const char *name) { return name[0] == 0 || strcasecmp(name, "N
 }  // namespace
 
 void read_tank_definition(sTank *t, const char *file_name) {
-  sFFStream *s = ff_fopen(tank_data_root(), file_name, "r");
+  sFFStream *s = ff_fopen(data_root(), file_name, "r");
   // A file that cannot be opened leaves the record as it was.
   if (!s) return;
   int32_t max_turn_battle = 0, traction_limit_battle = 0;
