@@ -156,7 +156,8 @@ static sCrushData *crush_data(uint32_t id) {
 
 void crush_load_glow() {
   police_light_sprite = {};
-  police_light_sprite.texture = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  police_light_sprite.texture =
+      load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
   police_light_sprite.width = police_light_sprite.height = 1024;
   police_light_sprite.kind = 1;
   police_light_sprite.u_right = police_light_sprite.v_bottom = 63;

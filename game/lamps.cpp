@@ -40,7 +40,7 @@ static int32_t jitter() {
 }
 
 static sTexture *glow_texture(int kind) {
-  return load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", kind);
+  return load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", kind);
 }
 
 // ---- Lamps --------------------------------------------------------------------------------------
@@ -227,7 +227,7 @@ static sSmokerData *smoker_data(uint32_t id) {
 
 void smoker_load_glow() {
   smoke_sprite = {};
-  smoke_sprite.texture = load_texture((gfx_render_flags & 0x8000u) ? "smoke2" : "pcsmoke", TEX_INGAME);
+  smoke_sprite.texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "smoke2" : "pcsmoke", TEX_INGAME);
   smoke_sprite.u_left = smoke_sprite.v_top = 1;
   smoke_sprite.u_right = smoke_sprite.v_bottom = 63;
 }

@@ -406,7 +406,7 @@ void load_level(const char *name) {
   // Effects.
   storm_restore_sky();
   load_texture("cloudy", TEX_INGAME);
-  load_texture((gfx_render_flags & 0x8000u) ? "smoke2" : "pcsmoke", TEX_INGAME);
+  load_texture((gfx_render_flags & RF_ADDITIVE) ? "smoke2" : "pcsmoke", TEX_INGAME);
   load_texture("blob", TEX_INGAME);
   snow_texture = load_texture("snow", TEX_INGAME);
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) link_waypoints();

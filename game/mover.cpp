@@ -36,7 +36,7 @@ void bounce_load_umbrella() { umbrella_mesh = load_shape_mesh("umbrella.sm", lev
 
 void mover_load_glow() {
   mover_glow = {};
-  mover_glow.texture = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_COMMON);
+  mover_glow.texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_COMMON);
   mover_glow.kind = 1;
   mover_glow.depth_bias = -5;
   mover_glow.width = mover_glow.height = 500;

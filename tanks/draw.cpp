@@ -108,7 +108,7 @@ void draw_shadow(sTank *t) {
 int vector_octant(const sVector *p) { return (p->x > 0 ? 4 : 0) + (p->y > 0 ? 2 : 0) + (p->z > 0 ? 1 : 0); }
 
 void load_tank_glows() {
-  const bool hi = (gfx_render_flags & 0x8000) != 0;
+  const bool hi = (gfx_render_flags & RF_ADDITIVE) != 0;
   sTexture *glow = load_texture(hi ? "glow" : "pcglow", TEX_INGAME);
   for (sSprite *s : {&turret_light, &headlight}) {
     *s = sSprite{};

@@ -611,7 +611,7 @@ void init_pickup_fx() {
   for (int i = 0; i < PICKUP_SPARKLES; i++)
     sparkle_table[i] = {i * 6553, 40 + (i * 37) % 60, (i * 211) % 700};
   sparkle_texture = load_texture("flare3", TEX_INGAME);
-  sparkle_glow_texture = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  sparkle_glow_texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
 }
 
 void pickup_fx_reset() { init_pickup_fx(); }

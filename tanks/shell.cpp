@@ -876,7 +876,7 @@ void shell_pack_record(const sShellData *s, uint8_t *b) {
 // ---- course load and registration ----------------------------------------------------------------
 
 void project_load_textures() {
-  const bool add = (gfx_render_flags & 0x8000u) != 0;
+  const bool add = (gfx_render_flags & RF_ADDITIVE) != 0;
   shell_explosion_texture = load_texture("a_exp02", TEX_INGAME);
   shell_smoke_texture = load_texture(add ? "smoke2" : "pcsmoke", TEX_INGAME);
   ufo_texture = load_texture("ufo", TEX_INGAME);

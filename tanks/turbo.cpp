@@ -146,7 +146,7 @@ void draw_turbo_flame(sTank *t) {
   // The flame sorts with its tank's parts: the same depth offset, fixed at the flame.
   mesh_depth_bias = depth;
   set_group_depth(&p);
-  if (gfx_render_flags & 0x8000) set_mesh_blend(1);
+  if (gfx_render_flags & RF_ADDITIVE) set_mesh_blend(1);
   draw_mesh(flame_mesh, &p, &m);
   end_group_depth();
   sSprite g = flame_glow;
@@ -179,7 +179,7 @@ void load_turbo_flame() {
     flame_mesh->radius = 256;
   }
   flame_glow = sSprite{};
-  flame_glow.texture = load_texture((gfx_render_flags & 0x8000) ? "glow" : "pcglow", TEX_INGAME);
+  flame_glow.texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
   flame_glow.kind = 1;
   flame_glow.u_right = flame_glow.v_bottom = 63;
   flame_glow.red = flame_glow.green = 64;
