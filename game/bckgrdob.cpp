@@ -129,8 +129,7 @@ static int bckgrdob_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_bckgrdob_class() {
-  bckgrdob_class = class_create(CLASS_GAME_RECORD_SIZE, "BckgrdOb", sizeof(sBckgrdObData), genobst_class);
-  if (!bckgrdob_class) fatal_error("class BckgrdOb: out of memory");
+  bckgrdob_class = class_create_game("BckgrdOb", sizeof(sBckgrdObData), genobst_class);
   class_add_method(bckgrdob_class, MSG_UPDATE, 1, bckgrdob_update);
   class_add_method(bckgrdob_class, MSG_PARAMS, 2, bckgrdob_params);
   class_add_method(bckgrdob_class, MSG_SHOW, 1, bckgrdob_show);
@@ -266,8 +265,7 @@ static int bomber_update(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_bomber_class() {
-  bomber_class = class_create(CLASS_GAME_RECORD_SIZE, "Bomber", sizeof(sBomberData), genobst_class);
-  if (!bomber_class) fatal_error("class Bomber: out of memory");
+  bomber_class = class_create_game("Bomber", sizeof(sBomberData), genobst_class);
   class_add_method(bomber_class, MSG_UPDATE, 1, bomber_update);
   class_add_method(bomber_class, MSG_PARAMS, 2, bomber_params);
 }

@@ -37,40 +37,37 @@ constexpr int32_t TV_KEEP_MS = 10000;   // a single-tank camera stays chosen thi
 constexpr int32_t TV_SWITCH_MS = 3000;  // the after-death view changes at most this often
 constexpr int TV_RANDOM_DRAWS = 201;
 
-sClass *make_class(const char *name, const char *parent_name, int32_t size) {
-  sClass *parent = class_find(parent_name);
-  if (!parent) fatal_error("class %s registered before its parent %s", name, parent_name);
-  sClass *cls = class_create(CLASS_GAME_RECORD_SIZE, name, size, parent);
-  if (!cls) fatal_error("class %s: out of memory", name);
-  return cls;
-}
-
 }  // namespace
 
 // ---- registration ---------------------------------------------------------------------------
 
 void register_camera_class() {
-  camera_class = make_class("Camera", "KvWorld", static_cast<int32_t>(sizeof(sCameraData)));
+  camera_class = class_create_game("Camera", static_cast<int32_t>(sizeof(sCameraData)),
+                                   class_parent("Camera", "KvWorld"));
   class_add_method(camera_class, MSG_PARAMS, 2, camera_params_handler);
 }
 
 void register_chasecam_class() {
-  chasecam_class = make_class("Chasecam", "Camera", static_cast<int32_t>(sizeof(sChasecamData)));
+  chasecam_class = class_create_game("Chasecam", static_cast<int32_t>(sizeof(sChasecamData)),
+                                     class_parent("Chasecam", "Camera"));
   class_add_method(chasecam_class, MSG_CAMERA_VIEW, 2, chasecam_view);
 }
 
 void register_startcam_class() {
-  startcam_class = make_class("Startcam", "Chasecam", static_cast<int32_t>(sizeof(sStartcamData)));
+  startcam_class = class_create_game("Startcam", static_cast<int32_t>(sizeof(sStartcamData)),
+                                     class_parent("Startcam", "Chasecam"));
   class_add_method(startcam_class, MSG_CAMERA_VIEW, 2, startcam_view);
 }
 
 void register_fincam_class() {
-  fincam_class = make_class("fin_cam", "Camera", static_cast<int32_t>(sizeof(sFincamData)));
+  fincam_class = class_create_game("fin_cam", static_cast<int32_t>(sizeof(sFincamData)),
+                                   class_parent("fin_cam", "Camera"));
   class_add_method(fincam_class, MSG_CAMERA_VIEW, 2, fincam_view);
 }
 
 void register_trackcam_class() {
-  trackcam_class = make_class("Trackcam", "Chasecam", static_cast<int32_t>(sizeof(sTrackcamData)));
+  trackcam_class = class_create_game("Trackcam", static_cast<int32_t>(sizeof(sTrackcamData)),
+                                     class_parent("Trackcam", "Chasecam"));
   class_add_method(trackcam_class, MSG_CAMERA_VIEW, 2, trackcam_view);
   class_add_method(trackcam_class, MSG_PARAMS, 2, trackcam_params);
   class_add_method(trackcam_class, MSG_INIT, 1, trackcam_init);

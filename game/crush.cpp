@@ -141,8 +141,7 @@ static int closer_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
 }
 
 void register_closer_class() {
-  closer_class = class_create(CLASS_GAME_RECORD_SIZE, "Closer", sizeof(sCloserData), obstacle_class);
-  if (!closer_class) fatal_error("class Closer: out of memory");
+  closer_class = class_create_game("Closer", sizeof(sCloserData), obstacle_class);
   class_add_method(closer_class, MSG_UPDATE, 1, closer_update);
   class_add_method(closer_class, MSG_PARAMS, 2, closer_params);
   class_add_method(closer_class, MSG_HIT, 2, closer_hit);
@@ -475,8 +474,7 @@ static int crush_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_crush_class() {
-  crush_class = class_create(CLASS_GAME_RECORD_SIZE, "Crush", sizeof(sCrushData), obstacle_class);
-  if (!crush_class) fatal_error("class Crush: out of memory");
+  crush_class = class_create_game("Crush", sizeof(sCrushData), obstacle_class);
   class_add_method(crush_class, MSG_INIT, 1, crush_init);
   class_add_method(crush_class, MSG_PARAMS, 2, crush_params);
   class_add_method(crush_class, MSG_FREE_DATA, 1, crush_free);

@@ -284,8 +284,7 @@ uint32_t fall_create_from_net(const sNetFallEntry *entry) {
 }
 
 void register_fall_class() {
-  fall_class = class_create(CLASS_GAME_RECORD_SIZE, "Fall", sizeof(sFallData), obstacle_class);
-  if (!fall_class) fatal_error("class Fall: out of memory");
+  fall_class = class_create_game("Fall", sizeof(sFallData), obstacle_class);
   class_add_method(fall_class, MSG_HIT, 2, fall_hit);
   class_add_method(fall_class, MSG_UPDATE, 1, fall_update);
   class_add_method(fall_class, MSG_PARAMS, 2, fall_read_params);

@@ -292,8 +292,7 @@ static int flock_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_flock_class() {
-  flock_class = class_create(CLASS_GAME_RECORD_SIZE, "Flock", sizeof(sFlockData), genobst_class);
-  if (!flock_class) fatal_error("class Flock: out of memory");
+  flock_class = class_create_game("Flock", sizeof(sFlockData), genobst_class);
   class_add_method(flock_class, MSG_UPDATE, 1, flock_update);
   class_add_method(flock_class, MSG_PARAMS, 2, flock_params);
   class_add_method(flock_class, MSG_DRAW, 1, flock_draw);

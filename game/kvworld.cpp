@@ -78,15 +78,13 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
 }
 
 void register_kvworld_class() {
-  kvworld_class = class_create(CLASS_GAME_RECORD_SIZE, "KvWorld", sizeof(sKvWorldData), world_class);
-  if (!kvworld_class) fatal_error("class KvWorld: out of memory");
+  kvworld_class = class_create_game("KvWorld", sizeof(sKvWorldData), world_class);
   class_add_method(kvworld_class, MSG_PARAMS, 2, kvworld_params);
   class_add_method(kvworld_class, MSG_INIT, 1, kvworld_init);
 }
 
 void register_genobst_class() {
-  genobst_class = class_create(CLASS_GAME_RECORD_SIZE, "GenObst", sizeof(sGenObstData), kvworld_class);
-  if (!genobst_class) fatal_error("class GenObst: out of memory");
+  genobst_class = class_create_game("GenObst", sizeof(sGenObstData), kvworld_class);
   class_add_method(genobst_class, MSG_PARAMS, 2, genobst_params);
   lap_list = list_new();
   lap_show_pending = list_new();

@@ -179,8 +179,7 @@ static int lamps_draw(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_lamps_class() {
-  lamps_class = class_create(CLASS_GAME_RECORD_SIZE, "Lamps", sizeof(sLampsData), kvworld_class);
-  if (!lamps_class) fatal_error("class Lamps: out of memory");
+  lamps_class = class_create_game("Lamps", sizeof(sLampsData), kvworld_class);
   class_add_method(lamps_class, MSG_PARAMS, 2, lamps_params);
   class_add_method(lamps_class, MSG_UPDATE, 1, lamps_update);
   class_add_method(lamps_class, MSG_DRAW, 1, lamps_draw);
@@ -317,8 +316,7 @@ static int smoker_draw(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_smoker_class() {
-  smoker_class = class_create(CLASS_GAME_RECORD_SIZE, "Smoker", sizeof(sSmokerData), kvworld_class);
-  if (!smoker_class) fatal_error("class Smoker: out of memory");
+  smoker_class = class_create_game("Smoker", sizeof(sSmokerData), kvworld_class);
   class_add_method(smoker_class, MSG_DRAW, 1, smoker_draw);
   class_add_method(smoker_class, MSG_UPDATE, 1, smoker_update);
   class_add_method(smoker_class, MSG_PARAMS, 2, smoker_params);
@@ -392,8 +390,7 @@ static int noisy_update(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_noisy_class() {
-  noisy_class = class_create(CLASS_GAME_RECORD_SIZE, "Noisy", sizeof(sNoisyData), kvworld_class);
-  if (!noisy_class) fatal_error("class Noisy: out of memory");
+  noisy_class = class_create_game("Noisy", sizeof(sNoisyData), kvworld_class);
   class_add_method(noisy_class, MSG_PARAMS, 2, noisy_params);
   class_add_method(noisy_class, MSG_UPDATE, 1, noisy_update);
 }

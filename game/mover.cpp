@@ -631,8 +631,7 @@ static int mover_draw(uint32_t id, intptr_t, intptr_t) {
 // ---- registration -------------------------------------------------------------------------------
 
 void register_bounce_class() {
-  bounce_class = class_create(CLASS_GAME_RECORD_SIZE, "Bounce", sizeof(sBounceData), obstacle_class);
-  if (!bounce_class) fatal_error("class Bounce: out of memory");
+  bounce_class = class_create_game("Bounce", sizeof(sBounceData), obstacle_class);
   class_add_method(bounce_class, MSG_UPDATE, 1, bounce_update);
   class_add_method(bounce_class, MSG_HIT, 2, bounce_hit);
   class_add_method(bounce_class, MSG_INIT, 1, bounce_init);
@@ -640,8 +639,7 @@ void register_bounce_class() {
 }
 
 void register_spin_class() {
-  spin_class = class_create(CLASS_GAME_RECORD_SIZE, "Spin", sizeof(sSpinData), obstacle_class);
-  if (!spin_class) fatal_error("class Spin: out of memory");
+  spin_class = class_create_game("Spin", sizeof(sSpinData), obstacle_class);
   class_add_method(spin_class, MSG_UPDATE, 1, spin_update);
   class_add_method(spin_class, MSG_HIT, 2, spin_hit);
   class_add_method(spin_class, MSG_INIT, 1, spin_init);
@@ -649,8 +647,7 @@ void register_spin_class() {
 }
 
 void register_mover_class() {
-  mover_class = class_create(CLASS_GAME_RECORD_SIZE, "Mover", sizeof(sMoverData), spin_class);
-  if (!mover_class) fatal_error("class Mover: out of memory");
+  mover_class = class_create_game("Mover", sizeof(sMoverData), spin_class);
   class_add_method(mover_class, MSG_UPDATE, 1, mover_update);
   class_add_method(mover_class, MSG_HIT, 2, mover_hit);
   class_add_method(mover_class, MSG_INIT, 1, mover_init);

@@ -362,8 +362,7 @@ int obstacle_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_obstacle_class() {
-  obstacle_class = class_create(CLASS_GAME_RECORD_SIZE, "Obstacle", sizeof(sObstacleData), genobst_class);
-  if (!obstacle_class) fatal_error("class Obstacle: out of memory");
+  obstacle_class = class_create_game("Obstacle", sizeof(sObstacleData), genobst_class);
   class_add_method(obstacle_class, MSG_INIT, 1, obstacle_init);
   class_add_method(obstacle_class, MSG_PARAMS, 2, obstacle_params);
   class_add_method(obstacle_class, MSG_PARAMS_DONE, 1, obstacle_params_done);

@@ -441,8 +441,7 @@ static int train_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_train_class() {
-  train_class = class_create(CLASS_GAME_RECORD_SIZE, "Train", sizeof(sTrainData), genobst_class);
-  if (!train_class) fatal_error("class Train: out of memory");
+  train_class = class_create_game("Train", sizeof(sTrainData), genobst_class);
   class_add_method(train_class, MSG_UPDATE, 1, train_update);
   class_add_method(train_class, MSG_PARAMS, 2, train_params);
   class_add_method(train_class, MSG_DRAW, 1, train_draw_dispatch);

@@ -143,8 +143,7 @@ int waypoint_params(uint32_t id, intptr_t block_arg, intptr_t) {
 }
 
 void register_waypoint_class() {
-  waypoint_class = class_create(CLASS_GAME_RECORD_SIZE, "WayPoint", sizeof(sWayPoint), kvworld_class);
-  if (!waypoint_class) fatal_error("class WayPoint: out of memory");
+  waypoint_class = class_create_game("WayPoint", sizeof(sWayPoint), kvworld_class);
   class_add_method(waypoint_class, MSG_PARAMS, 2, waypoint_params);
   waypoint_list = list_new();
 }

@@ -832,9 +832,7 @@ void aitank_unstick(uint32_t id) {
 }
 
 void register_aitank_class() {
-  aitank_class =
-      class_create(CLASS_GAME_RECORD_SIZE, "AITank", static_cast<int32_t>(sizeof(sAITankData)), tank_class);
-  if (!aitank_class) return;
+  aitank_class = class_create_game("AITank", static_cast<int32_t>(sizeof(sAITankData)), tank_class);
   class_add_method(aitank_class, MSG_UPDATE, 1, aitank_tick);
   class_add_method(aitank_class, MSG_INIT, 1, aitank_init);
   class_add_method(aitank_class, MSG_PARAMS, 2, aitank_read_params);

@@ -650,8 +650,7 @@ void explosions_reset() {
 
 void register_explode_class() {
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
-  explode_class = class_create(CLASS_GAME_RECORD_SIZE, "Explode", sizeof(sExplodeData), parent);
-  if (!explode_class) fatal_error("class Explode: out of memory");
+  explode_class = class_create_game("Explode", sizeof(sExplodeData), parent);
   class_add_method(explode_class, MSG_UPDATE, 1, explode_update);
   class_add_method(explode_class, MSG_DRAW, 1, explode_draw);
   class_add_method(explode_class, MSG_RELEASE_ID, 1, object_on_recycle);

@@ -538,9 +538,7 @@ void plyrtank_slide_recover(sTank *t) {
 }
 
 void register_plyrtank_class() {
-  plyrtank_class = class_create(CLASS_GAME_RECORD_SIZE, "PlyrTank",
-                                static_cast<int32_t>(sizeof(sPlyrTankData)), tank_class);
-  if (!plyrtank_class) return;
+  plyrtank_class = class_create_game("PlyrTank", static_cast<int32_t>(sizeof(sPlyrTankData)), tank_class);
   class_add_method(plyrtank_class, MSG_UPDATE, 1, plyrtank_tick);
   class_add_method(plyrtank_class, MSG_INIT, 1, plyrtank_init);
   class_add_method(plyrtank_class, MSG_PARAMS, 2, plyrtank_read_params);

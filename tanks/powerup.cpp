@@ -688,8 +688,7 @@ void powerup_pick_target_place(uint32_t id) {
 }
 
 void register_powerup_class() {
-  powerup_class = class_create(CLASS_GAME_RECORD_SIZE, "Powerup", sizeof(sPowerupData), obstacle_class);
-  if (!powerup_class) fatal_error("class Powerup: out of memory");
+  powerup_class = class_create_game("Powerup", sizeof(sPowerupData), obstacle_class);
   class_add_method(powerup_class, MSG_UPDATE, 1, powerup_tick);
   class_add_method(powerup_class, MSG_PARAMS, 2, powerup_read_params);
   class_add_method(powerup_class, MSG_DRAW, 1, powerup_draw);

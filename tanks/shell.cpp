@@ -910,13 +910,11 @@ void project_load_textures() {
 
 void register_project_class() {
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
-  project_class = class_create(CLASS_GAME_RECORD_SIZE, "Project", parent->instance_size, parent);
-  if (!project_class) fatal_error("class Project: out of memory");
+  project_class = class_create_game("Project", parent->instance_size, parent);
 }
 
 void register_shell_class() {
-  shell_class = class_create(CLASS_GAME_RECORD_SIZE, "Shell", sizeof(sShellData), project_class);
-  if (!shell_class) fatal_error("class Shell: out of memory");
+  shell_class = class_create_game("Shell", sizeof(sShellData), project_class);
   class_add_method(shell_class, MSG_UPDATE, 1, shell_tick);
   class_add_method(shell_class, MSG_DRAW, 1, shell_draw);
   class_add_method(shell_class, MSG_RELEASE_ID, 1, object_on_recycle);
