@@ -35,5 +35,8 @@ uint32_t clock_pause(int pause);
 // The next value of the global linear congruential sequence (seed * 1664525 + 1013904223).
 // Callers shift the result right by 4 or more before masking it to their range.
 uint32_t game_random();
+// A 16-bit draw 0..65535: one game_random, its bits 4 to 19. Masking it with a mask below 0x10000
+// draws exactly what masking game_random() >> 4 does.
+inline int32_t game_random16() { return static_cast<int32_t>((game_random() >> 4) & 0xFFFF); }
 // a := b - a for two high-resolution counter values.
 void perf_counter_diff(uint64_t *a, uint64_t b);

@@ -144,13 +144,6 @@ uint16_t fix_position_noise(const sVector *position) {
 }
 
 // ---- frame-time damping ---------------------------------------------------------------------
-// Moves v toward 0 by d; a magnitude of d or less becomes 0.
-static int32_t toward_zero(int32_t v, int32_t d) {
-  if (v > 0) return v <= d ? 0 : fixw::sub(v, d);
-  if (v < 0) return fixw::neg(v) <= d ? 0 : fixw::add(v, d);
-  return 0;
-}
-
 // A result on the other side of 0 from where the value was becomes 0.
 static int32_t stop_at_zero(int32_t before, int32_t after) {
   if ((before > 0 && after < 0) || (before < 0 && after > 0)) return 0;
@@ -158,7 +151,7 @@ static int32_t stop_at_zero(int32_t before, int32_t after) {
 }
 
 void fix_damp_linear(int32_t *value, sDamp damp) {
-  *value = toward_zero(*value, fixw::mul(damp.speed, game_frame_ms));
+  *value = fixw::toward_zero(*value, fixw::mul(damp.speed, game_frame_ms));
 }
 
 void fix_damp_prop(int32_t *value, sDamp damp) {
@@ -175,7 +168,7 @@ void fix_damp(int32_t *value, sDamp damp) {
 void fix_approach(int32_t *value, int32_t target, sDamp damp) {
   int32_t e = fixw::sub(*value, target);
   int32_t d = static_cast<int16_t>(fixw::mul(damp.speed, game_frame_ms) & 0xFFFF);
-  e = toward_zero(e, d);
+  e = fixw::toward_zero(e, d);
   int32_t k = fixw::mul(static_cast<int8_t>(damp.mul), game_frame_ms) & 0xFF;
   int32_t f = fixw::mul(e, k);
   e = stop_at_zero(e, fixw::sub(e, fixw::shr_trunc(f, fixw::shift_count(damp.shf))));

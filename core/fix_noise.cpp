@@ -3,5 +3,5 @@
 #include "core/fix.h"
 
 void fix_noise_init() {
-  for (uint16_t &n : fix_noise) n = static_cast<uint16_t>(game_random() >> 4);
+  for (uint16_t &n : fix_noise) n = static_cast<uint16_t>(game_random16());
 }

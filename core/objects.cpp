@@ -87,6 +87,18 @@ sClass *class_find(const char *name) {
   return reinterpret_cast<sClass *>(s->cls.value);
 }
 
+sClass *class_create_game(const char *name, int32_t instance_size, sClass *parent) {
+  sClass *cls = class_create(CLASS_GAME_RECORD_SIZE, name, instance_size, parent);
+  if (!cls) fatal_error("class %s: out of memory", name);
+  return cls;
+}
+
+sClass *class_parent(const char *name, const char *parent_name) {
+  sClass *parent = class_find(parent_name);
+  if (!parent) fatal_error("class %s registered before its parent %s", name, parent_name);
+  return parent;
+}
+
 void class_grow_methods(sClass *cls, int32_t n) {
   if (n <= cls->method_capacity) return;
   size_t bytes = sizeof(msg_handler) * static_cast<size_t>(n);
@@ -234,6 +246,13 @@ void *object_data(uint32_t id) {
 sClass *object_class(uint32_t id) {
   sObject *h = object_header(id);
   return h ? h->cls : nullptr;
+}
+
+int object_is_a(uint32_t id, const sClass *cls) {
+  if (!cls) return 0;
+  for (sClass *c = object_class(id); c; c = c->parent)
+    if (c == cls) return 1;
+  return 0;
 }
 
 uint32_t new_object(sClass *cls) {

@@ -88,6 +88,12 @@ void objects_init();
 sClass *class_create(int32_t record_size, const char *name, int32_t instance_size, sClass *parent);
 // The class bound to the name, or 0.
 sClass *class_find(const char *name);
+// A game class: class_create with the game record (CLASS_GAME_RECORD_SIZE) under parent (null for
+// a root). A class that cannot be made is fatal ("class NAME: out of memory"), never a null.
+sClass *class_create_game(const char *name, int32_t instance_size, sClass *parent);
+// The registered class parent_name, for registering the class name under it; fatal ("class NAME
+// registered before its parent PARENT") when parent_name is not registered yet.
+sClass *class_parent(const char *name, const char *parent_name);
 // Installs or replaces (null empties) the handler of a message; the message's first registration
 // gives it the next index and records the argument count.
 void class_add_method(sClass *cls, sSymbol *message, int32_t arg_count, msg_handler handler);
@@ -124,6 +130,8 @@ void object_recycle_id(uint32_t id);
 sObject *object_header(uint32_t id);
 void *object_data(uint32_t id);
 sClass *object_class(uint32_t id);
+// 1 when the object's class is cls or descends from it; 0 for a null cls or an id without a class.
+int object_is_a(uint32_t id, const sClass *cls);
 
 // Internal steps of the object table.
 uint32_t object_slot_new();  // an id holding a new zeroed header, 0 on failure

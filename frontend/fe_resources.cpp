@@ -113,8 +113,8 @@ static const char *credits_name(bool end) {
 // leaves it empty.
 static void read_credits(char *buffer, int size, bool end) {
   memset(buffer, 0, size_t(size));
-  if (!ff_data_root && ff_cwd_dir) ff_data_root = ff_open_root("data", ff_cwd_dir);
-  sFFStream *f = ff_data_root ? ff_fopen(ff_data_root, credits_name(end), "rb") : nullptr;
+  sFFRoot *root = data_root();
+  sFFStream *f = root ? ff_fopen(root, credits_name(end), "rb") : nullptr;
   if (!f) return;
   int have = 0;
   while (have < size - 1) {

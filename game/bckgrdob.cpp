@@ -24,10 +24,10 @@ sClass *bckgrdob_class = nullptr, *bomber_class = nullptr;
 sList *bckgrdob_ufo_list = nullptr;  // created with the class
 
 static sBckgrdObData *bckgrdob_data(uint32_t id) {
-  return is_kind_of(id, bckgrdob_class) ? static_cast<sBckgrdObData *>(object_data(id)) : nullptr;
+  return object_is_a(id, bckgrdob_class) ? static_cast<sBckgrdObData *>(object_data(id)) : nullptr;
 }
 static sBomberData *bomber_data(uint32_t id) {
-  return is_kind_of(id, bomber_class) ? static_cast<sBomberData *>(object_data(id)) : nullptr;
+  return object_is_a(id, bomber_class) ? static_cast<sBomberData *>(object_data(id)) : nullptr;
 }
 
 static int32_t next_units(sParamBlock *b) {
@@ -62,7 +62,7 @@ void bckgrdob_reset() {
     d->target = static_cast<int32_t>(target);
     sBaseData &b = d->gen.kv.world.base;
     b.x = t->kv.world.base.x, b.y = t->kv.world.base.y, b.z = t->kv.world.base.z;
-    if (is_kind_of(target, genobst_class) && t->lap_to_add && d->gen.lap_to_add < t->lap_to_add) {
+    if (object_is_a(target, genobst_class) && t->lap_to_add && d->gen.lap_to_add < t->lap_to_add) {
       msg_send(target, MSG_SHOW);
       if (lap_list) list_remove(target, lap_list);
     }
@@ -129,8 +129,7 @@ static int bckgrdob_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_bckgrdob_class() {
-  bckgrdob_class = class_create(CLASS_GAME_RECORD_SIZE, "BckgrdOb", sizeof(sBckgrdObData), genobst_class);
-  if (!bckgrdob_class) fatal_error("class BckgrdOb: out of memory");
+  bckgrdob_class = class_create_game("BckgrdOb", sizeof(sBckgrdObData), genobst_class);
   class_add_method(bckgrdob_class, MSG_UPDATE, 1, bckgrdob_update);
   class_add_method(bckgrdob_class, MSG_PARAMS, 2, bckgrdob_params);
   class_add_method(bckgrdob_class, MSG_SHOW, 1, bckgrdob_show);
@@ -266,8 +265,7 @@ static int bomber_update(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_bomber_class() {
-  bomber_class = class_create(CLASS_GAME_RECORD_SIZE, "Bomber", sizeof(sBomberData), genobst_class);
-  if (!bomber_class) fatal_error("class Bomber: out of memory");
+  bomber_class = class_create_game("Bomber", sizeof(sBomberData), genobst_class);
   class_add_method(bomber_class, MSG_UPDATE, 1, bomber_update);
   class_add_method(bomber_class, MSG_PARAMS, 2, bomber_params);
 }

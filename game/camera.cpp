@@ -37,43 +37,37 @@ constexpr int32_t TV_KEEP_MS = 10000;   // a single-tank camera stays chosen thi
 constexpr int32_t TV_SWITCH_MS = 3000;  // the after-death view changes at most this often
 constexpr int TV_RANDOM_DRAWS = 201;
 
-sClass *make_class(const char *name, const char *parent_name, int32_t size) {
-  sClass *parent = class_find(parent_name);
-  if (!parent) fatal_error("class %s registered before its parent %s", name, parent_name);
-  sClass *cls = class_create(CLASS_GAME_RECORD_SIZE, name, size, parent);
-  if (!cls) fatal_error("class %s: out of memory", name);
-  return cls;
-}
-
-// The magnitude in 64 bits, so the most negative value and differences of positions fit.
-int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
-
 }  // namespace
 
 // ---- registration ---------------------------------------------------------------------------
 
 void register_camera_class() {
-  camera_class = make_class("Camera", "KvWorld", static_cast<int32_t>(sizeof(sCameraData)));
+  camera_class = class_create_game("Camera", static_cast<int32_t>(sizeof(sCameraData)),
+                                   class_parent("Camera", "KvWorld"));
   class_add_method(camera_class, MSG_PARAMS, 2, camera_params_handler);
 }
 
 void register_chasecam_class() {
-  chasecam_class = make_class("Chasecam", "Camera", static_cast<int32_t>(sizeof(sChasecamData)));
+  chasecam_class = class_create_game("Chasecam", static_cast<int32_t>(sizeof(sChasecamData)),
+                                     class_parent("Chasecam", "Camera"));
   class_add_method(chasecam_class, MSG_CAMERA_VIEW, 2, chasecam_view);
 }
 
 void register_startcam_class() {
-  startcam_class = make_class("Startcam", "Chasecam", static_cast<int32_t>(sizeof(sStartcamData)));
+  startcam_class = class_create_game("Startcam", static_cast<int32_t>(sizeof(sStartcamData)),
+                                     class_parent("Startcam", "Chasecam"));
   class_add_method(startcam_class, MSG_CAMERA_VIEW, 2, startcam_view);
 }
 
 void register_fincam_class() {
-  fincam_class = make_class("fin_cam", "Camera", static_cast<int32_t>(sizeof(sFincamData)));
+  fincam_class = class_create_game("fin_cam", static_cast<int32_t>(sizeof(sFincamData)),
+                                   class_parent("fin_cam", "Camera"));
   class_add_method(fincam_class, MSG_CAMERA_VIEW, 2, fincam_view);
 }
 
 void register_trackcam_class() {
-  trackcam_class = make_class("Trackcam", "Chasecam", static_cast<int32_t>(sizeof(sTrackcamData)));
+  trackcam_class = class_create_game("Trackcam", static_cast<int32_t>(sizeof(sTrackcamData)),
+                                     class_parent("Trackcam", "Chasecam"));
   class_add_method(trackcam_class, MSG_CAMERA_VIEW, 2, trackcam_view);
   class_add_method(trackcam_class, MSG_PARAMS, 2, trackcam_params);
   class_add_method(trackcam_class, MSG_INIT, 1, trackcam_init);
@@ -91,13 +85,6 @@ int camera_params_handler(uint32_t id, intptr_t block, intptr_t) {
 }
 
 // ---- helpers --------------------------------------------------------------------------------
-
-int object_is_a(uint32_t id, const sClass *cls) {
-  if (!cls) return 0;
-  for (sClass *c = object_class(id); c; c = c->parent)
-    if (c == cls) return 1;
-  return 0;
-}
 
 int32_t camera_wrap_angle(int32_t d) {
   while (d > 32760) d -= 65520;
@@ -207,8 +194,9 @@ uint32_t camera_covering_point(const sVector *point) {
     if (!t) continue;
     const sBaseData &b = t->chase.cam.kv.world.base;
     sVector pos = {b.x, b.y, b.z};
-    if (abs64(wrap::sub(point->x, pos.x)) >= t->range || abs64(wrap::sub(point->y, pos.y)) >= t->range ||
-        abs64(wrap::sub(point->z, pos.z)) >= t->range)
+    if (wrap::abs64(wrap::sub(point->x, pos.x)) >= t->range ||
+        wrap::abs64(wrap::sub(point->y, pos.y)) >= t->range ||
+        wrap::abs64(wrap::sub(point->z, pos.z)) >= t->range)
       continue;
     sVector diff;
     int32_t d = fix_dist_3d(&pos, point, &diff);
@@ -235,7 +223,8 @@ uint32_t select_tv_camera(uint32_t current) {
     for (uint32_t tank : race_tanks) {
       const sWorldData *w = tank ? world_data(tank) : nullptr;
       if (!w) continue;
-      if (abs64(wrap::sub(w->base.x, b.x)) < t->range && abs64(wrap::sub(w->base.z, b.z)) < t->range)
+      if (wrap::abs64(wrap::sub(w->base.x, b.x)) < t->range &&
+          wrap::abs64(wrap::sub(w->base.z, b.z)) < t->range)
         count++, last = tank;
     }
     if (count > best_count) {

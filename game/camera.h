@@ -129,8 +129,6 @@ extern uint32_t tv_view_tank;         // the tank that view follows
 extern uint32_t tv_candidate_tank;    // the tank found by the last select_tv_camera
 extern int32_t tv_view_switch_time;   // clock_total_ms of the last switch of view
 
-// 1 when the object's class is cls or descends from it.
-int object_is_a(uint32_t id, const sClass *cls);
 // Wraps an angle difference into -32760..32760 (a full turn of 65520).
 int32_t camera_wrap_angle(int32_t d);
 

@@ -78,7 +78,7 @@ uint32_t startcam_create(uint32_t tank, int viewport) {
   s->chase.offset = overhead() ? camera_params.overhead_disp : camera_params.std_disp;
   s->start_pitch = a.x;
   s->start_roll = a.z;
-  uint32_t choice = ((game_random() >> 4) & 0xFFFF) % 3;
+  uint32_t choice = static_cast<uint32_t>(game_random16() % 3);
   if (choice == 0) {  // approach from behind
     s->swing_yaw = a.y;
     s->chase.offset.z -= 25000;

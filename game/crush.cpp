@@ -33,13 +33,13 @@ constexpr int32_t POLICE_LIGHTS_MAX = 32;
 
 static sTank *tank_of(intptr_t arg) {
   const uint32_t id = static_cast<uint32_t>(arg);
-  return is_kind_of(id, class_find("Tank")) ? tank_data(id) : nullptr;
+  return object_is_a(id, class_find("Tank")) ? tank_data(id) : nullptr;
 }
 
 // ---- Closer -------------------------------------------------------------------------------------
 
 static sCloserData *closer_data(uint32_t id) {
-  return is_kind_of(id, closer_class) ? static_cast<sCloserData *>(object_data(id)) : nullptr;
+  return object_is_a(id, closer_class) ? static_cast<sCloserData *>(object_data(id)) : nullptr;
 }
 
 void closer_wait(uint32_t id, sCloserData *d) {
@@ -141,8 +141,7 @@ static int closer_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
 }
 
 void register_closer_class() {
-  closer_class = class_create(CLASS_GAME_RECORD_SIZE, "Closer", sizeof(sCloserData), obstacle_class);
-  if (!closer_class) fatal_error("class Closer: out of memory");
+  closer_class = class_create_game("Closer", sizeof(sCloserData), obstacle_class);
   class_add_method(closer_class, MSG_UPDATE, 1, closer_update);
   class_add_method(closer_class, MSG_PARAMS, 2, closer_params);
   class_add_method(closer_class, MSG_HIT, 2, closer_hit);
@@ -151,12 +150,13 @@ void register_closer_class() {
 // ---- Crush --------------------------------------------------------------------------------------
 
 static sCrushData *crush_data(uint32_t id) {
-  return is_kind_of(id, crush_class) ? static_cast<sCrushData *>(object_data(id)) : nullptr;
+  return object_is_a(id, crush_class) ? static_cast<sCrushData *>(object_data(id)) : nullptr;
 }
 
 void crush_load_glow() {
   police_light_sprite = {};
-  police_light_sprite.texture = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  police_light_sprite.texture =
+      load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
   police_light_sprite.width = police_light_sprite.height = 1024;
   police_light_sprite.kind = 1;
   police_light_sprite.u_right = police_light_sprite.v_bottom = 63;
@@ -474,8 +474,7 @@ static int crush_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_crush_class() {
-  crush_class = class_create(CLASS_GAME_RECORD_SIZE, "Crush", sizeof(sCrushData), obstacle_class);
-  if (!crush_class) fatal_error("class Crush: out of memory");
+  crush_class = class_create_game("Crush", sizeof(sCrushData), obstacle_class);
   class_add_method(crush_class, MSG_INIT, 1, crush_init);
   class_add_method(crush_class, MSG_PARAMS, 2, crush_params);
   class_add_method(crush_class, MSG_FREE_DATA, 1, crush_free);

@@ -29,7 +29,7 @@ sList *fall_list = nullptr;  // created with the class
 constexpr int32_t FALL_ATTACHED_MAX = 64;
 
 static sFallData *fall_data(uint32_t id) {
-  return is_kind_of(id, fall_class) ? static_cast<sFallData *>(object_data(id)) : nullptr;
+  return object_is_a(id, fall_class) ? static_cast<sFallData *>(object_data(id)) : nullptr;
 }
 
 void fall_load_sign_shape(const char *name) {
@@ -95,7 +95,7 @@ static int fall_read_params(uint32_t id, intptr_t block_arg, intptr_t) {
 static int fall_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
   sFallData *d = fall_data(id);
   const uint32_t tank_id = static_cast<uint32_t>(tank_arg);
-  const sTank *t = is_kind_of(tank_id, class_find("Tank")) ? tank_data(tank_id) : nullptr;
+  const sTank *t = object_is_a(tank_id, class_find("Tank")) ? tank_data(tank_id) : nullptr;
   if (!d || !t || d->ob.moving || (d->fall_flags & FALL_KNOCKED)) return 0;
   d->fall_flags = (d->fall_flags & FALL_RESETTABLE) | FALL_KNOCKED;
   d->fall_speed = -(approx_len(t->kv.velocity) / 8);
@@ -284,8 +284,7 @@ uint32_t fall_create_from_net(const sNetFallEntry *entry) {
 }
 
 void register_fall_class() {
-  fall_class = class_create(CLASS_GAME_RECORD_SIZE, "Fall", sizeof(sFallData), obstacle_class);
-  if (!fall_class) fatal_error("class Fall: out of memory");
+  fall_class = class_create_game("Fall", sizeof(sFallData), obstacle_class);
   class_add_method(fall_class, MSG_HIT, 2, fall_hit);
   class_add_method(fall_class, MSG_UPDATE, 1, fall_update);
   class_add_method(fall_class, MSG_PARAMS, 2, fall_read_params);

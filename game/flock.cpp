@@ -25,7 +25,7 @@ static const sShapeMesh *chicken_doubled = nullptr;
 static uint16_t chicken_doubled_radius = 0;
 
 static sFlockData *flock_data(uint32_t id) {
-  return is_kind_of(id, flock_class) ? static_cast<sFlockData *>(object_data(id)) : nullptr;
+  return object_is_a(id, flock_class) ? static_cast<sFlockData *>(object_data(id)) : nullptr;
 }
 
 int flock_hide(uint32_t id, intptr_t, intptr_t) {
@@ -151,7 +151,7 @@ void flock_fly(uint32_t id, sFlockData *d) {
     d->timer = 3000;
     sVector v{0, 0, 8192};
     fix_rotate_x(&v, &v, rnd_range(-1024, 1023));
-    fix_rotate_y(&v, &v, r16());
+    fix_rotate_y(&v, &v, game_random16());
     d->target_velocity = v;
     for (sFlockAnimal &a : d->animals) a.grounded = 0;
   } else {
@@ -255,7 +255,7 @@ static int flock_params(uint32_t id, intptr_t block_arg, intptr_t) {
   w.base.y = d->ground_y;
   for (sFlockAnimal &a : d->animals) {
     a.position = {w.base.x + rnd_range(-4096, 4095), d->ground_y + 250, w.base.z + rnd_range(-4096, 4095)};
-    const sAngles ang{0, r16(), 0};
+    const sAngles ang{0, game_random16(), 0};
     fix_mat_from_angles(&a.orientation, &ang);
     a.velocity = {0, 0, 0};
     a.steering = d->manu + rnd(64);
@@ -292,8 +292,7 @@ static int flock_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_flock_class() {
-  flock_class = class_create(CLASS_GAME_RECORD_SIZE, "Flock", sizeof(sFlockData), genobst_class);
-  if (!flock_class) fatal_error("class Flock: out of memory");
+  flock_class = class_create_game("Flock", sizeof(sFlockData), genobst_class);
   class_add_method(flock_class, MSG_UPDATE, 1, flock_update);
   class_add_method(flock_class, MSG_PARAMS, 2, flock_params);
   class_add_method(flock_class, MSG_DRAW, 1, flock_draw);

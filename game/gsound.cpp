@@ -160,9 +160,7 @@ int gsound_play(int id, uint16_t flags, uint16_t volume, const sVector *position
 }
 
 // A pitch between 15000 and 24999 Hz from the game's random numbers.
-static uint16_t random_pitch() {
-  return static_cast<uint16_t>(15000 + ((game_random() >> 4) & 0xFFFF) % 10000);
-}
+static uint16_t random_pitch() { return static_cast<uint16_t>(15000 + game_random16() % 10000); }
 
 uint32_t approx_length(const sVector *v) {
   auto mag = [](int32_t c) { return c < 0 ? 0u - static_cast<uint32_t>(c) : static_cast<uint32_t>(c); };

@@ -1,6 +1,7 @@
 // The tanks' sounds: weapon and pick-up sounds that a tank's next one cuts off, and the
 // per-frame engine, horn, water, shield, turret, skid, landing, knock, clunk, reverse, suspension
 // and airborne sounds driven from the tank's state.
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/input.h"
@@ -23,8 +24,6 @@ constexpr uint8_t SHIELD_PHASE_GROWING = 1;
 constexpr uint8_t SHIELD_PHASE_SHRINKING = 4;
 
 uint16_t clamp16(int64_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v); }
-// The magnitude in 64 bits, so the most negative value and differences of positions fit.
-int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 bool playing(int32_t id) { return id != 0 && sound_is_playing(id); }
 
@@ -103,7 +102,7 @@ void tank_sound_update(uint32_t tank) {
   const int32_t frame = game_frame_ms;
   const sVector p = {t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
   const sVector v = {t->kv.velocity.x >> 6, t->kv.velocity.y >> 6, t->kv.velocity.z >> 6};
-  const int64_t e = abs64(t->racing || clock_frame_count > 200 ? t->revs : t->free_revs);
+  const int64_t e = wrap::abs64(t->racing || clock_frame_count > 200 ? t->revs : t->free_revs);
 
   // 1. A player who has lost a network battle hears nothing of their own tank.
   if (game_mode == GAME_MODE_NET_BATTLE && t->is_player && net_battle_state == 1) {
@@ -189,7 +188,7 @@ void tank_sound_update(uint32_t tank) {
 
   // 10. Skid on the road (not for a player with the tank boost).
   if (t->slide_rate != 0 && on_surface(t, SURFACE_TRACK) && !(option_words[4] && t->is_player)) {
-    uint16_t vol = clamp16((abs64(t->slide_rate) - 50000) >> 1);
+    uint16_t vol = clamp16((wrap::abs64(t->slide_rate) - 50000) >> 1);
     if (!playing(t->skid_sound))
       t->skid_sound = gsound_play(GSND_SKID, SOUND_LOOP | SOUND_POSITIONAL, vol, &p, nullptr, 0);
     if (sSoundDesc *d = follow(t->skid_sound, p)) d->volume = vol;

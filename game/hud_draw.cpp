@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "frontend/net/net.h"
 #include "game/gsound.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr int TEXT_R = 210, TEXT_G = 195, TEXT_B = 30;
 constexpr int32_t FULL_ENERGY = 40000;
 constexpr int32_t BANNER_MS = 4000;
-
-// The magnitude in 64 bits, so the most negative value and differences of positions fit.
-int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 void text_centred(const char *text, int32_t cx, int32_t y) {
   font_draw_string(text, cx - font_string_width(text) / 2, y, TEXT_R, TEXT_G, TEXT_B);
@@ -69,7 +67,7 @@ bool map_point(int32_t x, int32_t z, int32_t *mx, int32_t *my) {
 
 void draw_map(const sTank *own, uint32_t own_id) {
   const sHudElement &e = hud_elements[HUD_MAP];
-  bool net = game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE;
+  bool net = network_mode();
   // The network markers fade with the screen.
   int fade = 255;
   if (fade_in_time > 0) fade = 255 - (fade_in_time >> 2);
@@ -99,7 +97,7 @@ void draw_map(const sTank *own, uint32_t own_id) {
 
 void draw_speed(const sTank *t) {
   const sHudElement &e = hud_elements[HUD_SPEED];
-  int64_t forward = abs64(t->local_velocity.z);
+  int64_t forward = wrap::abs64(t->local_velocity.z);
   int32_t speed =
       static_cast<int32_t>(static_cast<int64_t>((forward >> 6) * 1000 / 1024) * 3600 / 1000 / 256);
   char text[16];
@@ -175,7 +173,7 @@ void hud_draw_view(int viewport) {
   // Speed dial needle: the revs, or the free revs before the start.
   {
     const sHudElement &e = hud_elements[HUD_SPEEDO];
-    int64_t revs = abs64(t->racing ? t->revs : t->free_revs);
+    int64_t revs = wrap::abs64(t->racing ? t->revs : t->free_revs);
     int32_t angle = static_cast<int32_t>(static_cast<int64_t>(revs) * 120 / 1024);
     if (angle > 32768) angle = 32768;
     draw_rotated_rect(hud_dotdial, e.screen_x + 32, e.screen_y + 38, -2, -23, 2, 11, 0, 0, 5, 35, 255, 255,
@@ -222,7 +220,7 @@ void hud_draw_view(int viewport) {
 
   hud_draw_warning();
   if (race_paused) hud_draw_pause_menu();
-  if (game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE) hud_draw_winner();
+  if (network_mode()) hud_draw_winner();
 }
 
 // ---- parts ----------------------------------------------------------------------------------

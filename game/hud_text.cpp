@@ -120,9 +120,9 @@ void hud_parse_texts(const char *text, int length) {
 
 // The texts come from the session's "data" root, opened on first use and kept for the run.
 void load_hud_texts() {
-  if (!ff_data_root && ff_cwd_dir) ff_data_root = ff_open_root("data", ff_cwd_dir);
-  if (!ff_data_root) return;
-  sFFStream *file = ff_fopen(ff_data_root, text_file_name(), "rb");
+  sFFRoot *root = data_root();
+  if (!root) return;
+  sFFStream *file = ff_fopen(root, text_file_name(), "rb");
   if (!file) return;
   static char work[HUD_TEXT_FILE_MAX];
   int n = ff_read_bytes(file, work, HUD_TEXT_FILE_MAX);

@@ -51,9 +51,7 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   sParamBlock *block = block_of(block_arg);
   if (!d) return static_cast<int>(id);
   // Power-ups show and hide themselves.
-  sClass *powerup = class_find("Powerup");
-  for (sClass *c = object_class(id); c && powerup; c = c->parent)
-    if (c == powerup) return static_cast<int>(id);
+  if (object_is_a(id, class_find("Powerup"))) return static_cast<int>(id);
   // Without a parameter block there are no lap keys: shown from the start.
   if (!block) {
     msg_send(id, MSG_SHOW);
@@ -61,7 +59,7 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
   }
   int32_t n = 0;
   if (param_find_key(block, ":lap_to_add") && param_read_int(block, &n)) {
-    if (n == -99) n = static_cast<int32_t>(((game_random() >> 4) & 0xFFFF) % 3 + 1);
+    if (n == -99) n = game_random16() % 3 + 1;
     if (n == 2 || n == 3) {
       d->lap_to_add = static_cast<int16_t>(n - 1);
       msg_send(id, MSG_HIDE);
@@ -80,15 +78,13 @@ int genobst_params(uint32_t id, intptr_t block_arg, intptr_t) {
 }
 
 void register_kvworld_class() {
-  kvworld_class = class_create(CLASS_GAME_RECORD_SIZE, "KvWorld", sizeof(sKvWorldData), world_class);
-  if (!kvworld_class) fatal_error("class KvWorld: out of memory");
+  kvworld_class = class_create_game("KvWorld", sizeof(sKvWorldData), world_class);
   class_add_method(kvworld_class, MSG_PARAMS, 2, kvworld_params);
   class_add_method(kvworld_class, MSG_INIT, 1, kvworld_init);
 }
 
 void register_genobst_class() {
-  genobst_class = class_create(CLASS_GAME_RECORD_SIZE, "GenObst", sizeof(sGenObstData), kvworld_class);
-  if (!genobst_class) fatal_error("class GenObst: out of memory");
+  genobst_class = class_create_game("GenObst", sizeof(sGenObstData), kvworld_class);
   class_add_method(genobst_class, MSG_PARAMS, 2, genobst_params);
   lap_list = list_new();
   lap_show_pending = list_new();

@@ -40,13 +40,13 @@ static int32_t jitter() {
 }
 
 static sTexture *glow_texture(int kind) {
-  return load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", kind);
+  return load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", kind);
 }
 
 // ---- Lamps --------------------------------------------------------------------------------------
 
 static sLampsData *lamps_data(uint32_t id) {
-  return is_kind_of(id, lamps_class) ? static_cast<sLampsData *>(object_data(id)) : nullptr;
+  return object_is_a(id, lamps_class) ? static_cast<sLampsData *>(object_data(id)) : nullptr;
 }
 
 static int32_t read_units(sFFStream *s) {
@@ -160,7 +160,7 @@ static int lamps_params(uint32_t id, intptr_t block, intptr_t) {
   d->glow.u_right = d->glow.v_bottom = 63;
   if (standard_draw_list) list_remove(id, standard_draw_list);
   if (special_draw_list && !list_contains(id, special_draw_list)) list_insert_before(id, special_draw_list);
-  const bool split = game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE;
+  const bool split = split_mode();
   d->update_step = split ? lamps_update_split : lamps_update_single;
   d->draw_step = split ? lamps_draw_split : lamps_draw_single;
   return r;
@@ -179,8 +179,7 @@ static int lamps_draw(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_lamps_class() {
-  lamps_class = class_create(CLASS_GAME_RECORD_SIZE, "Lamps", sizeof(sLampsData), kvworld_class);
-  if (!lamps_class) fatal_error("class Lamps: out of memory");
+  lamps_class = class_create_game("Lamps", sizeof(sLampsData), kvworld_class);
   class_add_method(lamps_class, MSG_PARAMS, 2, lamps_params);
   class_add_method(lamps_class, MSG_UPDATE, 1, lamps_update);
   class_add_method(lamps_class, MSG_DRAW, 1, lamps_draw);
@@ -222,12 +221,12 @@ void beacon_draw(sTank *) {
 // ---- Smoker -------------------------------------------------------------------------------------
 
 static sSmokerData *smoker_data(uint32_t id) {
-  return is_kind_of(id, smoker_class) ? static_cast<sSmokerData *>(object_data(id)) : nullptr;
+  return object_is_a(id, smoker_class) ? static_cast<sSmokerData *>(object_data(id)) : nullptr;
 }
 
 void smoker_load_glow() {
   smoke_sprite = {};
-  smoke_sprite.texture = load_texture((gfx_render_flags & 0x8000u) ? "smoke2" : "pcsmoke", TEX_INGAME);
+  smoke_sprite.texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "smoke2" : "pcsmoke", TEX_INGAME);
   smoke_sprite.u_left = smoke_sprite.v_top = 1;
   smoke_sprite.u_right = smoke_sprite.v_bottom = 63;
 }
@@ -317,8 +316,7 @@ static int smoker_draw(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_smoker_class() {
-  smoker_class = class_create(CLASS_GAME_RECORD_SIZE, "Smoker", sizeof(sSmokerData), kvworld_class);
-  if (!smoker_class) fatal_error("class Smoker: out of memory");
+  smoker_class = class_create_game("Smoker", sizeof(sSmokerData), kvworld_class);
   class_add_method(smoker_class, MSG_DRAW, 1, smoker_draw);
   class_add_method(smoker_class, MSG_UPDATE, 1, smoker_update);
   class_add_method(smoker_class, MSG_PARAMS, 2, smoker_params);
@@ -327,7 +325,7 @@ void register_smoker_class() {
 // ---- Noisy --------------------------------------------------------------------------------------
 
 static sNoisyData *noisy_data(uint32_t id) {
-  return is_kind_of(id, noisy_class) ? static_cast<sNoisyData *>(object_data(id)) : nullptr;
+  return object_is_a(id, noisy_class) ? static_cast<sNoisyData *>(object_data(id)) : nullptr;
 }
 
 static int noisy_params(uint32_t id, intptr_t block_arg, intptr_t) {
@@ -392,8 +390,7 @@ static int noisy_update(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_noisy_class() {
-  noisy_class = class_create(CLASS_GAME_RECORD_SIZE, "Noisy", sizeof(sNoisyData), kvworld_class);
-  if (!noisy_class) fatal_error("class Noisy: out of memory");
+  noisy_class = class_create_game("Noisy", sizeof(sNoisyData), kvworld_class);
   class_add_method(noisy_class, MSG_PARAMS, 2, noisy_params);
   class_add_method(noisy_class, MSG_UPDATE, 1, noisy_update);
 }

@@ -78,8 +78,6 @@ bool course_is(const char *course, const char *name) { return strcasecmp(course,
 // The first three letters of a course name.
 void abc_of(const char *course, char out[4]) { std::snprintf(out, 4, "%.3s", course); }
 
-bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-
 char class_letter_upper(int c) { return c == 1 ? 'S' : c == 2 ? 'G' : 'B'; }
 
 // Level memory of course bio: the course's sky and the moon sky, swapped by the player tank.
@@ -368,7 +366,7 @@ void load_level(const char *name) {
   } else {
     std::snprintf(horn, sizeof horn, "horn%d", ((tank_number_p1 - 1) % 5 + 5) % 5 + 1);
     game_sounds[GSND_HORN_P1] = gsound_load(horn, GSOUND_LIST_COURSE);
-    if (game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE)
+    if (split_mode())
       std::snprintf(horn, sizeof horn, "horn%d", ((tank_number_p2 - 1) % 5 + 5) % 5 + 1);
     else
       std::snprintf(horn, sizeof horn, "blowhorn");
@@ -408,7 +406,7 @@ void load_level(const char *name) {
   // Effects.
   storm_restore_sky();
   load_texture("cloudy", TEX_INGAME);
-  load_texture((gfx_render_flags & 0x8000u) ? "smoke2" : "pcsmoke", TEX_INGAME);
+  load_texture((gfx_render_flags & RF_ADDITIVE) ? "smoke2" : "pcsmoke", TEX_INGAME);
   load_texture("blob", TEX_INGAME);
   snow_texture = load_texture("snow", TEX_INGAME);
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) link_waypoints();

@@ -32,6 +32,9 @@ constexpr int GAME_MODE_NET_RACE = 5;
 extern int game_mode;       // GAME_MODE_*; a single race until the menus choose
 extern int tank_number_p1;  // tank numbers 1-15 of players 1 and 2 (5 x class + 1..5)
 extern int tank_number_p2;
+// The two network modes; the two split-screen modes (which draw smaller effects).
+inline bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
+inline bool split_mode() { return game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE; }
 
 // ---- the loaded course ------------------------------------------------------------------------
 constexpr int LOADED_NAME_SIZE = 64;

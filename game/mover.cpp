@@ -36,7 +36,7 @@ void bounce_load_umbrella() { umbrella_mesh = load_shape_mesh("umbrella.sm", lev
 
 void mover_load_glow() {
   mover_glow = {};
-  mover_glow.texture = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_COMMON);
+  mover_glow.texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_COMMON);
   mover_glow.kind = 1;
   mover_glow.depth_bias = -5;
   mover_glow.width = mover_glow.height = 500;
@@ -70,7 +70,7 @@ static const sObjectType *type_of(sParamBlock *b) {
 static sTank *hitter_tank(intptr_t arg) {
   const uint32_t id = static_cast<uint32_t>(arg);
   sClass *tank = class_find("Tank");
-  return is_kind_of(id, tank) ? tank_data(id) : nullptr;
+  return object_is_a(id, tank) ? tank_data(id) : nullptr;
 }
 
 static void impact(const sTank *t, const sObstacleData *d) {
@@ -358,7 +358,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
   if (d->ob.moving) {
     if (d->spinning) {
       fix_mat_rotate_y(&w.matrix, mul_sar(t, d->heading_spin, 12));
-      d->heading_spin = toward_zero(d->heading_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
+      d->heading_spin = wrap::toward_zero(d->heading_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
       if (wrap::abs(d->heading_spin) <= d->stop_spin_spd) d->spinning = 0;
     }
     // The ground is probed every third frame; what the probe found holds until the next one.
@@ -406,13 +406,13 @@ static void spin_step(uint32_t id, sSpinData *d) {
         const sVector pivot{0, 0, d->tumble_x < 0 ? -h : h};
         const sAngles a{w32(int64_t{d->tumble_x} * t), 0, 0};
         fix_rotate_about(&w.matrix, &pos, &pivot, &a);
-        d->tumble_x = toward_zero(d->tumble_x, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
+        d->tumble_x = wrap::toward_zero(d->tumble_x, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
       } else {
         const int32_t h = (hi.x - lo.x) >> 1;
         const sVector pivot{d->tumble_z < 0 ? -h : h, 0, 0};
         const sAngles a{0, 0, w32(int64_t{d->tumble_z} * t)};
         fix_rotate_about(&w.matrix, &pos, &pivot, &a);
-        d->tumble_z = toward_zero(d->tumble_z, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
+        d->tumble_z = wrap::toward_zero(d->tumble_z, mul_sar(t, d->hit_rtslw_mul, d->hit_rtslw_shf));
       }
       w.base.x = pos.x, w.base.y = pos.y, w.base.z = pos.z;
     }
@@ -631,8 +631,7 @@ static int mover_draw(uint32_t id, intptr_t, intptr_t) {
 // ---- registration -------------------------------------------------------------------------------
 
 void register_bounce_class() {
-  bounce_class = class_create(CLASS_GAME_RECORD_SIZE, "Bounce", sizeof(sBounceData), obstacle_class);
-  if (!bounce_class) fatal_error("class Bounce: out of memory");
+  bounce_class = class_create_game("Bounce", sizeof(sBounceData), obstacle_class);
   class_add_method(bounce_class, MSG_UPDATE, 1, bounce_update);
   class_add_method(bounce_class, MSG_HIT, 2, bounce_hit);
   class_add_method(bounce_class, MSG_INIT, 1, bounce_init);
@@ -640,8 +639,7 @@ void register_bounce_class() {
 }
 
 void register_spin_class() {
-  spin_class = class_create(CLASS_GAME_RECORD_SIZE, "Spin", sizeof(sSpinData), obstacle_class);
-  if (!spin_class) fatal_error("class Spin: out of memory");
+  spin_class = class_create_game("Spin", sizeof(sSpinData), obstacle_class);
   class_add_method(spin_class, MSG_UPDATE, 1, spin_update);
   class_add_method(spin_class, MSG_HIT, 2, spin_hit);
   class_add_method(spin_class, MSG_INIT, 1, spin_init);
@@ -649,8 +647,7 @@ void register_spin_class() {
 }
 
 void register_mover_class() {
-  mover_class = class_create(CLASS_GAME_RECORD_SIZE, "Mover", sizeof(sMoverData), spin_class);
-  if (!mover_class) fatal_error("class Mover: out of memory");
+  mover_class = class_create_game("Mover", sizeof(sMoverData), spin_class);
   class_add_method(mover_class, MSG_UPDATE, 1, mover_update);
   class_add_method(mover_class, MSG_HIT, 2, mover_hit);
   class_add_method(mover_class, MSG_INIT, 1, mover_init);

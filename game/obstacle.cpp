@@ -30,20 +30,6 @@ int obstacle_grid_shift_x = 20, obstacle_grid_shift_z = 20;
 sList *obstacle_list = nullptr;  // created once, on the first network course of a host
 int32_t obstacle_list_size = 0;
 
-void mesh_bounds(const sShapeMesh *mesh, sVector *min, sVector *max) {
-  *min = {0, 0, 0};
-  *max = {0, 0, 0};
-  if (!mesh || !mesh->vertex_count) return;
-  const sMeshVertex *v = shape_vertices(mesh);
-  *min = {v[0].x, v[0].y, v[0].z};
-  *max = *min;
-  for (int i = 1; i < mesh->vertex_count; i++) {
-    min->x = std::min<int32_t>(min->x, v[i].x), max->x = std::max<int32_t>(max->x, v[i].x);
-    min->y = std::min<int32_t>(min->y, v[i].y), max->y = std::max<int32_t>(max->y, v[i].y);
-    min->z = std::min<int32_t>(min->z, v[i].z), max->z = std::max<int32_t>(max->z, v[i].z);
-  }
-}
-
 sShapeMesh *obstacle_copy_mesh(const char *name, uint32_t *free_size) {
   char file[32];
   if (!name || !name[0] || std::strlen(name) > 16) return nullptr;
@@ -221,7 +207,7 @@ void obstacle_play_bash(sObstacleData *d) {
 }
 
 int32_t obstacle_min_act_speed(uint32_t obstacle) {
-  const sObstacleData *d = is_kind_of(obstacle, obstacle_class) ? obstacle_data(obstacle) : nullptr;
+  const sObstacleData *d = object_is_a(obstacle, obstacle_class) ? obstacle_data(obstacle) : nullptr;
   return d ? d->min_act_speed : 0;
 }
 
@@ -376,8 +362,7 @@ int obstacle_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_obstacle_class() {
-  obstacle_class = class_create(CLASS_GAME_RECORD_SIZE, "Obstacle", sizeof(sObstacleData), genobst_class);
-  if (!obstacle_class) fatal_error("class Obstacle: out of memory");
+  obstacle_class = class_create_game("Obstacle", sizeof(sObstacleData), genobst_class);
   class_add_method(obstacle_class, MSG_INIT, 1, obstacle_init);
   class_add_method(obstacle_class, MSG_PARAMS, 2, obstacle_params);
   class_add_method(obstacle_class, MSG_PARAMS_DONE, 1, obstacle_params_done);

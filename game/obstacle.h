@@ -187,10 +187,9 @@ int obstacle_fragments_step(uint32_t id, intptr_t, intptr_t);
 int obstacle_shatter_end(uint32_t id, intptr_t, intptr_t);
 int obstacle_free(uint32_t id, intptr_t, intptr_t);
 
-// Shared by the track objects: the mesh's bounding box (shape units), the collision box from it
+// Shared by the track objects: the collision box from the mesh's bounds (graphics/shape.h)
 // expanded by the radius, drawing an object's mesh at its place (sort position and distance),
 // and the segment test over any list of obstacles (the grid's cells, the Crush list).
-void mesh_bounds(const sShapeMesh *mesh, sVector *min, sVector *max);
 // A private copy of the named shape from the course root (".sm" added to a name without an
 // extension); null, and no copy, when the shape cannot be loaded.
 sShapeMesh *obstacle_copy_mesh(const char *name, uint32_t *free_size);

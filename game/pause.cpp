@@ -88,8 +88,6 @@ bool action_down(int action) {
   return controls_config.use_joystick && button && input_key_state(button);
 }
 
-bool net_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-
 // Joystick 0's second axis and steering axis as menu directions while the joystick is ready:
 // -1 up (left), 1 down (right), 0 neither.
 int axis_direction(int selector) {
@@ -244,7 +242,7 @@ void pause_menu_input() {
     }
     if (select) {
       // Leaving the effects slider silences the paused race again (network races keep running).
-      if (pause_adjust == PAUSE_ADJUST_SFX && !net_mode()) {
+      if (pause_adjust == PAUSE_ADJUST_SFX && !network_mode()) {
         sound_volumes()->effects = 0;
         sound_apply_volumes();
       }

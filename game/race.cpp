@@ -144,8 +144,7 @@ bool race_over_step() {
     net_end_game_tick();
     return false;
   }
-  const int skip_time =
-      game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE ? 5000 : 2000;
+  const int skip_time = split_mode() ? 5000 : 2000;
   race_over_time += clock_frame_ms;
   if (race_over_time > end_time || (race_over_time > skip_time && (action_held(12) || action_held(5)))) {
     race_over_time = 0;
@@ -153,8 +152,7 @@ bool race_over_step() {
     race_end();
     return true;
   }
-  if (fade_out_time == 0 && end_time - race_over_time <= RACE_FADE_OUT_MS &&
-      game_mode != GAME_MODE_NET_BATTLE && game_mode != GAME_MODE_NET_RACE) {
+  if (fade_out_time == 0 && end_time - race_over_time <= RACE_FADE_OUT_MS && !network_mode()) {
     fade_out_time = RACE_FADE_OUT_MS;
     if (race_paused) {
       race_paused = 0;
@@ -204,7 +202,7 @@ void pause_key_step() {
   } else if (!fade_in_time && !fade_out_time && !screen_tint[0].on && !(split_screen && screen_tint[1].on)) {
     race_paused = 1;
     race_saved_effects_volume = sound_volumes()->effects;
-    if (game_mode != GAME_MODE_NET_BATTLE && game_mode != GAME_MODE_NET_RACE) sound_volumes()->effects = 0;
+    if (!network_mode()) sound_volumes()->effects = 0;
     sound_apply_volumes();
     pause_menu_reset();
   } else {

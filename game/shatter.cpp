@@ -132,7 +132,7 @@ static void read_shatter_keys(uint32_t id, sParamBlock *b) {
 
 // A random orientation from three random angles.
 static void random_orientation(sMatrix *m) {
-  const sAngles a{r16(), r16(), r16()};
+  const sAngles a{game_random16(), game_random16(), game_random16()};
   fix_mat_from_angles(m, &a);
 }
 
@@ -183,7 +183,7 @@ static void read_piece_keys(uint32_t id, sParamBlock *b) {
     p.position = {base.x, base.y, base.z};
     p.last_pitch = -1;
     if (sprites) {
-      p.sprite_angle = r16();
+      p.sprite_angle = game_random16();
       p.spin_y = rnd_range(-128, 127);
     } else {
       random_orientation(&p.orientation);
@@ -304,7 +304,7 @@ int obstacle_hit(uint32_t id, intptr_t hitter_arg, intptr_t) {
   if (sAnimSprite *a = fx->anim) {
     a->sprite.x = base.x + fx->offset.x, a->sprite.y = base.y + fx->offset.y,
     a->sprite.z = base.z + fx->offset.z;
-    a->sprite.angle = static_cast<uint16_t>(r16());
+    a->sprite.angle = static_cast<uint16_t>(game_random16());
     a->sprite.width = a->sprite.height = a->start_size;
     a->time = a->loops_done = 0;
     fx->flags |= PIECES_ANIM;
@@ -374,9 +374,9 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
     if (flying) {
       p.velocity.y -= mul_trunc(fx->gravity, t, 8);
     } else if (!tipping) {
-      p.velocity.x = toward_zero(p.velocity.x, c), p.velocity.z = toward_zero(p.velocity.z, c);
-      p.spin_x = toward_zero(p.spin_x, c), p.spin_y = toward_zero(p.spin_y, c),
-      p.spin_z = toward_zero(p.spin_z, c);
+      p.velocity.x = wrap::toward_zero(p.velocity.x, c), p.velocity.z = wrap::toward_zero(p.velocity.z, c);
+      p.spin_x = wrap::toward_zero(p.spin_x, c), p.spin_y = wrap::toward_zero(p.spin_y, c),
+      p.spin_z = wrap::toward_zero(p.spin_z, c);
     }
     p.position.x += mul_trunc(p.velocity.x, t, 8);
     p.position.y += mul_trunc(p.velocity.y, t, 8);
@@ -512,10 +512,10 @@ int obstacle_shatter(uint32_t id, intptr_t hitter_arg, intptr_t) {
   const sBaseData &base = d->gen.kv.world.base;
   const int32_t g = ground_height(base.x, base.z);
   s->ground_y = g == GROUND_NONE ? base.y : g;
-  const bool powerup = is_kind_of(id, class_find("Powerup"));
+  const bool powerup = object_is_a(id, class_find("Powerup"));
   for (int i = 0; i < s->face_count; i++) {
     sFragment &f = s->fragments[i];
-    auto rv = [&] { return mul_sar(int64_t{h} * (r16() - 32767), s->vel.mul, s->vel.shf); };
+    auto rv = [&] { return mul_sar(int64_t{h} * (game_random16() - 32767), s->vel.mul, s->vel.shf); };
     auto rs = [&] {
       const int32_t v = 20000 + rnd(32768);
       return mul_sar(int64_t{h} * (rnd(2) ? v : -v), s->rotvel.mul, s->rotvel.shf);

@@ -27,6 +27,11 @@
 int language = 0;
 int saved_language = 0;
 sFFRoot *ff_data_root = nullptr;
+
+sFFRoot *data_root() {
+  if (!ff_data_root && ff_cwd_dir) ff_data_root = ff_open_root("data", ff_cwd_dir);
+  return ff_data_root;
+}
 int (*startup_step_hook)(const char *) = nullptr;
 int (*startup_movie_player)(const char *name) = movie_play;
 
@@ -89,7 +94,7 @@ void load_game_data() {
   for (int32_t &o : option_words) o = 0;
   tank_bob_option = 0;
   low_gravity_option = 0;
-  if (!ff_data_root) ff_data_root = ff_open_root("data", ff_cwd_dir);
+  data_root();
   load_data_files();
   level_loaded = 0;
   fix_noise_init();

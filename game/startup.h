@@ -12,6 +12,9 @@ struct sFFRoot;
 extern int language;
 extern int saved_language;     // the language kept in tanksave.dat
 extern sFFRoot *ff_data_root;  // the "data" root, opened on first use and kept
+// The "data" root below the working folder: ff_data_root, opened on the first call that finds it
+// (null while there is none).
+sFFRoot *data_root();
 
 // ---- the chain --------------------------------------------------------------------------------
 // Plays the start-up movies, then runs main_loop; returns when the game quits.

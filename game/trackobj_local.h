@@ -20,10 +20,8 @@ namespace trackobj {
 
 // The game frame time in ms (10..100 in a race).
 inline int32_t dt() { return game_frame_ms; }
-// A fresh random value 0..65535.
-inline int32_t r16() { return static_cast<int32_t>((game_random() >> 4) & 0xFFFF); }
 // A random value 0..n-1 (n > 0).
-inline int32_t rnd(int32_t n) { return n > 0 ? r16() % n : 0; }
+inline int32_t rnd(int32_t n) { return n > 0 ? game_random16() % n : 0; }
 // A random value lo..hi inclusive.
 inline int32_t rnd_range(int32_t lo, int32_t hi) { return lo + rnd(hi - lo + 1); }
 // A 32-bit product or sum of wider intermediates, wrapped as the game's 32-bit arithmetic does.
@@ -42,18 +40,6 @@ inline int32_t approx_len(const sVector &v) {
   if (a < b) std::swap(a, b);
   if (a < c) std::swap(a, c);
   return wrap::add(a, wrap::add(b / 4, c / 4));
-}
-// Moves v toward 0 by step (>= 0), not crossing 0.
-inline int32_t toward_zero(int32_t v, int32_t step) {
-  if (v > 0) return v > step ? v - step : 0;
-  if (v < 0) return -v > step ? v + step : 0;
-  return 0;
-}
-// 1 when the object's class is cls or descends from it.
-inline bool is_kind_of(uint32_t id, const sClass *cls) {
-  for (sClass *c = object_class(id); c && cls; c = c->parent)
-    if (c == cls) return true;
-  return false;
 }
 // Objects update on frames where the frame counter and the id agree in their low three bits.
 inline bool my_eighth_frame(uint32_t id) {

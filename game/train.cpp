@@ -25,7 +25,7 @@ sClass *train_class = nullptr;
 constexpr int32_t TRAIN_PAUSE_MS = 5000;
 
 static sTrainData *train_data(uint32_t id) {
-  return is_kind_of(id, train_class) ? static_cast<sTrainData *>(object_data(id)) : nullptr;
+  return object_is_a(id, train_class) ? static_cast<sTrainData *>(object_data(id)) : nullptr;
 }
 static sBaseData &base_of(sTrainData *d) { return d->gen.kv.world.base; }
 
@@ -441,8 +441,7 @@ static int train_free(uint32_t id, intptr_t, intptr_t) {
 }
 
 void register_train_class() {
-  train_class = class_create(CLASS_GAME_RECORD_SIZE, "Train", sizeof(sTrainData), genobst_class);
-  if (!train_class) fatal_error("class Train: out of memory");
+  train_class = class_create_game("Train", sizeof(sTrainData), genobst_class);
   class_add_method(train_class, MSG_UPDATE, 1, train_update);
   class_add_method(train_class, MSG_PARAMS, 2, train_params);
   class_add_method(train_class, MSG_DRAW, 1, train_draw_dispatch);

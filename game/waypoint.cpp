@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/base/wrap.h"
 #include "core/param.h"
 #include "core/sym.h"
 #include "game/classes.h"
@@ -26,8 +27,6 @@ uint32_t waypoint_start = 0;
 int32_t waypoint_circuit_count = 0;
 
 namespace {
-
-int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 // The waypoint data of an id that really is a WayPoint (links come from world-file names and may
 // name any object).
@@ -144,8 +143,7 @@ int waypoint_params(uint32_t id, intptr_t block_arg, intptr_t) {
 }
 
 void register_waypoint_class() {
-  waypoint_class = class_create(CLASS_GAME_RECORD_SIZE, "WayPoint", sizeof(sWayPoint), kvworld_class);
-  if (!waypoint_class) fatal_error("class WayPoint: out of memory");
+  waypoint_class = class_create_game("WayPoint", sizeof(sWayPoint), kvworld_class);
   class_add_method(waypoint_class, MSG_PARAMS, 2, waypoint_params);
   waypoint_list = list_new();
 }
@@ -296,7 +294,7 @@ void build_lap_weather(uint32_t start) {
 // ---- questions ------------------------------------------------------------------------------------------
 
 int32_t waypoint_approx_length(const sVector *v) {
-  int64_t a = abs64(v->x), b = abs64(v->y), c = abs64(v->z);
+  int64_t a = wrap::abs64(v->x), b = wrap::abs64(v->y), c = wrap::abs64(v->z);
   int64_t big = a, r1 = b, r2 = c;
   if (b > big) big = b, r1 = a, r2 = c;
   if (c > big) big = c, r1 = a, r2 = b;
@@ -311,7 +309,9 @@ uint32_t waypoint_nearest_point(int32_t x, int32_t y, int32_t z) {
     const sBaseData &p = w->kv.world.base;
     const int64_t dx = static_cast<int64_t>(p.x) - x, dy = static_cast<int64_t>(p.y) - y,
                   dz = static_cast<int64_t>(p.z) - z;
-    if (abs64(dx) >= WAYPOINT_SEARCH || abs64(dy) >= WAYPOINT_SEARCH || abs64(dz) >= WAYPOINT_SEARCH) return;
+    if (wrap::abs64(dx) >= WAYPOINT_SEARCH || wrap::abs64(dy) >= WAYPOINT_SEARCH ||
+        wrap::abs64(dz) >= WAYPOINT_SEARCH)
+      return;
     sVector d = {static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dz)};
     const int32_t len = waypoint_approx_length(&d);
     if (len < best_len) best_len = len, best = id;
@@ -334,13 +334,13 @@ uint32_t waypoint_point_passed_gate(const sVector *position, uint32_t w, int i, 
   const sBaseData &p = sw->kv.world.base;
   const int64_t dx = static_cast<int64_t>(position->x) - p.x, dy = static_cast<int64_t>(position->y) - p.y,
                 dz = static_cast<int64_t>(position->z) - p.z;
-  if (abs64(dx) >= WAYPOINT_GATE_REACH || abs64(dy) >= WAYPOINT_GATE_REACH ||
-      abs64(dz) >= WAYPOINT_GATE_REACH)
+  if (wrap::abs64(dx) >= WAYPOINT_GATE_REACH || wrap::abs64(dy) >= WAYPOINT_GATE_REACH ||
+      wrap::abs64(dz) >= WAYPOINT_GATE_REACH)
     return 0;
   sVector d = {static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dz)}, local;
   fix_mat_tmul_vec(&d, &local, &sw->kv.world.matrix);
   if (local.z <= 0) return 0;  // not beyond the gate
-  if (abs64(local.x) >= sw->width / 2) return 0;
+  if (wrap::abs64(local.x) >= sw->width / 2) return 0;
   if (out_lap) *out_lap = sw->lap;
   return s;
 }
@@ -362,16 +362,16 @@ int32_t race_progress(int32_t x, int32_t z, uint32_t current, int32_t laps) {
   for_each_near(x, z, [&](uint32_t id, sWayPoint *w) {
     const sWorldData &wd = w->kv.world;
     const int64_t dx = static_cast<int64_t>(x) - wd.base.x, dz = static_cast<int64_t>(z) - wd.base.z;
-    if (abs64(dx) >= WAYPOINT_SEARCH || abs64(dz) >= WAYPOINT_SEARCH) return;
+    if (wrap::abs64(dx) >= WAYPOINT_SEARCH || wrap::abs64(dz) >= WAYPOINT_SEARCH) return;
     // Only waypoints whose gate the point has not reached yet.
     if (wd.matrix.m[6] * dx + wd.matrix.m[8] * dz >= 0) return;
     if (w->hairpin && w->order != cur_order + 1) {
       // A hairpin's gate also counts for the far side of the bend: only points near its centre
       // line may choose it. The sideways axis is 4.12, so the product is scaled back to units.
       const int64_t side = (wd.matrix.m[0] * dx + wd.matrix.m[2] * dz) / 4096;
-      if (abs64(side) >= w->width / 2) return;
+      if (wrap::abs64(side) >= w->width / 2) return;
     }
-    const int64_t ax = abs64(dx), az = abs64(dz);
+    const int64_t ax = wrap::abs64(dx), az = wrap::abs64(dz);
     const int64_t big = ax > az ? ax : az, small = ax > az ? az : ax;
     const int64_t d = big + (small - small / 2);
     if (d < best_d) best_d = d, best = id;

@@ -64,5 +64,3 @@ void screen_pos_right();
 // Weather kind and view 0's drop count (300 for any count of 300 or more, unsigned); reset
 // moves every drop out of range so that it respawns. The view argument is not used.
 void set_weather(int view, int kind, uint32_t count, int reset);
-// Recomputes the normal of every face of the mesh that has the vertex as a corner.
-void mesh_face_normals(sShapeMesh *mesh, int vertex);

@@ -87,24 +87,3 @@ void set_weather(int, int kind, uint32_t count, int reset) {
   weather_drop_count[0] = count >= WEATHER_MAX_DROPS ? WEATHER_MAX_DROPS : static_cast<int32_t>(count);
   if (reset) reset_weather(0);
 }
-
-void mesh_face_normals(sShapeMesh *mesh, int vertex) {
-  if (!mesh) return;
-  const sMeshVertex *verts = shape_vertices(mesh);
-  sMeshFace *faces = shape_faces(mesh);
-  for (int i = 0; i < mesh->face_count; i++) {
-    sMeshFace &face = faces[i];
-    if (face.vertex[0] != vertex && face.vertex[1] != vertex && face.vertex[2] != vertex) continue;
-    const sMeshVertex &p = verts[face.vertex[0]], &q = verts[face.vertex[1]], &r = verts[face.vertex[2]];
-    sVector a = {r.x - p.x, r.y - p.y, r.z - p.z};
-    sVector b = {q.x - p.x, q.y - p.y, q.z - p.z};
-    fix_normalise(&a);
-    fix_normalise(&b);
-    sVector n;
-    fix_cross(&a, &b, &n);
-    fix_normalise(&n);
-    face.normal[0] = static_cast<int16_t>(n.x);
-    face.normal[1] = static_cast<int16_t>(n.y);
-    face.normal[2] = static_cast<int16_t>(n.z);
-  }
-}

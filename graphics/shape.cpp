@@ -1,9 +1,10 @@
 // Shape meshes and shape sets: loading by name, the checks and relocation of mesh images, set
-// members in level memory, private copies and freeing.
+// members in level memory, private copies and freeing; the bounds and face normals of a mesh.
 #include "graphics/shape.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "core/base/ff.h"
 #include "core/base/pool.h"
 #include "core/base/stream.h"
+#include "core/fix.h"
 #include "core/objects.h"
 #include "graphics/bsm.h"
 #include "graphics/mesh.h"
@@ -327,4 +329,39 @@ void shape_mesh_name(const sShapeMesh *mesh, char *out) {
   int i = 0;
   while (i < 8 && e->name[i] && e->name[i] != '.') out[i] = e->name[i], i++;
   out[i] = 0;
+}
+
+void mesh_bounds(const sShapeMesh *mesh, sVector *min, sVector *max) {
+  *min = {0, 0, 0};
+  *max = {0, 0, 0};
+  if (!mesh || !mesh->vertex_count) return;
+  const sMeshVertex *v = shape_vertices(mesh);
+  *min = {v[0].x, v[0].y, v[0].z};
+  *max = *min;
+  for (int i = 1; i < mesh->vertex_count; i++) {
+    min->x = std::min<int32_t>(min->x, v[i].x), max->x = std::max<int32_t>(max->x, v[i].x);
+    min->y = std::min<int32_t>(min->y, v[i].y), max->y = std::max<int32_t>(max->y, v[i].y);
+    min->z = std::min<int32_t>(min->z, v[i].z), max->z = std::max<int32_t>(max->z, v[i].z);
+  }
+}
+
+void mesh_face_normals(sShapeMesh *mesh, int vertex) {
+  if (!mesh) return;
+  const sMeshVertex *verts = shape_vertices(mesh);
+  sMeshFace *faces = shape_faces(mesh);
+  for (int i = 0; i < mesh->face_count; i++) {
+    sMeshFace &face = faces[i];
+    if (face.vertex[0] != vertex && face.vertex[1] != vertex && face.vertex[2] != vertex) continue;
+    const sMeshVertex &p = verts[face.vertex[0]], &q = verts[face.vertex[1]], &r = verts[face.vertex[2]];
+    sVector a = {r.x - p.x, r.y - p.y, r.z - p.z};
+    sVector b = {q.x - p.x, q.y - p.y, q.z - p.z};
+    fix_normalise(&a);
+    fix_normalise(&b);
+    sVector n;
+    fix_cross(&a, &b, &n);
+    fix_normalise(&n);
+    face.normal[0] = static_cast<int16_t>(n.x);
+    face.normal[1] = static_cast<int16_t>(n.y);
+    face.normal[2] = static_cast<int16_t>(n.z);
+  }
 }

@@ -10,6 +10,7 @@
 
 struct sFFRoot;
 struct sMeshFace;
+struct sVector;
 
 // One vertex of a mesh image (8 bytes): renderer units.
 struct sMeshVertex {
@@ -123,3 +124,8 @@ void shape_mesh_name(const sShapeMesh *mesh, char *out);
 // Checks a mesh image of size bytes and relocates it in place: arrays stay offsets from the
 // head, face textures become texture indices. 1 when done, 0 (nothing changed) when malformed.
 int relocate_shape_mesh(sShapeMesh *image, uint32_t size);
+
+// The box of the mesh's vertices (shape units); all zero for a null mesh or one without vertices.
+void mesh_bounds(const sShapeMesh *mesh, sVector *min, sVector *max);
+// Recomputes the normal of every face of the mesh that has the vertex as a corner.
+void mesh_face_normals(sShapeMesh *mesh, int vertex);

@@ -6,6 +6,7 @@
 #include "core/base/ff.h"
 #include "core/base/stream.h"
 #include "core/base/wrap.h"
+#include "game/startup.h"
 #include "tanks/tank_local.h"
 
 sAIProfile ai_profiles[AI_PROFILE_COUNT];
@@ -88,7 +89,7 @@ const Key keys[] = {
 
 void load_aitank_params(const char *file_name, int index) {
   if (index < 0 || index >= AI_PROFILE_COUNT) return;
-  sFFStream *s = ff_fopen(tank_data_root(), file_name, "r");
+  sFFStream *s = ff_fopen(data_root(), file_name, "r");
   if (!s) return;
   sAIProfile *p = &ai_profiles[index];
   uint8_t *base = reinterpret_cast<uint8_t *>(p);

@@ -59,7 +59,6 @@ sAITankData *ai(uint32_t id) { return static_cast<sAITankData *>(object_data(id)
 int cls() { return std::clamp(vehicle_class, 0, 2); }
 // The championship slot as an index: no slot (-1) counts as the first.
 int slot() { return std::clamp(championship_slot, 0, 5); }
-uint32_t rnd16() { return (game_random() >> 4) & 0xFFFF; }
 int32_t forward_speed(const sTank *t) { return t->local_velocity.z; }
 const sVector &position(const sTank *t) { return t->phys_pos; }
 
@@ -106,7 +105,7 @@ int choose_successor(sTank *t, uint32_t w) {
     if (t->laps_done == s->lap_to_activate || (s->lap_to_activate == 2 && t->laps_done >= 3)) return i;
     return 1 - i;
   }
-  return static_cast<int>(rnd16() % 2);
+  return static_cast<int>(game_random16() % 2);
 }
 
 void move_on_rails(sAITankData *a) {
@@ -172,7 +171,7 @@ void leave_rails(sAITankData *a) {
 
 void wake_mine(sAITankData *a, uint32_t id) {
   sTank *t = &a->tank;
-  const uint32_t r = rnd16();
+  const uint32_t r = game_random16();
   if (clock_frame_count < 500) return;
   if (r % mine_chance[cls()] != 0 || t->last_shot_kind == 1) return;
   if (t->recoil != 0) return;
@@ -412,13 +411,13 @@ void warn_player() {
 }
 
 int32_t view_draw(int32_t min, int32_t range) {
-  return min + (range > 0 ? static_cast<int32_t>(rnd16() % range) : 0);
+  return min + (range > 0 ? static_cast<int32_t>(game_random16() % range) : 0);
 }
 
 void ai_fire(sAITankData *a, uint32_t id) {
   sTank *t = &a->tank;
   a->aim_ms = a->warn_ms = 0;
-  const uint32_t r = rnd16();
+  const uint32_t r = game_random16();
   a->aim_offset = aitank_params.shell_miss_error[cls()][r % 8];
   if (r & 1) a->aim_offset = -a->aim_offset;
   const sAIProfile *pr = a->profile;
@@ -638,7 +637,7 @@ void route_setup(sAITankData *a) {
     a->view_range_behind = a->profile->turr_viewtime_max_behind - a->profile->turr_viewtime_min_behind;
     a->view_time = view_draw(a->profile->turret_view_time_min, a->view_range);
   }
-  a->aim_offset = aitank_params.shell_miss_error[cls()][rnd16() % 8];
+  a->aim_offset = aitank_params.shell_miss_error[cls()][game_random16() % 8];
 }
 
 int aitank_tick(uint32_t id, intptr_t, intptr_t) {
@@ -703,7 +702,7 @@ int aitank_tick(uint32_t id, intptr_t, intptr_t) {
       t->steer = clamp32(t->steer, -0xFFFF, 0xFFFF);
       if (t->contact_meter > 5000) {
         t->contact_sound = 1;
-        t->contact_meter -= static_cast<int32_t>((game_random() >> 4) & 0xFFF);
+        t->contact_meter -= game_random16() & 0xFFF;
       } else {
         t->contact_meter -= dt / 4;
       }
@@ -833,9 +832,7 @@ void aitank_unstick(uint32_t id) {
 }
 
 void register_aitank_class() {
-  aitank_class =
-      class_create(CLASS_GAME_RECORD_SIZE, "AITank", static_cast<int32_t>(sizeof(sAITankData)), tank_class);
-  if (!aitank_class) return;
+  aitank_class = class_create_game("AITank", static_cast<int32_t>(sizeof(sAITankData)), tank_class);
   class_add_method(aitank_class, MSG_UPDATE, 1, aitank_tick);
   class_add_method(aitank_class, MSG_INIT, 1, aitank_init);
   class_add_method(aitank_class, MSG_PARAMS, 2, aitank_read_params);

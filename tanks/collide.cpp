@@ -16,8 +16,6 @@ namespace {
 
 const sVector face_normals[4] = {{-1024, 0, 0}, {1024, 0, 0}, {0, 0, 1024}, {0, 0, -1024}};
 
-bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-
 // A tank's position for the tank-to-tank pass (its physics position).
 const sVector &pos(const sTank *t) { return t->phys_pos; }
 
@@ -259,9 +257,8 @@ int32_t tank_tank_impulse(sTank *a, sTank *b, const sVector *n, const sVector *v
   a->kv.velocity.x += tw.x * 16, a->kv.velocity.z += tw.z * 16;
   b->kv.velocity.x -= t_in_a.x, b->kv.velocity.z -= t_in_a.z;
   if (strong) {
-    auto toward_zero = [](int32_t &v) { v = v > 0 ? std::max(0, v - 1000) : std::min(0, v + 1000); };
-    toward_zero(a->kv.velocity.x), toward_zero(a->kv.velocity.z);
-    toward_zero(b->kv.velocity.x), toward_zero(b->kv.velocity.z);
+    for (int32_t *v : {&a->kv.velocity.x, &a->kv.velocity.z, &b->kv.velocity.x, &b->kv.velocity.z})
+      *v = wrap::toward_zero(*v, 1000);
   }
   return c;
 }

@@ -64,12 +64,12 @@ void tank_death(uint32_t id) {
     // the wreck in a random flat direction.
     h.kind = 0;
     h.point_world = p;
-    const int32_t a = static_cast<int32_t>((game_random() >> 4) & 0xFFFF);
+    const int32_t a = game_random16();
     h.velocity = {fix_sin(a), 0, fix_cos(a)};
     spawn_explosion(&p, &h, 1);
     const int32_t xs[4] = {2000, -2000, -2000, 2000}, zs[4] = {2000, -2000, 2000, -2000};
     for (int i = 0; i < 4; i++) {
-      const int32_t r = static_cast<int32_t>(((game_random() >> 4) & 0xFFFF) % 500) - 250;
+      const int32_t r = game_random16() % 500 - 250;
       h.lever = {xs[i], r, zs[i]};
       spawn_explosion(&p, &h, 0);
     }

@@ -55,12 +55,8 @@ constexpr int DRAWN_VIEWPORT = 0;
 bool inside_view(const sTank *t) {
   if (!tank_local_player(t) || (t->player_index & 1) != DRAWN_VIEWPORT) return false;
   const uint32_t cam = viewport_cameras[t->player_index & 1];
-  sClass *chase = class_find("Chasecam");
-  if (!cam || !chase) return false;
-  for (sClass *c = object_class(cam); c; c = c->parent)
-    if (c == chase)
-      return static_cast<const sChasecamData *>(object_data(cam))->view_mode == CHASE_FIRST_PERSON;
-  return false;
+  if (!cam || !object_is_a(cam, class_find("Chasecam"))) return false;
+  return static_cast<const sChasecamData *>(object_data(cam))->view_mode == CHASE_FIRST_PERSON;
 }
 
 // Damage textures on the faces of a hit part, through the mesh's overlay mask.
@@ -112,7 +108,7 @@ void draw_shadow(sTank *t) {
 int vector_octant(const sVector *p) { return (p->x > 0 ? 4 : 0) + (p->y > 0 ? 2 : 0) + (p->z > 0 ? 1 : 0); }
 
 void load_tank_glows() {
-  const bool hi = (gfx_render_flags & 0x8000) != 0;
+  const bool hi = (gfx_render_flags & RF_ADDITIVE) != 0;
   sTexture *glow = load_texture(hi ? "glow" : "pcglow", TEX_INGAME);
   for (sSprite *s : {&turret_light, &headlight}) {
     *s = sSprite{};
@@ -265,7 +261,7 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
     fix_rotate_y(&recoil, &recoil, t->turret_angle);
     fix_mat_mul_vec(&recoil, &recoil, &om);
     const bool local = tank_local_player(t);
-    const bool split = game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE;
+    const bool split = split_mode();
     for (int k = 0; k < 8; k++) {
       const int i = order[k];
       sTankPart &part = t->parts[i];

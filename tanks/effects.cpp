@@ -74,14 +74,13 @@ struct sSplashSet {
 };
 sSplashSet splash_sets[2];
 
-uint32_t rnd(uint32_t mask) { return (game_random() >> 4) & mask; }
-bool hi_render() { return (gfx_render_flags & 0x8000) != 0; }
+bool hi_render() { return (gfx_render_flags & RF_ADDITIVE) != 0; }
 bool boosted(const sTank *t) { return option_words[4] && tank_local_player(t); }
 int surface_index(int32_t s) { return s >= 0 && s < SURFACE_COUNT ? s : 0; }
 
 // c x (65535 - (r >> s)) >> 16 with a fresh random r.
 uint8_t dim(uint8_t c, int s) {
-  const uint32_t r = (game_random() >> 4) & 0xFFFF;
+  const uint32_t r = static_cast<uint32_t>(game_random16());
   return static_cast<uint8_t>((uint32_t{c} * (65535u - (r >> s))) >> 16);
 }
 
@@ -104,7 +103,7 @@ sSprite sprite(sTexture *tex, int kind, const sVector &p, int32_t half, uint8_t 
 
 // The warp arcs' end points: the upper half of a sphere of 2700 centred 1000 below the tank.
 sVector warp_end(const sTank *t) {
-  const int32_t phi = static_cast<int32_t>(rnd(16383)), theta = static_cast<int32_t>(rnd(65535));
+  const int32_t phi = game_random16() & 16383, theta = game_random16();
   const int32_t r = (fix_cos(phi) * 2700) >> 12;
   const sVector p = tank_pos(t);
   return {wrap::add(p.x, (fix_cos(theta) * r) >> 12), wrap::add(p.y, ((fix_sin(phi) * 2700) >> 12) - 1000),
@@ -112,14 +111,13 @@ sVector warp_end(const sTank *t) {
 }
 
 sVector jitter(const sVector &m) {
-  return {wrap::add(m.x, static_cast<int32_t>(rnd(1023)) - 512),
-          wrap::add(m.y, static_cast<int32_t>(rnd(1023)) - 512),
-          wrap::add(m.z, static_cast<int32_t>(rnd(1023)) - 512)};
+  return {wrap::add(m.x, (game_random16() & 1023) - 512), wrap::add(m.y, (game_random16() & 1023) - 512),
+          wrap::add(m.z, (game_random16() & 1023) - 512)};
 }
 
 void arc_colour(uint8_t *rg, uint8_t *b) {
-  *rg = static_cast<uint8_t>(20 + rnd(127));
-  *b = static_cast<uint8_t>(70 + rnd(127));
+  *rg = static_cast<uint8_t>(20 + (game_random16() & 127));
+  *b = static_cast<uint8_t>(70 + (game_random16() & 127));
 }
 
 sStreak streak(const sVector &p0, uint8_t rg0, uint8_t b0, const sVector &p1, uint8_t rg1, uint8_t b1) {
@@ -160,8 +158,8 @@ void warp_arc_step(const sTank *t, sWarpArc &arc, bool create) {
     else if (arc.streaks[i] >= 0)
       set_streak(arc.streaks[i], &s[i]);
   }
-  arc.phase[0] = static_cast<int16_t>(rnd(511));
-  arc.phase[1] = static_cast<int16_t>(rnd(511));
+  arc.phase[0] = static_cast<int16_t>(game_random16() & 511);
+  arc.phase[1] = static_cast<int16_t>(game_random16() & 511);
 }
 
 sWarpSlot *tank_warp_slot(const sTank *t) {
@@ -182,8 +180,8 @@ void start_puff(sSmokePuff &p, const sVector &pos, const sVector &vel, int32_t s
   p.velocity = vel;
   p.life = 2048;
   p.size = static_cast<int16_t>(std::clamp(size, 0, 32767));
-  p.rotation = static_cast<int16_t>(rnd(65535));
-  p.spin_negative = static_cast<uint8_t>(rnd(1));
+  p.rotation = static_cast<int16_t>(game_random16());
+  p.spin_negative = static_cast<uint8_t>(game_random16() & 1);
   p.growing = growing ? 1 : 0;
 }
 
@@ -373,9 +371,7 @@ void lay_mark(sTank *t, const sVector &a0, const sVector &s0, const sVector &s1,
 }
 
 void tank_skid_marks(sTank *t) {
-  if (!t->is_player || t->crush_under || game_mode == GAME_MODE_SPLIT_RACE ||
-      game_mode == GAME_MODE_SPLIT_BATTLE)
-    return;
+  if (!t->is_player || t->crush_under || split_mode()) return;
   if (iabs(t->slide_rate) < 80000 && iabs(t->wheelspin) < 25000) {
     t->mark_active[0] = t->mark_active[1] = 0;
     return;
@@ -460,21 +456,21 @@ void tank_splash_tick(sTank *t, uint32_t id) {
     for (int i = 0; i < 8; i++) {
       sDrop &d = set.drops[i];
       const sTrackCorner &c = t->corners[(i & 1) ? 2 : 0];
-      d.position = {wrap::add(c.world.x, static_cast<int32_t>(rnd(2047)) - 1024), set.water_level,
-                    wrap::add(c.world.z, static_cast<int32_t>(rnd(2047)) - 1024)};
+      d.position = {wrap::add(c.world.x, (game_random16() & 2047) - 1024), set.water_level,
+                    wrap::add(c.world.z, (game_random16() & 2047) - 1024)};
       const sVector tp = tank_pos(t);
-      d.velocity.x = (t->kv.velocity.x >> 7) + static_cast<int32_t>(rnd(2047)) +
-                     2 * wrap::sub(d.position.x, tp.x) - 1024;
-      d.velocity.z = (t->kv.velocity.z >> 7) + static_cast<int32_t>(rnd(2047)) +
-                     2 * wrap::sub(d.position.z, tp.z) - 1024;
-      d.velocity.y = (speed >> 8) + static_cast<int32_t>(rnd(1023)) - (t->kv.velocity.y >> 7);
+      d.velocity.x =
+          (t->kv.velocity.x >> 7) + (game_random16() & 2047) + 2 * wrap::sub(d.position.x, tp.x) - 1024;
+      d.velocity.z =
+          (t->kv.velocity.z >> 7) + (game_random16() & 2047) + 2 * wrap::sub(d.position.z, tp.z) - 1024;
+      d.velocity.y = (speed >> 8) + (game_random16() & 1023) - (t->kv.velocity.y >> 7);
       const int surface = (i & 1) ? t->surface_right : t->surface_left;
       if (surface_spray_kind[surface_index(surface)] == 1)
         d.red = dim(33, 2), d.green = dim(18, 2), d.blue = dim(10, 2);
       else
         d.red = dim(30, 4), d.green = dim(30, 4), d.blue = dim(30, 4);
       d.live = 1;
-      d.size = 500 + static_cast<int32_t>(rnd(511));
+      d.size = 500 + (game_random16() & 511);
     }
   }
   t->was_over_water = t->ground_extra_valid;
@@ -506,14 +502,14 @@ void electric_arcs_tick(sTank *t) {
     const int32_t step = 4 * dt;
     if (iabs(a.target_rate - a.rate) <= step) {
       a.rate = a.target_rate;
-      a.target_rate = static_cast<int32_t>(rnd(65535)) - 32768;
+      a.target_rate = game_random16() - 32768;
     } else {
       a.rate += a.target_rate > a.rate ? step : -step;
     }
     const int32_t estep = 16 * dt;
     if (iabs(a.elevation_target - a.elevation) <= estep) {
       a.elevation = a.elevation_target;
-      a.elevation_target = static_cast<int32_t>(rnd(16383));
+      a.elevation_target = game_random16() & 16383;
     } else {
       a.elevation += a.elevation_target > a.elevation ? estep : -estep;
     }
@@ -566,9 +562,9 @@ void tank_boost_flares(sTank *t) {
     if (race_paused) {
       s = sprite(tex_flare, 1, at, 1128, 96, 40, 40);
     } else {
-      s = sprite(tex_flare, 1, at, 1000 + static_cast<int32_t>(rnd(255)), static_cast<uint8_t>(64 + rnd(63)),
-                 40, 40);
-      s.angle = static_cast<uint16_t>(rnd(65535));
+      s = sprite(tex_flare, 1, at, 1000 + (game_random16() & 255),
+                 static_cast<uint8_t>(64 + (game_random16() & 63)), 40, 40);
+      s.angle = static_cast<uint16_t>(game_random16());
     }
     draw_sprite3d(&s);
   }
@@ -615,9 +611,9 @@ void load_tankfx_textures() {
   warp_next_free = 0;
   for (int k = 0; k < 9; k++) {
     for (sArc &a : arc_sets[k].arcs) {
-      a.elevation = a.elevation_target = static_cast<int32_t>(rnd(16383));
-      a.azimuth = static_cast<int32_t>(rnd(65535));
-      a.rate = a.target_rate = static_cast<int32_t>(rnd(65535)) - 32768;
+      a.elevation = a.elevation_target = game_random16() & 16383;
+      a.azimuth = game_random16();
+      a.rate = a.target_rate = game_random16() - 32768;
       a.size = 200 + 100 * k;
       a.growing = 0;
       a.rotation = 0;

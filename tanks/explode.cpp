@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/base/wrap.h"
 #include "core/clock.h"
 #include "game/classes.h"
 #include "game/level.h"
@@ -23,7 +24,6 @@
 #include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
-using weapons::rnd;
 using weapons::step;
 
 // ---- explosion state ---------------------------------------------------------------------------
@@ -164,7 +164,7 @@ void light_colour(const sExplodeLight &l, sParticle &p, bool created) {
 }
 
 int32_t ray_angle(const sExplodeLight &l) {
-  return (l.type != 2 && option_words[2] == 0) ? (rnd() & 0x7FFF) : rnd();
+  return (l.type != 2 && option_words[2] == 0) ? (game_random16() & 0x7FFF) : game_random16();
 }
 
 void explode_light_draw(int slot, bool created) {
@@ -209,7 +209,7 @@ void add_debris(sExplodeData *e, const sShellHit *hit, int n) {
     for (int i = 0; i < hull->face_count && !e->debris_texture; i++)
       if (f[i].texture) e->debris_texture = mesh_face_texture(&f[i]);
   }
-  const int left = rnd() % 111, top = rnd() % 111;
+  const int left = game_random16() % 111, top = game_random16() % 111;
   e->debris_rect[0] = static_cast<uint8_t>(left);
   e->debris_rect[1] = static_cast<uint8_t>(top);
   e->debris_rect[2] = static_cast<uint8_t>(left + 15);
@@ -220,11 +220,11 @@ void add_debris(sExplodeData *e, const sShellHit *hit, int n) {
     sDebrisChip &c = e->debris[i];
     c.position = hit->point_world;
     c.width = c.height = 175;
-    const int32_t d = rnd() % 2500 - 1250;
+    const int32_t d = game_random16() % 2500 - 1250;
     c.velocity.x = static_cast<int32_t>((int64_t{dir.x + d} * 12000) >> 12);
     c.velocity.z = static_cast<int32_t>((int64_t{dir.z - d} * 12000) >> 12);
-    c.velocity.y = ((rnd() % 30) - 15) * 256;
-    c.spin = (rnd() & 1) ? 81900 : -81900;
+    c.velocity.y = ((game_random16() % 30) - 15) * 256;
+    c.spin = (game_random16() & 1) ? 81900 : -81900;
     c.angle = 0;
   }
 }
@@ -253,21 +253,13 @@ void smoke_emit(uint32_t id, sExplodeData *e) {
   p.sprite.u_left = p.sprite.v_top = 0;
   p.sprite.u_right = p.sprite.v_bottom = 63;
   p.sprite.red = p.sprite.green = p.sprite.blue = 128;
-  p.vx = (rnd() & 1) ? -128 : 0;
-  p.vz = (rnd() & 1) ? -128 : 0;
+  p.vx = (game_random16() & 1) ? -128 : 0;
+  p.vz = (game_random16() & 1) ? -128 : 0;
   static const int32_t rises[3] = {384, 576, 768};
-  p.vy = rises[rnd() % 3];
-  p.spin = ((rnd() % 360) * 182 - 32760) >> 2;
+  p.vy = rises[game_random16() % 3];
+  p.spin = ((game_random16() % 360) * 182 - 32760) >> 2;
   p.rise = e->source ? 0 : 1536;
   p.live = 1;
-}
-
-// Moves the value toward 0 by amount, stopping at 0.
-void toward_zero(int32_t &v, int32_t amount) {
-  if (v > 0)
-    v = std::max(0, v - amount);
-  else if (v < 0)
-    v = std::min(0, v + amount);
 }
 
 // The ring grows; past its maximum it ends.
@@ -286,14 +278,14 @@ void explode_light_step(int slot, int32_t dt) {
   }
   l.life -= dt;
   l.size = static_cast<uint8_t>(std::min(255, l.life / 2));
-  l.flare_angle = rnd();
+  l.flare_angle = game_random16();
   for (auto &ray : l.rays) {
-    ray.length = (rnd() & 8191) + l.life * 4;
+    ray.length = (game_random16() & 8191) + l.life * 4;
     if (l.type == 2) {
       ray.half_width = 200;
-      ray.angle = rnd();
+      ray.angle = game_random16();
     } else {
-      ray.half_width = l.life + (rnd() & 511);
+      ray.half_width = l.life + (game_random16() & 511);
       ray.angle = ray_angle(l);
     }
   }
@@ -313,7 +305,7 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
       c.position.z += step(c.velocity.z, dt);
       c.velocity.y -= 4 * dt;
       c.angle = static_cast<int16_t>(c.angle + step(c.spin, dt));
-      toward_zero(c.spin, 64 * dt);
+      c.spin = wrap::toward_zero(c.spin, 64 * dt);
       int32_t w = c.width + (fix_sin((e->debris_phase & 255) * 256) >> 6);
       w = std::clamp(w, 30, 350);
       c.width = static_cast<int16_t>(w);
@@ -371,7 +363,7 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
     p.sprite.width += dt >> 1;
     p.sprite.height += dt >> 1;
     p.sprite.angle = static_cast<uint16_t>(p.sprite.angle + step(p.spin, dt));
-    toward_zero(p.spin, 2 * dt);
+    p.spin = wrap::toward_zero(p.spin, 2 * dt);
     const int fade = dt >> 4;
     if (p.sprite.red > fade) {
       p.sprite.red = static_cast<uint8_t>(p.sprite.red - fade);
@@ -458,12 +450,12 @@ int explode_light_new(uint32_t owner, const sVector *centre, int type) {
   l.owner = owner;
   l.type = std::clamp(type, 1, 3);
   l.size = 125;
-  l.flare_angle = rnd();
+  l.flare_angle = game_random16();
   for (auto &ray : l.rays) {
-    ray.length = (rnd() & 8191) + l.life * 4;
+    ray.length = (game_random16() & 8191) + l.life * 4;
     if (l.type == 2) {
-      ray.half_width = l.life + (rnd() & 511);
-      ray.angle = rnd();
+      ray.half_width = l.life + (game_random16() & 511);
+      ray.angle = game_random16();
     } else {
       ray.half_width = 200;
       ray.angle = ray_angle(l);
@@ -512,7 +504,7 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
   world_activate(id);
   if (standard_draw_list) list_remove(id, standard_draw_list);
   if (special_draw_list) list_insert_before(id, special_draw_list);
-  const bool split = weapons::split_mode();
+  const bool split = split_mode();
   // 2. The fireball.
   e->kv.world.base.x = position->x, e->kv.world.base.y = position->y, e->kv.world.base.z = position->z;
   sSprite &f = e->fireball;
@@ -524,8 +516,8 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
   f.red = f.green = f.blue = 128;
   f.u_left = f.v_top = 0;
   f.u_right = f.v_bottom = 31;
-  e->spin = ((rnd() % 40) + 55) * 182 * 256 / 1000;
-  f.angle = static_cast<uint16_t>(rnd() * 182);
+  e->spin = ((game_random16() % 40) + 55) * 182 * 256 / 1000;
+  f.angle = static_cast<uint16_t>(game_random16() * 182);
   f.width = f.height = split ? 2000 : 3000;
   e->source = 0;
   e->live_slot = -1;
@@ -538,8 +530,7 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
     if (lever.x || lever.y || lever.z) {
       fix_normalise(&lever);
       sVector lo, hi;
-      weapons::mesh_bounds(src->kv.world.mesh ? src->kv.world.mesh : src->parts[TANK_PART_BODY].shape, &lo,
-                           &hi);
+      mesh_bounds(src->kv.world.mesh ? src->kv.world.mesh : src->parts[TANK_PART_BODY].shape, &lo, &hi);
       e->attach_offset = {static_cast<int32_t>((int64_t{lever.x} * hi.z) >> 9),
                           static_cast<int32_t>((int64_t{lever.y} * hi.z) >> 9),
                           static_cast<int32_t>((int64_t{lever.z} * hi.z) >> 9)};
@@ -600,10 +591,10 @@ void spawn_explosion(const sVector *position, const sShellHit *hit, int kind) {
       e->fireball_on = 0;
       break;
     case 6:
-      if (hit && (rnd() & 1)) add_debris(e, hit, 11);
+      if (hit && (game_random16() & 1)) add_debris(e, hit, 11);
       break;
     default:
-      if (hit && (rnd() & 1)) add_debris(e, hit, 7);
+      if (hit && (game_random16() & 1)) add_debris(e, hit, 7);
       break;
   }
   // 6. A wasted tank's record without a shell kind shows no fireball.
@@ -659,8 +650,7 @@ void explosions_reset() {
 
 void register_explode_class() {
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
-  explode_class = class_create(CLASS_GAME_RECORD_SIZE, "Explode", sizeof(sExplodeData), parent);
-  if (!explode_class) fatal_error("class Explode: out of memory");
+  explode_class = class_create_game("Explode", sizeof(sExplodeData), parent);
   class_add_method(explode_class, MSG_UPDATE, 1, explode_update);
   class_add_method(explode_class, MSG_DRAW, 1, explode_draw);
   class_add_method(explode_class, MSG_RELEASE_ID, 1, object_on_recycle);

@@ -15,10 +15,7 @@ int feedback_tank_read(uint32_t id, sFeedbackTank *out) {
     return 1;
   }
   // Only objects of the Tank class or its subclasses carry a tank record.
-  bool tank = false;
-  for (sClass *c = object_class(id); c && tank_class; c = c->parent)
-    if (c == tank_class) tank = true;
-  const sTank *t = tank ? tank_data(id) : nullptr;
+  const sTank *t = object_is_a(id, tank_class) ? tank_data(id) : nullptr;
   if (!t) return 0;
   out->surface_left = t->surface_left;
   out->surface_right = t->surface_right;

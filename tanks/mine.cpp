@@ -14,6 +14,7 @@
 #include "game/mainloop.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "graphics/texture.h"
 #include "tanks/race_needs.h"
 #include "tanks/tank.h"
@@ -275,8 +276,7 @@ void clear_mines_list() {
 }
 
 void register_mine_class() {
-  mine_class = class_create(CLASS_GAME_RECORD_SIZE, "Mine", sizeof(sMineData), obstacle_class);
-  if (!mine_class) fatal_error("class Mine: out of memory");
+  mine_class = class_create_game("Mine", sizeof(sMineData), obstacle_class);
   class_add_method(mine_class, MSG_UPDATE, 1, mine_tick);
   class_add_method(mine_class, MSG_HIT, 2, mine_hit);
   class_add_method(mine_class, MSG_PARAMS, 2, mine_params);

@@ -8,6 +8,7 @@
 #include "core/base/pool.h"
 #include "core/base/stream.h"
 #include "core/base/wrap.h"
+#include "game/startup.h"
 #include "tanks/tank_local.h"
 
 sObjectType *object_types = nullptr;
@@ -394,7 +395,7 @@ void obparams_defaults() {
 }
 
 void load_obparams(const char *file_name) {
-  sFFStream *s = ff_fopen(tank_data_root(), file_name, "r");
+  sFFStream *s = ff_fopen(data_root(), file_name, "r");
   if (!s) return;
   const int32_t count = count_objects(s);
   if (object_types) pool_free(object_types, sizeof(sObjectType) * static_cast<size_t>(object_type_count));

@@ -37,9 +37,6 @@ int32_t track_average(const sTank *t, int32_t v, Pick pick) {
       wrap::add(pair_scale(v, pick(surf(t->surface_left))), pair_scale(v, pick(surf(t->surface_right)))), 1);
 }
 
-bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-bool split_mode() { return game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE; }
-
 void turbo_and_warp_bookkeeping(sTank *t) {
   const int32_t dt = tank_dt();
   if (t->turbo_ms > 0) {

@@ -100,8 +100,6 @@ bool action_down(const sTank *t, int action) {
 
 bool joystick_ready(const sTank *t) { return controls_config.joystick_ready[t->player_index & 1] != 0; }
 
-int32_t toward_zero(int32_t v, int32_t step) { return v > 0 ? std::max(0, v - step) : std::min(0, v + step); }
-
 int32_t forward_speed(const sTank *t) { return t->local_velocity.z; }
 
 // Weather by the position on the circuit (or the battle arena's rule); first: the first frame.
@@ -220,11 +218,11 @@ void driving(sPlyrTankData *p, uint32_t id) {
     if (accel_down)
       t->throttle = wrap::add(t->throttle, rate * dt);
     else
-      t->throttle = toward_zero(t->throttle, 720 * dt);
+      t->throttle = wrap::toward_zero(t->throttle, 720 * dt);
     if (brake_down)
       t->brake = wrap::add(t->brake, 70 * dt);
     else
-      t->brake = toward_zero(t->brake, 720 * dt);
+      t->brake = wrap::toward_zero(t->brake, 720 * dt);
     if (controls_config.throttle_axis && joystick_ready(t) && !accel_down && !brake_down) {
       const int32_t v = controls_axis_value(pl, 3);
       if (v != 0) {
@@ -246,7 +244,7 @@ void driving(sPlyrTankData *p, uint32_t id) {
     else if (action_down(t, ACT_RIGHT))
       t->steer += 800 * dt, analog_steer_active = 0;
     else if (!analog_steer_active)
-      t->steer = toward_zero(t->steer, 700 * dt);
+      t->steer = wrap::toward_zero(t->steer, 700 * dt);
   }
   t->throttle = clamp32(t->throttle, -0xFFFF, 0xFFFF);
   t->brake = clamp32(t->brake, 0, 0xFFFF);
@@ -360,14 +358,14 @@ void not_racing(sPlyrTankData *p) {
     if (start_light_phase == 1) p->early_throttle = 1;
     if (start_light_phase == 2 && !p->early_throttle) p->perfect_start = 1;
   } else {
-    t->rev_throttle = toward_zero(t->rev_throttle, 720 * dt);
+    t->rev_throttle = wrap::toward_zero(t->rev_throttle, 720 * dt);
     if ((start_light_phase == 1 || start_light_phase == 2) && !joystick_ready(t)) p->early_throttle = 0;
   }
   const bool brake = action_down(t, ACT_BRAKE);
   if (brake)
     t->brake = wrap::add(t->brake, 70 * dt);
   else
-    t->brake = toward_zero(t->brake, 720 * dt);
+    t->brake = wrap::toward_zero(t->brake, 720 * dt);
   if (!accel && !brake && controls_config.throttle_axis && joystick_ready(t)) {
     const int32_t v = controls_axis_value(t->player_index & 1, 3);
     if (v != 0) {
@@ -540,9 +538,7 @@ void plyrtank_slide_recover(sTank *t) {
 }
 
 void register_plyrtank_class() {
-  plyrtank_class = class_create(CLASS_GAME_RECORD_SIZE, "PlyrTank",
-                                static_cast<int32_t>(sizeof(sPlyrTankData)), tank_class);
-  if (!plyrtank_class) return;
+  plyrtank_class = class_create_game("PlyrTank", static_cast<int32_t>(sizeof(sPlyrTankData)), tank_class);
   class_add_method(plyrtank_class, MSG_UPDATE, 1, plyrtank_tick);
   class_add_method(plyrtank_class, MSG_INIT, 1, plyrtank_init);
   class_add_method(plyrtank_class, MSG_PARAMS, 2, plyrtank_read_params);
@@ -592,7 +588,7 @@ void plyrtank_energy_bar(sTank *t) {
 }
 
 int plyrtank_use_weapon(uint32_t id, sTank *t) {
-  const bool net = game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE;
+  const bool net = network_mode();
   if (!(net && t->weapon == POWERUP_NONE && net_option_flag)) {
     const sVector p{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
     gsound_play_weapon(id, &p, t->weapon);

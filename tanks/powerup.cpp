@@ -33,7 +33,6 @@
 #include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
-using weapons::rnd;
 using weapons::step;
 
 // ---- power-up state ------------------------------------------------------------------------------
@@ -67,8 +66,6 @@ struct SparkleStart {
 SparkleStart sparkle_table[PICKUP_SPARKLES];
 
 sShapeMesh *para_shape() { return ingame_meshes[0]; }
-
-bool net_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
 
 // A fall range read from the files (units of 1024), kept to what 32 bits hold once shifted up.
 int32_t fall_range_units(int64_t n) {
@@ -152,7 +149,7 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
     d->fall_range = fall_range_units(int64_t{n} + powerup_params.fall_range_xtra[cls]);
   // 4. Respawn delays of the network modes. Every crate remembers where it waits, so that one
   // that comes back after its shatter comes back to its own place.
-  if (net_mode()) {
+  if (network_mode()) {
     d->regen_ms = regen_delays[cls][d->kind];
     if (d->obstacle.shatter) d->obstacle.shatter->keep_shape = 1;
   } else {
@@ -614,7 +611,7 @@ void init_pickup_fx() {
   for (int i = 0; i < PICKUP_SPARKLES; i++)
     sparkle_table[i] = {i * 6553, 40 + (i * 37) % 60, (i * 211) % 700};
   sparkle_texture = load_texture("flare3", TEX_INGAME);
-  sparkle_glow_texture = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  sparkle_glow_texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
 }
 
 void pickup_fx_reset() { init_pickup_fx(); }
@@ -686,13 +683,12 @@ int powerup_target_place(int32_t r, int remote_count) {
 
 void powerup_pick_target_place(uint32_t id) {
   if (net_dedicated || !object_is_a(id, powerup_class)) return;
-  powerup_data(id)->target_place = static_cast<uint8_t>(
-      powerup_target_place(static_cast<int32_t>((game_random() >> 4) & 31), net_remote_count));
+  powerup_data(id)->target_place =
+      static_cast<uint8_t>(powerup_target_place(game_random16() & 31, net_remote_count));
 }
 
 void register_powerup_class() {
-  powerup_class = class_create(CLASS_GAME_RECORD_SIZE, "Powerup", sizeof(sPowerupData), obstacle_class);
-  if (!powerup_class) fatal_error("class Powerup: out of memory");
+  powerup_class = class_create_game("Powerup", sizeof(sPowerupData), obstacle_class);
   class_add_method(powerup_class, MSG_UPDATE, 1, powerup_tick);
   class_add_method(powerup_class, MSG_PARAMS, 2, powerup_read_params);
   class_add_method(powerup_class, MSG_DRAW, 1, powerup_draw);

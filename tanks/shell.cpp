@@ -34,7 +34,6 @@
 #include "tanks/weapons_local.h"
 
 using weapons::live_tank;
-using weapons::rnd;
 using weapons::step;
 
 // ---- shell state ---------------------------------------------------------------------------------
@@ -74,8 +73,6 @@ int32_t next_ring_value() {
   puff_ring_index = (puff_ring_index + 1) % 11;
   return v;
 }
-
-bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
 
 sVector position_of(const sShellData *s) {
   return sVector{s->kv.world.base.x, s->kv.world.base.y, s->kv.world.base.z};
@@ -545,7 +542,7 @@ uint32_t fire_shell(uint32_t tank, int kind) {
     s->kv.world.matrix = turret;
     s->homer_matrix = turret;
     s->kv.world.matrix.trans = s->homer_matrix.trans = {0, 0, 0};
-    int32_t r = rnd() % 2000 - 1000;
+    int32_t r = game_random16() % 2000 - 1000;
     if (r > -500 && r < 0) r = -500;
     if (r >= 0 && r < 500) r = 500;
     homer_aim_offset = r;
@@ -615,7 +612,7 @@ void shell_init_type(sShellData *s) {
   sSprite &g = s->glow;
   g.texture = shell_glow_textures[s->kind];
   g.kind = 1;
-  const bool split = weapons::split_mode();
+  const bool split = split_mode();
   switch (s->kind) {
     case SHELL_NORMAL:
       g.width = g.height = vehicle_class == 2 ? 460 : vehicle_class == 1 ? 430 : 400;
@@ -642,7 +639,7 @@ void shell_init_type(sShellData *s) {
       g.width = g.height = 1400;
       g.u_left = g.v_top = 0, g.u_right = g.v_bottom = 63;
       g.red = g.green = 0, g.blue = 128;
-      g.angle = static_cast<uint16_t>(rnd());
+      g.angle = static_cast<uint16_t>(game_random16());
       break;
     default: break;
   }
@@ -658,7 +655,7 @@ void shell_impact(uint32_t id, const sVector *point, sShellHit *hit) {
   spawn_explosion(point, hit, EXPLOSION_KIND[s->kind]);
   s->flags |= SHELL_DONE;
   aitank_notice_explosion(point, s->owner);
-  const bool split = weapons::split_mode();
+  const bool split = split_mode();
   const auto flash_players = [&](int32_t range, int32_t scale) {
     for (uint32_t pid : player_tanks) {
       sTank *p = live_tank(pid);
@@ -742,12 +739,12 @@ void shell_deflect(uint32_t id, uint32_t tank) {
     }
   }
   if (!aimed) {
-    int32_t a = static_cast<int16_t>(rnd());
+    int32_t a = static_cast<int16_t>(game_random16());
     if (a > 24570 || a < -24570) {
       a = a > 0 ? 24570 : 40966;
       v.y += 9175;
     } else {
-      v.y += rnd() % 5242 + 2621;
+      v.y += game_random16() % 5242 + 2621;
     }
     fix_rotate_y(&v, &v, a);
   }
@@ -787,7 +784,7 @@ void shell_emit_trail(sShellData *s) {
   p.sprite.x = at.x, p.sprite.y = at.y, p.sprite.z = at.z;
   puff_colours(s, p, d, e);
   const int32_t size = PUFF_SIZE[s->kind];
-  p.sprite.width = p.sprite.height = weapons::split_mode() ? size * 3 / 4 : size;
+  p.sprite.width = p.sprite.height = split_mode() ? size * 3 / 4 : size;
   const int32_t drift = PUFF_DRIFT[s->kind];
   p.velocity.x = static_cast<int32_t>(int64_t{e % drift} * 0x20000 * (1 - d % 3) / 1000);
   p.velocity.z = static_cast<int32_t>(int64_t{d % drift} * 0x20000 * (1 - e % 3) / 1000);
@@ -879,7 +876,7 @@ void shell_pack_record(const sShellData *s, uint8_t *b) {
 // ---- course load and registration ----------------------------------------------------------------
 
 void project_load_textures() {
-  const bool add = (gfx_render_flags & 0x8000u) != 0;
+  const bool add = (gfx_render_flags & RF_ADDITIVE) != 0;
   shell_explosion_texture = load_texture("a_exp02", TEX_INGAME);
   shell_smoke_texture = load_texture(add ? "smoke2" : "pcsmoke", TEX_INGAME);
   ufo_texture = load_texture("ufo", TEX_INGAME);
@@ -903,7 +900,7 @@ void project_load_textures() {
   conc_glow.texture = load_texture("glowy5", TEX_INGAME);
   conc_glow.kind = 1;
   conc_glow.depth_bias = -1;
-  conc_glow.width = conc_glow.height = weapons::split_mode() ? 410 : 510;
+  conc_glow.width = conc_glow.height = split_mode() ? 410 : 510;
   conc_glow.u_right = conc_glow.v_bottom = 31;
   conc_glow.red = conc_glow.green = conc_glow.blue = 128;
   homer_pulse_frame = -1;
@@ -913,13 +910,11 @@ void project_load_textures() {
 
 void register_project_class() {
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
-  project_class = class_create(CLASS_GAME_RECORD_SIZE, "Project", parent->instance_size, parent);
-  if (!project_class) fatal_error("class Project: out of memory");
+  project_class = class_create_game("Project", parent->instance_size, parent);
 }
 
 void register_shell_class() {
-  shell_class = class_create(CLASS_GAME_RECORD_SIZE, "Shell", sizeof(sShellData), project_class);
-  if (!shell_class) fatal_error("class Shell: out of memory");
+  shell_class = class_create_game("Shell", sizeof(sShellData), project_class);
   class_add_method(shell_class, MSG_UPDATE, 1, shell_tick);
   class_add_method(shell_class, MSG_DRAW, 1, shell_draw);
   class_add_method(shell_class, MSG_RELEASE_ID, 1, object_on_recycle);

@@ -28,7 +28,7 @@ int32_t with_channel(int32_t c, int i, int v) {
 }
 
 int32_t random_colour(int32_t c) {
-  for (int i = 0; i < 3; i++) c = with_channel(c, i, (weapons::rnd() % 12) + 3);
+  for (int i = 0; i < 3; i++) c = with_channel(c, i, (game_random16() % 12) + 3);
   return c;
 }
 
@@ -43,7 +43,7 @@ void raise_shield(uint32_t id) {
   sTank *t = weapons::live_tank(id);
   if (!t) return;
   if (t->shield_strength == 0) shield_count++;
-  const bool net = game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE;
+  const bool net = network_mode();
   t->shield_hold_ms = (t->is_player && !net) ? SHIELD_HOLD_MS : 0;
   for (int i = 0; i < 3; i++) t->shield_colour = with_channel(t->shield_colour, i, 0);
   t->shield_strength = 1;

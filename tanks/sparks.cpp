@@ -8,8 +8,6 @@
 #include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
 
-using weapons::rnd;
-
 sDebrisBurst debris_bursts[DEBRIS_BURSTS];
 int debris_burst_next = 0;
 
@@ -75,12 +73,12 @@ void emit_sparks(sTank *t, const sTrackCorner *contact, int kind) {
   for (auto &s : b.sparks) {
     s.near_distance = 1000;
     s.far_distance = 1800;
-    s.near_speed = s.far_speed = 2560 + (rnd() % 55) * 256;
-    s.near_pitch = s.far_pitch = (rnd() % g) - g / 2;
-    s.near_heading = s.far_heading = f + (rnd() % g) - g / 2;
+    s.near_speed = s.far_speed = 2560 + (game_random16() % 55) * 256;
+    s.near_pitch = s.far_pitch = (game_random16() % g) - g / 2;
+    s.near_heading = s.far_heading = f + (game_random16() % g) - g / 2;
     s.near_colour[0] = s.near_colour[1] = s.near_colour[2] = 0;
     s.far_colour[0] = 255;
-    s.far_colour[1] = static_cast<uint8_t>(130 + rnd() % 126);
+    s.far_colour[1] = static_cast<uint8_t>(130 + game_random16() % 126);
     s.far_colour[2] = 0;
     sStreak k;
     spark_write(s, t, corner, offset, &k);

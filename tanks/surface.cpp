@@ -8,6 +8,7 @@
 #include "core/base/ff.h"
 #include "core/base/stream.h"
 #include "core/base/wrap.h"
+#include "game/startup.h"
 #include "tanks/tank.h"
 #include "tanks/tank_local.h"
 
@@ -66,7 +67,7 @@ int read_surface_params(sFFStream *stream, sGroundSurface *record) {
 }
 
 void read_surface_file(const char *file_name) {
-  sFFStream *stream = ff_fopen(tank_data_root(), file_name, "r");
+  sFFStream *stream = ff_fopen(data_root(), file_name, "r");
   if (stream) {
     char tag[SURF_WORD_SIZE], name[SURF_WORD_SIZE];
     // Blocks: a tag word (ignored), the surface name, ten items; until no word can be read.

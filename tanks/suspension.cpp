@@ -91,7 +91,7 @@ void probe_ground(sTank *t) {
   }
   if (t->electrified_ms > 0) {
     t->electrified_ms = static_cast<int16_t>(t->electrified_ms - dt);
-    t->turret_speed += static_cast<int32_t>(((game_random() >> 4) & 0xFFFF) % 4000) - 2000;
+    t->turret_speed += game_random16() % 4000 - 2000;
     if ((clock_frame_count & 3) == 0) {
       t->recoil_speed -= 100;
       t->gun_elevation_speed -= 900;

@@ -6,11 +6,7 @@
 #include "core/base/wrap.h"
 #include "core/fix.h"
 
-struct sFFRoot;
 struct sTank;
-
-// The "data" root (opened on first use).
-sFFRoot *tank_data_root();
 
 // v x pair: mul of 1 skips the product; a negative product shifts towards zero; shifts 0..31.
 inline int32_t pair_scale(int32_t v, sMulShf p) {

@@ -91,8 +91,7 @@ void find_dents(const sShapeMesh *mesh, uint8_t *out) {
 void register_tank_class() {
   // KvWorld's record, found by name when its global is not kept.
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
-  tank_class = class_create(CLASS_GAME_RECORD_SIZE, "Tank", static_cast<int32_t>(sizeof(sTank)), parent);
-  if (!tank_class) return;
+  tank_class = class_create_game("Tank", static_cast<int32_t>(sizeof(sTank)), parent);
   class_add_method(tank_class, MSG_UPDATE, 1, tank_tick);
   class_add_method(tank_class, MSG_DRAW, 1, tank_draw);
   class_add_method(tank_class, MSG_INIT, 1, tank_reset);

@@ -11,6 +11,7 @@
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/settings.h"
+#include "game/startup.h"
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
@@ -124,7 +125,7 @@ bool is_null_name(const char *name) { return name[0] == 0 || strcasecmp(name, "N
 }  // namespace
 
 void read_tank_definition(sTank *t, const char *file_name) {
-  sFFStream *s = ff_fopen(tank_data_root(), file_name, "r");
+  sFFStream *s = ff_fopen(data_root(), file_name, "r");
   // A file that cannot be opened leaves the record as it was.
   if (!s) return;
   int32_t max_turn_battle = 0, traction_limit_battle = 0;
@@ -218,7 +219,7 @@ void tank_scale_susp(sTank *t) {
 }
 
 void tank_mode_tuning(sTank *t) {
-  if (game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE) {
+  if (network_mode()) {
     t->max_turn = wrap::mul(t->max_turn, 3) >> 1;
     t->rotational_drag.speed = static_cast<int16_t>(t->rotational_drag.speed * 12);
   }

@@ -34,11 +34,8 @@ void send_boost(sTank *t) {
 // The chase camera of the tank's viewport, or null (another camera is showing it).
 sChasecamData *chase_of(const sTank *t) {
   const uint32_t cam = viewport_cameras[t->player_index & 1];
-  sClass *chase = class_find("Chasecam");
-  if (!cam || !chase) return nullptr;
-  for (sClass *c = object_class(cam); c; c = c->parent)
-    if (c == chase) return static_cast<sChasecamData *>(object_data(cam));
-  return nullptr;
+  if (!cam || !object_is_a(cam, class_find("Chasecam"))) return nullptr;
+  return static_cast<sChasecamData *>(object_data(cam));
 }
 
 // The two sequences differ only in their stage 1 and 2 rates and limits.
@@ -122,7 +119,7 @@ void update_turbo_flame(sTank *t) {
   }
   if (t->turbo_sent && flicker_frame != clock_frame_count) {
     flicker_frame = clock_frame_count;
-    flicker = static_cast<int32_t>((game_random() >> 4) & 63);
+    flicker = game_random16() & 63;
     if (flame_mesh)
       for (int i = 0; i < 2; i++)
         if (flame_tips[i] >= 0)
@@ -135,7 +132,7 @@ void draw_turbo_flame(sTank *t) {
   sMatrix m = t->kv.world.matrix;
   int32_t r = 0;
   if (!race_paused) {
-    fix_mat_rotate_z(&m, static_cast<int32_t>((game_random() >> 4) & 0xFFFF));
+    fix_mat_rotate_z(&m, game_random16());
     r = static_cast<int32_t>((game_random() & 0x30) >> 4);
   }
   sVector p;
@@ -149,7 +146,7 @@ void draw_turbo_flame(sTank *t) {
   // The flame sorts with its tank's parts: the same depth offset, fixed at the flame.
   mesh_depth_bias = depth;
   set_group_depth(&p);
-  if (gfx_render_flags & 0x8000) set_mesh_blend(1);
+  if (gfx_render_flags & RF_ADDITIVE) set_mesh_blend(1);
   draw_mesh(flame_mesh, &p, &m);
   end_group_depth();
   sSprite g = flame_glow;
@@ -182,7 +179,7 @@ void load_turbo_flame() {
     flame_mesh->radius = 256;
   }
   flame_glow = sSprite{};
-  flame_glow.texture = load_texture((gfx_render_flags & 0x8000) ? "glow" : "pcglow", TEX_INGAME);
+  flame_glow.texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
   flame_glow.kind = 1;
   flame_glow.u_right = flame_glow.v_bottom = 63;
   flame_glow.red = flame_glow.green = 64;

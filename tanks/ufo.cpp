@@ -91,7 +91,7 @@ int ufo_init(uint32_t id, intptr_t, intptr_t) {
   const int r = super_call(kvworld_class, id);
   if (ufo_beam_height == 0 && ufo_beam_mesh()) {
     sVector lo, hi;
-    weapons::mesh_bounds(ufo_beam_mesh(), &lo, &hi);
+    mesh_bounds(ufo_beam_mesh(), &lo, &hi);
     ufo_beam_height = (hi.y - lo.y) * 8;
   }
   return r;
@@ -347,8 +347,7 @@ int ufo_drop_blocked(uint32_t victim) {
 
 void register_ufo_class() {
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
-  ufo_class = class_create(CLASS_GAME_RECORD_SIZE, "Ufo", sizeof(sUfoData), parent);
-  if (!ufo_class) fatal_error("class Ufo: out of memory");
+  ufo_class = class_create_game("Ufo", sizeof(sUfoData), parent);
   class_add_method(ufo_class, MSG_INIT, 1, ufo_init);
   class_add_method(ufo_class, MSG_UPDATE, 1, ufo_update);
   class_add_method(ufo_class, MSG_DRAW, 1, ufo_draw);

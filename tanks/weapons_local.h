@@ -10,8 +10,6 @@
 
 namespace weapons {
 
-// A random game-effect value 0..65535.
-inline int32_t rnd() { return static_cast<int32_t>((game_random() >> 4) & 0xFFFF); }
 // v x ms >> n in 64 bits, shifted arithmetically, wrapped back to 32.
 inline int32_t step(int32_t v, int32_t ms, int n = 8) {
   return static_cast<int32_t>((static_cast<int64_t>(v) * ms) >> n);
@@ -19,9 +17,5 @@ inline int32_t step(int32_t v, int32_t ms, int n = 8) {
 // The tank record of an id whose object is (still) a tank; null otherwise, since ids are
 // reused at once and a stored id may now name something else.
 inline sTank *live_tank(uint32_t id) { return id && object_is_a(id, tank_class) ? tank_data(id) : nullptr; }
-// The box of a mesh's vertices (mesh units); zero for none.
-void mesh_bounds(const sShapeMesh *mesh, sVector *lo, sVector *hi);
-// Split-screen modes draw smaller effects.
-bool split_mode();
 
 }  // namespace weapons

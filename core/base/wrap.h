@@ -35,6 +35,14 @@ inline int32_t div(int32_t a, int32_t b) {
 inline int32_t dot(int32_t x, int32_t y, int32_t z, int32_t a, int32_t b, int32_t c) {
   return add(add(mul(x, a), mul(y, b)), mul(z, c));
 }
+// |v| in 64 bits, where a 32-bit value's magnitude and a difference of two 32-bit values fit.
+inline int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
+// Moves v toward 0 by step (not below 0); a magnitude of step or less becomes 0.
+inline int32_t toward_zero(int32_t v, int32_t step) {
+  if (v > 0) return v <= step ? 0 : sub(v, step);
+  if (v < 0) return neg(v) <= step ? 0 : add(v, step);
+  return 0;
+}
 // A shift count read from outside data, clamped to 0..31.
 inline int shift_count(int n) { return n < 0 ? 0 : n > 31 ? 31 : n; }
 

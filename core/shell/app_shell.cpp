@@ -172,8 +172,8 @@ void app_display_options() {
   if (flat_shading_option) gfx_set_shading(1, 4);
   if (no_perspective_option) gfx_set_render_flags(gfx_render_flags & ~0x10u);
   gfx_set_render_flags(gfx_render_flags & ~0x1000u);
-  if (gfx_render_mask & 0x8000u) {
-    gfx_set_render_flags(gfx_render_flags | 0x8000u);
+  if (gfx_render_mask & RF_ADDITIVE) {
+    gfx_set_render_flags(gfx_render_flags | RF_ADDITIVE);
     sky_variant_option = 0;
   }
 }

@@ -23,6 +23,7 @@
 #include "game/mainloop.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/shell.h"
@@ -30,15 +31,6 @@
 #include "tanks/weapons_local.h"
 
 namespace {
-
-// A proxy class under the named parent, with the parent's instance size and handlers.
-sClass *proxy_class(const char *name, const char *parent_name) {
-  sClass *parent = class_find(parent_name);
-  if (!parent) fatal_error("class %s registered before its parent %s", name, parent_name);
-  sClass *c = class_create(CLASS_GAME_RECORD_SIZE, name, parent->instance_size, parent);
-  if (!c) fatal_error("class %s: out of memory", name);
-  return c;
-}
 
 sClass *netshell_class = nullptr;
 
@@ -193,24 +185,24 @@ int netpower_kill(uint32_t id, intptr_t, intptr_t) {
 
 }  // namespace
 
-void register_netmine_class() { netmine_class = proxy_class("NetMine", "Mine"); }
+// NetMine: the parent's instance size and handlers.
+void register_netmine_class() {
+  sClass *parent = class_parent("NetMine", "Mine");
+  netmine_class = class_create_game("NetMine", parent->instance_size, parent);
+}
 void register_netpower_class() {
-  sClass *parent = class_find("Powerup");
-  if (!parent) fatal_error("class NetPower registered before its parent Powerup");
+  sClass *parent = class_parent("NetPower", "Powerup");
   const int32_t size = std::max<int32_t>(parent->instance_size, 0) + static_cast<int32_t>(NETPOWER_EXTRA);
-  netpower_class = class_create(CLASS_GAME_RECORD_SIZE, "NetPower", size, parent);
-  if (!netpower_class) fatal_error("class NetPower: out of memory");
+  netpower_class = class_create_game("NetPower", size, parent);
   class_add_method(netpower_class, MSG_UPDATE, 1, netpower_update);
   class_add_method(netpower_class, MSG_HIT, 2, netpower_touched);
   class_add_method(netpower_class, MSG_KILL, 1, netpower_kill);
 }
 
 void register_netshell_class() {
-  sClass *parent = class_find("Shell");
-  if (!parent) fatal_error("class NetShell registered before its parent Shell");
+  sClass *parent = class_parent("NetShell", "Shell");
   const int32_t size = std::max<int32_t>(parent->instance_size, 0) + static_cast<int32_t>(NETSHELL_EXTRA);
-  netshell_class = class_create(CLASS_GAME_RECORD_SIZE, "NetShell", size, parent);
-  if (!netshell_class) fatal_error("class NetShell: out of memory");
+  netshell_class = class_create_game("NetShell", size, parent);
   class_add_method(netshell_class, MSG_KILL, 1, netshell_kill);
   class_add_method(netshell_class, MSG_NET_READ, 2, netshell_read);
   class_add_method(netshell_class, MSG_UPDATE, 1, netshell_update);

@@ -79,7 +79,7 @@ void net_parse_start_positions(const char *text, int size, const char *file_name
     int32_t a[3] = {};
     for (float &x : v) ff_read_float(&stream, &x);
     for (int32_t &x : a) ff_read_int(&stream, &x);
-    const bool race_or_battle = game_mode == GAME_MODE_NET_RACE || game_mode == GAME_MODE_NET_BATTLE;
+    const bool race_or_battle = network_mode();
     if (!race_or_battle || strcasecmp(key, wanted) != 0) continue;
     if (net_start_position_count >= NET_MAX_START_POSITIONS) {
       std::fclose(f);

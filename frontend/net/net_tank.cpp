@@ -181,13 +181,11 @@ void nettank_add_velocity(uint32_t id, int32_t dvx, int32_t dvz) {
 }
 
 void register_nettank_class() {
-  sClass *parent = class_find("Tank");
-  if (!parent) fatal_error("class NetTank registered before its parent Tank");
+  sClass *parent = class_parent("NetTank", "Tank");
   const int32_t size = parent->instance_size > static_cast<int32_t>(sizeof(sTank))
                            ? parent->instance_size + static_cast<int32_t>(sizeof(sNetTankData))
                            : static_cast<int32_t>(sizeof(sNetTank));
-  nettank_class = class_create(CLASS_GAME_RECORD_SIZE, "NetTank", size, parent);
-  if (!nettank_class) fatal_error("class NetTank: out of memory");
+  nettank_class = class_create_game("NetTank", size, parent);
   class_add_method(nettank_class, MSG_UPDATE, 1, nettank_update);
   class_add_method(nettank_class, MSG_NET_READ, 2, nettank_read_state);
   class_add_method(nettank_class, MSG_SHELL_HIT, 2, hit_shell);

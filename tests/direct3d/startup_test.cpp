@@ -40,7 +40,7 @@ TEST_F(Direct3DStartup, StartUpFindsTheHardwareDeviceAndResolvesTheScreen) {
   EXPECT_EQ(gfx_screen_height, 480);
   EXPECT_EQ(gfx_screen_bpp, 16);
   // The hardware default with the display options applied: specular off, additive on.
-  EXPECT_EQ(gfx_render_flags, (0x6CFFu & ~0x1000u) | (gfx_render_mask & 0x8000u));
+  EXPECT_EQ(gfx_render_flags, (0x6CFFu & ~0x1000u) | (gfx_render_mask & RF_ADDITIVE));
   EXPECT_NE(gfx_render_mask & RF_TEXTURE, 0u);
   EXPECT_NE(gfx_screen_surface->driver_data, nullptr);  // the screen surface is the back page
 

@@ -172,7 +172,7 @@ TEST_F(NetProxies, TheOwnersShockAndWarpShowOnItsTank) {
   // Its own arcs, not the local player's.
   EXPECT_EQ(t->net_slot, t->race_slot);
   const sTexture *flare = load_texture("Flare3", TEX_INGAME);
-  const sTexture *glow = load_texture((gfx_render_flags & 0x8000u) ? "glow" : "pcglow", TEX_INGAME);
+  const sTexture *glow = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
   ASSERT_TRUE(flare && flare->surface);
   ASSERT_TRUE(glow && glow->surface);
   auto send = [&](uint8_t seq, uint32_t flags) {
