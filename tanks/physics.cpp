@@ -27,6 +27,10 @@ constexpr sDamp LAUNCH_APPROACH{400, 1, 12};
 constexpr sDamp LAUNCH_DECAY{75, 1, 12};
 const sMulShf gear_pair[5] = {{3, 0}, {1750, 10}, {1200, 10}, {1050, 10}, {1, 0}};
 constexpr int32_t BIG_VELOCITY = 500000;
+// The frame time a turbo's power is the push of: every other step of the ground drive grows with
+// the frame time, so the turbo's push does too, and a turbo gives the same speed a second at 10 ms
+// frames as at 100 ms ones.
+constexpr int32_t TURBO_PUSH_MS = 20;
 
 const sGroundSurface &surf(int32_t s) { return ground_surfaces[s >= 0 && s < SURFACE_COUNT ? s : 0]; }
 
@@ -265,9 +269,9 @@ int tank_tick(uint32_t id, intptr_t, intptr_t) {
     transfer = -limit, t->wheelspin = wrap::add(excess, limit);
   else
     transfer = excess, t->wheelspin = 0;
+  const int32_t push = wrap::mul(t->turbo_power, dt) / TURBO_PUSH_MS;
   const int32_t a =
-      t->racing ? wrap::sar(wrap::mul(wrap::add(transfer, t->turbo_power), 4 - t->airborne_corners), 2)
-                : transfer;
+      t->racing ? wrap::sar(wrap::mul(wrap::add(transfer, push), 4 - t->airborne_corners), 2) : transfer;
   lv.z = wrap::add(lv.z, a);
   t->lateral_accel = wrap::sub(lv.x, l0.x);
   t->forward_accel = wrap::sub(lv.z, l0.z);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/base/ff.h"
+#include "graphics/surface.h"
 #include "render_fixture.h"
 
 namespace {
@@ -181,3 +183,44 @@ TEST_F(FontTest, CountdownIsTranslucentAndScaled) {
 }
 
 }  // namespace
+
+// The ink of every drawable letter, digit and sign of the sample's font stays inside its advance
+// width with a free column before the next glyph, and leaves at least four free rows between
+// lines set 16 pixels apart (the pause menu's rows): otherwise neighbouring letters run into each
+// other, rows touch, and a row's last letter reaches past the width the menu's box was sized by.
+TEST_F(FontTest, SampleGlyphInkStaysInsideItsAdvanceAndLine) {
+  std::string faults;
+  for (int code = 33; code < 128; code++) {
+    if (code >= 'a' && code <= 'z') continue;  // the capitals' glyphs
+    const sGlyph &g = font_glyphs[code];
+    if (g.page < 1 || g.page > 3) continue;  // page 4 holds marks, not letters
+    sSurface *s = font_textures[g.page]->surface;
+    // The texels the font reads for the glyph's 16 x 16 cell.
+    const int u0 = g.page == 1 ? g.column + 64 : g.column, v0 = g.page == 1 ? g.row + 65 : g.row + 1;
+    sLockDesc d{};
+    d.flags = LOCK_WHOLE_LEVEL | LOCK_READ_ONLY;
+    ASSERT_TRUE(gfx_surface_lock(s, &d)) << code;
+    int left = 16, right = -1, top = 16, bottom = -1;
+    sColour row[16];
+    for (int y = 0; y < 16 && v0 + y < d.height; y++) {
+      d.read_colours(&d, u0, v0 + y, 16, row);
+      for (int x = 0; x < 16; x++)
+        if (row[x].red > 128 && row[x].green > 128 && row[x].blue > 128) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    gfx_surface_unlock(&d);
+    if (right < 0) {
+      faults += std::string(1, char(code)) + " has no ink\n";
+      continue;
+    }
+    if (right > g.width - 2)
+      faults += std::string(1, char(code)) + ": ink to column " + std::to_string(right) + ", advance " +
+                std::to_string(g.width) + "\n";
+    if (bottom - top + 1 > 12)
+      faults += std::string(1, char(code)) + ": ink rows " + std::to_string(top) + "-" +
+                std::to_string(bottom) + "\n";
+  }
+  EXPECT_TRUE(faults.empty()) << faults;
+}

@@ -253,6 +253,36 @@ TEST(TankPhysicsEdges, TheTractionAssistStopsAt300000) {
   t->traction_limit = traction_was;
 }
 
+// A turbo's power pushes the ground speed by as much a second at every frame time: the push of
+// one tick is the power times the frame time over 20 ms, like the ground drive it adds to (a
+// push by tick made a turbo at 10 ms frames two and a half times as strong as at 25 ms ones).
+TEST(TankPhysicsEdges, ATurboPushesAsMuchASecondAtEveryFrameTime) {
+  start_race();
+  const uint32_t id = player_tanks[0];
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  // The forward speed after one tick at dt with the given turbo power, on the ground.
+  auto after_tick = [&](int32_t dt, int32_t power) {
+    game_frame_ms = dt;
+    ready_to_step(t, 200000, 0);
+    t->racing = t->was_racing = 1;
+    t->throttle = 0;
+    t->track_speed = 200000;
+    t->turbo_ms = 4000;
+    t->turbo_loss = 0;
+    t->turbo_power = power;
+    tank_tick(id, 0, 0);
+    EXPECT_EQ(t->airborne_corners, 0) << dt;
+    return t->local_velocity.z;
+  };
+  for (int32_t dt : {10, 20, 25, 50, 100}) {
+    const int32_t plain = after_tick(dt, 0), pushed = after_tick(dt, 62000);
+    EXPECT_EQ(pushed - plain, 62000 * dt / 20) << dt << " ms";
+  }
+  t->turbo_ms = t->turbo_power = 0;
+  game_frame_ms = DT;
+}
+
 // In the network modes a tank-to-tank collision changes both tanks' x and z velocities by only
 // 624/1024 of what it does elsewhere (V2 + (v - V2) x 624 >> 10): the same collision is run in a
 // single race and, from the same records, in a network race.

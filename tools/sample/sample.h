@@ -354,6 +354,13 @@ struct sample_course_gate {
   int heading;
   int width;
 };
+// The run-off beside the road, units either side, that a gate still spans.
+constexpr double SAMPLE_GATE_RUN_OFF = 8;
+// The width of a gate on a road of that half width where the centre line turns by turn_degrees
+// (0 on a straight): the road and its run-off, and at a corner the whole of a cut corner.
+int sample_gate_width(double road_half, double turn_degrees);
+// The gates of a closed circuit (mexico, swamp), the lap gate first, in the direction of travel.
+std::vector<sample_course_gate> sample_circuit_gates(const sample_circuit &c);
 // england's gates, the lap gate first, in the direction of travel.
 std::vector<sample_course_gate> sample_england_gates();
 // england's tank files: the start grid behind the lap gate (split: player 2 for the last AI tank).

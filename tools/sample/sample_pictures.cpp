@@ -569,12 +569,39 @@ void write_loading_pictures(Writer &w) {
 
 // The HUD font pages: white glyphs on transparent texels, key mode 1.
 void write_fonts(Writer &w) {
-  auto glyph16 = [](Canvas &c, int col, int row, const std::string &s) {
-    // A 16 x 16 cell whose drawn texels start one row down (the font reads row + 1).
-    if (s.size() == 1)
-      c.text(col + 3, row + 2, s, 2, WHITE);
-    else
+  // The pen advance of a HUD glyph (the game's width table for the codes drawn here).
+  auto advance = [](char ch) {
+    if (ch >= '0' && ch <= '9') return 14;
+    switch (ch) {
+      case ':': return 8;
+      case 'A': return 15;
+      case 'F':
+      case 'L':
+      case 'S':
+      case 'T': return 10;
+      case 'I': return 7;
+      case 'M':
+      case 'N':
+      case 'O':
+      case 'Q': return 14;
+      default: return 12;
+    }
+  };
+  auto glyph16 = [&advance](Canvas &c, int col, int row, const std::string &s) {
+    // A 16 x 16 cell whose drawn texels start one row down (the font reads row + 1). A single
+    // character's 5 x 7 pattern is stretched to 12 rows from the cell's third row, and to at
+    // most 10 columns, two fewer than its advance: letters keep a gap between them, rows set 16
+    // pixels apart keep four free rows, and a string's ink ends inside its measured width.
+    if (s.size() != 1) {
       c.text(col + 8 - static_cast<int>(s.size()) * 3, row + 5, s, 1, WHITE);
+      return;
+    }
+    const Glyph *g = find_glyph(s[0]);
+    if (!g) return;
+    const int w = std::min(10, advance(s[0]) - 2), left = (advance(s[0]) - 2 - w) / 2;
+    for (int y = 0; y < 12; y++)
+      for (int x = 0; x < w; x++)
+        if (g->rows[y * 7 / 12] & (0x10 >> (x * 5 / w))) c.set(col + left + x, row + 3 + y, WHITE);
   };
   Canvas f1(64, 64, CLEAR), f2(64, 64, CLEAR), f3(128, 128, CLEAR), f4(32, 32, CLEAR);
   for (int n = 0; n < 16; n++)

@@ -331,6 +331,14 @@ sample_circuit sample_england() {
   return c;
 }
 
+int sample_gate_width(double road_half, double turn_degrees) {
+  // A tank passes a gate only inside its width: the gate spans the road and the run-off beside
+  // it; at a corner it reaches as far along the bisector as the inner edges of the two legs'
+  // run-off meet, where a tank cutting the corner crosses it.
+  const double reach = (road_half + SAMPLE_GATE_RUN_OFF) / std::cos(turn_degrees * M_PI / 360.0);
+  return static_cast<int>(std::ceil(2 * reach)) + 2;
+}
+
 std::vector<sample_course_gate> sample_england_gates() {
   // The eight gates of the plan keep their places (x, z, heading on the plan), the lap gate
   // first, then in the direction of travel; the long straights carry gates in between (built
@@ -346,20 +354,19 @@ std::vector<sample_course_gate> sample_england_gates() {
                     {false, 100, P, 90},  {true, 0, 100, 135},  {false, 0, 300, 180}, {true, 0, 50, 180},
                     {false, 0, 100, 180}, {true, 0, 0, 225},    {false, 100, 0, 270}, {false, 190, 0, 270}};
   std::vector<sample_course_gate> gates;
+  const double road_half = sample_england().road_half;
   for (const Gate &p : g) {
     const bool corner = p.on_plan && (p.x == 0 || p.x == 100) && (p.z == 0 || p.z == 100);
     const double x = p.on_plan ? sample_plan(p.x) : p.x, z = p.on_plan ? sample_plan(p.z) : p.z;
-    gates.push_back({round2(x), round2(z), p.heading, corner ? 40 : 30});
+    gates.push_back({round2(x), round2(z), p.heading, sample_gate_width(road_half, corner ? 90 : 0)});
   }
   return gates;
 }
 
-namespace {
-
 // Gates along a closed centre line: one at each corner (bisecting the turn) and others along each
 // side at most 100 units apart (140 on the last side, which holds the start grid); the lap gate is
 // the last side's last gate before the closing corner.
-std::vector<sample_course_gate> gates_of(const sample_circuit &c) {
+std::vector<sample_course_gate> sample_circuit_gates(const sample_circuit &c) {
   std::vector<sample_course_gate> gates;
   const size_t n = c.centre.size();
   auto heading = [](double dx, double dz) {
@@ -374,15 +381,15 @@ std::vector<sample_course_gate> gates_of(const sample_circuit &c) {
     const double l1 = std::hypot(d1x, d1z), l2 = std::hypot(d2x, d2z);
     const int pieces = std::max(2, static_cast<int>(std::ceil(l1 / (i + 1 == n ? 140.0 : 100.0))));
     for (int k = 1; k < pieces; k++)
-      gates.push_back(
-          {round2(a[0] + d1x * k / pieces), round2(a[1] + d1z * k / pieces), heading(d1x, d1z), 30});
-    gates.push_back({round2(b[0]), round2(b[1]), heading(d1x / l1 + d2x / l2, d1z / l1 + d2z / l2), 40});
+      gates.push_back({round2(a[0] + d1x * k / pieces), round2(a[1] + d1z * k / pieces), heading(d1x, d1z),
+                       sample_gate_width(c.road_half, 0)});
+    const double turn = std::acos(std::clamp((d1x * d2x + d1z * d2z) / (l1 * l2), -1.0, 1.0)) * 180.0 / M_PI;
+    gates.push_back({round2(b[0]), round2(b[1]), heading(d1x / l1 + d2x / l2, d1z / l1 + d2z / l2),
+                     sample_gate_width(c.road_half, turn)});
   }
   std::rotate(gates.begin(), gates.end() - 2, gates.end());
   return gates;
 }
-
-}  // namespace
 
 sample_circuit sample_mexico() {
   sample_circuit c = race_frame();
@@ -550,7 +557,7 @@ bool sample_write_race_courses(const std::string &dir) {
   for (const sample_circuit &c : {sample_mexico(), sample_swamp()}) {
     sample_world w;
     w.comment = c.name + ": a circuit of the sample generator";
-    std::vector<sample_course_gate> gates = gates_of(c);
+    std::vector<sample_course_gate> gates = sample_circuit_gates(c);
     // swamp's storm brings lightning from the first lap on.
     add_waypoints(w, c.abc, gates,
                   c.name == "swamp" ? " :weather_1 rain_and_lightning heavy" : " :weather_3 rain light");

@@ -70,10 +70,14 @@ std::string profile_text(int n) {
   const int cls = (n - 1) / 5, model = (n - 1) % 5;
   const int slots = cls == 0 ? 4 : cls == 1 ? 5 : 6;
   std::string speeds, rails;
-  // Target speeds per championship slot: bronze 11-18 units a second, silver and gold faster.
+  // Target speeds per championship slot, from about 17 units a second in bronze, 18.5 in silver
+  // and 21 in gold; far from every view a tank rides its rails 20000 slower. The winner of a
+  // bronze race then finishes three laps of a sample course inside the best-times table's five
+  // minutes, and a player driving flat out still races the field.
+  static const int class_speed[3] = {290000, 310000, 350000};
   for (int i = 0; i < slots; i++) {
-    speeds += ' ' + std::to_string(270000 + 40000 * cls + 6000 * model + 4000 * i);
-    rails += ' ' + std::to_string(250000 + 40000 * cls + 6000 * model + 4000 * i);
+    speeds += ' ' + std::to_string(class_speed[cls] + 6000 * model + 4000 * i);
+    rails += ' ' + std::to_string(class_speed[cls] - 20000 + 6000 * model + 4000 * i);
   }
   char text[2048];
   std::snprintf(
@@ -115,7 +119,7 @@ std::string sample_obparams_text(const std::string &extra_sections) {
       ":crap_dmodel_mul 1 1 1 :crap_dmodel_shf 0 0 0 )\n"
       "class powerup ( :mine 3 :electro_mine 2 :homer 2 :ufo 1 :conc 2 :qmark 1 :turbo 1 :shield 1 "
       ":normal 3 :warper 1 :circuit_fall_xtra 50 )\n"
-      "class turbo ( :plyrturbo 65000 :aiturbo 65000 :plyrlossrate 50 :ailossrate 50 )\n"
+      "class turbo ( :plyrturbo 6000 :aiturbo 6000 :plyrlossrate 5 :ailossrate 5 )\n"
       "class regen_delays ( :mine 10 8 6 :emine 12 10 8 :homer 14 12 10 :ufo 20 18 16 :conc 12 10 8 "
       ":qmark 10 10 10 :turbo 8 8 8 :shield 12 12 12 :normal 6 6 6 :warper 20 18 16 )\n";
   return t + extra_sections;

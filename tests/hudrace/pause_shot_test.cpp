@@ -1,0 +1,59 @@
+// A picture for a person: with KV_PAUSE_SHOT naming a file and a real window (run under
+// xvfb-run with SDL_VIDEODRIVER=x11), england is raced for a few seconds, paused, and the window
+// with the pause menu over the race is written there (PPM).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/input.h"
+#include "game/level.h"
+#include "game/race.h"
+#include "graphics/drv.h"
+#include "graphics/gfx.h"
+#include "tests/support/race_harness.h"
+
+namespace {
+
+void write_window(const char *path) {
+  constexpr int WIDTH = 640, HEIGHT = 480;
+  std::vector<uint8_t> rgb(size_t(WIDTH) * HEIGHT * 3);
+  drv_draw_to_front(1);
+  sLockDesc d{};
+  d.flags = LOCK_WHOLE_LEVEL | LOCK_READ_ONLY;
+  if (gfx_surface_lock(gfx_screen_surface, &d)) {
+    std::vector<sColour> row(WIDTH);
+    for (int y = 0; y < HEIGHT && y < d.height; y++) {
+      d.read_colours(&d, 0, y, d.width < WIDTH ? d.width : WIDTH, row.data());
+      for (int x = 0; x < WIDTH && x < d.width; x++) {
+        uint8_t *p = &rgb[(size_t(y) * WIDTH + size_t(x)) * 3];
+        p[0] = row[size_t(x)].red, p[1] = row[size_t(x)].green, p[2] = row[size_t(x)].blue;
+      }
+    }
+    gfx_surface_unlock(&d);
+  }
+  drv_draw_to_front(0);
+  if (FILE *f = std::fopen(path, "wb")) {
+    std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+    std::fclose(f);
+  }
+}
+
+TEST(PauseShot, ThePauseMenuOverTheRace) {
+  const char *out = std::getenv("KV_PAUSE_SHOT");
+  if (!out) GTEST_SKIP() << "a picture for a person: KV_PAUSE_SHOT names it";
+  harness_start();
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  ASSERT_EQ(level_loaded, 1);
+  harness_run_frames(250);
+  harness_key(KEY_VK_ESCAPE, true);
+  harness_run_frames(1);
+  harness_key(KEY_VK_ESCAPE, false);
+  harness_run_frames(3);
+  ASSERT_EQ(race_paused, 1);
+  write_window(out);
+}
+
+}  // namespace
