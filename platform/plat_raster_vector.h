@@ -621,9 +621,10 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const bool wide = false;
 #endif
 #if KV_RASTER_AVX2
-  // The common pixels (no depth test, key, specular or fog; a plain, translucent or additive
-  // blend) go sixteen at a time where the texels come from the chunk passes above.
-  const bool fast16 = BLEND != BLEND_OTHER && !ztest && !key && !has_specular && !fog && (!TEX || wide);
+  // The common pixels (no depth test, specular or fog; a plain, translucent or additive blend)
+  // go sixteen at a time where the texels (and with a key the texel each point lies in) come
+  // from the chunk passes above.
+  const bool fast16 = BLEND != BLEND_OTHER && !ztest && !has_specular && !fog && (!TEX || wide);
 #endif
   constexpr int32_t CHUNK = 64;
   alignas(32) uint32_t cc[CHUNK];  // the chunk's filtered texels
@@ -744,10 +745,20 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
         const __m256i px = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(cr, 3), 11),
                                                            _mm256_slli_epi16(_mm256_srli_epi16(cg, 2), 5)),
                                            _mm256_srli_epi16(cb, 3));
-        // Lanes 0 .. m - 1 take the new pixels; the others write back what they read.
-        const __m256i keep16 =
+        // Lanes 0 .. m - 1 take the new pixels, unless their texel is keyed out; the others
+        // write back what they read.
+        __m256i keep16 =
             _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(m)),
                                _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        if (key) {
+          alignas(32) uint16_t keyed[16];
+          const int32_t *ap = ci + (base - chunk);
+          for (int j = 0; j < 16; ++j) keyed[j] = t->keyed[ap[j]];
+          keep16 = _mm256_andnot_si256(
+              _mm256_cmpgt_epi16(_mm256_load_si256(reinterpret_cast<const __m256i *>(keyed)),
+                                 _mm256_setzero_si256()),
+              keep16);
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_blendv_epi8(old, px, keep16));
       }
       r16.hand_back(&rr);
