@@ -330,8 +330,9 @@ struct SpanTri {
   // drhw is zero (1/w the same along every row: the divide by it is the same for every pixel
   // of a span, so a span does it once).
   bool flat_rhw;
-  bool corners;  // filtering may read a lone corner where all weights fall on texel centres
-  bool quads;    // filtering may read the texture's 2 x 2 blocks where it has them
+  bool corners;       // filtering may read a lone corner where all weights fall on texel centres
+  bool quads;         // filtering may read the texture's 2 x 2 blocks where it has them
+  bool still_colour;  // a colour the same along a span may be taken once (and white not applied)
 #if defined(__SSE2__)
   __m128i lanes[A_COUNT][2];  // per fixed-point step: {0, 1, 2, 3} * step and 4 * step
 #endif
@@ -790,6 +791,7 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   tri.flat_rhw = raster_fast_paths && tri.drhw == 0.0f;
   tri.corners = raster_fast_paths != 0;
   tri.quads = raster_fast_paths != 0;
+  tri.still_colour = raster_fast_paths != 0;
   span_fn fn = choose_span(ls, linear);
   for (int64_t py = row0; py < row1; ++py) {
     int64_t xl = INT64_MIN, xr = INT64_MAX;

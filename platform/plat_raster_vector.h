@@ -568,7 +568,8 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const Ramp8 r8(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
   const Ramp8 g8(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
   const Ramp8 b8(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
-  RampWalk rr(r8), rg(g8), rb(b8), ra(Ramp8(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]));
+  const Ramp8 a8(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
+  RampWalk rr(r8), rg(g8), rb(b8), ra(a8);
   RampWalk rsr, rsg, rsb, rf;
   if (has_specular) {
     rsr = RampWalk(Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]));
@@ -707,19 +708,31 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
       // Groups of sixteen while more than eight pixels of the chunk are left and the group lies
       // in the row's memory; the rest go the eight-pixel way below, the ramps handed back.
       RampWalk16 r16(rr), g16(rg), b16(rb), a16(ra);
+      // A colour the same along the span is taken once; white leaves modulated texels as they
+      // are (div255(t * 255) is t for every byte t).
+      const bool still = tri.still_colour && r8.step == 0 && g8.step == 0 && b8.step == 0 && a8.step == 0;
+      const __m256i still_r = r16.next(), still_g = g16.next(), still_b = b16.next(), still_a = a16.next();
+      const bool white = still && fixed_channel(r8.start) == 255 && fixed_channel(g8.start) == 255 &&
+                         fixed_channel(b8.start) == 255;
+      if (!still) r16 = RampWalk16(rr), g16 = RampWalk16(rg), b16 = RampWalk16(rb), a16 = RampWalk16(ra);
       for (; chunk_end - base > 8 && base + 16 <= room; base += 16) {
         const int m = n - base < 16 ? n - base : 16;
         uint16_t *d = dst + base;
-        __m256i cr = r16.next(), cg = g16.next(), cb = b16.next(), ca = a16.next();
+        __m256i cr = still_r, cg = still_g, cb = still_b, ca = still_a;
+        if (!still) cr = r16.next(), cg = g16.next(), cb = b16.next(), ca = a16.next();
         if constexpr (TEX) {
           __m256i tr, tg, tb, ta;
           texels16(cc + (base - chunk), &tr, &tg, &tb, &ta);
           if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
             cr = tr, cg = tg, cb = tb, ca = ta;
           } else {
-            cr = div255_16(_mm256_mullo_epi16(tr, cr));
-            cg = div255_16(_mm256_mullo_epi16(tg, cg));
-            cb = div255_16(_mm256_mullo_epi16(tb, cb));
+            if (white) {
+              cr = tr, cg = tg, cb = tb;
+            } else {
+              cr = div255_16(_mm256_mullo_epi16(tr, cr));
+              cg = div255_16(_mm256_mullo_epi16(tg, cg));
+              cb = div255_16(_mm256_mullo_epi16(tb, cb));
+            }
             if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
               ca = div255_16(_mm256_mullo_epi16(ta, ca));
             else if (tex_alpha)
