@@ -330,8 +330,9 @@ struct SpanTri {
   // drhw is zero (1/w the same along every row: the divide by it is the same for every pixel
   // of a span, so a span does it once).
   bool flat_rhw;
-  bool corners;  // filtering may read a lone corner where all weights fall on texel centres
-  bool quads;    // filtering may read the texture's 2 x 2 blocks where it has them
+  bool corners;       // filtering may read a lone corner where all weights fall on texel centres
+  bool quads;         // filtering may read the texture's 2 x 2 blocks where it has them
+  bool still_colour;  // a colour the same along a span may be taken once (and white not applied)
 #if defined(__SSE2__)
   __m128i lanes[A_COUNT][2];  // per fixed-point step: {0, 1, 2, 3} * step and 4 * step
 #endif
@@ -653,13 +654,13 @@ struct Edge {
     qstep = floor_div(inc, den);
     rstep = inc - qstep * den;
   }
+  // Without a branch: which way it goes changes from row to row past prediction.
   void step() {
     x += qstep;
     err -= rstep;
-    if (err < 0) {
-      x += 1;
-      err += den;
-    }
+    const int64_t borrow = err >> 63;  // -1 where err went below 0, else 0
+    x -= borrow;
+    err += den & borrow;
   }
 };
 
@@ -790,7 +791,15 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   tri.flat_rhw = raster_fast_paths && tri.drhw == 0.0f;
   tri.corners = raster_fast_paths != 0;
   tri.quads = raster_fast_paths != 0;
+  tri.still_colour = raster_fast_paths != 0;
   span_fn fn = choose_span(ls, linear);
+  // The planes of the attributes read, side by side for the rows.
+  double start[A_COUNT], step_x[A_COUNT], step_y[A_COUNT];
+  for (int k = 0; k < nused; ++k) {
+    start[k] = a.a[used[k]];
+    step_x[k] = ddx[used[k]];
+    step_y[k] = ddy[used[k]];
+  }
   for (int64_t py = row0; py < row1; ++py) {
     int64_t xl = INT64_MIN, xr = INT64_MAX;
     for (int i = 0; i < ne; ++i) {
@@ -807,10 +816,7 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
     if (px0 >= px1) continue;
     double cx = static_cast<double>(px0) + 0.5 - x0, cy = static_cast<double>(py) + 0.5 - y0;
     double at[A_COUNT];
-    for (int k = 0; k < nused; ++k) {
-      int i = used[k];
-      at[i] = a.a[i] + ddx[i] * cx + ddy[i] * cy;
-    }
+    for (int k = 0; k < nused; ++k) at[used[k]] = start[k] + step_x[k] * cx + step_y[k] * cy;
     auto *row =
         reinterpret_cast<uint16_t *>(t.pixels + static_cast<size_t>(py) * static_cast<size_t>(t.pitch));
     uint16_t *zrow = nullptr;

@@ -297,6 +297,57 @@ inline __m256i mix4(__m256i a00, __m256i a10, __m256i a01, __m256i a11, __m256i 
       _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, iv), _mm256_mullo_epi16(bot, wv)), half), 8);
 }
 
+// Sixteen pixels at a time (AVX2): channels in the sixteen 16-bit lanes of a register, pixels
+// 0 .. 7 of a group in the low half, 8 .. 15 in the high one.
+inline __m256i div255_16(__m256i p) {
+  const __m256i t = _mm256_add_epi16(p, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+// A RampWalk taken sixteen pixels at a time: lo holds pixels 0 .. 3 and 8 .. 11 of the group,
+// hi 4 .. 7 and 12 .. 15, so that one in-lane pack puts them in order. It starts where the
+// RampWalk stands and hands its place back (the low halves are the walk's next eight pixels).
+struct RampWalk16 {
+  __m256i lo, hi, sixteen;
+  explicit RampWalk16(const RampWalk &w)
+      : lo(_mm256_set_m128i(_mm_add_epi32(w.lo, w.eight), w.lo)),
+        hi(_mm256_set_m128i(_mm_add_epi32(w.hi, w.eight), w.hi)),
+        sixteen(_mm256_set_m128i(_mm_add_epi32(w.eight, w.eight), _mm_add_epi32(w.eight, w.eight))) {}
+  __m256i next() {
+    const __m256i half = _mm256_set1_epi32(0x8000);
+    const __m256i v = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, half), 16),
+                                         _mm256_srai_epi32(_mm256_add_epi32(hi, half), 16));
+    lo = _mm256_add_epi32(lo, sixteen);
+    hi = _mm256_add_epi32(hi, sixteen);
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+  }
+  void hand_back(RampWalk *w) const {
+    w->lo = _mm256_castsi256_si128(lo);
+    w->hi = _mm256_castsi256_si128(hi);
+  }
+};
+// Sixteen 0xAARRGGBB texels (c in pixel order) as four channel registers.
+inline void texels16(const uint32_t *c, __m256i *r, __m256i *g, __m256i *b, __m256i *a) {
+  const __m256i c0 = _mm256_load_si256(reinterpret_cast<const __m256i *>(c));
+  const __m256i c1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(c + 8));
+  // Pixels 0 .. 3 and 8 .. 11, then 4 .. 7 and 12 .. 15, for the in-lane packs.
+  const __m256i lo = _mm256_permute2x128_si256(c0, c1, 0x20), hi = _mm256_permute2x128_si256(c0, c1, 0x31);
+  const __m256i mask8 = _mm256_set1_epi32(0xFF);
+  *r = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, 16), mask8),
+                          _mm256_and_si256(_mm256_srli_epi32(hi, 16), mask8));
+  *g = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, 8), mask8),
+                          _mm256_and_si256(_mm256_srli_epi32(hi, 8), mask8));
+  *b = _mm256_packs_epi32(_mm256_and_si256(lo, mask8), _mm256_and_si256(hi, mask8));
+  *a = _mm256_packs_epi32(_mm256_srli_epi32(lo, 24), _mm256_srli_epi32(hi, 24));
+}
+inline void unpack565_16(__m256i d, __m256i *r, __m256i *g, __m256i *b) {
+  const __m256i r5 = _mm256_srli_epi16(d, 11);
+  const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(d, 5), _mm256_set1_epi16(63));
+  const __m256i b5 = _mm256_and_si256(d, _mm256_set1_epi16(31));
+  *r = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+  *g = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+  *b = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+}
+
 // Where eight sample points' texels lie: for each point the first texel of its upper and of its
 // lower pair (a texel and its right-hand neighbour), and the weights that mix them.
 struct Pairs8 {
@@ -480,8 +531,9 @@ __attribute__((always_inline)) inline bool corner_pairs8(const sRasterTexture &t
                                                          uint32_t *c) {
   if (!_mm256_testz_si256(_mm256_or_si256(p.wu, p.wv), _mm256_set1_epi32(255))) return false;
   const __m256i lower = _mm256_cmpeq_epi32(p.wv, _mm256_set1_epi32(256));
-  const __m256i row = _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(p.top)),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i *>(p.bottom)), lower);
+  const __m256i row =
+      _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(p.top)),
+                         _mm256_load_si256(reinterpret_cast<const __m256i *>(p.bottom)), lower);
   alignas(32) int32_t idx[8];
   _mm256_store_si256(reinterpret_cast<__m256i *>(idx), _mm256_add_epi32(row, _mm256_srli_epi32(p.wu, 8)));
   for (int j = 0; j < 8; ++j) c[j] = t.argb[idx[j]];
@@ -516,7 +568,8 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const Ramp8 r8(Ramp(at[A_R], st[A_R], n), tri.lanes[A_R], st[A_R]);
   const Ramp8 g8(Ramp(at[A_G], st[A_G], n), tri.lanes[A_G], st[A_G]);
   const Ramp8 b8(Ramp(at[A_B], st[A_B], n), tri.lanes[A_B], st[A_B]);
-  RampWalk rr(r8), rg(g8), rb(b8), ra(Ramp8(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]));
+  const Ramp8 a8(Ramp(at[A_A], st[A_A], n), tri.lanes[A_A], st[A_A]);
+  RampWalk rr(r8), rg(g8), rb(b8), ra(a8);
   RampWalk rsr, rsg, rsb, rf;
   if (has_specular) {
     rsr = RampWalk(Ramp8(Ramp(at[A_SR], st[A_SR], n), tri.lanes[A_SR], st[A_SR]));
@@ -567,6 +620,12 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
   const bool wide = TEX && (LINEAR ? !key || cells : cells);
 #else
   const bool wide = false;
+#endif
+#if KV_RASTER_AVX2
+  // The common pixels (no depth test, specular or fog; a plain, translucent or additive blend)
+  // go sixteen at a time where the texels (and with a key the texel each point lies in) come
+  // from the chunk passes above.
+  const bool fast16 = BLEND != BLEND_OTHER && !ztest && !has_specular && !fog && (!TEX || wide);
 #endif
   constexpr int32_t CHUNK = 64;
   alignas(32) uint32_t cc[CHUNK];  // the chunk's filtered texels
@@ -643,7 +702,85 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
       }
     }
 #endif
-    for (int32_t base = chunk; base < chunk_end; base += 8) {
+    int32_t base = chunk;
+#if KV_RASTER_AVX2
+    if (fast16) {
+      // Groups of sixteen while more than eight pixels of the chunk are left and the group lies
+      // in the row's memory; the rest go the eight-pixel way below, the ramps handed back.
+      RampWalk16 r16(rr), g16(rg), b16(rb), a16(ra);
+      // A colour the same along the span is taken once; white leaves modulated texels as they
+      // are (div255(t * 255) is t for every byte t).
+      const bool still = tri.still_colour && r8.step == 0 && g8.step == 0 && b8.step == 0 && a8.step == 0;
+      const __m256i still_r = r16.next(), still_g = g16.next(), still_b = b16.next(), still_a = a16.next();
+      const bool white = still && fixed_channel(r8.start) == 255 && fixed_channel(g8.start) == 255 &&
+                         fixed_channel(b8.start) == 255;
+      if (!still) r16 = RampWalk16(rr), g16 = RampWalk16(rg), b16 = RampWalk16(rb), a16 = RampWalk16(ra);
+      for (; chunk_end - base > 8 && base + 16 <= room; base += 16) {
+        const int m = n - base < 16 ? n - base : 16;
+        uint16_t *d = dst + base;
+        __m256i cr = still_r, cg = still_g, cb = still_b, ca = still_a;
+        if (!still) cr = r16.next(), cg = g16.next(), cb = b16.next(), ca = a16.next();
+        if constexpr (TEX) {
+          __m256i tr, tg, tb, ta;
+          texels16(cc + (base - chunk), &tr, &tg, &tb, &ta);
+          if (tblend == PLAT_TBLEND_DECAL || tblend == PLAT_TBLEND_COPY) {
+            cr = tr, cg = tg, cb = tb, ca = ta;
+          } else {
+            if (white) {
+              cr = tr, cg = tg, cb = tb;
+            } else {
+              cr = div255_16(_mm256_mullo_epi16(tr, cr));
+              cg = div255_16(_mm256_mullo_epi16(tg, cg));
+              cb = div255_16(_mm256_mullo_epi16(tb, cb));
+            }
+            if (tblend == PLAT_TBLEND_MODULATE_ALPHA)
+              ca = div255_16(_mm256_mullo_epi16(ta, ca));
+            else if (tex_alpha)
+              ca = ta;
+          }
+        }
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
+        if constexpr (BLEND != BLEND_NONE) {
+          const __m256i c255_16 = _mm256_set1_epi16(255);
+          __m256i dr, dg, db;
+          unpack565_16(old, &dr, &dg, &db);
+          if constexpr (BLEND == BLEND_TRANSLUCENT) {
+            const __m256i na = _mm256_sub_epi16(c255_16, ca);
+            cr = div255_16(_mm256_add_epi16(_mm256_mullo_epi16(cr, ca), _mm256_mullo_epi16(dr, na)));
+            cg = div255_16(_mm256_add_epi16(_mm256_mullo_epi16(cg, ca), _mm256_mullo_epi16(dg, na)));
+            cb = div255_16(_mm256_add_epi16(_mm256_mullo_epi16(cb, ca), _mm256_mullo_epi16(db, na)));
+          } else {
+            cr = _mm256_min_epi16(_mm256_add_epi16(dr, div255_16(_mm256_mullo_epi16(cr, ca))), c255_16);
+            cg = _mm256_min_epi16(_mm256_add_epi16(dg, div255_16(_mm256_mullo_epi16(cg, ca))), c255_16);
+            cb = _mm256_min_epi16(_mm256_add_epi16(db, div255_16(_mm256_mullo_epi16(cb, ca))), c255_16);
+          }
+        }
+        const __m256i px = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(cr, 3), 11),
+                                                           _mm256_slli_epi16(_mm256_srli_epi16(cg, 2), 5)),
+                                           _mm256_srli_epi16(cb, 3));
+        // Lanes 0 .. m - 1 take the new pixels, unless their texel is keyed out; the others
+        // write back what they read.
+        __m256i keep16 =
+            _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(m)),
+                               _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        if (key) {
+          alignas(32) uint16_t keyed[16];
+          const int32_t *ap = ci + (base - chunk);
+          for (int j = 0; j < 16; ++j) keyed[j] = t->keyed[ap[j]];
+          keep16 = _mm256_andnot_si256(
+              _mm256_cmpgt_epi16(_mm256_load_si256(reinterpret_cast<const __m256i *>(keyed)),
+                                 _mm256_setzero_si256()),
+              keep16);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_blendv_epi8(old, px, keep16));
+      }
+      r16.hand_back(&rr);
+      g16.hand_back(&rg);
+      b16.hand_back(&rb);
+      a16.hand_back(&ra);
+    }
+#endif
+    for (; base < chunk_end; base += 8) {
       const int m = n - base < 8 ? n - base : 8;
       uint16_t *d = dst + base;
       // Lanes past the span write back what they read; only past the row's memory does the group
@@ -673,7 +810,8 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(base + h), _mm_set_epi32(3, 2, 1, 0)));
           __m128 u = _mm_add_ps(tu0, _mm_mul_ps(k, dtu)), v = _mm_add_ps(tv0, _mm_mul_ps(k, dtv));
           if constexpr (PERSP) {
-            const __m128 w = flat_rhw ? w0 : _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
+            const __m128 w =
+                flat_rhw ? w0 : _mm_div_ps(one, _mm_max_ps(_mm_add_ps(rhw0, _mm_mul_ps(k, drhw)), tiny));
             u = _mm_mul_ps(u, w);
             v = _mm_mul_ps(v, w);
           }

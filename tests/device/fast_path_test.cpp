@@ -1,8 +1,9 @@
 // The rasteriser's shortcuts against its general path: triangles whose 1/w is the same at every
 // corner (sky panels, screen-aligned rectangles), textures drawn one texel to a pixel (glyphs,
-// HUD pictures) and bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped)
-// give the same pixels with the shortcuts taken as without them, under every span form, filter,
-// addressing mode, blend and colour key of the table; the blocks follow a texture's new texels.
+// HUD pictures), bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped) and
+// colours the same along a row (taken once; white modulating nothing) give the same pixels with
+// the shortcuts taken as without them, under every span form, filter, addressing mode, blend,
+// colour key and colour of the table; the blocks follow a texture's new texels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,32 +92,41 @@ TEST_F(FastPathTest, ShortcutsDrawThePixelsOfTheGeneralPath) {
     rs(PLAT_RS_SRC_BLEND, PLAT_BLEND_SRC_ALPHA);
     rs(PLAT_RS_DST_BLEND, PLAT_BLEND_INV_SRC_ALPHA);
     rs(PLAT_RS_COLOUR_KEY_ENABLE, static_cast<uint32_t>(c.keyed));
-    const uint32_t colour = 0xC0F0D0B0u;
     const float u0 = c.u0 / tw, v0 = c.v0 / th, u1 = c.u1 / tw, v1 = c.v1 / th;
-    const sPlatTLVertex quad[4] = {
-        vtx(c.x0, c.y0, u0, v0, colour, c.rhw), vtx(c.x1, c.y0, u1, v0, colour, c.rhw),
-        vtx(c.x1, c.y1, u1, v1, colour, c.rhw), vtx(c.x0, c.y1, u0, v1, colour, c.rhw)};
-    // The general path of the portable spans, then every span form with the shortcuts on and off.
-    raster_fast_paths = 0;
-    raster_span_path = RASTER_SPANS_PORTABLE;
-    write_pixels(page, start);
-    ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, quad, 4, 0), PLAT_OK);
-    const std::vector<uint16_t> general = read_pixels(page);
-    EXPECT_NE(general, start) << c.name;
-    for (int path : {RASTER_SPANS_PORTABLE, RASTER_SPANS_SSE2, RASTER_SPANS_AVX2}) {
-      if (path == RASTER_SPANS_AVX2 && !raster_has_avx2()) continue;
-      for (int fast : {0, 1}) {
-        raster_fast_paths = fast;
-        raster_span_path = path;
-        write_pixels(page, start);
-        ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, quad, 4, 0), PLAT_OK);
-        const std::vector<uint16_t> out = read_pixels(page);
-        int differ = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-          if (out[i] != general[i] && differ++ < 3)
-            ADD_FAILURE() << c.name << ", span form " << path << ", shortcuts " << fast << ": pixel " << i % W
-                          << "," << i / W << " is " << out[i] << ", the general path's " << general[i];
-        EXPECT_EQ(differ, 0) << c.name << ", span form " << path << ", shortcuts " << fast;
+    // One colour at every corner: tinted, white (the texels as they are), white half transparent,
+    // and white but for one channel; then colours that change along the rows.
+    const uint32_t colours[][2] = {{0xC0F0D0B0u, 0xC0F0D0B0u},
+                                   {0xFFFFFFFFu, 0xFFFFFFFFu},
+                                   {0x80FFFFFFu, 0x80FFFFFFu},
+                                   {0xFFFFFEFFu, 0xFFFFFEFFu},
+                                   {0xFFFFFFFFu, 0xF0FFFFFEu}};
+    for (const auto &colour : colours) {
+      const std::string name = std::string(c.name) + ", colour " + std::to_string(colour[1]);
+      const sPlatTLVertex quad[4] = {
+          vtx(c.x0, c.y0, u0, v0, colour[0], c.rhw), vtx(c.x1, c.y0, u1, v0, colour[1], c.rhw),
+          vtx(c.x1, c.y1, u1, v1, colour[1], c.rhw), vtx(c.x0, c.y1, u0, v1, colour[0], c.rhw)};
+      // The general path of the portable spans, then every span form with the shortcuts on and off.
+      raster_fast_paths = 0;
+      raster_span_path = RASTER_SPANS_PORTABLE;
+      write_pixels(page, start);
+      ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, quad, 4, 0), PLAT_OK);
+      const std::vector<uint16_t> general = read_pixels(page);
+      EXPECT_NE(general, start) << name;
+      for (int path : {RASTER_SPANS_PORTABLE, RASTER_SPANS_SSE2, RASTER_SPANS_AVX2}) {
+        if (path == RASTER_SPANS_AVX2 && !raster_has_avx2()) continue;
+        for (int fast : {0, 1}) {
+          raster_fast_paths = fast;
+          raster_span_path = path;
+          write_pixels(page, start);
+          ASSERT_EQ(plat_device_draw_primitive(dev, PLAT_PRIM_TRIANGLE_FAN, quad, 4, 0), PLAT_OK);
+          const std::vector<uint16_t> out = read_pixels(page);
+          int differ = 0;
+          for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] != general[i] && differ++ < 3)
+              ADD_FAILURE() << name << ", span form " << path << ", shortcuts " << fast << ": pixel " << i % W
+                            << "," << i / W << " is " << out[i] << ", the general path's " << general[i];
+          EXPECT_EQ(differ, 0) << name << ", span form " << path << ", shortcuts " << fast;
+        }
       }
     }
   }
