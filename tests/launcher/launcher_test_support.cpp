@@ -9,25 +9,14 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> temp_dirs;  // removed when the program ends
-
-void remove_temp_dirs() {
-  std::error_code ec;
-  for (const std::string &d : temp_dirs) fs::remove_all(d, ec);
-}
-
-std::string make_temp_dir() {
-  // Short paths: registry values hold at most 127 characters.
-  char tmpl[] = "/tmp/kvl-XXXXXX";
-  if (!mkdtemp(tmpl)) return std::string();
-  if (temp_dirs.empty()) std::atexit(remove_temp_dirs);
-  temp_dirs.push_back(tmpl);
-  return tmpl;
-}
+// Short paths: registry values hold at most 127 characters.
+std::string make_temp_dir() { return temp_dir_new("l", "/tmp"); }
 
 }  // namespace
 
