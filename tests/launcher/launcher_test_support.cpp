@@ -9,6 +9,11 @@
 #include <sstream>
 #include <vector>
 
+#include "core/base/ff.h"
+#include "launcher/launcher.h"
+#include "platform/gtk/plat_ui.h"
+#include "platform/launcher/plat_drives.h"
+#include "platform/launcher/plat_strings.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +65,34 @@ std::string launcher_registry_text(const char *path, const char *uninstall) {
              "UninstallString=") +
          uninstall + "\n";
   return t;
+}
+
+void LauncherWindowFixture::set_up(const char *install_under) {
+  ASSERT_EQ(plat_ui_init(), 1) << "no display";
+  before = fs::current_path().string();
+  dir = launcher_temp_dir();
+  install = dir + "/" + install_under;
+  fs::create_directories(install);
+  setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+  plat_drives_set_mounts_file((dir + "/mounts").c_str());
+  launcher_write_file(dir + "/mounts", "");
+  lang_library = nullptr;
+  launcher_instance = program_dir.c_str();
+  game_cd_root = nullptr;
+  launcher_window_reset_for_tests();
+  ff_init();
+}
+
+void LauncherWindowFixture::TearDown() {
+  if (launcher_window) plat_ui_destroy_window(launcher_window);
+  launcher_window = nullptr;
+  if (!launcher_closed) ff_shutdown();
+  launcher_window_reset_for_tests();
+  plat_ui_test_set_screen_size(0, 0);
+  plat_drives_set_mounts_file(nullptr);
+  plat_strings_free(lang_library);
+  lang_library = nullptr;
+  fs::current_path(before);
 }
 
 std::string launcher_program_dir() { return fs::path(KV_LAUNCHER_BINARY).parent_path().string(); }
