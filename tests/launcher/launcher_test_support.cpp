@@ -95,6 +95,14 @@ void LauncherWindowFixture::TearDown() {
   fs::current_path(before);
 }
 
+void LauncherWindowFixture::open_window() {
+  launcher_window =
+      plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
+  ASSERT_NE(launcher_window, nullptr);
+  plat_ui_show_window(launcher_window);
+  plat_ui_test_iterate();
+}
+
 std::string launcher_program_dir() { return fs::path(KV_LAUNCHER_BINARY).parent_path().string(); }
 
 ProcessResult launcher_run_program(const std::string &cwd, const LauncherRun &run, int timeout_ms) {

@@ -30,6 +30,8 @@ struct LauncherWindowFixture : testing::Test {
   // install_under: the installation folder's path inside dir.
   void set_up(const char *install_under);
   void TearDown() override;
+  // Opens the launcher window where the program opens it and shows it.
+  void open_window();
 };
 
 // One run of the real launcher in folder cwd with a registry file, an input script, a stand-in

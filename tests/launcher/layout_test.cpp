@@ -25,13 +25,6 @@ struct LauncherGtkLayout : LauncherWindowFixture {
     if (HasFatalFailure()) return;
     launcher_write_file(dir + "/registry", launcher_registry_text(install.c_str(), nullptr));
   }
-  void open_window() {
-    launcher_window =
-        plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
-    ASSERT_NE(launcher_window, nullptr);
-    plat_ui_show_window(launcher_window);
-    plat_ui_test_iterate();
-  }
 };
 
 TEST_F(LauncherGtkLayout, ButtonsKeepTheirRowsInEveryLanguage) {

@@ -33,13 +33,6 @@ struct LauncherGtk : LauncherWindowFixture {
   void registry(const char *path, const char *uninstall = nullptr) {
     launcher_write_file(dir + "/registry", launcher_registry_text(path, uninstall));
   }
-  void open_window() {
-    launcher_window =
-        plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
-    ASSERT_NE(launcher_window, nullptr);
-    plat_ui_show_window(launcher_window);
-    plat_ui_test_iterate();
-  }
   std::string enabled_set() {
     std::string s;
     for (int id : all_ids) {
