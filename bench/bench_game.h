@@ -20,12 +20,9 @@
 #include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_time.h"
+#include "tests/support/fake_clock.h"
 
 namespace bench_game {
-
-inline uint32_t fake_now = 100000;
-inline uint32_t fake_tick() { return fake_now; }
-inline void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
 
 inline std::filesystem::path folder() {
   return std::filesystem::temp_directory_path() / ("kv_bench_game_" + std::to_string(getpid()));
@@ -49,7 +46,7 @@ inline bool ready(bool draw = true) {
     std::error_code e;
     std::filesystem::remove_all(folder(), e);
   });
-  plat_set_tick_source(fake_tick, fake_sleep);
+  fake_clock_install();
   plat_audio_set_offline(1);
   cmdline_word_hook = level_name_option;
   cmdline_option_hook = game_option;
@@ -73,7 +70,7 @@ inline void start_england() {
 
 // One pass of the main loop, 20 ms of game time after the last.
 inline void pass() {
-  fake_now += 20;
+  fake_clock_now += 20;
   main_loop_pass();
 }
 
@@ -82,7 +79,7 @@ inline void start_race(const char *course, int mode) {
   if (level_loaded) leave_race();
   // Every race starts from the same clock and the same seeds, so runs repeat the same frames.
   clock_init();
-  fake_now = 100000;
+  fake_clock_now = 100000;
   game_random_seed = 0;
   seed_random_fixed(1);
   seed_random_pin(1, 1);

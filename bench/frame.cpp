@@ -5,22 +5,10 @@
 
 #include <cstdlib>
 
-#include "core/base/fatal.h"
-#include "core/base/ff.h"
-#include "core/base/pool.h"
-#include "core/fix.h"
-#include "core/objects.h"
 #include "core/shell/app.h"
-#include "core/sym.h"
-#include "core/view.h"
-#include "core/world.h"
-#include "graphics/bsm.h"
 #include "graphics/gfx.h"
 #include "graphics/render.h"
-#include "graphics/shape.h"
-#include "graphics/sky.h"
-#include "graphics/texture.h"
-#include "platform/plat_window.h"
+#include "tools/course_view.h"
 
 namespace {
 
@@ -30,36 +18,12 @@ bool course_ready() {
   if (state) return state == 1;
   state = 2;
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  pool_init();
-  if (!plat_video_init()) return false;
-  ff_init();
-  sym_init();
-  objects_init();
-  objects_init_world();
-  app_screen_config = {GFX_SCREEN_D3D, 640, 480, 16, GFX_CFG_HARDWARE, 0, 0, 0, {}};
-  app_create_window();
-  app_active = 1;
+  if (!course_view_open_window({GFX_SCREEN_D3D, 640, 480, 16, GFX_CFG_HARDWARE, 0, 0, 0, {}})) return false;
   sScreenConfig config = app_screen_config;
   if (!gfx_setup(&config)) return false;
-  app_display_options();
-  view_fov_factor = app_fov_factor(gfx_screen_width, gfx_screen_height);
-  fix_set_view_centre(gfx_screen_width / 2, gfx_screen_height / 2);
-  fix_set_view_scale(view_fov_factor);
-  reset_draw_lists();
-  sFFBaseDir *base = ff_add_base_dir(KV_SAMPLE_DIR, nullptr);
-  if (!base) return false;
-  ff_cwd_dir = base;
-  if (!set_level_root("levels\\england")) return false;
-  uint32_t size = 0;
-  scenery_shape_list = load_bsm("england.BSM", &size);
-  if (!scenery_shape_list) return false;
-  load_background("england.BGN");
-  load_shape_set("england.SS", level_root);
-  const sAngles angles = {0x300, 0xC000, 0};
-  sMatrix m;
-  fix_mat_from_angles(&m, &angles);
-  const sVector camera = {-4096, 2048, 0};
-  set_view_camera(0, &camera, &m);
+  course_view_projection();
+  if (!course_view_load(KV_SAMPLE_DIR, "england", COURSE_VIEW_CAMERA, COURSE_VIEW_ANGLES).empty())
+    return false;
   state = 1;
   return true;
 }

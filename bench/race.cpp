@@ -56,7 +56,7 @@ void BM_RaceFrame(benchmark::State &state) {
       start_england();
       state.ResumeTiming();
     }
-    bench_game::fake_now += 20;
+    fake_clock_now += 20;
     clock_tick();
     game_frame_ms = 20;
     // An idle player would hand the race to the demonstration, which loads another course.

@@ -75,7 +75,7 @@ void BM_RaceFrameWithWeapons(benchmark::State &state) {
     // An idle player would hand the race to the demonstration, which loads another course.
     idle_time = 0;
     state.ResumeTiming();
-    bench_game::fake_now += 20;
+    fake_clock_now += 20;
     clock_tick();
     game_frame_ms = 20;
     race_frame();
@@ -112,7 +112,7 @@ void BM_DrawWeapons(benchmark::State &state) {
     if (!level_loaded || !race_running) start_england();
     fill_weapons();
     idle_time = 0;
-    bench_game::fake_now += 20;
+    fake_clock_now += 20;
     clock_tick();
     game_frame_ms = 20;
     race_frame();

@@ -87,7 +87,21 @@ void wf_read_body(sFFStream *stream) {
   wf_pos = 0;
 }
 
-int load_objects(sFFStream *stream, sList *list) {
+// Consumes the rest of a skipped object line.
+static void skip_line() {
+  char word[1024];
+  for (int i = 0; i < 3; i++) {  // position: floats from version 5, integers before
+    if (wf_version >= 5)
+      wf_read_float();
+    else
+      wf_read_int();
+  }
+  for (int i = 0; i < 3; i++) wf_read_int();  // angles
+  wf_read_word(word, sizeof word);            // shape or "nil"
+  wf_read_block(word, sizeof word);           // the parameter text
+}
+
+int load_objects(sFFStream *stream, sList *list, WfClassFilter keep) {
   const bool counted = wf_version >= 1 && wf_version <= 4;
   int32_t count = 0;
   if (counted) {
@@ -116,6 +130,10 @@ int load_objects(sFFStream *stream, sList *list) {
     sSymbol *nil = sym_nil();
     sSymbol *symbol = sym_intern(name);
     if (!symbol) symbol = nil;
+    if (keep && !keep(cls)) {
+      skip_line();
+      continue;
+    }
     uint32_t id;
     if (symbol == nil || symbol->value.tag != SYM_OBJECT) {
       id = new_object(cls);
@@ -134,7 +152,7 @@ int load_objects(sFFStream *stream, sList *list) {
   }
 }
 
-int load_worldfile(sFFRoot *root, const char *name, sList *list) {
+int load_worldfile(sFFRoot *root, const char *name, sList *list, WfClassFilter keep) {
   if (!name) name = "";
   sFFStream *stream = ff_fopen(root, name, "rb");
   if (!stream) fatal_error("World file %s not found", name);
@@ -148,7 +166,7 @@ int load_worldfile(sFFRoot *root, const char *name, sList *list) {
     fatal_error("load_worldfile - first token %s", token);
   if (wf_version < 1 || wf_version > WF_VERSION_MAX)
     fatal_error("load_worldfile - wrong version %d", wf_version);
-  if (!load_objects(stream, list)) fatal_error("Error during load %s", name);
+  if (!load_objects(stream, list, keep)) fatal_error("Error during load %s", name);
   ff_fclose(stream);
   return 1;
 }

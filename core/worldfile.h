@@ -7,6 +7,7 @@
 
 #include "core/base/list.h"
 
+struct sClass;
 struct sFFRoot;
 struct sFFStream;
 
@@ -24,13 +25,17 @@ extern int32_t wf_size;             // bytes of the body in wf_text; nothing pas
 extern int32_t wf_pos;              // read position in wf_text
 extern int32_t wf_version;          // the version of the last file read (5 before any)
 
+// Which objects a reader creates: true for an object of class cls (the "Unknown" class for a class
+// word no class has), false to read its line and skip it. No filter creates every object.
+using WfClassFilter = bool (*)(const sClass *cls);
+
 // Loads the world file name of root: its objects are created in file order, and each id that
 // World's reader keeps is appended to list (when given). Returns 1; failures are fatal.
-int load_worldfile(sFFRoot *root, const char *name, sList *list);
+int load_worldfile(sFFRoot *root, const char *name, sList *list, WfClassFilter keep = nullptr);
 // Reads the body of an open world file whose header was read (wf_version set) and creates its
 // objects: 1, or 0 when a version 1 to 4 file lacks "Objects" or the body ends before its end
 // ("Paths", or the count of objects).
-int load_objects(sFFStream *stream, sList *list);
+int load_objects(sFFStream *stream, sList *list, WfClassFilter keep = nullptr);
 // Reads the rest of an open world file into wf_text from its start, noting whether the file held
 // more than fits (a word touching the end of a cut body is then not taken for a whole one).
 void wf_read_body(sFFStream *stream);

@@ -419,7 +419,7 @@ namespace {
 // surface while it draws into the front page of a window.
 sPlatRect display_rect(const sSurface *s, const sRect &r) {
   sPlatRect p = {r.x, r.y, r.x + r.width, r.y + r.height};
-  if (s == &gfx_screen_record && dxvid.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
+  if (s == &gfx_screen_record && dxvid.pages.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
     p.left += app_window_rect.left;
     p.right += app_window_rect.left;
     p.top += app_window_rect.top;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/display_pages.h"
 #include "graphics/dxvid.h"
 #include "graphics/gfx.h"
 #include "graphics/surface.h"
@@ -76,11 +77,9 @@ struct sDxState {
   sPlatMaterial *background;
   uint32_t background_handle;
   uint32_t last_background;  // sColour word last given to the background
-  sPlatSurface *front, *back, *third, *zbuffer;
-  int present_mode;  // 0 flip, 1 copy into the window, 2 onto the primary, 3 via the third page
-  int drawing_to_front;
+  sDisplayPages pages;
+  sPlatSurface *zbuffer;
   int saved_video_bit;  // the screen surface's video bit when drawing to the front began
-  int page_index;
   uint32_t coop_level;  // 0 none, 8 normal, 0x53 / 0x57 exclusive full screen
   int active;
   uint32_t tidy_mask;

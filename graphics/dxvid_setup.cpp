@@ -128,78 +128,21 @@ bool set_cooperative(uint32_t level) {
   return true;
 }
 
-void release_page(sPlatSurface *&page) {
-  if (page) plat_surface_release(page);
-  page = nullptr;
-}
-
 void release_pages() {
-  if (dxvid.zbuffer && dxvid.back) plat_surface_detach(dxvid.back, dxvid.zbuffer);
-  release_page(dxvid.zbuffer);
-  // A flipping chain's back page belongs to the chain; only a page made on its own is released.
-  if (dxvid.present_mode == 0) dxvid.back = nullptr;
-  if (dxvid.present_mode == 3) dxvid.third = nullptr;
-  release_page(dxvid.back);
-  release_page(dxvid.third);
-  release_page(dxvid.front);
+  if (dxvid.zbuffer && dxvid.pages.back) plat_surface_detach(dxvid.pages.back, dxvid.zbuffer);
+  display_page_release(dxvid.zbuffer);
+  display_pages_release(dxvid.pages);
   gfx_screen_record.driver_data = nullptr;
-}
-
-bool make_page(uint32_t caps, sPlatSurface **out) {
-  sPlatSurfaceDesc d{};
-  d.caps = caps;
-  d.width = gfx_screen_width;
-  d.height = gfx_screen_height;
-  if (caps & PLAT_SURF_FLIP) d.back_count = 1;
-  return dxvid_ok(plat_surface_create(&d, out));
 }
 
 bool make_display_pages() {
   dxvid_reset_screen_surface();
-  const bool fullscreen = gfx_screen_flags & GFX_CFG_FULLSCREEN;
-  bool chain = false;
-  if (fullscreen && make_page(PLAT_SURF_PRIMARY | PLAT_SURF_FLIP | PLAT_SURF_COMPLEX | PLAT_SURF_3D_DEVICE |
-                                  PLAT_SURF_VIDEO_MEMORY,
-                              &dxvid.front)) {
-    sPlatSurface *attached = nullptr;
-    chain = dxvid_ok(plat_surface_get_attached(dxvid.front, PLAT_SURF_BACK, &attached));
-    if (chain && (gfx_screen_flags & GFX_CFG_TRIPLE)) {
-      dxvid.third = attached;
-      if (make_page(PLAT_SURF_OFFSCREEN | PLAT_SURF_3D_DEVICE | PLAT_SURF_SYSTEM_MEMORY, &dxvid.back)) {
-        dxvid.present_mode = 3;
-      } else {
-        dxvid.third = nullptr;
-        chain = false;
-      }
-    } else if (chain) {
-      dxvid.back = attached;
-      dxvid.present_mode = 0;
-    }
-    if (!chain) release_page(dxvid.front);
-  }
-  if (!chain) {
-    bool made = false;
-    if (!(gfx_screen_flags & GFX_CFG_NO_SYSMEM_BACK)) {
-      made = make_page(PLAT_SURF_PRIMARY, &dxvid.front) &&
-             make_page(PLAT_SURF_OFFSCREEN | PLAT_SURF_3D_DEVICE | PLAT_SURF_SYSTEM_MEMORY, &dxvid.back);
-      if (!made) release_page(dxvid.back), release_page(dxvid.front);
-    }
-    if (!made && !(gfx_screen_flags & GFX_CFG_TRIPLE)) {
-      made = make_page(PLAT_SURF_PRIMARY, &dxvid.front) &&
-             make_page(PLAT_SURF_OFFSCREEN | PLAT_SURF_3D_DEVICE | PLAT_SURF_VIDEO_MEMORY, &dxvid.back);
-      if (!made) release_page(dxvid.back), release_page(dxvid.front);
-    }
-    if (!made) return false;
-    dxvid.present_mode = 2;
-  }
-  if (dxvid.present_mode == 2 && !fullscreen) dxvid.present_mode = 1;
-  dxvid.page_index = 0;
-  gfx_page_flipping = dxvid.present_mode == 0 ? 1 : 0;
+  if (!display_pages_make(dxvid.pages, PLAT_SURF_3D_DEVICE, dxvid_ok)) return false;
 
   if (gfx_screen_bpp == 8 && dxvid.display_palette) {
-    plat_surface_set_palette(dxvid.front, dxvid.display_palette);
-    plat_surface_set_palette(dxvid.back, dxvid.display_palette);
-    if (dxvid.third) plat_surface_set_palette(dxvid.third, dxvid.display_palette);
+    plat_surface_set_palette(dxvid.pages.front, dxvid.display_palette);
+    plat_surface_set_palette(dxvid.pages.back, dxvid.display_palette);
+    if (dxvid.pages.third) plat_surface_set_palette(dxvid.pages.third, dxvid.display_palette);
   }
 
   if ((gfx_screen_flags & GFX_CFG_ZBUFFER) &&
@@ -217,8 +160,8 @@ bool make_display_pages() {
       d.height = gfx_screen_height;
       d.zbuffer_bits = t.bits;
       if (!dxvid_ok(plat_surface_create(&d, &dxvid.zbuffer))) continue;
-      if (dxvid_ok(plat_surface_attach(dxvid.back, dxvid.zbuffer))) break;
-      release_page(dxvid.zbuffer);
+      if (dxvid_ok(plat_surface_attach(dxvid.pages.back, dxvid.zbuffer))) break;
+      display_page_release(dxvid.zbuffer);
     }
     if (!dxvid.zbuffer) return false;
   }
@@ -241,7 +184,7 @@ void release_device() {
 bool install_operations();
 
 bool build_device() {
-  if (!dxvid_ok(plat_device_create(dxvid.device_id, dxvid.back, &dxvid.device))) return false;
+  if (!dxvid_ok(plat_device_create(dxvid.device_id, dxvid.pages.back, &dxvid.device))) return false;
   gfx_min_texture_size = 1;
   bool ok = dxvid_ok(plat_display_get_caps(&dxvid.driver_caps, &dxvid.emulation_caps)) &&
             dxvid_ok(plat_device_get_caps(dxvid.device, &dxvid.hardware_desc, &dxvid.emulation_desc));
@@ -333,7 +276,8 @@ bool build_pages() {
   }
   if (ok) window_for_mode();
   if (ok) ok = make_display_pages();
-  if (ok && !fullscreen && dxvid.clipper) ok = dxvid_ok(plat_surface_set_clipper(dxvid.front, dxvid.clipper));
+  if (ok && !fullscreen && dxvid.clipper)
+    ok = dxvid_ok(plat_surface_set_clipper(dxvid.pages.front, dxvid.clipper));
   if (ok) ok = build_device();
   if (!ok) {
     release_pages();
@@ -364,7 +308,7 @@ bool build_everything() {
 
 void teardown_textures() {
   dxvid_close_target_lock();
-  if (dxvid.drawing_to_front) drv_draw_to_front(0);
+  if (dxvid.pages.drawing_to_front) drv_draw_to_front(0);
   if (gfx_current_driver) gfx_current_driver->caps &= ~0x1u;
   dxvid_release_all_textures();
   dxvid_release_surface_parts(dxvid.tidy_mask);
@@ -413,9 +357,9 @@ void full_tidy() {
 void activate(int32_t suspending) {
   if (!dxvid.active) return;
   if (suspending) {
-    if ((gfx_screen_flags & GFX_CFG_SEPARATE_CARD) || dxvid.page_index == 1) {
+    if ((gfx_screen_flags & GFX_CFG_SEPARATE_CARD) || dxvid.pages.page_index == 1) {
       dxvid_ok(plat_display_flip_to_desktop());
-      dxvid.page_index = 0;
+      dxvid.pages.page_index = 0;
     }
     if (gfx_screen_bpp == 8 && dxvid.display_palette && dxvid.system_palette_captured) {
       plat_palette_get_entries(dxvid.display_palette, 0, 256, dxvid.suspended_palette);
@@ -427,9 +371,9 @@ void activate(int32_t suspending) {
     }
     return;
   }
-  if ((gfx_screen_flags & GFX_CFG_SEPARATE_CARD) && dxvid.drawing_to_front && dxvid.front) {
-    dxvid_ok(plat_surface_flip(dxvid.front, PLAT_FLIP_WAIT));
-    dxvid.page_index ^= 1;
+  if ((gfx_screen_flags & GFX_CFG_SEPARATE_CARD) && dxvid.pages.drawing_to_front && dxvid.pages.front) {
+    dxvid_ok(plat_surface_flip(dxvid.pages.front, PLAT_FLIP_WAIT));
+    dxvid.pages.page_index ^= 1;
   }
   if (gfx_screen_bpp == 8 && dxvid.display_palette && dxvid.system_palette_captured)
     plat_palette_set_entries(dxvid.display_palette, 0, 256, dxvid.suspended_palette);
@@ -467,7 +411,7 @@ void dxvid_set_ramp_size(int n) {
 
 int dxvid_texture_formats() {
   sPlatPixelFormat f{};
-  if (!dxvid_ok(plat_surface_get_pixel_format(dxvid.back, &f))) {
+  if (!dxvid_ok(plat_surface_get_pixel_format(dxvid.pages.back, &f))) {
     dxvid_report(1, "Unable to get draw buffer pixel format");
     return 0;
   }
@@ -508,7 +452,7 @@ void dxvid_palette_rebuild() {
   release_pages();
   bool ok = make_display_pages();
   if (ok && !(gfx_screen_flags & GFX_CFG_FULLSCREEN) && dxvid.clipper)
-    ok = dxvid_ok(plat_surface_set_clipper(dxvid.front, dxvid.clipper));
+    ok = dxvid_ok(plat_surface_set_clipper(dxvid.pages.front, dxvid.clipper));
   if (ok) ok = build_device();
   if (!ok) dxvid_fatal(1, "Unable to change palette on D3D device");
 }

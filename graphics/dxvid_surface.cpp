@@ -182,7 +182,7 @@ int32_t lock(sSurface *s, sLockDesc *d) {
     d->height = s->height >> d->level > 0 ? s->height >> d->level : 1;
   }
   sPlatRect r = {d->x, d->y, d->x + d->width, d->y + d->height};
-  if (s == &gfx_screen_record && dxvid.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
+  if (s == &gfx_screen_record && dxvid.pages.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
     r.left += app_window_rect.left;
     r.right += app_window_rect.left;
     r.top += app_window_rect.top;
@@ -235,8 +235,8 @@ bool restore_levels(sSurface *s) {
 }
 
 int32_t restore_surfaces() {
-  sPlatSurface *pages[3] = {dxvid.back, dxvid.third, dxvid.front};
-  if (!dxvid.drawing_to_front) pages[0] = dxvid.front, pages[2] = dxvid.back;
+  sPlatSurface *pages[3] = {dxvid.pages.back, dxvid.pages.third, dxvid.pages.front};
+  if (!dxvid.pages.drawing_to_front) pages[0] = dxvid.pages.front, pages[2] = dxvid.pages.back;
   bool restored = false;
   for (sPlatSurface *p : pages) {
     if (!p || plat_surface_is_lost(p) == PLAT_OK) continue;
@@ -315,27 +315,7 @@ int32_t wait_vblank() { return plat_display_wait_vblank(); }
 
 int32_t present() {
   dxvid_close_target_lock();
-  if (dxvid.drawing_to_front) {
-    wait_vblank();
-    return dxvid.page_index;
-  }
-  switch (dxvid.present_mode) {
-    case 0:
-      dxvid_ok(plat_surface_flip(dxvid.front, PLAT_FLIP_WAIT));
-      dxvid.page_index ^= 1;
-      return dxvid.page_index;
-    case 1: {
-      sPlatRect r = app_window_rect;
-      dxvid_ok(plat_surface_blt(dxvid.front, &r, dxvid.back, nullptr, PLAT_BLT_WAIT, 0));
-      return 0;
-    }
-    case 2: dxvid_ok(plat_surface_blt(dxvid.front, nullptr, dxvid.back, nullptr, PLAT_BLT_WAIT, 0)); return 0;
-    default:
-      dxvid_ok(plat_surface_blt(dxvid.third, nullptr, dxvid.back, nullptr, PLAT_BLT_WAIT, 0));
-      dxvid_ok(plat_surface_flip(dxvid.front, PLAT_FLIP_WAIT));
-      dxvid.page_index ^= 1;
-      return 0;
-  }
+  return display_pages_present(dxvid.pages, dxvid_ok);
 }
 
 void clip_changed(int32_t, int32_t, int32_t, int32_t) {}
@@ -352,10 +332,10 @@ uint32_t texture_memory() {
 
 int32_t draw_to_front(int32_t front) {
   front = front ? 1 : 0;
-  if (front == dxvid.drawing_to_front) return 1;
+  if (front == dxvid.pages.drawing_to_front) return 1;
   dxvid_close_target_lock();
-  screen_part.levels[0].system = front ? dxvid.front : dxvid.back;
-  dxvid.drawing_to_front = front;
+  screen_part.levels[0].system = front ? dxvid.pages.front : dxvid.pages.back;
+  dxvid.pages.drawing_to_front = front;
   if (front) {
     dxvid.saved_video_bit = (screen_part.flags & DXS_VIDEO) != 0;
     screen_part.flags |= DXS_VIDEO;
@@ -387,27 +367,21 @@ bool dxvid_in_video_memory(const sSurface *s) {
 }
 
 void dxvid_reset_screen_surface() {
-  sList *locks = gfx_screen_record.locks ? gfx_screen_record.locks : list_new();
-  if (locks) list_clear(locks);
-  gfx_screen_record = sSurface{};
-  gfx_screen_record.width = static_cast<uint16_t>(gfx_screen_width);
-  gfx_screen_record.height = static_cast<uint16_t>(gfx_screen_height);
-  gfx_screen_record.palette = &gfx_default_palette_record;
-  gfx_screen_record.locks = locks;
+  display_reset_screen_record();
   std::memset(&screen_part, 0, sizeof screen_part);
-  gfx_screen_surface = &gfx_screen_record;
 }
 
 void dxvid_install_screen_format() {
   sSurface &s = gfx_screen_record;
   std::memset(&screen_part, 0, sizeof screen_part);
-  screen_part.levels[0].system = dxvid.drawing_to_front ? dxvid.front : dxvid.back;
+  screen_part.levels[0].system = dxvid.pages.drawing_to_front ? dxvid.pages.front : dxvid.pages.back;
   screen_part.levels_made = 1;
   screen_part.format = dxvid_formats[0].device;
   sPlatSurfaceDesc d{};
-  if (dxvid.back && dxvid_ok(plat_surface_describe(dxvid.back, &d)) && (d.caps & PLAT_SURF_VIDEO_MEMORY))
+  if (dxvid.pages.back && dxvid_ok(plat_surface_describe(dxvid.pages.back, &d)) &&
+      (d.caps & PLAT_SURF_VIDEO_MEMORY))
     screen_part.flags |= DXS_VIDEO;
-  if (dxvid.drawing_to_front) screen_part.flags |= DXS_VIDEO;
+  if (dxvid.pages.drawing_to_front) screen_part.flags |= DXS_VIDEO;
   s.format = dxvid_formats[0].code;
   s.layout = dxvid_formats[0].layout;
   s.driver_data = &screen_part;

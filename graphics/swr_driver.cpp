@@ -40,74 +40,14 @@ bool set_cooperative(uint32_t level) {
   return true;
 }
 
-void release_page(sPlatSurface *&page) {
-  if (page) plat_surface_release(page);
-  page = nullptr;
-}
-
-void release_pages() {
-  // A flipping chain's back page belongs to the chain.
-  if (swr.present_mode == 0) swr.back = nullptr;
-  if (swr.present_mode == 3) swr.third = nullptr;
-  release_page(swr.back);
-  release_page(swr.third);
-  release_page(swr.front);
-}
-
-bool make_page(uint32_t caps, sPlatSurface **out) {
-  sPlatSurfaceDesc d{};
-  d.caps = caps;
-  d.width = gfx_screen_width;
-  d.height = gfx_screen_height;
-  if (caps & PLAT_SURF_FLIP) d.back_count = 1;
-  return swr_ok(plat_surface_create(&d, out));
-}
-
 // Front, back and third pages as the Direct3D driver makes them (without a z-buffer); the back
 // page must be 16-bit RGB of 5-5-5 or 5-6-5 bits.
 bool swr_create_display_surfaces() {
   swr_reset_screen_surface();
-  const bool fullscreen = gfx_screen_flags & GFX_CFG_FULLSCREEN;
-  bool chain = false;
-  if (fullscreen && make_page(PLAT_SURF_PRIMARY | PLAT_SURF_FLIP | PLAT_SURF_COMPLEX | PLAT_SURF_VIDEO_MEMORY,
-                              &swr.front)) {
-    sPlatSurface *attached = nullptr;
-    chain = swr_ok(plat_surface_get_attached(swr.front, PLAT_SURF_BACK, &attached));
-    if (chain && (gfx_screen_flags & GFX_CFG_TRIPLE)) {
-      swr.third = attached;
-      if (make_page(PLAT_SURF_OFFSCREEN | PLAT_SURF_SYSTEM_MEMORY, &swr.back)) {
-        swr.present_mode = 3;
-      } else {
-        swr.third = nullptr;
-        chain = false;
-      }
-    } else if (chain) {
-      swr.back = attached;
-      swr.present_mode = 0;
-    }
-    if (!chain) release_page(swr.front);
-  }
-  if (!chain) {
-    bool made = false;
-    if (!(gfx_screen_flags & GFX_CFG_NO_SYSMEM_BACK)) {
-      made = make_page(PLAT_SURF_PRIMARY, &swr.front) &&
-             make_page(PLAT_SURF_OFFSCREEN | PLAT_SURF_SYSTEM_MEMORY, &swr.back);
-      if (!made) release_page(swr.back), release_page(swr.front);
-    }
-    if (!made && !(gfx_screen_flags & GFX_CFG_TRIPLE)) {
-      made = make_page(PLAT_SURF_PRIMARY, &swr.front) &&
-             make_page(PLAT_SURF_OFFSCREEN | PLAT_SURF_VIDEO_MEMORY, &swr.back);
-      if (!made) release_page(swr.back), release_page(swr.front);
-    }
-    if (!made) return false;
-    swr.present_mode = 2;
-  }
-  if (swr.present_mode == 2 && !fullscreen) swr.present_mode = 1;
-  swr.page_flag = 0;
-  gfx_page_flipping = swr.present_mode == 0 ? 1 : 0;
+  if (!display_pages_make(swr.pages, 0, swr_ok)) return false;
 
   sPlatPixelFormat f{};
-  if (!swr_ok(plat_surface_get_pixel_format(swr.back, &f))) return false;
+  if (!swr_ok(plat_surface_get_pixel_format(swr.pages.back, &f))) return false;
   const bool rgb16 = (f.flags & PLAT_PF_RGB) && f.bits == 16 && f.blue_mask == 0x1F;
   if (rgb16 && f.red_mask == 0x7C00 && f.green_mask == 0x3E0)
     swr.format565 = 0;
@@ -151,9 +91,9 @@ bool build_display() {
   if (ok && fullscreen) ok = swr_ok(plat_display_set_mode(gfx_screen_width, gfx_screen_height, 16, 0));
   if (ok) window_for_mode();
   if (ok) ok = swr_create_display_surfaces();
-  if (ok && !fullscreen) ok = swr_ok(plat_surface_set_clipper(swr.front, swr.clipper));
+  if (ok && !fullscreen) ok = swr_ok(plat_surface_set_clipper(swr.pages.front, swr.clipper));
   if (!ok) {
-    release_pages();
+    display_pages_release(swr.pages);
     set_cooperative(COOP_WINDOW);
   }
   return ok;
@@ -181,27 +121,7 @@ int32_t wait_vblank() { return plat_display_wait_vblank(); }
 
 int32_t present() {
   swr_release_target();
-  if (swr.drawing_to_front) {
-    wait_vblank();
-    return swr.page_flag;
-  }
-  switch (swr.present_mode) {
-    case 0:
-      swr_ok(plat_surface_flip(swr.front, PLAT_FLIP_WAIT));
-      swr.page_flag ^= 1;
-      return swr.page_flag;
-    case 1: {
-      sPlatRect r = app_window_rect;
-      swr_ok(plat_surface_blt(swr.front, &r, swr.back, nullptr, PLAT_BLT_WAIT, 0));
-      return 0;
-    }
-    case 2: swr_ok(plat_surface_blt(swr.front, nullptr, swr.back, nullptr, PLAT_BLT_WAIT, 0)); return 0;
-    default:
-      swr_ok(plat_surface_blt(swr.third, nullptr, swr.back, nullptr, PLAT_BLT_WAIT, 0));
-      swr_ok(plat_surface_flip(swr.front, PLAT_FLIP_WAIT));
-      swr.page_flag ^= 1;
-      return 0;
-  }
+  return display_pages_present(swr.pages, swr_ok);
 }
 
 void clip_changed(int32_t, int32_t, int32_t, int32_t) {}
@@ -209,7 +129,7 @@ void clip_changed(int32_t, int32_t, int32_t, int32_t) {}
 // 0 when a page had been lost (its pixels are gone) or could not be restored, else 1.
 int32_t restore_surfaces() {
   int32_t result = 1;
-  for (sPlatSurface *p : {swr.front, swr.back, swr.third}) {
+  for (sPlatSurface *p : {swr.pages.front, swr.pages.back, swr.pages.third}) {
     if (!p || plat_surface_is_lost(p) != PLAT_ERR_SURFACE_LOST) continue;
     result = 0;
     if (p == swr_screen_page()) swr_release_target();
@@ -220,17 +140,17 @@ int32_t restore_surfaces() {
 
 void activate(int32_t suspending) {
   if (!swr.active || !suspending) return;
-  if ((gfx_screen_flags & GFX_CFG_SEPARATE_CARD) || swr.page_flag) {
+  if ((gfx_screen_flags & GFX_CFG_SEPARATE_CARD) || swr.pages.page_index) {
     swr_ok(plat_display_flip_to_desktop());
-    swr.page_flag = 0;
+    swr.pages.page_index = 0;
   }
 }
 
 int32_t draw_to_front(int32_t front) {
   front = front ? 1 : 0;
-  if (front != swr.drawing_to_front) {
+  if (front != swr.pages.drawing_to_front) {
     swr_release_target();
-    swr.drawing_to_front = front;
+    swr.pages.drawing_to_front = front;
   }
   return 1;
 }
@@ -257,10 +177,10 @@ void teardown() {
     }
   if (gfx_current_driver == descriptor && descriptor) descriptor->caps &= ~DESC_IN_USE;
   swr_release_target();
-  swr.drawing_to_front = 0;
+  swr.pages.drawing_to_front = 0;
   swr_texture = nullptr;
   swr_surface_destroy(&gfx_screen_record);
-  release_pages();
+  display_pages_release(swr.pages);
   set_cooperative(COOP_WINDOW);
   close_display();
   app_window_rect = swr.saved_client_rect;
@@ -298,7 +218,7 @@ bool swr_ok(PlatResult r) {
   return r == PLAT_OK;
 }
 
-sPlatSurface *swr_screen_page() { return swr.drawing_to_front ? swr.front : swr.back; }
+sPlatSurface *swr_screen_page() { return swr.pages.drawing_to_front ? swr.pages.front : swr.pages.back; }
 
 int swr_lock_target() {
   if (swr_screen_locked) return 1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/display_pages.h"
 #include "graphics/gfx.h"
 #include "graphics/surface.h"
 #include "platform/plat_display.h"
@@ -23,13 +24,10 @@ struct sSwrSurface {
 struct sSwrState {
   int display_open;  // the display stand-in is open
   sPlatClipper *clipper;
-  sPlatSurface *front, *back, *third;  // display pages
-  int format565;                       // the back page is 5-6-5 (else 5-5-5)
-  uint32_t coop_level;                 // 0 none, 8 in a window, 0x53 / 0x57 full screen
-  int drawing_to_front;                // drv_draw_to_front made the front page the target
-  int page_flag;                       // toggled by each flip
-  int present_mode;  // 0 flip, 1 copy into the window, 2 onto the primary, 3 via the third page
-  int active;        // from a successful set-up to tidy-up
+  sDisplayPages pages;
+  int format565;        // the back page is 5-6-5 (else 5-5-5)
+  uint32_t coop_level;  // 0 none, 8 in a window, 0x53 / 0x57 full screen
+  int active;           // from a successful set-up to tidy-up
   int32_t desktop_width, desktop_height, desktop_bpp;
   sPlatRect saved_client_rect;
   PlatResult last_result;

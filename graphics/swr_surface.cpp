@@ -132,7 +132,7 @@ int32_t lock(sSurface *s, sLockDesc *d) {
     else if (d->flags & LOCK_WRITE_ONLY)
       flags |= PLAT_LOCK_WRITE_ONLY;
     sPlatRect r = {d->x, d->y, d->x + d->width, d->y + d->height};
-    if (swr.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
+    if (swr.pages.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
       r.left += app_window_rect.left, r.right += app_window_rect.left;
       r.top += app_window_rect.top, r.bottom += app_window_rect.top;
     }
@@ -210,7 +210,7 @@ void fill_rect(sSurface *s, int32_t level, const sRect *rect, const sColour *col
     if (!clip(s->width, s->height, &r)) return;
     swr_release_target();
     sPlatRect pr = {r.x, r.y, r.x + r.width, r.y + r.height};
-    if (swr.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
+    if (swr.pages.drawing_to_front && !(gfx_screen_flags & GFX_CFG_FULLSCREEN)) {
       pr.left += app_window_rect.left, pr.right += app_window_rect.left;
       pr.top += app_window_rect.top, pr.bottom += app_window_rect.top;
     }
@@ -505,18 +505,11 @@ void swr_surface_destroy(sSurface *s) {
 }
 
 void swr_reset_screen_surface() {
-  sList *locks = gfx_screen_record.locks ? gfx_screen_record.locks : list_new();
-  if (locks) list_clear(locks);
-  gfx_screen_record = sSurface{};
-  gfx_screen_record.width = static_cast<uint16_t>(gfx_screen_width);
-  gfx_screen_record.height = static_cast<uint16_t>(gfx_screen_height);
-  gfx_screen_record.palette = &gfx_default_palette_record;
-  gfx_screen_record.locks = locks;
+  display_reset_screen_record();
   std::memset(&screen_part, 0, sizeof screen_part);
   screen_part.display = 1;
   screen_part.levels = 1;
   gfx_screen_record.driver_data = &screen_part;
-  gfx_screen_surface = &gfx_screen_record;
 }
 
 void swr_install_surfaces() {

@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "core/base/fatal.h"
-#include "core/base/ff.h"
-#include "core/base/pool.h"
-#include "core/fix.h"
-#include "core/objects.h"
 #include "core/shell/app.h"
-#include "core/sym.h"
-#include "core/view.h"
-#include "core/world.h"
-#include "graphics/bsm.h"
 #include "graphics/drv.h"
 #include "graphics/gfx.h"
 #include "graphics/render.h"
-#include "graphics/shape.h"
-#include "graphics/sky.h"
-#include "graphics/texture.h"
-#include "platform/plat_window.h"
+#include "tools/course_view.h"
 
 namespace {
 
@@ -128,9 +117,8 @@ bool write_ppm(const char *name, const std::vector<uint8_t> &rgb) {
 int main(int argc, char **argv) {
   bool software = false;
   std::string course = "england";
-  // On the road's south straight, 2 units up, looking along it and slightly down.
-  sAngles angles = {0x300, 0xC000, 0};
-  sVector camera = {-4096, 2048, 0};
+  sAngles angles = COURSE_VIEW_ANGLES;
+  sVector camera = COURSE_VIEW_CAMERA;
   for (;;) {
     if (argc > 1 && std::strcmp(argv[1], "--software") == 0) {
       software = true;
@@ -158,16 +146,10 @@ int main(int argc, char **argv) {
   }
   const int frames = argc > 3 ? std::atoi(argv[3]) : 3;
 
-  pool_init();
-  if (!plat_video_init()) fatal_error("No video driver");
-  ff_init();
-  sym_init();
-  objects_init();
-  objects_init_world();
-  app_screen_config = {GFX_SCREEN_D3D, WIDTH, HEIGHT, 16, GFX_CFG_HARDWARE, 0, 0, 0, {}};
-  if (software) app_screen_config = {GFX_SCREEN_SOFTWARE, WIDTH, HEIGHT, 16, 0, 0, 0, 0, {}};
-  app_create_window();
-  app_active = 1;
+  const sScreenConfig screen =
+      software ? sScreenConfig{GFX_SCREEN_SOFTWARE, WIDTH, HEIGHT, 16, 0, 0, 0, 0, {}}
+               : sScreenConfig{GFX_SCREEN_D3D, WIDTH, HEIGHT, 16, GFX_CFG_HARDWARE, 0, 0, 0, {}};
+  if (!course_view_open_window(screen)) fatal_error("No video driver");
 
   sScreenConfig config = app_screen_config;
   if (software) {
@@ -175,27 +157,11 @@ int main(int argc, char **argv) {
   } else if (!gfx_setup(&config) || !(config.flags & GFX_CFG_HARDWARE)) {
     fatal_error("No Direct3D device");
   }
-  app_display_options();
+  course_view_projection();
   // The filters the game sets as it loads a course: bilinear, mip-mapped when minified.
   gfx_set_shading(FILTER_LINEAR, FILTER_MIP_LINEAR);
-  view_fov_factor = app_fov_factor(gfx_screen_width, gfx_screen_height);
-  fix_set_view_centre(gfx_screen_width / 2, gfx_screen_height / 2);
-  fix_set_view_scale(view_fov_factor);
-  reset_draw_lists();
-
-  sFFBaseDir *base = ff_add_base_dir(argv[1], nullptr);
-  if (!base) fatal_error("No install folder %s", argv[1]);
-  ff_cwd_dir = base;
-  if (!set_level_root(("levels\\" + course).c_str())) fatal_error("No course folder");
-  uint32_t size = 0;
-  scenery_shape_list = load_bsm((course + ".BSM").c_str(), &size);
-  if (!scenery_shape_list) fatal_error("The course geometry did not load");
-  load_background((course + ".BGN").c_str());
-  load_shape_set((course + ".SS").c_str(), level_root);
-
-  sMatrix m;
-  fix_mat_from_angles(&m, &angles);
-  set_view_camera(0, &camera, &m);
+  const std::string missing = course_view_load(argv[1], course, camera, angles);
+  if (!missing.empty()) fatal_error("%s", missing.c_str());
 
   for (int i = 0; i < frames; i++) {
     render_frame();

@@ -441,32 +441,42 @@ TEST_F(DeviceTest, PointsAndLinesLightThePixelsUnderThem) {
   EXPECT_EQ(at(21, 20), 0);
 }
 
+// A 16-bit mip-mapped texture of size x size texels with `levels` levels, level k filled with
+// colours[k], its colour key (set on the top level only) when key is given; null when it could not
+// be made.
+sPlatSurface *mip_texture(int size, int levels, const uint16_t *colours,
+                          const sPlatColourKey *key = nullptr) {
+  sPlatSurfaceDesc d = {};
+  d.caps = PLAT_SURF_TEXTURE | PLAT_SURF_MIPMAP | PLAT_SURF_COMPLEX | PLAT_SURF_SYSTEM_MEMORY;
+  d.width = d.height = size;
+  d.mip_count = levels;
+  d.has_format = 1;
+  d.format = plat_format_rgb565;
+  sPlatSurface *top = nullptr;
+  if (plat_surface_create(&d, &top) != PLAT_OK) return nullptr;
+  if (key && plat_surface_set_colour_key(top, key) != PLAT_OK) return nullptr;
+  sPlatSurface *level = top;
+  for (int k = 0; k < levels; ++k) {
+    if (!level) return nullptr;
+    const int n = size >> k;
+    write_pixels(level, std::vector<uint16_t>(static_cast<size_t>(n * n), colours[k]));
+    sPlatSurface *next = nullptr;
+    if (k < levels - 1 && plat_surface_get_attached(level, PLAT_SURF_MIPMAP, &next) != PLAT_OK)
+      return nullptr;
+    level = next;
+  }
+  return top;
+}
+
 }  // namespace
 
 // A mip-mapped texture: under a mip filter a minified triangle reads the level nearest its
 // texel size (each level here one flat colour), the plain filters always read level 0, and a
 // squashed quad takes the level its longer texel step needs.
 TEST_F(DeviceTest, MipFiltersReadTheLevelNearestTheTexelSize) {
-  sPlatSurfaceDesc d = {};
-  d.caps = PLAT_SURF_TEXTURE | PLAT_SURF_MIPMAP | PLAT_SURF_COMPLEX | PLAT_SURF_SYSTEM_MEMORY;
-  d.width = d.height = 64;
-  d.mip_count = 4;
-  d.has_format = 1;
-  d.format = plat_format_rgb565;
-  sPlatSurface *top = nullptr;
-  ASSERT_EQ(plat_surface_create(&d, &top), PLAT_OK);
   const uint16_t colours[4] = {rgb565(255, 0, 0), rgb565(0, 255, 0), rgb565(0, 0, 255), rgb565(255, 255, 0)};
-  sPlatSurface *level = top;
-  for (int k = 0; k < 4; ++k) {
-    ASSERT_NE(level, nullptr);
-    const int n = 64 >> k;
-    write_pixels(level, std::vector<uint16_t>(static_cast<size_t>(n * n), colours[k]));
-    sPlatSurface *next = nullptr;
-    if (k < 3) {
-      ASSERT_EQ(plat_surface_get_attached(level, PLAT_SURF_MIPMAP, &next), PLAT_OK);
-    }
-    level = next;
-  }
+  sPlatSurface *top = mip_texture(64, 4, colours);
+  ASSERT_NE(top, nullptr);
   uint32_t handle = 0;
   ASSERT_EQ(plat_texture_get_handle(dev, top, &handle), PLAT_OK);
   rs(PLAT_RS_TEXTURE_HANDLE, handle);
@@ -501,27 +511,10 @@ TEST_F(DeviceTest, MipFiltersReadTheLevelNearestTheTexelSize) {
 // A colour key belongs to the texture: a minified triangle that reads a smaller level keys out the
 // same colours as the top level does (the key is set on the top level only).
 TEST_F(DeviceTest, SmallerMipLevelsKeyOutTheTexturesKeyColour) {
-  sPlatSurfaceDesc d = {};
-  d.caps = PLAT_SURF_TEXTURE | PLAT_SURF_MIPMAP | PLAT_SURF_COMPLEX | PLAT_SURF_SYSTEM_MEMORY;
-  d.width = d.height = 16;
-  d.mip_count = 3;
-  d.has_format = 1;
-  d.format = plat_format_rgb565;
-  sPlatSurface *top = nullptr;
-  ASSERT_EQ(plat_surface_create(&d, &top), PLAT_OK);
   const sPlatColourKey key = {0, 0};
-  ASSERT_EQ(plat_surface_set_colour_key(top, &key), PLAT_OK);
-  sPlatSurface *level = top;
-  for (int k = 0; k < 3; ++k) {
-    ASSERT_NE(level, nullptr);
-    const int n = 16 >> k;
-    write_pixels(level, std::vector<uint16_t>(static_cast<size_t>(n * n), 0));  // all key colour
-    sPlatSurface *next = nullptr;
-    if (k < 2) {
-      ASSERT_EQ(plat_surface_get_attached(level, PLAT_SURF_MIPMAP, &next), PLAT_OK);
-    }
-    level = next;
-  }
+  const uint16_t all_key[3] = {0, 0, 0};  // every level all key colour
+  sPlatSurface *top = mip_texture(16, 3, all_key, &key);
+  ASSERT_NE(top, nullptr);
   uint32_t handle = 0;
   ASSERT_EQ(plat_texture_get_handle(dev, top, &handle), PLAT_OK);
   rs(PLAT_RS_TEXTURE_HANDLE, handle);

@@ -72,9 +72,9 @@ TEST_F(SurfaceTest, DrawingToTheFrontOfAWindowLocksInsideTheWindow) {
   EXPECT_EQ(drv_draw_to_front(0), 1);
   sPlatRect r = {100, 50, 101, 51};
   sPlatLock out{};
-  ASSERT_EQ(plat_surface_lock(dxvid.front, &r, PLAT_LOCK_READ_ONLY, &out), PLAT_OK);
+  ASSERT_EQ(plat_surface_lock(dxvid.pages.front, &r, PLAT_LOCK_READ_ONLY, &out), PLAT_OK);
   EXPECT_EQ(*reinterpret_cast<uint16_t *>(out.pixels), 0x1234);
-  plat_surface_unlock(dxvid.front, out.pixels);
+  plat_surface_unlock(dxvid.pages.front, out.pixels);
 }
 
 int loads;

@@ -12,6 +12,7 @@
 #include "core/base/pool.h"
 #include "core/base/stream.h"
 #include "tests/support/fatal_trap.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sample/sample.h"
 
 inline sample_bytes bytes_of(const std::string &text) { return sample_bytes(text.begin(), text.end()); }
@@ -25,9 +26,8 @@ class FilesTest : public ::testing::Test {
   void SetUp() override {
     fatal_trap_install();
     pool_init();
-    std::string templ = (std::filesystem::temp_directory_path() / "kv_files_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    dir = temp_dir_new("files");
+    ASSERT_FALSE(dir.empty());
     ff_init();
     base = ff_add_base_dir(dir.c_str(), nullptr);
     ASSERT_NE(base, nullptr);

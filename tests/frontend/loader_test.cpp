@@ -9,6 +9,7 @@
 
 #include "core/base/stream.h"
 #include "tests/frontend/fe_fixture.h"
+#include "tests/support/temp_dir.h"
 
 TEST_F(FeTest, SampleMenusLoadOnEntry) {
   EXPECT_STREQ(gui_file_name, "guipceng.gui");
@@ -314,7 +315,8 @@ TEST_F(FeTest, BadBlockSizesAreFatal) {
 }
 
 TEST_F(FeTest, MissingFilesAreFatal) {
-  const auto empty = std::filesystem::temp_directory_path() / ("kv_fe_empty_" + std::to_string(getpid()));
+  const std::filesystem::path empty = temp_dir_new("fe_empty");
+  ASSERT_FALSE(empty.empty());
   std::filesystem::create_directories(empty / "GUI");
   ff_cwd_dir = ff_add_base_dir(empty.c_str(), nullptr);
   gui_forget_root();
@@ -326,8 +328,7 @@ TEST_F(FeTest, MissingFilesAreFatal) {
 
 // cmap.dat entries read from a stream.
 static std::string load_cmap_text(const std::string &text) {
-  const auto path = std::filesystem::temp_directory_path() / ("kv_fe_cmap_" + std::to_string(getpid()));
-  std::filesystem::create_directories(path);
+  const std::filesystem::path path = temp_dir_new("fe_cmap");
   sample_write_text((path / "cmap.dat").string(), text);
   sFFBaseDir *base = ff_add_base_dir(path.c_str(), nullptr);
   sFFRoot *root = ff_open_root("", base);

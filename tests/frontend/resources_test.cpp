@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/frontend/fe_fixture.h"
+#include "tests/support/temp_dir.h"
 
 TEST_F(FeTest, CreditsTextsAreCutToTheirBuffers) {
   struct Case {
@@ -17,7 +18,8 @@ TEST_F(FeTest, CreditsTextsAreCutToTheirBuffers) {
       {false, 100, 100},  {false, 2047, 2047},  {false, 2048, 2047},  {false, 9000, 2047},  {false, -1, 0},
       {true, 3000, 3000}, {true, 16383, 16383}, {true, 16384, 16383}, {true, 40000, 16383}, {true, -1, 0},
   };
-  const auto dir = std::filesystem::temp_directory_path() / ("kv_fe_credits_" + std::to_string(getpid()));
+  const std::filesystem::path dir = temp_dir_new("fe_credits");
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir / "data");
   sFFBaseDir *base = ff_add_base_dir(dir.c_str(), nullptr);
   language = 1;

@@ -26,6 +26,7 @@
 #include "tests/support/fatal_trap.h"
 #include "tests/support/memdrv.h"
 #include "tests/support/recdrv.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sample/sample.h"
 
 class GeometryTest : public ::testing::Test {
@@ -37,9 +38,8 @@ class GeometryTest : public ::testing::Test {
   void SetUp() override {
     fatal_trap_install();
     pool_init();
-    std::string templ = (std::filesystem::temp_directory_path() / "kv_geometry_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    dir = temp_dir_new("geometry");
+    ASSERT_FALSE(dir.empty());
     ff_init();
     base = ff_add_base_dir(dir.c_str(), nullptr);
     ASSERT_NE(base, nullptr);

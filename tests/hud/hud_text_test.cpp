@@ -11,6 +11,7 @@
 #include "core/base/list.h"
 #include "core/base/pool.h"
 #include "game/startup.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ TEST_F(HudTextFileTest, SampleLanguages) {
 }
 
 TEST_F(HudTextFileTest, OnlyTheFirst4096BytesAreRead) {
-  std::string dir = testing::TempDir() + "hudtext4096";
+  std::string dir = temp_dir_new("hudtext");
+  ASSERT_FALSE(dir.empty());
   std::string data = dir + "/data";
   ASSERT_EQ(system(("mkdir -p " + data).c_str()), 0);
   // Id 9 inside the first 4096 bytes, id 25 beyond them.
@@ -152,7 +154,8 @@ TEST_F(HudTextFileTest, OnlyTheFirst4096BytesAreRead) {
 }
 
 TEST_F(HudTextFileTest, MissingFileKeepsTheTexts) {
-  std::string dir = testing::TempDir() + "hudtextnone";
+  std::string dir = temp_dir_new("hudtext");
+  ASSERT_FALSE(dir.empty());
   ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
   enter(dir);
   language = 3;

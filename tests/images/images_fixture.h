@@ -18,6 +18,7 @@
 #include "graphics/pixfmt.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/memdrv.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sample/sample.h"
 
 // Memory-driver formats.
@@ -56,9 +57,8 @@ class ImagesTest : public ::testing::Test {
   void SetUp() override {
     fatal_trap_install();
     pool_init();
-    std::string templ = (std::filesystem::temp_directory_path() / "kv_images_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    dir = temp_dir_new("images");
+    ASSERT_FALSE(dir.empty());
     ff_init();
     base = ff_add_base_dir(dir.c_str(), nullptr);
     ASSERT_NE(base, nullptr);

@@ -9,25 +9,19 @@
 #include <sstream>
 #include <vector>
 
+#include "core/base/ff.h"
+#include "launcher/launcher.h"
+#include "platform/gtk/plat_ui.h"
+#include "platform/launcher/plat_drives.h"
+#include "platform/launcher/plat_strings.h"
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> temp_dirs;  // removed when the program ends
-
-void remove_temp_dirs() {
-  std::error_code ec;
-  for (const std::string &d : temp_dirs) fs::remove_all(d, ec);
-}
-
-std::string make_temp_dir() {
-  // Short paths: registry values hold at most 127 characters.
-  char tmpl[] = "/tmp/kvl-XXXXXX";
-  if (!mkdtemp(tmpl)) return std::string();
-  if (temp_dirs.empty()) std::atexit(remove_temp_dirs);
-  temp_dirs.push_back(tmpl);
-  return tmpl;
-}
+// Short paths: registry values hold at most 127 characters.
+std::string make_temp_dir() { return temp_dir_new("l", "/tmp"); }
 
 }  // namespace
 
@@ -71,6 +65,42 @@ std::string launcher_registry_text(const char *path, const char *uninstall) {
              "UninstallString=") +
          uninstall + "\n";
   return t;
+}
+
+void LauncherWindowFixture::set_up(const char *install_under) {
+  ASSERT_EQ(plat_ui_init(), 1) << "no display";
+  before = fs::current_path().string();
+  dir = launcher_temp_dir();
+  install = dir + "/" + install_under;
+  fs::create_directories(install);
+  setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+  plat_drives_set_mounts_file((dir + "/mounts").c_str());
+  launcher_write_file(dir + "/mounts", "");
+  lang_library = nullptr;
+  launcher_instance = program_dir.c_str();
+  game_cd_root = nullptr;
+  launcher_window_reset_for_tests();
+  ff_init();
+}
+
+void LauncherWindowFixture::TearDown() {
+  if (launcher_window) plat_ui_destroy_window(launcher_window);
+  launcher_window = nullptr;
+  if (!launcher_closed) ff_shutdown();
+  launcher_window_reset_for_tests();
+  plat_ui_test_set_screen_size(0, 0);
+  plat_drives_set_mounts_file(nullptr);
+  plat_strings_free(lang_library);
+  lang_library = nullptr;
+  fs::current_path(before);
+}
+
+void LauncherWindowFixture::open_window() {
+  launcher_window =
+      plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
+  ASSERT_NE(launcher_window, nullptr);
+  plat_ui_show_window(launcher_window);
+  plat_ui_test_iterate();
 }
 
 std::string launcher_program_dir() { return fs::path(KV_LAUNCHER_BINARY).parent_path().string(); }

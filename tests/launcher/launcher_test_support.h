@@ -1,6 +1,8 @@
 // Shared by the launcher tests: temporary folders, the environment every run gets, registry
 // files, and starting the real launcher with an input script.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "tests/support/process.h"
@@ -17,6 +19,20 @@ std::string launcher_read_file(const std::string &path);
 std::string launcher_registry_text(const char *path, const char *uninstall);
 // The folder the launcher program and its tables, picture and icon lie in.
 std::string launcher_program_dir();
+
+// The in-process window tests' set-up: a display, a scratch folder (dir) holding the installation
+// folder (install), the registry file and an empty mounts list, the launcher's window state reset
+// and the file layer started; tidied up after each test.
+struct LauncherWindowFixture : testing::Test {
+  std::string dir, install, before;
+  std::string program_dir = launcher_program_dir();
+
+  // install_under: the installation folder's path inside dir.
+  void set_up(const char *install_under);
+  void TearDown() override;
+  // Opens the launcher window where the program opens it and shows it.
+  void open_window();
+};
 
 // One run of the real launcher in folder cwd with a registry file, an input script, a stand-in
 // log and, optionally, a mounts file; each run has a runtime folder of its own unless one is

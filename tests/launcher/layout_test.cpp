@@ -19,42 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LauncherGtkLayout : testing::Test {
-  std::string dir, install, before;
-  std::string program_dir = launcher_program_dir();
-
+struct LauncherGtkLayout : LauncherWindowFixture {
   void SetUp() override {
-    ASSERT_EQ(plat_ui_init(), 1) << "no display";
-    before = fs::current_path().string();
-    dir = launcher_temp_dir();
-    install = dir + "/Kravolt";
-    fs::create_directories(install);
-    setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+    set_up("Kravolt");
+    if (HasFatalFailure()) return;
     launcher_write_file(dir + "/registry", launcher_registry_text(install.c_str(), nullptr));
-    plat_drives_set_mounts_file((dir + "/mounts").c_str());
-    launcher_write_file(dir + "/mounts", "");
-    lang_library = nullptr;
-    launcher_instance = program_dir.c_str();
-    game_cd_root = nullptr;
-    launcher_window_reset_for_tests();
-    ff_init();
-  }
-  void TearDown() override {
-    if (launcher_window) plat_ui_destroy_window(launcher_window);
-    launcher_window = nullptr;
-    if (!launcher_closed) ff_shutdown();
-    launcher_window_reset_for_tests();
-    plat_drives_set_mounts_file(nullptr);
-    plat_strings_free(lang_library);
-    lang_library = nullptr;
-    fs::current_path(before);
-  }
-  void open_window() {
-    launcher_window =
-        plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
-    ASSERT_NE(launcher_window, nullptr);
-    plat_ui_show_window(launcher_window);
-    plat_ui_test_iterate();
   }
 };
 

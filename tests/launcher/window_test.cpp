@@ -24,46 +24,14 @@ namespace {
 const int all_ids[7] = {IDC_PLAY,        IDC_PLAY_ALT,  IDC_INSTALL_GAME, IDC_INSTALL_DIRECTX,
                         IDC_PERFORMANCE, IDC_UNINSTALL, IDC_EXIT};
 
-struct LauncherGtk : testing::Test {
-  std::string dir, install, before;
-  std::string program_dir = launcher_program_dir();
-
+struct LauncherGtk : LauncherWindowFixture {
   void SetUp() override {
-    ASSERT_EQ(plat_ui_init(), 1) << "no display";
-    before = fs::current_path().string();
-    dir = launcher_temp_dir();
-    install = dir + "/My Games/Kravolt";
-    fs::create_directories(install);
-    setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+    set_up("My Games/Kravolt");
+    if (HasFatalFailure()) return;
     setenv("KRAVOLT_STANDIN_LOG", (dir + "/log").c_str(), 1);
-    plat_drives_set_mounts_file((dir + "/mounts").c_str());
-    launcher_write_file(dir + "/mounts", "");
-    lang_library = nullptr;
-    launcher_instance = program_dir.c_str();
-    game_cd_root = nullptr;
-    launcher_window_reset_for_tests();
-    ff_init();
-  }
-  void TearDown() override {
-    if (launcher_window) plat_ui_destroy_window(launcher_window);
-    launcher_window = nullptr;
-    if (!launcher_closed) ff_shutdown();
-    launcher_window_reset_for_tests();
-    plat_ui_test_set_screen_size(0, 0);
-    plat_drives_set_mounts_file(nullptr);
-    plat_strings_free(lang_library);
-    lang_library = nullptr;
-    fs::current_path(before);
   }
   void registry(const char *path, const char *uninstall = nullptr) {
     launcher_write_file(dir + "/registry", launcher_registry_text(path, uninstall));
-  }
-  void open_window() {
-    launcher_window =
-        plat_ui_create_window("Kravolt Startup", nullptr, 325, 515, 320, 490, launcher_window_proc);
-    ASSERT_NE(launcher_window, nullptr);
-    plat_ui_show_window(launcher_window);
-    plat_ui_test_iterate();
   }
   std::string enabled_set() {
     std::string s;

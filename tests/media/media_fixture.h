@@ -13,6 +13,7 @@
 #include "core/base/pool.h"
 #include "core/sym.h"
 #include "platform/plat_audio.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sample/sample.h"
 
 class MediaTest : public ::testing::Test {
@@ -21,11 +22,8 @@ class MediaTest : public ::testing::Test {
     pool_init();
     sym_init();
     plat_audio_set_offline(1);
-    dir = std::filesystem::temp_directory_path() /
-          ("kv_media_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = temp_dir_new("media");
+    ASSERT_FALSE(dir.empty());
     root_name = dir.string() + "/";
     root = sFFRoot{root_name.data(), 0, nullptr};
   }

@@ -14,6 +14,7 @@
 #include "frontend/net/net_prefs.h"
 #include "platform/plat_files.h"
 #include "tests/support/fatal_trap.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ TEST(NetPrefs, ReadCases) {
 }
 
 TEST(NetPrefs, SavedWholeOrNotAtAll) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kv_netprefs_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = temp_dir_new("netprefs");
+  ASSERT_FALSE(dir.empty());
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   netprefs_defaults();

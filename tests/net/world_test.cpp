@@ -17,6 +17,7 @@
 #include "frontend/net/net_proxy.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/msg_log.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ class NetWorldTest : public testing::Test {
     for (const char *name : {"WayPoint", "Lamps", "Fall", "Powerup", "AITank"})
       msg_log_class_create(name, world_class);
     msg_log_class_create("SubFall", class_find("Fall"));
-    dir = std::filesystem::temp_directory_path() / ("kv_networld_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    dir = temp_dir_new("networld");
+    ASSERT_FALSE(dir.empty());
     if (!ff_roots) ff_init();
     root = ff_open_root(dir.c_str(), nullptr);
     ASSERT_NE(root, nullptr);

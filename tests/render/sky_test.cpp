@@ -13,6 +13,7 @@
 #include "core/shell/app.h"
 #include "game/options.h"
 #include "render_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sample/sample.h"
 
 namespace {
@@ -24,9 +25,8 @@ class SkyTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     ff_init();
-    std::string templ = (fs::temp_directory_path() / "kv_sky_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    base_dir_ = templ;
+    base_dir_ = temp_dir_new("sky");
+    ASSERT_FALSE(base_dir_.empty());
     dir_ = base_dir_ / "lvl";
     fs::create_directories(dir_);
     sFFBaseDir *base = ff_add_base_dir(base_dir_.string().c_str(), nullptr);

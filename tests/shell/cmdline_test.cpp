@@ -14,6 +14,7 @@
 #include "core/shell/app.h"
 #include "game/options.h"
 #include "tests/support/fatal_trap.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -77,11 +78,9 @@ TEST_F(CmdlineTest, ResDatLines) {
 TEST_F(CmdlineTest, ResDatIsReadFromTheCurrentDirectoryWhateverItsCase) {
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  const std::string dir = std::string(::testing::TempDir()) + "kv_resdat_XXXXXX";
-  std::vector<char> tmpl(dir.begin(), dir.end());
-  tmpl.push_back(0);
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  ASSERT_EQ(chdir(tmpl.data()), 0);
+  const std::string dir = temp_dir_new("resdat");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   app_read_res_dat();  // missing: nothing changes
   EXPECT_EQ(app_screen_config.width, 320);
   EXPECT_EQ(app_screen_config.flags, 0x0Eu);
@@ -96,7 +95,7 @@ TEST_F(CmdlineTest, ResDatIsReadFromTheCurrentDirectoryWhateverItsCase) {
   EXPECT_EQ(scenery_draw_distance[0], 102400);
   std::remove("res.dat");
   ASSERT_EQ(chdir(saved), 0);
-  rmdir(tmpl.data());
+  rmdir(dir.c_str());
 }
 
 TEST_F(CmdlineTest, OptionsOverrideResDat) {

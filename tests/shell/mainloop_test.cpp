@@ -1,5 +1,7 @@
 // The main loop with test hooks: the order of the hooks in a pass, minimising, a finished movie,
 // and the game time step (a race start requested from the frame hook: tests/race).
+#include "game/mainloop.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,26 +11,22 @@
 #include "core/movie.h"
 #include "core/shell/app.h"
 #include "frontend/net/net.h"
-#include "game/mainloop.h"
 #include "platform/plat_time.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
 std::vector<std::string> trace;
 int passes_left;
-uint32_t fake_now;
 uint32_t frame_cost;  // ms each pass takes on the fake clock
-
-uint32_t fake_tick() { return fake_now; }
-void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
 
 class MainLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     trace.clear();
-    fake_now = 100000;
+    fake_clock_now = 100000;
     frame_cost = 16;
-    plat_set_tick_source(fake_tick, fake_sleep);
+    fake_clock_install();
     clock_init();
     quit_flag = 0;
     app_minimised = 0;
@@ -39,7 +37,7 @@ class MainLoopTest : public ::testing::Test {
     pre_frame_hook = [] { trace.push_back("pre"); };
     post_frame_hook = [] {
       trace.push_back("post");
-      fake_now += frame_cost;
+      fake_clock_now += frame_cost;
     };
     render_custom_hook = nullptr;
     render_overlay_hook = [] { trace.push_back("overlay"); };
@@ -124,7 +122,7 @@ TEST_F(MainLoopTest, GameFrameTimeIsClampedTo10To100) {
     SetUp();
     frame_cost = c.cost;
     frame_step();
-    fake_now += c.cost;
+    fake_clock_now += c.cost;
     frame_step();
     EXPECT_EQ(game_frame_ms, c.expected_game_ms) << c.cost;
     EXPECT_GE(clock_frame_ms, 10);

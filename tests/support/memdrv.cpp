@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "graphics/gfx.h"
 #include "graphics/pixfmt.h"
@@ -24,6 +25,7 @@ struct MemSurface {
 };
 
 int32_t scene_state = SCENE_CLOSED;
+std::set<MemSurface *> parts;  // every driver part alive
 
 void record(const char *op, std::initializer_list<int64_t> args) { memdrv_calls.push_back({op, args}); }
 int64_t addr(const void *p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
@@ -31,6 +33,11 @@ int64_t colour_word(const sColour *c) {
   return c ? (int64_t{c->alpha} << 24 | int64_t{c->red} << 16 | int64_t{c->green} << 8 | c->blue) : -1;
 }
 MemSurface *mem(const sSurface *s) { return s ? static_cast<MemSurface *>(s->driver_data) : nullptr; }
+void free_part(MemSurface *m) {
+  parts.erase(m);
+  for (uint8_t *p : m->levels) std::free(p);
+  std::free(m);
+}
 
 int32_t set_state(int32_t id, int32_t value) {
   record("set_state", {id, value});
@@ -66,6 +73,7 @@ int32_t surface_create(sSurface *s) {
   if (last >= MAX_LEVELS) return 0;
   auto *m = static_cast<MemSurface *>(std::calloc(1, sizeof(MemSurface)));
   if (!m) return 0;
+  parts.insert(m);
   m->bytes_per_pixel = (memdrv_format & PIXFMT_DEPTH_MASK) > 8 ? 2 : 1;
   for (int k = 0; k <= last; k++) {
     int32_t w = s->width >> k, h = s->height >> k;
@@ -76,8 +84,7 @@ int32_t surface_create(sSurface *s) {
   s->layout = memdrv_layout;
   s->driver_data = m;
   if (!gfx_match_pixel_format(s)) {
-    for (uint8_t *p : m->levels) std::free(p);
-    std::free(m);
+    free_part(m);
     s->driver_data = nullptr;
     return 0;
   }
@@ -87,8 +94,7 @@ void surface_destroy(sSurface *s) {
   record("surface_destroy", {addr(s)});
   MemSurface *m = mem(s);
   if (!m) return;
-  for (uint8_t *p : m->levels) std::free(p);
-  std::free(m);
+  free_part(m);
   s->driver_data = nullptr;
 }
 void fill_rows(sSurface *s, int32_t level, int32_t first, int32_t last, const sColour *c) {
@@ -267,6 +273,17 @@ void memdrv_install() {
   drv_draw_lines = draw_lines;
   drv_draw_polygon = draw_polygon;
   drv_apply_poly_mode = apply_poly_mode;
+}
+
+void memdrv_install_surfaces() {
+  drv_surface_create = surface_create;
+  drv_surface_destroy = surface_destroy;
+  drv_lock = lock;
+  drv_unlock = unlock;
+}
+
+void memdrv_free_parts() {
+  while (!parts.empty()) free_part(*parts.begin());
 }
 
 void memdrv_clear_calls() { memdrv_calls.clear(); }

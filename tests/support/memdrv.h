@@ -24,6 +24,11 @@ extern int memdrv_fail_lock;
 
 // Fills all 44 slots with the memory driver's operations.
 void memdrv_install();
+// Fills only the surface slots (create, destroy, lock, unlock), leaving the others as they are.
+void memdrv_install_surfaces();
+// Frees the driver parts that no surface destroy released (a fatal error inside a loader leaves
+// them behind); their surfaces must be gone.
+void memdrv_free_parts();
 void memdrv_clear_calls();
 // Number of recorded calls of an operation.
 int memdrv_count(const std::string &op);

@@ -24,17 +24,14 @@
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
 #include "tanks/tank.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
 std::string dir;
 int64_t frames = 0;
 int frame_ms = 20;
-uint32_t fake_now = 100000;
 bool started = false;
-
-uint32_t fake_tick() { return fake_now; }
-void fake_sleep(uint32_t ms) { fake_now += ms ? ms : 1; }
 
 std::string test_name() {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -97,7 +94,7 @@ void harness_start(const sHarnessConfig &config) {
   });
 
   plat_script_reset();
-  plat_set_tick_source(fake_tick, fake_sleep);
+  fake_clock_install();
   // Sounds are mixed only when a test asks: no audio thread runs beside the game.
   plat_audio_set_offline(1);
 
@@ -121,7 +118,7 @@ void harness_set_frame_ms(int ms) { frame_ms = ms; }
 
 void harness_run_frames(int n) {
   for (int i = 0; i < n; i++) {
-    fake_now += static_cast<uint32_t>(frame_ms);
+    fake_clock_now += static_cast<uint32_t>(frame_ms);
     if (autopilot_on) autopilot_set_keys(autopilot_keys());
     main_loop_pass();
     frames++;

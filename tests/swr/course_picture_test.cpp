@@ -9,10 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 std::filesystem::path scratch() {
-  return std::filesystem::temp_directory_path() / ("kv_ppm_" + std::to_string(getpid()) + ".ppm");
+  static const std::filesystem::path file = std::filesystem::path(temp_dir_new("ppm")) / "picture.ppm";
+  return file;
 }
 std::string write_file(const std::string &bytes) {
   std::ofstream(scratch(), std::ios::binary) << bytes;

@@ -439,7 +439,7 @@ TEST_P(Software, LostPagesAreRestored) {
 TEST_P(Software, FullScreenPagesFlip) {
   sScreenConfig c = {GFX_SCREEN_SOFTWARE, 640, 480, 16, GFX_CFG_FULLSCREEN, 0, 0, 0, {}};
   ASSERT_EQ(gfx_config(&c), 1);
-  EXPECT_EQ(swr.present_mode, 0);
+  EXPECT_EQ(swr.pages.present_mode, 0);
   EXPECT_EQ(gfx_page_flipping, 1);
   EXPECT_EQ(swr.format565, f565 ? 1 : 0);
   const uint32_t before = plat_display_presented_frames();

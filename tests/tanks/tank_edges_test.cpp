@@ -29,29 +29,11 @@
 #include "tanks/tank_internal.h"
 #include "tanks/ufo.h"
 #include "tests/support/race_harness.h"
+#include "tests/tanks/tank_race.h"
 
 namespace {
 
 constexpr int32_t DT = 20;
-
-// A single race on the sample course, not drawn; the tanks stand on the grid.
-void start_race() {
-  sHarnessConfig config;
-  config.seed = 7;
-  config.draw = false;
-  harness_start(config);
-  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  render_custom_hook = [] {};
-  render_overlay_hook = nullptr;
-  harness_run_frames(3);
-  game_frame_ms = DT;
-}
-
-uint32_t an_ai_tank() {
-  for (uint32_t a : ai_tanks)
-    if (a) return a;
-  return 0;
-}
 
 sAITankData *ai(uint32_t id) { return static_cast<sAITankData *>(object_data(id)); }
 
@@ -59,7 +41,7 @@ sAITankData *ai(uint32_t id) { return static_cast<sAITankData *>(object_data(id)
 // A corner 75 or more above the ground is in the air; from -75 up to 74 it touches; below -75 it
 // is pressed in. The tank is raised or lowered until corner 0 has the gap wanted.
 TEST(TankCorners, ContactStateByTheGap) {
-  start_race();
+  tank_race_start();
   sTank *t = tank_data(player_tanks[0]);
   ASSERT_NE(t, nullptr);
   const struct {
@@ -82,7 +64,7 @@ TEST(TankCorners, ContactStateByTheGap) {
 // Beyond 12740 (about 70 degrees) of roll or pitch, a rotation speed that tips the tank further is
 // reversed and quartered, and 5000 more turns it back; below that nothing changes.
 TEST(TankRotation, TheTipOverGuardTurnsBackBeyondSeventyDegrees) {
-  start_race();
+  tank_race_start();
   sTank *t = tank_data(player_tanks[0]);
   ASSERT_NE(t, nullptr);
   struct Case {
@@ -127,7 +109,7 @@ TEST(TankRotation, TheTipOverGuardTurnsBackBeyondSeventyDegrees) {
 // the lift is twice the smaller of the paired sums). On low gravity the moon's pair applies,
 // 1, 2 for a player and 1, 1 for the computer, halved again.
 TEST(TankGravity, AllCornersInTheAirFallWithTheirGravity) {
-  start_race();
+  tank_race_start();
   const sMoonParams moon_was = moon_params;
   const int32_t low_was = low_gravity_option;
   moon_params.moongrav_mul = 1, moon_params.moongrav_shf = 2;
@@ -142,7 +124,7 @@ TEST(TankGravity, AllCornersInTheAirFallWithTheirGravity) {
       {false, true, -6000},  // a half, halved: -1500
   };
   for (const auto &c : cases) {
-    sTank *t = tank_data(c.player ? player_tanks[0] : an_ai_tank());
+    sTank *t = tank_data(c.player ? player_tanks[0] : tank_race_ai_tank());
     ASSERT_NE(t, nullptr);
     low_gravity_option = c.low ? 1 : 0;
     // High above the ground, level, the springs at rest.
@@ -183,7 +165,7 @@ void ready_to_step(sTank *t, int32_t v, int32_t raise) {
 // the air, where they transfer nothing), and the launch speed decays by {75, 1, 12}: 315000 less
 // 75 x 20, less (313500 x 20) >> 12.
 TEST(TankPhysicsEdges, ALaunchAddsFiveHundredTwelveAMillisecondUpTo315000) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
@@ -216,7 +198,7 @@ TEST(TankPhysicsEdges, ALaunchAddsFiveHundredTwelveAMillisecondUpTo315000) {
 // launch, transfers up to twice the traction limit T (traction_limit x dt x the grip pair,
 // averaged over the tracks); at 300000, braking or launching, T.
 TEST(TankPhysicsEdges, TheTractionAssistStopsAt300000) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
@@ -287,7 +269,7 @@ TEST(TankPhysicsEdges, ATurboPushesAsMuchASecondAtEveryFrameTime) {
 // 624/1024 of what it does elsewhere (V2 + (v - V2) x 624 >> 10): the same collision is run in a
 // single race and, from the same records, in a network race.
 TEST(TankPhysicsEdges, NetworkModesKeep624Of1024OfATankToTankImpulse) {
-  start_race();
+  tank_race_start();
   const uint32_t ia = ai_tanks[0], ib = ai_tanks[1];
   ASSERT_TRUE(ia && ib);
   sTank *a = tank_data(ia), *b = tank_data(ib);
@@ -338,8 +320,8 @@ TEST(TankPhysicsEdges, NetworkModesKeep624Of1024OfATankToTankImpulse) {
 // 1500 ms the tank is stuck when the sum is below 3072 either way, and both start again at 0. A
 // recovery starts the measurement at -3500 (5000 ms to the next verdict), a blast at -3000.
 TEST(TankAiEdges, TheStuckMeasurement) {
-  start_race();
-  const uint32_t id = an_ai_tank();
+  tank_race_start();
+  const uint32_t id = tank_race_ai_tank();
   sAITankData *a = ai(id);
   ASSERT_NE(a, nullptr);
   struct Case {
@@ -374,8 +356,8 @@ TEST(TankAiEdges, TheStuckMeasurement) {
 // Recovery with a reverse time T of 1600: full reverse below 5T/8 (1000 ms), still backwards
 // below T, forwards from T; above 2T the tank is no longer stuck and measures again from -3500.
 TEST(TankAiEdges, TheRecoveryTiming) {
-  start_race();
-  const uint32_t id = an_ai_tank();
+  tank_race_start();
+  const uint32_t id = tank_race_ai_tank();
   sAITankData *a = ai(id);
   ASSERT_NE(a, nullptr);
   const int32_t reverse_was = aitank_params.reverse_time;
@@ -411,8 +393,8 @@ TEST(TankAiEdges, TheRecoveryTiming) {
 // and z): below 8320 the full step; below 19200 the simplified step, off rails; from 19200 on
 // rails and in rails mode.
 TEST(TankAiEdges, ActivityDistances) {
-  start_race();
-  const uint32_t id = an_ai_tank();
+  tank_race_start();
+  const uint32_t id = tank_race_ai_tank();
   sAITankData *a = ai(id);
   ASSERT_NE(a, nullptr);
   struct Case {
@@ -448,7 +430,7 @@ TEST(TankAiEdges, ActivityDistances) {
 // passed less per step, past waypoints a Ufo holds; crossing back over the lap line loses a lap.
 // When every waypoint is held it stays where it was, its count unchanged.
 TEST(TankRelocate, WalksBackPastHeldWaypointsAndOverTheLapLine) {
-  start_race();
+  tank_race_start();
   ASSERT_NE(waypoint_list, nullptr);
   std::vector<uint32_t> wps;
   for (sListNode *n = waypoint_list->next; n != waypoint_list; n = n->next) {
@@ -473,7 +455,7 @@ TEST(TankRelocate, WalksBackPastHeldWaypointsAndOverTheLapLine) {
       {1, {0}, n - 1, -2, -1},                          // past a held one and over the line
       {3, {ALL}, 3, 0, 0},                              // all held: stays put
   };
-  const uint32_t id = an_ai_tank();
+  const uint32_t id = tank_race_ai_tank();
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
   for (const Case &c : cases) {
@@ -506,7 +488,7 @@ TEST(TankRelocate, WalksBackPastHeldWaypointsAndOverTheLapLine) {
 // The player's tank under warp holds the newest of the four slots when the takeover tank drives
 // on for it: the slot goes with it, and its warp running out frees that slot, not the oldest.
 TEST(TankWarpTakeOver, TheTakeoverTankEndsThePlayersWarpSlot) {
-  start_race();
+  tank_race_start();
   harness_run_frames(200);  // the countdown is over
   ASSERT_NE(shadow_ai_tank, 0u);
   const uint32_t p1 = player_tanks[0];
@@ -551,7 +533,7 @@ TEST(TankWarpTakeOver, TheTakeoverTankEndsThePlayersWarpSlot) {
 // The slot handed over is the takeover tank's from then on: a fifth hit that takes it as the
 // oldest leaves the takeover tank without one, and its warp running out stops nothing.
 TEST(TankWarpTakeOver, ASlotTakenFromTheTakeoverTankIsNoLongerItsToStop) {
-  start_race();
+  tank_race_start();
   harness_run_frames(200);
   ASSERT_NE(shadow_ai_tank, 0u);
   const uint32_t p1 = player_tanks[0];

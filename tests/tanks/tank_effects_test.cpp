@@ -23,29 +23,11 @@
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
 #include "tests/support/race_harness.h"
+#include "tests/tanks/tank_race.h"
 
 namespace {
 
 constexpr int32_t DT = 20;
-
-// A single race on the sample course, not drawn; the tanks stand on the grid.
-void start_race() {
-  sHarnessConfig config;
-  config.seed = 7;
-  config.draw = false;
-  harness_start(config);
-  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  render_custom_hook = [] {};
-  render_overlay_hook = nullptr;
-  harness_run_frames(3);
-  game_frame_ms = DT;
-}
-
-uint32_t an_ai_tank() {
-  for (uint32_t a : ai_tanks)
-    if (a) return a;
-  return 0;
-}
 
 // ---- smoke --------------------------------------------------------------------------------------
 struct SmokeCase {
@@ -90,7 +72,7 @@ const SmokeCase smoke_cases[] = {
 };
 
 TEST(TankSmoke, ThresholdsAndDamageSmokeByTheTable) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
@@ -142,7 +124,7 @@ TEST(TankSmoke, ThresholdsAndDamageSmokeByTheTable) {
 // right one first), once the 40 ms timer has run, above a track speed of 50000 and with a corner
 // of that side on the ground; wet track only while it rains.
 TEST(TankSpray, KindsAndThresholdsByTheTable) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
@@ -252,10 +234,10 @@ const SkidCase skid_cases[] = {
 };
 
 TEST(TankSkidMarks, WhoLaysThemWhereByTheTable) {
-  start_race();
+  tank_race_start();
   const int mode_was = game_mode;
   for (const SkidCase &c : skid_cases) {
-    const uint32_t id = c.ai ? an_ai_tank() : player_tanks[0];
+    const uint32_t id = c.ai ? tank_race_ai_tank() : player_tanks[0];
     sTank *t = tank_data(id);
     ASSERT_NE(t, nullptr);
     clear_marks(t);
@@ -280,7 +262,7 @@ TEST(TankSkidMarks, WhoLaysThemWhereByTheTable) {
 // The ring holds 68 marks: the 69th frees the oldest. A track leaving the ground lays one last
 // quad, stretched by this tick's displacement.
 TEST(TankSkidMarks, TheSixtyNinthFreesTheOldestAndTheLastOneStretches) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
@@ -352,9 +334,9 @@ const SplashCase splash_cases[] = {
 };
 
 TEST(TankSplash, StartsAndRepeatsByTheTable) {
-  start_race();
+  tank_race_start();
   for (const SplashCase &c : splash_cases) {
-    const uint32_t id = c.ai ? an_ai_tank() : player_tanks[0];
+    const uint32_t id = c.ai ? tank_race_ai_tank() : player_tanks[0];
     sTank *t = tank_data(id);
     ASSERT_NE(t, nullptr);
     const sVector cam_was = view_camera_pos[0];
@@ -394,7 +376,7 @@ TEST(TankSplash, StartsAndRepeatsByTheTable) {
 // Four slots for every tank under a warp hit: a fifth hit takes the slot with the oldest start,
 // a hit on a tank under warp only renews its start, an ended effect frees its slot for the next.
 TEST(TankWarp, FourSlotsTheFifthTakesTheOldest) {
-  start_race();
+  tank_race_start();
   // Six of the race's tanks; their warps run out through their own physics step.
   uint32_t ids[6] = {player_tanks[0]};
   for (int i = 0; i < 5; i++) ids[i + 1] = ai_tanks[i];
@@ -454,8 +436,8 @@ TEST(TankWarp, FourSlotsTheFifthTakesTheOldest) {
 // 500 and shrink back. A computer's tank shows set 0, a player's set 1, a network tank its slot
 // (none above 8).
 TEST(TankArcs, SeededSetsShrinkToTwoHundredFirst) {
-  start_race();
-  sTank *ai = tank_data(an_ai_tank());
+  tank_race_start();
+  sTank *ai = tank_data(tank_race_ai_tank());
   sTank *player = tank_data(player_tanks[0]);
   ASSERT_TRUE(ai && player);
   struct Case {
@@ -487,7 +469,7 @@ TEST(TankArcs, SeededSetsShrinkToTwoHundredFirst) {
   ai->electrified_ms = 6000;
   std::vector<int32_t> sizes;
   for (int tick = 0; tick < 40; tick++) {
-    tank_effects_tick(ai, an_ai_tank());
+    tank_effects_tick(ai, tank_race_ai_tank());
     sizes.push_back(electric_arc_size(ai, 0));
   }
   ai->electrified = 0;
@@ -565,7 +547,7 @@ const SweepCase sweep_cases[] = {
 };
 
 TEST(TankTurbo, TheCameraSweepStepByStep) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
@@ -604,8 +586,8 @@ TEST(TankTurbo, TheCameraSweepStepByStep) {
 // Another tank's turbo boosts on the first tick after it starts; the player's only partway into
 // the sweep.
 TEST(TankTurbo, AComputersTankBoostsAtOnce) {
-  start_race();
-  const uint32_t id = an_ai_tank();
+  tank_race_start();
+  const uint32_t id = tank_race_ai_tank();
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
   start_turbo(id);
@@ -624,8 +606,8 @@ TEST(TankTurbo, AComputersTankBoostsAtOnce) {
 // While the race is paused the flame keeps its colour bits at 8 (it neither spins nor flickers
 // in colour); running, the fifth colour field moves within 8..11.
 TEST(TankTurbo, APausedFlameKeepsItsColourBitsAtEight) {
-  start_race();
-  const uint32_t id = an_ai_tank();
+  tank_race_start();
+  const uint32_t id = tank_race_ai_tank();
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
   sShapeMesh *flame = load_shape_mesh("flame4.sm", ingame_root);
@@ -666,7 +648,7 @@ TEST(TankTurbo, APausedFlameKeepsItsColourBitsAtEight) {
 // When the turbo time runs out, a player's turbo whose camera sweep has not ended stays lit, and
 // later ticks do not test it again; a finished sweep or another tank's turbo goes out.
 TEST(TankTurbo, APlayersTurboStaysLitUntilItsSweepEnds) {
-  start_race();
+  tank_race_start();
   struct Case {
     const char *what;
     bool player;
@@ -679,7 +661,7 @@ TEST(TankTurbo, APlayersTurboStaysLitUntilItsSweepEnds) {
       {"a computer's", false, 2, false},
   };
   for (const Case &c : cases) {
-    const uint32_t id = c.player ? player_tanks[0] : an_ai_tank();
+    const uint32_t id = c.player ? player_tanks[0] : tank_race_ai_tank();
     sTank *t = tank_data(id);
     ASSERT_NE(t, nullptr);
     start_turbo(id);

@@ -21,6 +21,7 @@
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
 #include "tanks/tank_needs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ namespace {
 class TankFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "kv_tanks_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    dir_ = temp_dir_new("tanks");
+    ASSERT_FALSE(dir_.empty());
     pool_init();
     ff_init();
     base_ = ff_add_base_dir(dir_.c_str(), nullptr);

@@ -1,0 +1,27 @@
+// The tank tests' race.
+#include "tests/tanks/tank_race.h"
+
+#include "game/level.h"
+#include "game/mainloop.h"
+#include "game/options.h"
+#include "graphics/render.h"
+#include "tanks/tank.h"
+#include "tests/support/race_harness.h"
+
+void tank_race_start() {
+  sHarnessConfig config;
+  config.seed = 7;
+  config.draw = false;
+  harness_start(config);
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  render_custom_hook = [] {};
+  render_overlay_hook = nullptr;
+  harness_run_frames(3);
+  game_frame_ms = 20;
+}
+
+uint32_t tank_race_ai_tank() {
+  for (uint32_t a : ai_tanks)
+    if (a) return a;
+  return 0;
+}

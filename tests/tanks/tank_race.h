@@ -1,0 +1,8 @@
+// The tank tests' race: a single race on the sample course, not drawn, with the tanks on the grid.
+#pragma once
+#include <cstdint>
+
+// Starts the race (seed 7), runs its first three frames and sets 20 ms frames.
+void tank_race_start();
+// The first AI tank of the race (0 when there is none).
+uint32_t tank_race_ai_tank();
