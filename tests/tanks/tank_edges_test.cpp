@@ -239,7 +239,7 @@ TEST(TankPhysicsEdges, TheTractionAssistStopsAt300000) {
 // one tick is the power times the frame time over 20 ms, like the ground drive it adds to (a
 // push by tick made a turbo at 10 ms frames two and a half times as strong as at 25 ms ones).
 TEST(TankPhysicsEdges, ATurboPushesAsMuchASecondAtEveryFrameTime) {
-  start_race();
+  tank_race_start();
   const uint32_t id = player_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
