@@ -6,6 +6,7 @@
 
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
+#include "frontend/net/net_session.h"
 #include "fuzz/fuzz_support.h"
 #include "game/level.h"
 

@@ -20,10 +20,10 @@
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
+#include "tanks/explode.h"
 #include "tanks/obparams.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/weapon.h"
 
 using namespace trackobj;
 

@@ -20,10 +20,11 @@
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "tanks/aiprofile.h"
+#include "tanks/mine.h"
 #include "tanks/obparams.h"
+#include "tanks/powerup.h"
+#include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
 
 sClass *aitank_class = nullptr;
 int ai_model_slots[4][2];

@@ -5,11 +5,13 @@
 #include "game/level.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/storm.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
+#include "tanks/explode.h"
+#include "tanks/powerup.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
+#include "tanks/ufo.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "frontend/net/net.h"
 #include "game/camera.h"
 #include "game/classes.h"
+#include "game/fall.h"
 #include "game/gsound.h"
 #include "game/hud.h"
 #include "game/kvworld.h"
@@ -21,13 +22,18 @@
 #include "game/pause.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "game/storm.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "graphics/sky.h"
+#include "tanks/mine.h"
+#include "tanks/powerup.h"
+#include "tanks/shell.h"
+#include "tanks/shield.h"
 #include "tanks/surface.h"
+#include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
+#include "tanks/ufo.h"
 
 sClass *plyrtank_class = nullptr;
 int analog_steer_active = 0;

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/feedback.h"
 #include "frontend/net/net.h"
+#include "game/crush.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
@@ -15,7 +16,6 @@
 #include "tanks/obparams.h"
 #include "tanks/surface.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
 
 namespace {
 
