@@ -7,6 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup_deps.sh"
+"$top/tools/check_declarations"  # each name declared in one header only (cheap: before the build)
 build="$top/build-asan"
 cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
