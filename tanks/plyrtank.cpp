@@ -457,10 +457,10 @@ int plyrtank_tick(uint32_t id, intptr_t, intptr_t) {
   }
   weather_step(t, id, first, t->player_index & 1);
   if (course_index == 5 && moon_sky_backup && normal_sky_backup) {
-    if (tank_in_moon_sky_zone(t) && moon_sky_shown != 1) {
+    if (tank_in_moon_sky_zone(&t->kv.world.base) && moon_sky_shown != 1) {
       std::memcpy(background_table, moon_sky_backup, sizeof(sBackground) * SKY_PANELS);
       moon_sky_shown = 1;
-    } else if (!tank_in_moon_sky_zone(t) && moon_sky_shown) {
+    } else if (!tank_in_moon_sky_zone(&t->kv.world.base) && moon_sky_shown) {
       std::memcpy(background_table, normal_sky_backup, sizeof(sBackground) * SKY_PANELS);
       moon_sky_shown = 0;
     }
