@@ -5,7 +5,6 @@
 
 #include "core/clock.h"
 #include "core/feedback.h"
-#include "frontend/net/net.h"
 #include "game/classes.h"
 #include "game/crush.h"
 #include "game/kvworld.h"
