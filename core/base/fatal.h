@@ -1,7 +1,7 @@
 // The shell's services to the whole engine: the one fatal path, exit callbacks, the warning
-// box and no_op. Every Part that meets a fault it
-// cannot recover from calls fatal_error; it runs the exit callbacks once, closes all open file
-// streams, shows "Fatal Error" with the text and ends the process with FATAL_EXIT_STATUS.
+// box and no_op. Code that meets a fault it cannot recover from calls fatal_error; it runs the
+// exit callbacks once, closes all open file streams, shows "Fatal Error" with the text and ends
+// the process with FATAL_EXIT_STATUS.
 #pragma once
 #include <cstdarg>
 
