@@ -31,7 +31,13 @@ sExplodeLive explode_live[EXPLODE_MAX_LIVE];
 int explode_count = 0;
 sExplodePool explode_ring_pool, explode_light_pool;
 sExplodeRing explode_rings[EXPLODE_FX_SLOTS];
+
+namespace {
+
 sExplodeLight explode_lights[EXPLODE_FX_SLOTS];
+
+}  // namespace
+
 int explode_fx_in_use = 0;
 
 namespace {

@@ -24,8 +24,6 @@ void show_warning_box(const char *caption, const char *format, va_list args);
 // one that throws; it must not return.
 using fatal_final_fn = void (*)(const char *text);
 extern fatal_final_fn fatal_final_hook;
-// The default last step (leave full screen, show the box, exit with FATAL_EXIT_STATUS).
-[[noreturn]] void fatal_show_and_exit(const char *text);
 // Forgets the callbacks and the entered flag (tests only).
 void fatal_reset_for_tests();
 

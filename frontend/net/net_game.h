@@ -103,8 +103,6 @@ void net_send_tank_hit(uint32_t owner, const sVector *position, const sVector *d
                        const sVector *impact, int kind);
 // Whether a state's sequence byte s follows the last applied one (the byte wraps).
 int net_sequence_newer(uint8_t s, uint8_t last);
-// The hit another machine reports on the own tank.
-void net_own_tank_hit(const uint8_t *msg);
 
 // ---- end -----------------------------------------------------------------------------------------
 extern int net_finish_resend_ms;

@@ -63,7 +63,6 @@ extern uint32_t net_own_id;  // the own player's id (owner of the own shells and
 extern int net_server_present;
 extern uint32_t net_pending_words[4];
 extern uint32_t net_session_words_read[4];
-extern char net_session_name_read[64];
 
 // ---- connections, sessions and players ------------------------------------------------------------
 void net_create();
