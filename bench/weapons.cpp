@@ -29,7 +29,6 @@
 #include "tanks/sparks.h"
 #include "tanks/tank.h"
 #include "tanks/ufo.h"
-#include "tanks/weapon.h"
 
 namespace {
 

@@ -16,9 +16,14 @@ cmdline_hook_fn cmdline_option_hook;
 cmdline_hook_fn cmdline_word_hook;
 int32_t scenery_draw_distance[2] = {204800, 153600};
 int32_t texture_level_drop;
-int cmdline_c_switch;
-int cmdline_g_digit;
-int cmdline_g_t_switch;
+
+namespace {
+
+int cmdline_c_switch;    // -C (nothing reads it)
+int cmdline_g_digit;     // -GM<digit> (nothing reads it)
+int cmdline_g_t_switch;  // -GT (nothing reads it)
+
+}  // namespace
 
 // The longest word the parser looks at; longer words are cut (no option needs more).
 constexpr size_t CMDLINE_WORD_MAX = 255;

@@ -11,9 +11,6 @@ extern cmdline_hook_fn cmdline_option_hook;  // option text after "-" or "/" the
 extern cmdline_hook_fn cmdline_word_hook;    // a word that is not an option (the course name)
 extern int32_t scenery_draw_distance[2];     // draw distances, 204800 and 153600 by default
 extern int32_t texture_level_drop;           // -T: mip levels the picture loader drops
-extern int cmdline_c_switch;                 // -C (nothing reads it)
-extern int cmdline_g_digit;                  // -GM<digit> (nothing reads it)
-extern int cmdline_g_t_switch;               // -GT (nothing reads it)
 
 // Reads the first line of RES.DAT from the current directory, its name in any case, and applies
 // it; a missing file, or a line that does not start with a number, changes nothing. A short line

@@ -5,6 +5,7 @@
 #include "game/level.h"
 #include "game/options.h"
 #include "tanks/feedback_tank.h"
+#include "tanks/surface_kinds.h"
 
 // ---- feedback state ---------------------------------------------------------------------------
 sFeedbackEffect feedback_effect_set[FEEDBACK_EFFECTS];  // the eight effects

@@ -19,7 +19,13 @@ sKeyBinding key_bindings[KEY_BINDING_ROWS];
 sKeyChord key_chords[KEY_CHORDS];
 sList *input_shift_chords;
 sList *input_ctrl_chords;
+
+namespace {
+
 sList *input_alt_chords;
+
+}  // namespace
+
 sList *input_held_list;
 input_learn_fn input_learn_hook;
 input_char_fn input_char_hook;
@@ -41,9 +47,14 @@ int32_t joy_reprobe_timer;
 
 // ---- input variables -----------------------------------------------------------------------------
 int32_t input_var_table[INPUT_VARS];
+
+namespace {
+
 sInputVarSlot input_var_slots[INPUT_VARS];
-sInputVarSlot joy_pov_slots[JOY_SLOTS];
-int *input_var_extra[INPUT_VAR_EXTRA];
+sInputVarSlot joy_pov_slots[JOY_SLOTS];  // subscribers of each hat
+int *input_var_extra[INPUT_VAR_EXTRA];   // extra subscribers, null = free
+
+}  // namespace
 
 static int input_ready;  // input_init has run (until input_shutdown)
 static int keyboard_on;  // input_keyboard_resync may read the keyboard

@@ -136,7 +136,6 @@ extern sKeyBinding key_bindings[KEY_BINDING_ROWS];
 extern sKeyChord key_chords[KEY_CHORDS];
 extern sList *input_shift_chords;  // chord numbers listed under each modifier
 extern sList *input_ctrl_chords;
-extern sList *input_alt_chords;
 extern sList *input_held_list;           // rows of held KEY_BIND_HELD bindings
 extern input_learn_fn input_learn_hook;  // told of every key-row change when set
 extern input_char_fn input_char_hook;    // told of every typed character when set
@@ -158,9 +157,6 @@ extern int32_t joy_reprobe_timer;   // hundredths of a second, shared by all abs
 
 // ---- input variables -----------------------------------------------------------------------------
 extern int32_t input_var_table[INPUT_VARS];  // axis position - 0x8000
-extern sInputVarSlot input_var_slots[INPUT_VARS];
-extern sInputVarSlot joy_pov_slots[JOY_SLOTS];  // subscribers of each hat
-extern int *input_var_extra[INPUT_VAR_EXTRA];   // extra subscribers, null = free
 
 // ---- keyboard --------------------------------------------------------------------------------
 // Start-up step before the packed files; does nothing. Returns 1.

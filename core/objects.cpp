@@ -19,7 +19,13 @@ int32_t class_registry_next = 1;                    // next free entry
 sSymbol *msg_index_message[MSG_INDEX_TABLE];        // message id of each handler index
 int32_t msg_index_arg_count[MSG_INDEX_TABLE];       // argument count at its first registration
 int32_t msg_index_next = 1;                         // the next index to hand out
+
+namespace {
+
 int32_t object_first_dynamic_id = 1;                // objects_delete_all deletes from here
+
+}  // namespace
+
 sClass *base_class = nullptr;                       // the root class
 
 void objects_init() {

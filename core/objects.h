@@ -76,7 +76,6 @@ extern int32_t class_registry_next;                   // next free registry entr
 extern sSymbol *msg_index_message[MSG_INDEX_TABLE];   // message id per index (inspection)
 extern int32_t msg_index_arg_count[MSG_INDEX_TABLE];  // its first argument count
 extern int32_t msg_index_next;                        // next message index to hand out
-extern int32_t object_first_dynamic_id;               // objects_delete_all starts here (1)
 extern sClass *base_class;                            // the root class Base
 
 // Start-up: message ids (create_message_ids), an object table of 100 slots, empty registries.

@@ -8,7 +8,12 @@
 // ---- symbol state ---------------------------------------------------------------------------
 sSymTable sym_table;                    // the buckets and the nil slot
 sSymValue sym_nil_cell = {SYM_NIL, 0};  // set by sym_init
+
+namespace {
+
 int32_t sym_name_bytes = 0;             // pooled name bytes (nothing reads it)
+
+}  // namespace
 
 static inline unsigned char lower(unsigned char c) {
   // ASCII folding only: names are compared the same whatever the locale.

@@ -43,7 +43,6 @@ struct sSymTable {
 // ---- symbol state ---------------------------------------------------------------------------
 extern sSymTable sym_table;     // the table of named symbols
 extern sSymValue sym_nil_cell;  // (SYM_NIL, nil symbol): copied into every new symbol's cells
-extern int32_t sym_name_bytes;  // bytes of pooled name copies (diagnostic)
 
 // Start-up entry: sym_init.
 void sym_startup();

@@ -9,7 +9,8 @@
 #include "frontend/fe.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_session.h"
 #include "game/options.h"
 
 int fe_item_condition(uint32_t code, int a) {

@@ -15,11 +15,23 @@
 #include "graphics/texture.h"
 
 // ---- the loaded menu file ------------------------------------------------------------------
+
+namespace {
+
 sGuiHeader gui_header;
+
+}  // namespace
+
 sGuiScreen gui_screens[GUI_MAX_SCREENS];
 sGuiButton gui_buttons[GUI_MAX_BUTTONS];
 sGuiWidget gui_widgets[GUI_MAX_WIDGETS];
+
+namespace {
+
 char gui_name_pool[GUI_POOL_SIZE];
+
+}  // namespace
+
 char gui_texts[GUI_MAX_TEXTS][GUI_TEXT_SIZE];
 int gui_screen_count, gui_button_count, gui_widget_count, gui_text_count;
 int32_t gui_fixed_text_base;

@@ -96,11 +96,9 @@ struct sCmapEntry {
 };
 
 // ---- the loaded menu file ------------------------------------------------------------------
-extern sGuiHeader gui_header;
 extern sGuiScreen gui_screens[GUI_MAX_SCREENS];
 extern sGuiButton gui_buttons[GUI_MAX_BUTTONS];
 extern sGuiWidget gui_widgets[GUI_MAX_WIDGETS];
-extern char gui_name_pool[GUI_POOL_SIZE];
 extern char gui_texts[GUI_MAX_TEXTS][GUI_TEXT_SIZE];
 extern int gui_screen_count, gui_button_count, gui_widget_count, gui_text_count;
 extern int32_t gui_fixed_text_base;  // B

@@ -14,7 +14,7 @@
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/startup.h"

@@ -16,9 +16,6 @@ sTexture *fe_tank_picture(int tank);
 sTexture *fe_language_bubble(int language);
 // Copies a text into a fixed buffer, cut to fit with its terminator.
 void fe_copy_text(char *dst, int size, const char *src);
-// The session refresh of the menu and text-entry states; lobby_quits: a lost lobby-launched
-// session ends the program.
-void fe_session_refresh(int lobby_quits);
 // 1 when the move of a screen change has reached its goal on both axes.
 int fe_scroll_arrived();
 // The red glow dot of the initials entry, with the best-times screen's origin.

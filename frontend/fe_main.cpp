@@ -14,8 +14,10 @@
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
+#include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
@@ -169,6 +171,11 @@ void enter_front_end() {
 }
 
 // ---- the state machine ---------------------------------------------------------------------------
+
+namespace {
+
+// The session refresh of the menu and text-entry states; lobby_quits: a lost lobby-launched
+// session ends the program.
 void fe_session_refresh(int lobby_quits) {
   fe_lobby_refresh_ms -= game_frame_ms;
   if (fe_lobby_refresh_ms <= 0) {
@@ -188,6 +195,8 @@ void fe_session_refresh(int lobby_quits) {
   fe_saved_selection[s->back] = 0;
   fe_goto_screen(s->back, 0);
 }
+
+}  // namespace
 
 static void menu_step() {
   sGuiScreen *s = fe_screen_rec(fe_screen);

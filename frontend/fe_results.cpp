@@ -8,7 +8,9 @@
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
+#include "frontend/net/net_session.h"
 #include "game/options.h"
 
 static void badge(int tank, int x, int y) {

@@ -12,7 +12,7 @@
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net_session.h"
 #include "graphics/render.h"
 
 // ---- shared tables -------------------------------------------------------------------------------

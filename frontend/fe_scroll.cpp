@@ -4,8 +4,9 @@
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
+#include "frontend/net/net_session.h"
 #include "game/mainloop.h"
 
 // The move in 1/256 pixel: position, goal and velocity per millisecond.

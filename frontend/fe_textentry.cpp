@@ -6,8 +6,10 @@
 #include "frontend/fe.h"
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
+#include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "game/mainloop.h"
 
 int32_t fe_cursor_repeat_ms;

@@ -4,13 +4,13 @@
 
 #include "core/controls.h"
 #include "core/feedback.h"
-#include "core/feedback.h"
 #include "core/sound.h"
 #include "frontend/fe.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
-#include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "game/mainloop.h"
 
 int32_t fe_slider_accum_ms;

@@ -1,11 +1,13 @@
 // A course's network start positions file ("xxxnet.dat"): any text reads at most 16 positions of
-// the mode (a 17th is the specified fatal error) and deals them without dividing by zero.
+// the mode (a 17th is the fatal error "Too many network start positions") and deals them without
+// dividing by zero.
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
+#include "frontend/net/net_session.h"
 #include "fuzz/fuzz_support.h"
 #include "game/level.h"
 
@@ -15,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       game_mode = mode;
       net_parse_start_positions(reinterpret_cast<const char *>(data), static_cast<int>(size), "fuzznet.dat");
       if (net_start_position_count < 0 || net_start_position_count > NET_MAX_START_POSITIONS) std::abort();
-      // Dealing to no players sends nothing; with none read it is the specified fatal error.
+      // Dealing to no players sends nothing; with none read it is the fatal error "Network start
+      // positions all used up!".
       net_player_count = 0;
       assign_net_start_positions();
     });

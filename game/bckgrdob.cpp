@@ -15,7 +15,9 @@
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
+#include "tanks/shell.h"
 #include "tanks/tank.h"
+#include "tanks/ufo.h"
 
 using namespace trackobj;
 

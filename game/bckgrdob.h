@@ -70,7 +70,3 @@ void bckgrdob_list_clear();
 // The bomb of the bomber's current shot; its shell id (0 none).
 uint32_t bomber_make_bomb(uint32_t bomber, const sVector *position, const sVector *velocity,
                           const sMatrix *orientation, int tumble);
-// The weapons' side: a Shell object made from the record (0 none).
-uint32_t shell_new_bomb(const sBombSpec *bomb);
-// The weapons' side: a Ufo that carries the victim to the point.
-uint32_t spawn_ufo(uint32_t victim, const sVector *point);

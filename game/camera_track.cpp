@@ -7,6 +7,7 @@
 #include "core/param.h"
 #include "core/world.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
 #include "game/camera.h"
 #include "game/camera_local.h"
 #include "game/classes.h"

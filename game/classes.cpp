@@ -2,6 +2,8 @@
 #include "game/classes.h"
 
 #include "frontend/net/net.h"
+#include "game/obstacle.h"
+#include "tanks/tank.h"
 
 // ---- message ids ----------------------------------------------------------------------------
 sSymbol *MSG_UPDATE = nullptr;

@@ -74,13 +74,11 @@ void register_game_classes();
 void message_ids_free_for_tests();
 
 // ---- registration of each game class --------------------------------------------------------
-// Each creates its class under its parent, keeps the record and adds its handlers. The four
-// network proxies (register_net*_class) belong to the network game (frontend/net/net.h).
+// Each creates its class under its parent, keeps the record and adds its handlers. The three tank
+// classes are declared in tanks/tank.h, Obstacle's in game/obstacle.h and the four network
+// proxies (register_net*_class) in frontend/net/net.h.
 void register_kvworld_class();
-void register_tank_class();
-void register_plyrtank_class();
 void register_genobst_class();
-void register_obstacle_class();
 void register_bounce_class();
 void register_spin_class();
 void register_fall_class();
@@ -91,7 +89,6 @@ void register_fincam_class();
 void register_trackcam_class();
 void register_waypoint_class();
 void register_mover_class();
-void register_aitank_class();
 void register_project_class();
 void register_shell_class();
 void register_crush_class();

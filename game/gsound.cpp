@@ -15,9 +15,10 @@ sList *course_sound_list;
 sList *fe_sound_list;
 int sound_set_loaded;
 sFFRoot *sound_root;
-sGsoundRef gsound_refs[GSOUND_MAX_SAMPLES];
 
 namespace {
+
+sGsoundRef gsound_refs[GSOUND_MAX_SAMPLES];
 
 // The samples of the effect table in the normal and the alternative set; null: loaded by the
 // course (engine, horns, clunk).
@@ -61,6 +62,9 @@ sList *list_of(int code) {
 
 // ---- shared samples -------------------------------------------------------------------------
 
+namespace {
+
+// The entry of a sample (a new one when create is set and there is room), or null.
 sGsoundRef *gsound_ref(const sSoundSample *sample, int create) {
   sGsoundRef *free_slot = nullptr;
   for (sGsoundRef &r : gsound_refs) {
@@ -71,6 +75,8 @@ sGsoundRef *gsound_ref(const sSoundSample *sample, int create) {
   *free_slot = sGsoundRef{const_cast<sSoundSample *>(sample), 0};
   return free_slot;
 }
+
+}  // namespace
 
 // A sample leaves one group; it is freed when no group holds it any more, and the effect table
 // forgets it then.

@@ -15,10 +15,7 @@ struct sGsoundRef {
   sSoundSample *sample;  // null: a free entry
   uint8_t groups;
 };
-extern sGsoundRef gsound_refs[GSOUND_MAX_SAMPLES];
 
-// The entry of a sample (a new one when create is set and there is room), or null.
-sGsoundRef *gsound_ref(const sSoundSample *sample, int create);
 // Plays an effect of game_sounds with the descriptor's values (positions and velocity may be
 // null); the play id, 0 when nothing plays.
 int gsound_play(int id, uint16_t flags, uint16_t volume, const sVector *position, const sVector *velocity,

@@ -6,13 +6,13 @@
 #include "core/controls.h"
 #include "core/input.h"
 #include "core/sound.h"
+#include "frontend/net/net.h"
 #include "game/gsound.h"
 #include "game/gsound_local.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
 #include "tanks/tank.h"
-#include "tanks/tank_needs.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/base/wrap.h"
 #include "core/clock.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
 #include "game/gsound.h"
 #include "game/hud.h"
 #include "game/hud_text.h"
@@ -18,10 +19,8 @@
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
-#include "tanks/tank.h"
-#include "tanks/tank_needs.h"
 #include "tanks/powerup.h"
-#include "frontend/net/net.h"
+#include "tanks/tank.h"
 
 namespace {
 

@@ -24,7 +24,13 @@ using namespace trackobj;
 sClass *lamps_class = nullptr, *smoker_class = nullptr, *noisy_class = nullptr;
 sLamp lamp_table[LAMPS_MAX];           // the lamps of the course's one Lamps object
 sNoisyEntry noisy_table[NOISY_ZONES];  // the zones of the course's Noisy object
+
+namespace {
+
 sShapeMesh *beacon_mesh = nullptr;
+
+}  // namespace
+
 sMatrix beacon_orientation = fix_identity;
 uint8_t beacon_enabled = 0, beacon_visible = 0;
 sSprite smoke_sprite;

@@ -73,7 +73,6 @@ struct sNoisyData {
 extern sClass *lamps_class, *smoker_class, *noisy_class;
 extern sLamp lamp_table[LAMPS_MAX];
 extern sNoisyEntry noisy_table[NOISY_ZONES];
-extern sShapeMesh *beacon_mesh;
 extern sMatrix beacon_orientation;
 extern uint8_t beacon_enabled, beacon_visible;
 extern sSprite smoke_sprite;

@@ -18,17 +18,23 @@
 #include "core/worldfile.h"
 #include "frontend/fe.h"
 #include "frontend/net/net.h"
+#include "game/bckgrdob.h"
 #include "game/camera.h"
 #include "game/classes.h"
+#include "game/crush.h"
+#include "game/fall.h"
 #include "game/gsound.h"
 #include "game/hud.h"
 #include "game/kvworld.h"
+#include "game/lamps.h"
 #include "game/mainloop.h"
+#include "game/mover.h"
+#include "game/obstacle.h"
 #include "game/options.h"
 #include "game/race.h"
-#include "game/race_needs.h"
 #include "game/settings.h"
 #include "game/startup.h"
+#include "game/storm.h"
 #include "game/waypoint.h"
 #include "graphics/bsm.h"
 #include "graphics/font.h"
@@ -39,8 +45,13 @@
 #include "graphics/sky.h"
 #include "graphics/texture.h"
 #include "tanks/explode.h"
-#include "tanks/race_needs.h"
+#include "tanks/mine.h"
+#include "tanks/powerup.h"
+#include "tanks/shell.h"
+#include "tanks/shield.h"
+#include "tanks/sparks.h"
 #include "tanks/tank.h"
+#include "tanks/ufo.h"
 
 // ---- courses and session choices ----------------------------------------------------------------
 const char course_table[COURSE_COUNT][COURSE_NAME_CHARS] = {
@@ -411,9 +422,10 @@ void load_level(const char *name) {
   snow_texture = load_texture("snow", TEX_INGAME);
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) link_waypoints();
   bckgrdob_reset();
-  pickup_fx_reset();
-  debris_reset();
-  explosions_reset();
+  init_pickup_fx();
+  reset_sparks();
+  explode_load_textures();
+  explode_reset();
   world_flush_pending();
   smoker_load_glow();
   crush_load_glow();

@@ -20,10 +20,9 @@
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
+#include "tanks/explode.h"
 #include "tanks/obparams.h"
 #include "tanks/tank.h"
-#include "tanks/tank_internal.h"
-#include "tanks/weapon.h"
 
 using namespace trackobj;
 
@@ -104,13 +103,6 @@ static int bounce_init(uint32_t id, intptr_t, intptr_t) {
   return r;
 }
 
-// A position-only probe for the moon-zone test, which reads nothing else of the tank.
-static bool in_moon_zone(const sBaseData &b) {
-  static sTank probe;
-  probe.kv.world.base.x = b.x, probe.kv.world.base.z = b.z;
-  return tank_in_moon_zone(&probe) != 0;
-}
-
 static int bounce_params(uint32_t id, intptr_t block_arg, intptr_t) {
   const int r = super_call1(obstacle_class, id, block_arg);
   sBounceData *d = bounce_data(id);
@@ -139,7 +131,7 @@ static int bounce_params(uint32_t id, intptr_t block_arg, intptr_t) {
   sBaseData &base = d->ob.gen.kv.world.base;
   const int32_t g = ground_height(base.x, base.z);
   d->ground_y = g == GROUND_NONE ? base.y : g;
-  if (course_index == 5 && in_moon_zone(base)) {
+  if (course_index == 5 && tank_in_moon_zone(&base)) {
     d->low_gravity = 1, d->gravity = 1, d->probe_interval = 20;
   } else {
     d->gravity = general_params.gravity, d->probe_interval = 4;

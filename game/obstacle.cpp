@@ -28,7 +28,12 @@ sList *obstacle_grid[OBSTACLE_GRID_SIZE][OBSTACLE_GRID_SIZE];  // created per co
 int32_t obstacle_grid_origin_x = 0, obstacle_grid_origin_z = 0;
 int obstacle_grid_shift_x = 20, obstacle_grid_shift_z = 20;
 sList *obstacle_list = nullptr;  // created once, on the first network course of a host
+
+namespace {
+
 int32_t obstacle_list_size = 0;
+
+}  // namespace
 
 sShapeMesh *obstacle_copy_mesh(const char *name, uint32_t *free_size) {
   char file[32];

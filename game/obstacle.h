@@ -125,8 +125,7 @@ extern sClass *obstacle_class;
 extern sList *obstacle_grid[OBSTACLE_GRID_SIZE][OBSTACLE_GRID_SIZE];  // [z][x]
 extern int32_t obstacle_grid_origin_x, obstacle_grid_origin_z;        // world units
 extern int obstacle_grid_shift_x, obstacle_grid_shift_z;              // cell size 1 << shift
-extern sList *obstacle_list;        // the host's list for the network object list (never filled)
-extern int32_t obstacle_list_size;  // its companion size value (64)
+extern sList *obstacle_list;  // the host's list for the network object list (never filled)
 
 inline sObstacleData *obstacle_data(uint32_t id) { return static_cast<sObstacleData *>(object_data(id)); }
 

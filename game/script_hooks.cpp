@@ -209,10 +209,14 @@ int script_run(const char *word, const char *arg) {
   return 0;
 }
 
+namespace {
+
 void script_pass() {
   if (!autopilot_on) return;
   set_keys(frame_hook == race_frame && race_running == 1 ? script_autopilot_keys() : 0);
 }
+
+}  // namespace
 
 void script_hooks_install() {
   static const sPlatScriptHooks hooks = {script_check, script_run, script_pass,

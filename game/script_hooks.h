@@ -36,6 +36,5 @@ void script_hooks_install();
 // The steps and conditions themselves (tests call them directly).
 int script_check(const char *word, const char *arg);
 int script_run(const char *word, const char *arg);
-void script_pass();
 // The autopilot's keys for player 1's tank now (bits as above).
 uint8_t script_autopilot_keys();

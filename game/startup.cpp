@@ -10,7 +10,6 @@
 #include "core/controls.h"
 #include "core/fix.h"
 #include "core/movie.h"
-#include "frontend/fe.h"
 #include "frontend/net/net.h"
 #include "game/classes.h"
 #include "game/gsound.h"

@@ -12,6 +12,12 @@
 
 namespace {
 
+// The display's blitter and which routine rows it serves (defined at the end).
+int dxvid_blt_fill(sSurface *s, int32_t level, const sRect &r, uint32_t value);
+int dxvid_blt_copy(sSurface *src, int32_t sl, const sRect &sr, sSurface *dst, int32_t dl, const sRect &dr,
+                   int keyed);
+int dxvid_blit_caps(sBlitCaps caps[4]);
+
 using fill_fn = int (*)(sSurface *s, int32_t level, const sRect *r, uint32_t value);
 using blit_fn = int (*)(sSurface *src, int32_t sl, const sRect *sr, sSurface *dst, int32_t dl, int32_t x,
                         int32_t y, int32_t arg);
@@ -391,6 +397,9 @@ void dxvid_blit_force_software() {
     }
 }
 
+namespace {
+
+// Which routine rows the blitter serves.
 int dxvid_blit_caps(sBlitCaps caps[4]) {
   sPlatDisplayCaps drv{}, emu{};
   if (!dxvid_ok(plat_display_get_caps(&drv, &emu))) return 0;
@@ -413,8 +422,6 @@ int dxvid_blit_caps(sBlitCaps caps[4]) {
   return 1;
 }
 
-namespace {
-
 // A rectangle of a level as the display takes it, shifted into the window for the screen
 // surface while it draws into the front page of a window.
 sPlatRect display_rect(const sSurface *s, const sRect &r) {
@@ -428,8 +435,7 @@ sPlatRect display_rect(const sSurface *s, const sRect &r) {
   return p;
 }
 
-}  // namespace
-
+// The display's blitter: a colour fill, or a copy (scaled when the sizes differ, keyed on request).
 int dxvid_blt_fill(sSurface *s, int32_t level, const sRect &r, uint32_t value) {
   sPlatSurface *ps = dxvid_level_surface(s, static_cast<uint32_t>(level));
   if (!ps) return 0;
@@ -447,3 +453,5 @@ int dxvid_blt_copy(sSurface *src, int32_t sl, const sRect &sr, sSurface *dst, in
   return dxvid_ok(
       plat_surface_blt(pd, &d, ps, &s, PLAT_BLT_WAIT | (keyed ? uint32_t{PLAT_BLT_KEY_SRC} : 0u), 0));
 }
+
+}  // namespace

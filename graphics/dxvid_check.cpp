@@ -70,10 +70,15 @@ void dxvid_forget_card() {
   card_format = nullptr;
 }
 
+namespace {
+
+// Lets the card hook amend the hardware description.
 void dxvid_run_card_hook(uint32_t config_flags) {
   if (card_check)
     card_check(config_flags, dxvid.driver_is_primary, dxvid.hardware_desc.flags != 0, &dxvid.hardware_desc);
 }
+
+}  // namespace
 
 void dxvid_run_format_hook(sPlatPixelFormat *format) {
   if (card_format) card_format(format);

@@ -131,8 +131,7 @@ constexpr uint32_t DXC_TEXTURES_IN_VIDEO = 0x400000;
 bool dxvid_ok(PlatResult r);
 // The device description the check reads: hardware when it states anything, else emulation.
 const sPlatDeviceDesc *dxvid_desc();
-// The card hooks (cardfix): amend the hardware description, or a texture format.
-void dxvid_run_card_hook(uint32_t config_flags);
+// The card hook (cardfix) that amends a texture format.
 void dxvid_run_format_hook(sPlatPixelFormat *format);
 // Test support: forgets the selected card.
 void dxvid_forget_card();
@@ -190,12 +189,6 @@ struct sBlitCaps {
 sList *dxvid_mode_list_of(const sPlatDisplayMode *modes, int count, uint32_t depth_mask);
 void dxvid_mode_list_free(sList *modes);
 int dxvid_install_blits();
-// The display's blitter: a colour fill, or a copy (scaled when the sizes differ, keyed on request).
-int dxvid_blt_fill(sSurface *s, int32_t level, const sRect &r, uint32_t value);
-int dxvid_blt_copy(sSurface *src, int32_t sl, const sRect &sr, sSurface *dst, int32_t dl, const sRect &dr,
-                   int keyed);
-// Which routine rows the blitter serves.
-int dxvid_blit_caps(sBlitCaps caps[4]);
 // Test support: every 8- and 16-bit cell uses the pixel loops.
 void dxvid_blit_force_software();
 

@@ -26,9 +26,11 @@ sVertex mesh_vertex[MESH_MAX_VERTICES];
 uint8_t mesh_outcode[MESH_MAX_VERTICES];
 int32_t mesh_near_limit, mesh_far_limit;
 sMeshState mesh_state;
-uint16_t mesh_env_uv[MESH_MAX_VERTICES][2];
 
 namespace {
+
+// Environment texture coordinates per vertex (u, v 16 bits each).
+uint16_t mesh_env_uv[MESH_MAX_VERTICES][2];
 
 using meshw::add;
 using meshw::sub;

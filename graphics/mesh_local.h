@@ -33,9 +33,6 @@ struct sMeshState {
 };
 extern sMeshState mesh_state;
 
-// Environment texture coordinates per vertex (u, v 16 bits each).
-extern uint16_t mesh_env_uv[MESH_MAX_VERTICES][2];
-
 constexpr uint32_t SPECULAR_BLACK = 0xFF000000u;  // gfx_black as a specular word
 
 // Corner colour of a face colour word: untextured channels c5 x 8 with vertex mode 8; textured

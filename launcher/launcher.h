@@ -73,11 +73,6 @@ const char *launcher_own_text(int id);
 // The language table for a lang.dat in the current folder, or the locale without one: the file
 // name of the table ("qz_ger"), or null when none is chosen.
 const char *launcher_choose_language();
-// Loads the chosen table from launcher_instance into lang_library (null when none or missing).
-void launcher_load_language();
-// The single-instance test: 1 when the launcher may run (it then holds its own lock), 0 when
-// the game or another launcher runs.
-int launcher_single_instance();
 // Start-up, the message loop and the end: the program's exit code.
 int launcher_run(int show);
 

@@ -104,6 +104,9 @@ const char *launcher_choose_language() {
   }
 }
 
+namespace {
+
+// Loads the chosen table from launcher_instance into lang_library (null when none or missing).
 void launcher_load_language() {
   if (program_dir.empty()) {
     char dir[PLAT_PATH_MAX];
@@ -116,6 +119,8 @@ void launcher_load_language() {
   if (chosen_table) lang_library = plat_strings_load((program_dir + "/" + chosen_table).c_str());
 }
 
+// The single-instance test: 1 when the launcher may run (it then holds its own lock), 0 when
+// the game or another launcher runs.
 int launcher_single_instance() {
   char launcher_class[LAUNCHER_TEXT_SIZE], launcher_title[LAUNCHER_TEXT_SIZE];
   char game_class[LAUNCHER_TEXT_SIZE], game_title[LAUNCHER_TEXT_SIZE];
@@ -130,6 +135,8 @@ int launcher_single_instance() {
   // pass it.
   return plat_instance_lock(launcher_title);
 }
+
+}  // namespace
 
 int launcher_run(int show) {
   (void)show;

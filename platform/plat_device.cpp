@@ -128,6 +128,9 @@ PlatResult plat_device_enumerate(plat_device_enum_fn fn, void *ctx) {
   return PLAT_OK;
 }
 
+namespace {
+
+// Puts every render state back to its starting value.
 void plat_device_reset_states(sPlatDevice *d) {
   if (!live_in(devices, d)) return;
   std::fill(std::begin(d->rs), std::end(d->rs), 0u);
@@ -154,6 +157,8 @@ void plat_device_reset_states(sPlatDevice *d) {
   d->rs[PLAT_RS_FOG_TABLE_END] = plat_rs_float(1.0f);
   d->rs[PLAT_RS_FOG_TABLE_DENSITY] = plat_rs_float(1.0f);
 }
+
+}  // namespace
 
 PlatResult plat_device_create(const uint8_t *device_id, sPlatSurface *target, sPlatDevice **out) {
   if (!out) return PLAT_ERR_INVALID_PARAMS;

@@ -323,8 +323,6 @@ PlatResult plat_device_set_light_state(sPlatDevice *device, uint32_t id, uint32_
 uint32_t plat_device_state_calls(const sPlatDevice *device);
 // Test hook: the vertices of the last primitive the device drew, as it received them; their count.
 int32_t plat_device_test_last_vertices(const sPlatDevice *device, const sPlatTLVertex **out);
-// Puts every render state back to its starting value.
-void plat_device_reset_states(sPlatDevice *device);
 
 // Draws a primitive of count vertices inside a scene: a point list (count >= 1), a line list
 // (count even, >= 2), a triangle list (multiple of 3, >= 3) or a fan (>= 3), at most

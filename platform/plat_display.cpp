@@ -9,6 +9,10 @@
 
 #include "platform/plat_display_private.h"
 
+namespace {
+PlatResult plat_display_restore_mode();
+}  // namespace
+
 const sPlatPixelFormat plat_format_rgb565 = {PLAT_PF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0};
 const sPlatPixelFormat plat_format_rgb555 = {PLAT_PF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0};
 const sPlatPixelFormat plat_format_argb1555 = {
@@ -128,6 +132,9 @@ void plat_display_desktop(sPlatDisplayMode *mode) {
   *mode = {w, h, 0, *display_format};
 }
 
+namespace {
+
+// The size of the pages the display shows now (the display mode, or the desktop).
 void plat_display_size(int32_t *width, int32_t *height) {
   if (mode_set) {
     *width = mode_width;
@@ -139,6 +146,8 @@ void plat_display_size(int32_t *width, int32_t *height) {
   *width = std::clamp(desk.width, 1, PLAT_SURFACE_MAX_SIZE);
   *height = std::clamp(desk.height, 1, PLAT_SURFACE_MAX_SIZE);
 }
+
+}  // namespace
 
 static void lose_all() {
   for (sPlatSurface *s : surfaces) s->lost = 1;
@@ -204,12 +213,17 @@ PlatResult plat_display_set_mode(int32_t width, int32_t height, int32_t bpp, uin
   return PLAT_OK;
 }
 
+namespace {
+
+// Back to the desktop's mode.
 PlatResult plat_display_restore_mode() {
   if (open_count <= 0) return PLAT_ERR_INVALID_OBJECT;
   if (mode_set) lose_all();
   mode_set = 0;
   return PLAT_OK;
 }
+
+}  // namespace
 
 PlatResult plat_display_wait_vblank() { return open_count > 0 ? PLAT_OK : PLAT_ERR_INVALID_OBJECT; }
 

@@ -147,8 +147,6 @@ void plat_display_set_custom_mode(int32_t width, int32_t height);
 // PLAT_ERR_INVALID_MODE. With PLAT_MODE_STANDARD_VGA in flags only standard VGA modes are
 // accepted, which this display has none of.
 PlatResult plat_display_set_mode(int32_t width, int32_t height, int32_t bpp, uint32_t flags);
-// Back to the desktop's mode.
-PlatResult plat_display_restore_mode();
 // The desktop: its size and format (16-bit 5-6-5; never palettised).
 void plat_display_desktop(sPlatDisplayMode *mode);
 // Waits for the start of the vertical blank (returns at once here).

@@ -37,8 +37,6 @@ struct sPlatSurface {
   int32_t mip_level;     // 0 for level 0
 };
 
-// The size of the pages the display shows now (the display mode, or the desktop).
-void plat_display_size(int32_t *width, int32_t *height);
 // Marks the surface's pixels changed; presents them when it is the primary.
 void plat_surface_changed(sPlatSurface *surface);
 

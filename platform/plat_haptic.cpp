@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace {
+int16_t plat_haptic_level(int32_t magnitude);
 
 int recording;
 std::vector<sPlatHapticCall> calls;
@@ -85,13 +86,14 @@ void record(int32_t op, int id, const sPlatHapticEffect *e, uint32_t iterations)
   calls.push_back(c);
 }
 
-}  // namespace
-
+// The SDL form of an effect's numbers: a 0..10000 magnitude as SDL's signed 16-bit level.
 int16_t plat_haptic_level(int32_t magnitude) {
   if (magnitude > 10000) magnitude = 10000;
   if (magnitude < -10000) magnitude = -10000;
   return static_cast<int16_t>(magnitude * 32767 / 10000);
 }
+
+}  // namespace
 
 int plat_haptic_open() {
   if (recording) {

@@ -70,5 +70,3 @@ void plat_haptic_set_recording(int on);
 int plat_haptic_calls();
 const sPlatHapticCall *plat_haptic_call(int index);
 void plat_haptic_clear_calls();
-// The SDL form of an effect's numbers: a 0..10000 magnitude as SDL's signed 16-bit level.
-int16_t plat_haptic_level(int32_t magnitude);

@@ -49,6 +49,9 @@ int plat_video_is_real() {
   return 1;
 }
 
+namespace {
+
+// Converts Latin-1 text into UTF-8 (out holds at least 2 * strlen(in) + 1 bytes).
 void plat_latin1_to_utf8(const char *in, char *out, int out_size) {
   int o = 0;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(in); *p; ++p) {
@@ -63,6 +66,8 @@ void plat_latin1_to_utf8(const char *in, char *out, int out_size) {
   }
   if (out_size > 0) out[o] = 0;
 }
+
+}  // namespace
 
 int plat_window_create(const char *title, int w, int h, int fullscreen) {
   if (!plat_video_init()) return 0;

@@ -92,9 +92,6 @@ void plat_message_box(const char *caption, const char *text);
 // status. A SIGINT or SIGTERM while the box is up ends the process at once with that status.
 [[noreturn]] void plat_fatal_exit(const char *caption, const char *text, int status);
 
-// Converts Latin-1 text into UTF-8 (out holds at least 2 * strlen(in) + 1 bytes).
-void plat_latin1_to_utf8(const char *in, char *out, int out_size);
-
 // Single instance: takes the lock named by the window title; 1 when taken, 0 when another
 // process holds it. plat_instance_held tests without taking. The lock file lies in
 // XDG_RUNTIME_DIR, else in "kravolt-<uid>" of TMPDIR (or /tmp), a folder of this user's own that

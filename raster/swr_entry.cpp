@@ -8,6 +8,11 @@
 #include "graphics/gfx.h"
 #include "raster/swr_local.h"
 
+namespace {
+void swr_edge_roles(const sSwrEdge *a, const sSwrEdge *b, const sSwrEdge *c, const sSwrEdge **upper,
+                    const sSwrEdge **lon, const sSwrEdge **lower);
+}  // namespace
+
 // ---- rasteriser state (see swr_raster.h) --------------------------------------------------------
 namespace {
 // A descriptor that holds no lock.
@@ -294,8 +299,8 @@ int32_t draw_polygon(const Converters &cv, int32_t count, const sVertex *v) {
   return 1;
 }
 
-}  // namespace
-
+// The roles of a triangle's three edges: the upper edge (top to middle), the long edge (top to
+// bottom) and the lower edge (middle to bottom); ties are broken by argument order.
 void swr_edge_roles(const sSwrEdge *a, const sSwrEdge *b, const sSwrEdge *c, const sSwrEdge **upper,
                     const sSwrEdge **lon, const sSwrEdge **lower) {
   const float ba = a->bottom->y, bb = b->bottom->y, bc = c->bottom->y;
@@ -319,6 +324,8 @@ void swr_edge_roles(const sSwrEdge *a, const sSwrEdge *b, const sSwrEdge *c, con
     *lower = c, *upper = a, *lon = b;
   }
 }
+
+}  // namespace
 
 void swr_draw_polygon(int32_t count, const sVertex *vertices) {
   draw_polygon(CONVERTERS_555, count, vertices);

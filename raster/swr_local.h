@@ -195,11 +195,6 @@ extern const SwrTriTable swr_tri_affine_555, swr_tri_affine_565;
 extern const SwrTrapTable swr_trap_affine_555, swr_trap_affine_565;
 extern const SwrTriTable swr_tri_persp_555, swr_tri_persp_565;
 
-// The roles of a triangle's three edges: the upper edge (top to middle), the long edge (top to
-// bottom) and the lower edge (middle to bottom); ties are broken by argument order.
-void swr_edge_roles(const sSwrEdge *a, const sSwrEdge *b, const sSwrEdge *c, const sSwrEdge **upper,
-                    const sSwrEdge **lon, const sSwrEdge **lower);
-
 // Table builder: entry [g][b] is K<g, b>::fn.
 template <template <int, int> class K, class Table, int G = 0, int B = 0>
 constexpr void swr_fill_table(Table &t) {

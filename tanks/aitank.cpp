@@ -20,10 +20,11 @@
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "tanks/aiprofile.h"
+#include "tanks/mine.h"
 #include "tanks/obparams.h"
+#include "tanks/powerup.h"
+#include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
 
 sClass *aitank_class = nullptr;
 int ai_model_slots[4][2];
@@ -118,10 +119,10 @@ void move_on_rails(sAITankData *a) {
   int32_t s = a->profile->on_rails_speed[slot()];
   if (demo_mode && clock_frame_count > 200) s -= 30000;
   s = catch_up(t, s);
-  if (course_index == 5 && tank_in_moon_zone(t))
+  if (course_index == 5 && tank_in_moon_zone(&t->kv.world.base))
     s = pair_scale(s, {static_cast<int16_t>(aitank_params.moon_slow_mul),
                        static_cast<int16_t>(aitank_params.moon_slow_shf)});
-  if (course_index == 2 && tank_in_icerink_zone(t))
+  if (course_index == 2 && tank_in_icerink_zone(&t->kv.world.base))
     s = pair_scale(s, {static_cast<int16_t>(aitank_params.icerink_slow_mul),
                        static_cast<int16_t>(aitank_params.icerink_slow_shf)});
   if (low_gravity_option) s = s * 6 >> 3;

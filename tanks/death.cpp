@@ -5,16 +5,18 @@
 #include "game/level.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/storm.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
+#include "tanks/explode.h"
+#include "tanks/powerup.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
+#include "tanks/ufo.h"
 
 namespace {
 
-bool in_box(const sTank *t, int32_t x0, int32_t x1, int32_t z0, int32_t z1) {
-  const int32_t x = t->kv.world.base.x, z = t->kv.world.base.z;
+bool in_box(const sBaseData *object, int32_t x0, int32_t x1, int32_t z0, int32_t z1) {
+  const int32_t x = object->x, z = object->z;
   return x >= x0 && x <= x1 && z >= z0 && z <= z1;
 }
 
@@ -30,9 +32,9 @@ void set_route_start(uint32_t id, uint32_t wp) {
 
 }  // namespace
 
-int tank_in_moon_zone(const sTank *t) { return in_box(t, 305023, 529362, -309162, -32532); }
-int tank_in_moon_sky_zone(const sTank *t) { return in_box(t, 303023, 531362, -311162, -30532); }
-int tank_in_icerink_zone(const sTank *t) { return in_box(t, -281569, -212817, 22472, 89804); }
+int tank_in_moon_zone(const sBaseData *object) { return in_box(object, 305023, 529362, -309162, -32532); }
+int tank_in_moon_sky_zone(const sBaseData *object) { return in_box(object, 303023, 531362, -311162, -30532); }
+int tank_in_icerink_zone(const sBaseData *object) { return in_box(object, -281569, -212817, 22472, 89804); }
 
 void tank_stop_effects(sTank *t) {
   if (t->warp_ms != 0) {

@@ -15,8 +15,9 @@
 #include "graphics/shape.h"
 #include "graphics/sprite.h"
 #include "graphics/texture.h"
+#include "tanks/powerup.h"
+#include "tanks/shield.h"
 #include "tanks/tank_internal.h"
-#include "tanks/weapon.h"
 
 int tank_turret_light_course = 0;
 int tank_headlight_course = 0;

@@ -7,17 +7,19 @@
 #include "core/clock.h"
 #include "frontend/net/net.h"
 #include "game/gsound.h"
+#include "game/lamps.h"
 #include "game/level.h"
 #include "game/settings.h"
+#include "game/storm.h"
 #include "game/waypoint.h"
 #include "graphics/gfx.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
 #include "graphics/sprite.h"
 #include "graphics/texture.h"
+#include "tanks/powerup.h"
+#include "tanks/sparks.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
 
 namespace {
 

@@ -11,15 +11,14 @@
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/mainloop.h"
-#include "game/race_needs.h"
 #include "game/settings.h"
+#include "game/storm.h"
 #include "graphics/gfx.h"
 #include "graphics/mesh.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
-#include "tanks/race_needs.h"
 #include "tanks/shell.h"
 #include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
@@ -32,7 +31,13 @@ sExplodeLive explode_live[EXPLODE_MAX_LIVE];
 int explode_count = 0;
 sExplodePool explode_ring_pool, explode_light_pool;
 sExplodeRing explode_rings[EXPLODE_FX_SLOTS];
+
+namespace {
+
 sExplodeLight explode_lights[EXPLODE_FX_SLOTS];
+
+}  // namespace
+
 int explode_fx_in_use = 0;
 
 namespace {
@@ -640,12 +645,6 @@ void explode_load_textures() {
 void explode_reset() {
   explode_count = 0;
   for (auto &l : explode_live) l = {0, 0};
-}
-
-// What course loading calls: the templates, the pools and the live table.
-void explosions_reset() {
-  explode_load_textures();
-  explode_reset();
 }
 
 void register_explode_class() {

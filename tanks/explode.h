@@ -96,7 +96,6 @@ extern sExplodeLive explode_live[EXPLODE_MAX_LIVE];
 extern int explode_count;  // live explosions
 extern sExplodePool explode_ring_pool, explode_light_pool;
 extern sExplodeRing explode_rings[EXPLODE_FX_SLOTS];
-extern sExplodeLight explode_lights[EXPLODE_FX_SLOTS];
 extern int explode_fx_in_use;  // ring and light slots in use together, at most 2
 
 inline sExplodeData *explode_data(uint32_t id) { return static_cast<sExplodeData *>(object_data(id)); }

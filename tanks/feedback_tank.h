@@ -1,9 +1,9 @@
-// What force feedback reads of a tank: its two tracks' ground surfaces (SURFACE_*, tanks/tank.h)
-// and its turret angle, through one reader.
+// What force feedback reads of a tank: its two tracks' ground surfaces (SURFACE_*,
+// tanks/surface_kinds.h) and its turret angle, through one reader.
 #pragma once
 #include <cstdint>
 
-#include "tanks/tank.h"
+#include "tanks/surface_kinds.h"
 
 struct sFeedbackTank {
   int32_t surface_left, surface_right;  // SURFACE_* under each track

@@ -6,7 +6,7 @@
 #include "core/feedback.h"
 #include "core/param.h"
 #include "frontend/net/net.h"
-#include "frontend/net/weapons_needs.h"
+#include "frontend/net/net_session.h"
 #include "game/camera.h"
 #include "game/classes.h"
 #include "game/gsound.h"
@@ -16,9 +16,8 @@
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
-#include "tanks/race_needs.h"
+#include "tanks/explode.h"
 #include "tanks/tank.h"
-#include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
 // ---- mine state ----------------------------------------------------------------------------------

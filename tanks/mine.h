@@ -43,6 +43,8 @@ extern uint32_t mine_arc_tanks[2];  // the shocked tank showing arcs: [0] an AI'
 
 inline sMineData *mine_data(uint32_t id) { return static_cast<sMineData *>(object_data(id)); }
 
+// Lays a mine under the tank (multi 1: a row of three).
+void drop_mine(uint32_t tank, int multi, int electro);
 // Turns the mine to lie on the ground under it.
 void mine_align_to_ground(sMineData *mine);
 // A networked mine goes: hidden, announced, kept until the host's broadcast (mine_net_destroy);

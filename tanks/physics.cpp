@@ -5,18 +5,20 @@
 
 #include "core/clock.h"
 #include "core/feedback.h"
-#include "frontend/net/net.h"
 #include "game/classes.h"
+#include "game/crush.h"
 #include "game/kvworld.h"
+#include "game/lamps.h"
 #include "game/level.h"
+#include "game/obstacle.h"
 #include "game/settings.h"
 #include "game/waypoint.h"
 #include "graphics/ground.h"
 #include "graphics/shape.h"
+#include "tanks/shield.h"
+#include "tanks/sparks.h"
 #include "tanks/surface.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "frontend/net/net.h"
 #include "game/camera.h"
 #include "game/classes.h"
+#include "game/fall.h"
 #include "game/gsound.h"
 #include "game/hud.h"
 #include "game/kvworld.h"
@@ -21,13 +22,18 @@
 #include "game/pause.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "game/storm.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "graphics/sky.h"
+#include "tanks/mine.h"
+#include "tanks/powerup.h"
+#include "tanks/shell.h"
+#include "tanks/shield.h"
 #include "tanks/surface.h"
+#include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
+#include "tanks/ufo.h"
 
 sClass *plyrtank_class = nullptr;
 int analog_steer_active = 0;
@@ -449,10 +455,10 @@ int plyrtank_tick(uint32_t id, intptr_t, intptr_t) {
   }
   weather_step(t, id, first, t->player_index & 1);
   if (course_index == 5 && moon_sky_backup && normal_sky_backup) {
-    if (tank_in_moon_sky_zone(t) && moon_sky_shown != 1) {
+    if (tank_in_moon_sky_zone(&t->kv.world.base) && moon_sky_shown != 1) {
       std::memcpy(background_table, moon_sky_backup, sizeof(sBackground) * SKY_PANELS);
       moon_sky_shown = 1;
-    } else if (!tank_in_moon_sky_zone(t) && moon_sky_shown) {
+    } else if (!tank_in_moon_sky_zone(&t->kv.world.base) && moon_sky_shown) {
       std::memcpy(background_table, normal_sky_backup, sizeof(sBackground) * SKY_PANELS);
       moon_sky_shown = 0;
     }

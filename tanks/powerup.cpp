@@ -12,11 +12,11 @@
 #include "core/feedback.h"
 #include "core/param.h"
 #include "frontend/net/net.h"
-#include "frontend/net/weapons_needs.h"
 #include "game/classes.h"
 #include "game/gsound.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "game/obstacle.h"
 #include "game/options.h"
 #include "graphics/gfx.h"
 #include "graphics/ground.h"
@@ -26,11 +26,8 @@
 #include "graphics/shape.h"
 #include "graphics/texture.h"
 #include "tanks/obparams.h"
-#include "tanks/race_needs.h"
 #include "tanks/tank.h"
 #include "tanks/tank_local.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
 using weapons::step;
@@ -613,8 +610,6 @@ void init_pickup_fx() {
   sparkle_texture = load_texture("flare3", TEX_INGAME);
   sparkle_glow_texture = load_texture((gfx_render_flags & RF_ADDITIVE) ? "glow" : "pcglow", TEX_INGAME);
 }
-
-void pickup_fx_reset() { init_pickup_fx(); }
 
 // ---- interface -------------------------------------------------------------------------------------
 

@@ -75,6 +75,8 @@ inline sPowerupData *powerup_data(uint32_t id) { return static_cast<sPowerupData
 void load_powerup_shapes();
 void powerup_reset_lap_group();
 void powerup_reset_list();
+// Course unload: every Powerup forgotten.
+void powerup_list_clear();
 // A network proxy crate of the kind (1..10 with a shape); 0 when it cannot be one (then it is
 // removed).
 int powerup_set_kind_shape(uint32_t id, int kind);
@@ -84,3 +86,11 @@ int powerup_target_place(int32_t r, int remote_count);
 // Course load: no sparkle; the sparkle textures and table. The sparkle starts at a pick-up.
 void init_pickup_fx();
 void pickup_fx_start(uint32_t crate, sTank *tank);
+// The pick-up sparkle that follows a tank: its step, its creation frame, and freeing its slots.
+void pickup_fx_tick(sTank *tank);
+void pickup_fx_create(sTank *tank);
+void stop_pickup_fx(sTank *tank);
+// Moves the sparkle slots that follow one tank to another (the takeover tank).
+void pickup_fx_move(sTank *from, sTank *to);
+// Puts a power-up crate back at its start place.
+void powerup_respawn(uint32_t id);

@@ -8,10 +8,8 @@
 #include "graphics/mesh.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
-#include "tanks/race_needs.h"
 #include "tanks/tank.h"
 #include "tanks/tank_local.h"
-#include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
 sShapeMesh *shield_mesh = nullptr;

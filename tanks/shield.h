@@ -22,3 +22,7 @@ extern uint8_t shield_colour_stepped;  // the last update made a colour step
 
 // Course load: the shield mesh; no shield up.
 void load_shield_shape();
+// Raises the tank's shield; grows, holds and shrinks it each tick; draws it.
+void raise_shield(uint32_t tank);
+void update_shield(sTank *tank);
+void draw_shield(sTank *tank);

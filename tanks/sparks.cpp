@@ -3,7 +3,6 @@
 
 #include "core/clock.h"
 #include "game/mainloop.h"
-#include "tanks/race_needs.h"
 #include "tanks/tank.h"
 #include "tanks/tank_local.h"
 #include "tanks/weapons_local.h"
@@ -125,5 +124,3 @@ void reset_sparks() {
   }
   debris_burst_next = 0;
 }
-
-void debris_reset() { reset_sparks(); }

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/feedback.h"
 #include "frontend/net/net.h"
+#include "game/crush.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
@@ -15,7 +16,6 @@
 #include "tanks/obparams.h"
 #include "tanks/surface.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ void tank_suspension(sTank *t) {
   t->pitch_torque = t->roll_torque = 0;
   t->ground_force = 0;
   t->compression_sum = 0;
-  const bool moon = (course_index == 5 && tank_in_moon_zone(t)) || (low_gravity_option && !net_in_session);
+  const bool moon =
+      (course_index == 5 && tank_in_moon_zone(&t->kv.world.base)) || (low_gravity_option && !net_in_session);
   int32_t gravity = wrap::mul(-75 * 65536, dt);
   if (moon) {
     const sMulShf p = tank_local_player(t) ? sMulShf{moon_params.moongrav_mul, moon_params.moongrav_shf}

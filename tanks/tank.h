@@ -9,24 +9,13 @@
 #include "core/fix.h"
 #include "core/objects.h"
 #include "game/kvworld.h"
+#include "tanks/surface_kinds.h"
 
 struct sShapeMesh;
 struct sParamBlock;
 struct sClass;
 struct sSprite;
 struct sBackground;
-
-// ---- ground surfaces (index of ground_surfaces, the level geometry's surface word) ------------
-constexpr int SURFACE_NONE = 0;
-constexpr int SURFACE_TRACK = 1;
-constexpr int SURFACE_GRASS = 2;
-constexpr int SURFACE_WATER = 3;
-constexpr int SURFACE_GRAVEL = 4;
-constexpr int SURFACE_SAND = 5;
-constexpr int SURFACE_ICE = 6;
-constexpr int SURFACE_CATTLE_GRID = 7;
-constexpr int SURFACE_SNOW = 8;
-constexpr int SURFACE_COUNT = 10;  // record 9 has no name and stays zero
 
 // ---- power-up kinds (sTank::weapon) and shell kinds -------------------------------------------
 constexpr int POWERUP_NONE = 0;
@@ -479,6 +468,14 @@ extern sBackground *moon_sky_backup;    // the moon sky's ten records
 
 // The tank record of an object (the caller knows it is a tank), or null without data.
 inline sTank *tank_data(uint32_t id) { return static_cast<sTank *>(object_data(id)); }
+
+// ---- course zones -------------------------------------------------------------------------------
+// 1 when the object's position (x, z) lies inside the zone's box, else 0. Tanks and the track
+// objects that fall like them ask: the moon zone has low gravity, the ice rink slows the AI's
+// rails and the moon sky zone shows the moon sky.
+int tank_in_moon_zone(const sBaseData *object);
+int tank_in_icerink_zone(const sBaseData *object);
+int tank_in_moon_sky_zone(const sBaseData *object);
 
 // ---- class registration (register_game_classes) -------------------------------------------------
 void register_tank_class();

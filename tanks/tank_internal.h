@@ -9,11 +9,6 @@
 
 struct sTrackAnim;
 
-// ---- zone boxes ---------------------------------------------------------------------------------
-int tank_in_moon_zone(const sTank *t);
-int tank_in_icerink_zone(const sTank *t);
-int tank_in_moon_sky_zone(const sTank *t);
-
 // ---- definition files ------------------------------------------------------------------------
 void read_tank_definition(sTank *t, const char *file_name);
 void tank_scale_susp(sTank *t);

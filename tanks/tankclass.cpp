@@ -15,9 +15,8 @@
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "tanks/obparams.h"
+#include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
-#include "tanks/weapon.h"
 
 sClass *tank_class = nullptr;
 

@@ -12,10 +12,8 @@
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
-#include "tanks/net_needs.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/weapon.h"
 #include "tanks/weapons_local.h"
 
 // ---- Ufo state -------------------------------------------------------------------------------------

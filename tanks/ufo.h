@@ -53,6 +53,13 @@ inline sUfoData *ufo_data(uint32_t id) { return static_cast<sUfoData *>(object_d
 
 // 1 when another tank of the race stands within the two tanks' combined size of the victim.
 int ufo_drop_blocked(uint32_t victim);
+// Creates a Ufo above the victim (to carry it to the point when one is given); its id, or 0.
+uint32_t spawn_ufo(uint32_t victim, const sVector *point);
+// The Ufo starts its grab again.
+void ufo_regrab(uint32_t ufo);
+// A remote tank's owner asked its Ufo to let go of the tank and take it again (a second UFO hit
+// while held): the Ufo here starts its grab again. An id that is no Ufo (any more) does nothing.
+void release_ufo_victim(uint32_t ufo);
 // The per-frame behaviours (race and local games; the network battle).
 void ufo_tick(uint32_t id);
 void ufo_battle_tick(uint32_t id);

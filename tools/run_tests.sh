@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Checks that no function or global is declared in two headers (tools/check_declarations).
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
 # test with ctest, headless (SDL's dummy video and audio drivers). Then builds the tree again
 # with clang and libFuzzer (the README's fuzz build, unoptimised and without debug information
@@ -7,6 +8,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup_deps.sh"
+"$top/tools/check_declarations"
 build="$top/build-asan"
 cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -6,6 +6,10 @@
 #include "core/base/list.h"
 #include "platform/plat_window.h"
 
+namespace {
+[[noreturn]] void fatal_show_and_exit(const char *text);
+}  // namespace
+
 // ---- fatal path state -------------------------------------------------------------------
 int fatal_error_entered = 0;               // the callbacks run only for the first fatal error
 static sList *exit_callback_list = nullptr;  // exit callbacks, newest first
@@ -16,10 +20,15 @@ void add_exit_callback(exit_callback_fn fn) {
   if (exit_callback_list) list_push_front(reinterpret_cast<uintptr_t>(fn), exit_callback_list);
 }
 
+namespace {
+
+// The default last step (leave full screen, show the box, exit with FATAL_EXIT_STATUS).
 void fatal_show_and_exit(const char *text) {
   plat_window_leave_fullscreen();
   plat_fatal_exit("Fatal Error", text, FATAL_EXIT_STATUS);
 }
+
+}  // namespace
 
 void fatal_error(const char *format, ...) {
   char text[FATAL_TEXT_SIZE];

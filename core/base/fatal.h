@@ -1,7 +1,7 @@
 // The shell's services to the whole engine: the one fatal path, exit callbacks, the warning
-// box and no_op. Every Part that meets a fault it
-// cannot recover from calls fatal_error; it runs the exit callbacks once, closes all open file
-// streams, shows "Fatal Error" with the text and ends the process with FATAL_EXIT_STATUS.
+// box and no_op. Code that meets a fault it cannot recover from calls fatal_error; it runs the
+// exit callbacks once, closes all open file streams, shows "Fatal Error" with the text and ends
+// the process with FATAL_EXIT_STATUS.
 #pragma once
 #include <cstdarg>
 
@@ -24,8 +24,6 @@ void show_warning_box(const char *caption, const char *format, va_list args);
 // one that throws; it must not return.
 using fatal_final_fn = void (*)(const char *text);
 extern fatal_final_fn fatal_final_hook;
-// The default last step (leave full screen, show the box, exit with FATAL_EXIT_STATUS).
-[[noreturn]] void fatal_show_and_exit(const char *text);
 // Forgets the callbacks and the entered flag (tests only).
 void fatal_reset_for_tests();
 

@@ -16,8 +16,6 @@ extern int net_is_host;             // this machine created the session
 extern int net_dedicated;           // a host without a local player
 extern int net_lobby_launched;      // the program was started by a lobby application (never here)
 extern int netprefs_dirty;          // the network preferences changed since they were read
-extern uint32_t net_own_id;         // the own player's id (owner of the own shells and mines)
-extern int net_player_count;        // players listed in the session
 extern int net_start_player_count;  // players in the game when its course loaded (kept while
                                     // players leave)
 extern int net_remote_count;        // other players' tanks (NetTank) present
@@ -41,8 +39,6 @@ void save_netprefs();
 // 0: the program was not started by a lobby application (no lobby program exists here).
 int net_lobby_launch();
 
-// The results phase of a network game has begun (the HUD holds the finish view until then).
-extern int net_results_phase;
 // The player name of another player's tank (NetTank), or null for any other object.
 const char *nettank_owner_name(uint32_t tank);
 

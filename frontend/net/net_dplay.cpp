@@ -31,7 +31,13 @@ uint32_t net_own_id = 0;
 int net_server_present = 0;
 uint32_t net_pending_words[4];
 uint32_t net_session_words_read[4];
+
+namespace {
+
 char net_session_name_read[64];
+
+}  // namespace
+
 int net_in_session = 0;
 int net_is_host = 0;
 int net_dedicated = 0;

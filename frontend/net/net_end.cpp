@@ -10,6 +10,7 @@
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_proxy.h"
+#include "frontend/net/net_session.h"
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/mainloop.h"

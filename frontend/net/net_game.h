@@ -8,6 +8,8 @@
 #include "frontend/net/net_msg.h"
 #include "frontend/net/net_session.h"
 
+struct sGuiScreen;
+
 // ---- start ---------------------------------------------------------------------------------------
 constexpr int NET_MAX_START_POSITIONS = 16;
 struct sNetStartPos {
@@ -101,14 +103,12 @@ void net_send_tank_hit(uint32_t owner, const sVector *position, const sVector *d
                        const sVector *impact, int kind);
 // Whether a state's sequence byte s follows the last applied one (the byte wraps).
 int net_sequence_newer(uint8_t s, uint8_t last);
-// The hit another machine reports on the own tank.
-void net_own_tank_hit(const uint8_t *msg);
 
 // ---- end -----------------------------------------------------------------------------------------
 extern int net_finish_resend_ms;
 extern int net_out_resend_ms;
 extern int net_results_resend_ms;
-extern int net_results_phase;
+extern int net_results_phase;  // the results phase has begun (the HUD holds the finish view until then)
 extern int net_results_done;
 extern int net_dedicated_end_ms;
 extern int net_game_ended, net_show_race_results, net_show_battle_results;
@@ -150,6 +150,9 @@ void fe_lobby_peer_receive(int index, const uint8_t *msg, int size);
 void fe_lobby_client_receive(int index, const uint8_t *msg, int size);
 void fe_lobby_host_receive(int index, const uint8_t *msg, int size);
 void fe_lobby_fix_numbers();
+// Renumbers the screen's tank items into the session's vehicle class (1-5 bronze, 6-10 silver,
+// 11-15 gold).
+void fe_class_tank_numbers(sGuiScreen *screen);
 void fe_send_player_number(int index, uint32_t number);
 void pack_session_settings();
 // 0 when session word 1 names no valid class or course (a failed join), else 1.

@@ -5,6 +5,7 @@
 #include "core/base/fatal.h"
 #include "core/base/pool.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_session.h"
 
 namespace {
 

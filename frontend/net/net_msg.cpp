@@ -282,6 +282,9 @@ void net_read_tank_state(const uint8_t *s, sTankNetState *out) {
 
 // ---- checks --------------------------------------------------------------------------------------
 
+namespace {
+
+// A Fall shape name: 1-8 letters, digits, '_' or '-' (no separators, no dots).
 bool net_shape_name_ok(const char *name) {
   int n = 0;
   for (; n < 8 && name[n]; n++) {
@@ -292,6 +295,8 @@ bool net_shape_name_ok(const char *name) {
   }
   return n > 0;
 }
+
+}  // namespace
 
 bool net_msg_check(const uint8_t *m, int size) {
   if (!m || size < 4 || size > NET_MAX_MESSAGE) return false;

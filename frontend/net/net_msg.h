@@ -182,5 +182,3 @@ void net_read_tank_state(const uint8_t *s, sTankNetState *out);
 // The structural checks of a received message: type 1-22, its layout's exact size, counts, names
 // terminated, flags, kinds, places and lobby numbers in range. True when handlers may read it.
 bool net_msg_check(const uint8_t *m, int size);
-// A Fall shape name: 1-8 letters, digits, '_' or '-' (no separators, no dots).
-bool net_shape_name_ok(const char *name);

@@ -9,16 +9,21 @@
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_proxy.h"
+#include "frontend/net/net_session.h"
 #include "game/classes.h"
+#include "game/fall.h"
 #include "game/hud.h"
 #include "game/level.h"
 #include "game/mainloop.h"
-#include "game/fall.h"
 #include "game/race.h"
 #include "tanks/mine.h"
 #include "tanks/obparams.h"
 #include "tanks/powerup.h"
 #include "tanks/tank.h"
+
+namespace {
+void net_own_tank_hit(const uint8_t *msg);
+}  // namespace
 
 uint32_t net_tank_players[NET_MAX_PLAYERS];
 uint32_t net_tank_objects[NET_MAX_PLAYERS];
@@ -308,6 +313,9 @@ void net_send_tank_hit(uint32_t owner, const sVector *position, const sVector *d
   net_send_to(owner, b, net_write_tank_hit(b, &h));
 }
 
+namespace {
+
+// The hit another machine reports on the own tank.
 void net_own_tank_hit(const uint8_t *msg) {
   const uint32_t tank = player_tanks[0];
   sTank *t = tank ? tank_data(tank) : nullptr;
@@ -352,3 +360,5 @@ void net_own_tank_hit(const uint8_t *msg) {
     default: break;
   }
 }
+
+}  // namespace

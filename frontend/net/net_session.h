@@ -59,11 +59,10 @@ extern int net_session_count;
 extern sNetPlayer net_players[NET_MAX_PLAYERS];
 extern int net_player_count;  // players listed by the last enumeration
 extern int net_own_index;
-extern uint32_t net_own_id;
+extern uint32_t net_own_id;  // the own player's id (owner of the own shells and mines)
 extern int net_server_present;
 extern uint32_t net_pending_words[4];
 extern uint32_t net_session_words_read[4];
-extern char net_session_name_read[64];
 
 // ---- connections, sessions and players ------------------------------------------------------------
 void net_create();

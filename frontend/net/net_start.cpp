@@ -14,6 +14,7 @@
 #include "core/objects.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
+#include "frontend/net/net_session.h"
 #include "game/camera.h"
 #include "game/classes.h"
 #include "game/hud.h"

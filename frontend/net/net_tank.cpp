@@ -22,11 +22,10 @@
 #include "game/waypoint.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
-#include "tanks/net_needs.h"
 #include "tanks/shield.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/weapon.h"
+#include "tanks/ufo.h"
 
 namespace {
 

@@ -36,9 +36,8 @@ struct sPlatUiDialog {
   int ended, result;
 };
 
-// Latin-1 to UTF-8 (GTK's texts) and back.
+// Latin-1 to UTF-8 (GTK's texts).
 std::string plat_ui_utf8(const char *latin1);
-std::string plat_ui_latin1(const char *utf8);
 
 // The window, dialog and box that are open now (null when none), for the test input.
 extern sPlatUiWindow *plat_ui_main_window;
@@ -46,9 +45,6 @@ extern sPlatUiDialog *plat_ui_open_dialog;
 extern GtkWidget *plat_ui_open_box;
 
 // Lookups for the test input.
-sPlatUiControl *plat_ui_find_control(sPlatUiWindow *window, int id);
 sPlatUiDialogItem *plat_ui_find_item(sPlatUiDialog *dialog, int id);
 void plat_ui_print_state(sPlatUiWindow *window);
 void plat_ui_print_dialog(sPlatUiDialog *dialog);
-// Starts the script's ticks (plat_ui_init, and a script set later).
-void plat_ui_script_start();

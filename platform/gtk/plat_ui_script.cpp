@@ -152,8 +152,7 @@ gboolean tick(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-}  // namespace
-
+// Starts the script's ticks (plat_ui_init, and a script set later).
 void plat_ui_script_start() {
   if (source_id || commands.empty()) return;
   GSource *source = g_timeout_source_new(TICK_MS);
@@ -162,6 +161,8 @@ void plat_ui_script_start() {
   source_id = g_source_attach(source, nullptr);
   g_source_unref(source);
 }
+
+}  // namespace
 
 void plat_ui_script_set_text(const char *text) {
   commands.clear();

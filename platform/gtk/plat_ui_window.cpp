@@ -91,6 +91,8 @@ std::string plat_ui_utf8(const char *latin1) {
   return out;
 }
 
+namespace {
+
 std::string plat_ui_latin1(const char *utf8) {
   std::string out;
   if (!utf8) return out;
@@ -107,6 +109,8 @@ std::string plat_ui_latin1(const char *utf8) {
   }
   return out;
 }
+
+}  // namespace
 
 int plat_ui_init() {
   if (gtk_up) return 1;
@@ -271,12 +275,16 @@ void plat_ui_quit(int code) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+namespace {
+
 sPlatUiControl *plat_ui_find_control(sPlatUiWindow *window, int id) {
   if (!window) return nullptr;
   for (sPlatUiControl *c : window->controls)
     if (c->id == id) return c;
   return nullptr;
 }
+
+}  // namespace
 
 void plat_ui_print_state(sPlatUiWindow *window) {
   if (!window) return;

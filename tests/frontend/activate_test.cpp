@@ -1,7 +1,8 @@
 // Item activation: every action code, every race-start kind, widget activation, links, courses
 // and classes, and going back.
 #include "core/feedback.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

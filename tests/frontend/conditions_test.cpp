@@ -1,7 +1,8 @@
 // Item conditions: every code, the item states with their course, tank and class rules and the
 // fatal texts of bad course items, the kept selection and the championship marker.
 #include "core/feedback.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 TEST_F(FeTest, ConditionCodes) {

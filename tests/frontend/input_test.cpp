@@ -2,7 +2,8 @@
 // nearest-item moves, best-times moves, paper and music, the idle demo cycle.
 #include "core/cd.h"
 #include "core/feedback.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

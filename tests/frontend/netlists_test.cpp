@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

@@ -1,6 +1,9 @@
 // The state machine as tables: the first screen and state of each entry case, and each state's
 // step with a fake frame time.
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
+#include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

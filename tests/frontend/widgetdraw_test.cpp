@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "frontend/fe_local.h"
-#include "frontend/net/frontend_needs.h"
+#include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Widgets and their settings, text entry, the initials entry and the yes/no box.
 #include "core/feedback.h"
 #include "core/sound.h"
-#include "frontend/net/frontend_needs.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/base/wrap.h"
 #include "core/param.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
 #include "game/camera_local.h"
 #include "game/race.h"
 #include "game/storm.h"

@@ -20,6 +20,7 @@
 #include "core/sound.h"
 #include "core/sym.h"
 #include "core/world.h"
+#include "frontend/net/net.h"
 #include "game/classes.h"
 #include "game/hud.h"
 #include "game/kvworld.h"
@@ -28,7 +29,6 @@
 #include "game/settings.h"
 #include "platform/plat_audio.h"
 #include "tanks/tank.h"
-#include "tanks/tank_needs.h"
 #include "tests/support/fatal_trap.h"
 #include "tools/sample/sample.h"
 

@@ -12,6 +12,7 @@
 #include "frontend/net/net.h"
 #include "frontend/net/net_ids.h"
 #include "frontend/net/net_prefs.h"
+#include "frontend/net/net_session.h"
 #include "platform/plat_files.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/temp_dir.h"

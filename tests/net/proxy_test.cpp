@@ -35,7 +35,6 @@
 #include "tanks/shell.h"
 #include "tanks/shield.h"
 #include "tanks/tank.h"
-#include "tanks/weapon.h"
 #include "tests/support/race_harness.h"
 
 namespace {

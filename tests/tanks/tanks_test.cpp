@@ -13,6 +13,7 @@
 #include "core/fix.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "game/obstacle.h"
 #include "game/settings.h"
 #include "game/startup.h"
 #include "tanks/aiprofile.h"
@@ -20,7 +21,6 @@
 #include "tanks/surface.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/tank_needs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "frontend/net/net.h"
 #include "frontend/net/net_ids.h"
+#include "frontend/net/net_session.h"
 #include "game/bckgrdob.h"
 #include "game/storm.h"
 #include "graphics/render.h"
 #include "tanks/explode.h"
-#include "tanks/weapon.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {

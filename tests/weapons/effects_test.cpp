@@ -11,12 +11,10 @@
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "tanks/explode.h"
-#include "tanks/net_needs.h"
 #include "tanks/shield.h"
 #include "tanks/sparks.h"
 #include "tanks/tank_internal.h"
 #include "tanks/ufo.h"
-#include "tanks/weapon.h"
 #include "tests/support/msg_log.h"
 #include "tests/weapons/weapons_fixture.h"
 

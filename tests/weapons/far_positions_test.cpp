@@ -8,9 +8,9 @@
 
 #include "game/obstacle.h"
 #include "tanks/powerup.h"
+#include "tanks/shell.h"
 #include "tanks/tank_internal.h"
 #include "tanks/ufo.h"
-#include "tanks/weapon.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {

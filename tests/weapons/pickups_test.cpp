@@ -2,16 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <set>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "core/param.h"
 #include "core/world.h"
 #include "frontend/net/net.h"
-#include "frontend/net/weapons_needs.h"
 #include "game/level.h"
 #include "game/obstacle.h"
 #include "graphics/particle.h"
@@ -22,7 +20,6 @@
 #include "tanks/mine.h"
 #include "tanks/powerup.h"
 #include "tanks/tank_internal.h"
-#include "tanks/weapon.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {

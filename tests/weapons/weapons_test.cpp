@@ -30,7 +30,6 @@
 #include "tanks/sparks.h"
 #include "tanks/tank.h"
 #include "tanks/ufo.h"
-#include "tanks/weapon.h"
 #include "tests/support/msg_log.h"
 #include "tests/support/race_harness.h"
 #include "tests/weapons/weapons_fixture.h"

@@ -25,7 +25,6 @@
 #include "tanks/sparks.h"
 #include "tanks/tank.h"
 #include "tanks/ufo.h"
-#include "tanks/weapon.h"
 #include "tests/support/race_harness.h"
 
 namespace {

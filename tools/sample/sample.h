@@ -66,7 +66,6 @@ sample_bytes sample_sur_bytes(const sample_sur &sur);
 // Run-length blocks: .SUR (a byte above 192 is a run of its low 6 bits) and PCX (a byte of 192 or
 // more is a run); runs never pass the end of the values given.
 sample_bytes sample_sur_rle(const uint8_t *values, size_t count);
-sample_bytes sample_pcx_rle(const uint8_t *values, size_t count);
 
 struct sample_pcx {
   int width = 0, height = 0;
@@ -270,10 +269,9 @@ std::vector<sample_bgn_panel> sample_course_sky(bool evening);
 bool sample_write_backgrounds(const std::string &dir);
 
 // ---- Launcher (sample_launcher.cpp) ------------------------------------------------------------
-// The registry file the launcher reads (through KRAVOLT_REGISTRY) for an installation in dir:
-// App Paths "kravolt.exe" with "Path" the folder's absolute path, no uninstall entry.
-std::string sample_launcher_registry_text(const std::string &dir);
-// Writes it as "kravolt.reg" in dir.
+// Writes "kravolt.reg" in dir: the registry file the launcher reads (through KRAVOLT_REGISTRY) for
+// an installation in dir, App Paths "kravolt.exe" with "Path" the folder's absolute path, no
+// uninstall entry.
 bool sample_write_launcher_registry(const std::string &dir);
 // ---- HUD texts, game sounds and the cameras' tuning (sample_hud.cpp) ---------------------------
 // The names of the game's 53 samples (without ".WAV"), as written under "sound".
@@ -347,7 +345,6 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c);
 sample_circuit sample_england();
 sample_circuit sample_mexico();
 sample_circuit sample_swamp();
-sample_circuit sample_bm1();
 // One waypoint gate: position (units), heading (degrees), width (units).
 struct sample_course_gate {
   double x, z;
@@ -369,9 +366,6 @@ sample_world sample_england_tanks(bool split);
 bool sample_write_race_courses(const std::string &dir);
 
 // ---- Tanks' parameter files (sample_tanks.cpp) ------------------------------------------------
-// The text of obparams.dat: the object types and the tanks' sections, then extra_sections (the
-// other owners' sections, e.g. the cameras' "class camera ( ... )").
-std::string sample_obparams_text(const std::string &extra_sections);
 // Writes data\surfs.dat, data\obparams.dat, data\tank1.dat..tank15.dat, data\aitank1..15.dat.
 bool sample_write_tank_data(const std::string &dir);
 // The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
@@ -391,8 +385,6 @@ void sample_england_objects(sample_world &w);
 std::vector<sample_ss_member> sample_england_object_shapes();
 // The object blocks crate, cone and barrel of obparams.dat.
 std::string sample_obparams_objects_section();
-// The text of levels\england\lamps.dat.
-std::string sample_england_lamps();
 // Writes lamps.dat, the objects' pictures (splinter, bombglow, burst, common glows) and sounds.
 bool sample_write_objects(const std::string &dir);
 
@@ -449,8 +441,6 @@ sample_bytes sample_gui_bytes(const sample_gui &gui);
 sample_gui sample_gui_menus(int language);
 // An 80-byte text record holding up to three lines separated by NULs.
 std::array<char, 80> sample_gui_text(const std::vector<std::string> &lines);
-// The text of cmap.dat for the menu fonts (code -> font 0 cell).
-std::string sample_cmap_text();
 // Writes GUI\guipc???.gui, GUI\cmap.dat, the menu sprites, data\*cred*.txt and the extra courses.
 bool sample_write_gui(const std::string &dir);
 // Copies the sample circuit "levels\england" to "theme", "east", "bio", "monaco" and "circuit",

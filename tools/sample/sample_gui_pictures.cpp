@@ -433,8 +433,7 @@ void write_credits(const std::string &dir, bool &ok) {
   }
 }
 
-}  // namespace
-
+// The text of cmap.dat for the menu fonts (code -> font 0 cell).
 std::string sample_cmap_text() {
   std::string out =
       "# The menu fonts: \"character\" font u v advance, or \"special\" code font u v advance\n";
@@ -452,6 +451,8 @@ std::string sample_cmap_text() {
   }
   return out;
 }
+
+}  // namespace
 
 bool sample_write_gui(const std::string &dir) {
   bool ok = true;

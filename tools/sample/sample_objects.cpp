@@ -255,6 +255,9 @@ void sample_england_objects(sample_world &w) {
           fmt(" wind %.0f 0 %.0f 30", P(100), P(0), 0));
 }
 
+namespace {
+
+// The text of levels\england\lamps.dat.
 std::string sample_england_lamps() {
   std::string t =
       "# the street lights of england: count, then x y z red green blue type [on off phase]\n12\n";
@@ -270,6 +273,8 @@ std::string sample_england_lamps() {
   }
   return t;
 }
+
+}  // namespace
 
 bool sample_write_objects(const std::string &dir) {
   bool ok = true;

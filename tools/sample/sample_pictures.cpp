@@ -44,6 +44,8 @@ sample_bytes sample_sur_rle(const uint8_t *values, size_t count) {
   return out;
 }
 
+namespace {
+
 sample_bytes sample_pcx_rle(const uint8_t *values, size_t count) {
   sample_bytes out;
   size_t i = 0;
@@ -60,6 +62,8 @@ sample_bytes sample_pcx_rle(const uint8_t *values, size_t count) {
   }
   return out;
 }
+
+}  // namespace
 
 // ---- .SUR pictures ---------------------------------------------------------------------------
 static int level_side(int side, int level) { return level < 31 ? side >> level : 0; }

@@ -429,6 +429,8 @@ sample_circuit sample_swamp() {
   return c;
 }
 
+namespace {
+
 sample_circuit sample_bm1() {
   sample_circuit c;
   c.name = "bm1";
@@ -444,6 +446,8 @@ sample_circuit sample_bm1() {
   c.buildings = {{30, 30, 3}, {70, 70, 3}, {30, 70, 2}, {70, 30, 2}, {50, 50, 4}};
   return c;
 }
+
+}  // namespace
 
 // ---- world and tank files ----------------------------------------------------------------------
 

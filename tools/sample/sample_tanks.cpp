@@ -96,8 +96,8 @@ std::string profile_text(int n) {
   return text;
 }
 
-}  // namespace
-
+// The text of obparams.dat: the object types and the tanks' sections, then extra_sections (the
+// other owners' sections, e.g. the cameras' "class camera ( ... )").
 std::string sample_obparams_text(const std::string &extra_sections) {
   std::string t =
       "# shared tuning of the game's objects\n"
@@ -124,6 +124,8 @@ std::string sample_obparams_text(const std::string &extra_sections) {
       ":qmark 10 10 10 :turbo 8 8 8 :shield 12 12 12 :normal 6 6 6 :warper 20 18 16 )\n";
   return t + extra_sections;
 }
+
+}  // namespace
 
 bool sample_write_tank_data(const std::string &dir) {
   bool ok = true;
