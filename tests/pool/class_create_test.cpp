@@ -8,6 +8,7 @@
 #include "core/sym.h"
 #include "core/world.h"
 #include "game/classes.h"
+#include "tanks/tank.h"
 #include "tests/pool/pool_fixture.h"
 #include "tests/support/fatal_trap.h"
 
