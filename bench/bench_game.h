@@ -16,6 +16,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/null_driver.h"
 #include "platform/plat_audio.h"

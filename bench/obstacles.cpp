@@ -10,7 +10,7 @@
 #include "core/sym.h"
 #include "core/world.h"
 #include "game/classes.h"
-#include "game/obstacle.h"
+#include "game/trackobj/obstacle.h"
 
 namespace {
 

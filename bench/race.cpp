@@ -25,7 +25,7 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
-#include "game/script_hooks.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/drv.h"
 #include "graphics/gfx.h"
@@ -34,6 +34,7 @@
 #include "platform/plat_raster.h"
 #include "platform/plat_script.h"
 #include "platform/plat_time.h"
+#include "script/script_hooks.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "tanks/tank.h"
 
 static void BM_RaceFrameEightTanks(benchmark::State &state) {

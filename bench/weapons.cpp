@@ -18,17 +18,18 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_time.h"
-#include "tanks/explode.h"
-#include "tanks/mine.h"
-#include "tanks/shell.h"
-#include "tanks/sparks.h"
 #include "tanks/tank.h"
-#include "tanks/ufo.h"
+#include "tanks/weapons/explode.h"
+#include "tanks/weapons/mine.h"
+#include "tanks/weapons/shell.h"
+#include "tanks/weapons/sparks.h"
+#include "tanks/weapons/ufo.h"
 
 namespace {
 

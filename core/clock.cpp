@@ -20,7 +20,6 @@ uint32_t clock_last_tick;
 uint32_t clock_pause_start;
 uint32_t game_random_seed;
 
-
 // A test script's seed starts every generator from the same place, once per run: the game's
 // random numbers and the C library's (weather drops), besides the race's own.
 static void seed_from_script() {

@@ -7,7 +7,7 @@
 
 #include "core/base/fatal.h"
 #include "core/shell/app.h"
-#include "graphics/dxvid.h"
+#include "graphics/dxvid/dxvid.h"
 #include "graphics/gfx.h"
 #include "platform/plat_files.h"
 

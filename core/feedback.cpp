@@ -2,8 +2,8 @@
 #include "core/feedback.h"
 
 #include "core/clock.h"
-#include "game/level.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "tanks/feedback_tank.h"
 #include "tanks/surface_kinds.h"
 

@@ -22,11 +22,11 @@ int32_t msg_index_next = 1;                         // the next index to hand ou
 
 namespace {
 
-int32_t object_first_dynamic_id = 1;                // objects_delete_all deletes from here
+int32_t object_first_dynamic_id = 1;  // objects_delete_all deletes from here
 
 }  // namespace
 
-sClass *base_class = nullptr;                       // the root class
+sClass *base_class = nullptr;  // the root class
 
 void objects_init() {
   pool_init();

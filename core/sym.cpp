@@ -11,7 +11,7 @@ sSymValue sym_nil_cell = {SYM_NIL, 0};  // set by sym_init
 
 namespace {
 
-int32_t sym_name_bytes = 0;             // pooled name bytes (nothing reads it)
+int32_t sym_name_bytes = 0;  // pooled name bytes (nothing reads it)
 
 }  // namespace
 

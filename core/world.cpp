@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "core/base/wrap.h"
 #include "core/base/stream.h"
+#include "core/base/wrap.h"
 #include "core/param.h"
 #include "core/worldfile.h"
 #include "game/classes.h"

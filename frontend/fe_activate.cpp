@@ -15,6 +15,7 @@
 #include "frontend/net/net_session.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/startup.h"
 
 static void message_then(const char *text, uint32_t action, int frames) {

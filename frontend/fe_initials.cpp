@@ -10,6 +10,7 @@
 #include "frontend/fe_local.h"
 #include "frontend/net/net.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 #include "game/settings.h"
 
 uint32_t fe_initials_active[2];

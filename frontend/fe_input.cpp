@@ -17,6 +17,7 @@
 #include "frontend/net/net.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/render.h"
 

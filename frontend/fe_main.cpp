@@ -20,6 +20,7 @@
 #include "frontend/net/net_session.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"

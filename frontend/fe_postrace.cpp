@@ -10,6 +10,7 @@
 #include "frontend/fe_gui.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 #include "game/settings.h"
 
 int32_t fe_podium_ms, fe_podium_phase, fe_podium_base;

@@ -12,6 +12,7 @@
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_session.h"
 #include "game/options.h"
+#include "game/session.h"
 
 static void badge(int tank, int x, int y) {
   if (tank < 1) return;

@@ -189,7 +189,7 @@ static void arrows(int x, int y, bool right, bool left, bool down, bool up, int 
 void fe_draw_screen_arrows(int x, int y) {
   fe_layer = 3;
   if (fe_state != FE_STATE_MENU || !fe_blink_on()) return;
-  arrows(x, y, screen_pos_x<64, screen_pos_x> 0, screen_pos_y<64, screen_pos_y> 0, 256, 0);
+  arrows(x, y, (screen_pos_x < 64), (screen_pos_x > 0), (screen_pos_y < 64), (screen_pos_y > 0), 256, 0);
 }
 
 // An up and a down arrow at a caption's y (d the caption's offset).

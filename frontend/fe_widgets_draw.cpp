@@ -10,6 +10,7 @@
 #include "frontend/fe_gui.h"
 #include "frontend/fe_local.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/startup.h"
 
 static void draw_list_box(const sGuiWidget &w, int cx, int y, bool edited) {

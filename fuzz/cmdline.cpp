@@ -1,9 +1,10 @@
 // The command line and the RES.DAT line are outside text: any bytes must end in a parsed
 // configuration or a fatal error, never an overrun.
+#include "core/cmdline.h"
+
 #include <cstdint>
 #include <string>
 
-#include "core/cmdline.h"
 #include "core/shell/app.h"
 #include "fuzz/fuzz_support.h"
 #include "game/options.h"

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_support.h"
 #include "game/classes.h"
-#include "game/fall.h"
+#include "game/trackobj/fall.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
 

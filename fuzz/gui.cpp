@@ -5,9 +5,9 @@
 #include "core/view.h"
 #include "frontend/fe.h"
 #include "frontend/fe_draw.h"
+#include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
 #include "fuzz/fuzz_support.h"
-#include "frontend/fe_game.h"
 #include "game/options.h"
 #include "graphics/null_driver.h"
 

@@ -1,6 +1,6 @@
 // Fuzz target: lamps.dat. The input is a course's lamp file of the scratch folder, read into the
 // lamp table; the count and the lamps beyond the table's 34 must never overrun it.
-#include "game/lamps.h"
+#include "game/trackobj/lamps.h"
 
 #include "core/base/stream.h"
 #include "fuzz/fuzz_files.h"

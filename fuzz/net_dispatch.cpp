@@ -11,6 +11,7 @@
 #include "fuzz/net_fuzz_session.h"
 #include "game/level.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 
 using namespace fuzz_net;
 

@@ -24,6 +24,7 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "graphics/render.h"
 #include "tests/support/race_harness.h"
 

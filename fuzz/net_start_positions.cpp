@@ -9,7 +9,7 @@
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_session.h"
 #include "fuzz/fuzz_support.h"
-#include "game/level.h"
+#include "game/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int mode : {GAME_MODE_NET_RACE, GAME_MODE_NET_BATTLE}) {

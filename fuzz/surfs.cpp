@@ -2,7 +2,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_support.h"
 #include "game/startup.h"
-#include "tanks/surface.h"
+#include "tanks/ground_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_guard([&] {

@@ -11,8 +11,8 @@
 #include "core/world.h"
 #include "game/camera_local.h"
 #include "game/classes.h"
-#include "game/level.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
 

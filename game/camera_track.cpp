@@ -12,9 +12,9 @@
 #include "game/camera_local.h"
 #include "game/classes.h"
 #include "game/gsound.h"
-#include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "game/classes.h"
 
 #include "frontend/net/net.h"
-#include "game/obstacle.h"
+#include "game/trackobj/obstacle.h"
 #include "tanks/tank.h"
 
 // ---- message ids ----------------------------------------------------------------------------

@@ -75,7 +75,7 @@ void message_ids_free_for_tests();
 
 // ---- registration of each game class --------------------------------------------------------
 // Each creates its class under its parent, keeps the record and adds its handlers. The three tank
-// classes are declared in tanks/tank.h, Obstacle's in game/obstacle.h and the four network
+// classes are declared in tanks/tank.h, Obstacle's in game/trackobj/obstacle.h and the four network
 // proxies (register_net*_class) in frontend/net/net.h.
 void register_kvworld_class();
 void register_genobst_class();

@@ -9,8 +9,8 @@
 #include "frontend/net/net.h"
 #include "game/gsound.h"
 #include "game/gsound_local.h"
-#include "game/level.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "tanks/tank.h"
 

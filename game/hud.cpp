@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "game/level.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "graphics/gfx.h"
 #include "graphics/texture.h"
 #include "tanks/tank.h"

@@ -15,12 +15,13 @@
 #include "game/options.h"
 #include "game/pause.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
-#include "tanks/powerup.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/powerup.h"
 
 namespace {
 
@@ -189,7 +190,8 @@ void hud_draw_view(int viewport) {
   if (hud_go_ms != 0) hud_draw_go(hud_centre_x, hud_centre_y);
 
   // The network race host gives each crate of its list the race place it serves, once.
-  if (game_mode == GAME_MODE_NET_RACE && net_is_host && net_powerup_list && net_powerup_list->next != net_powerup_list &&
+  if (game_mode == GAME_MODE_NET_RACE && net_is_host && net_powerup_list &&
+      net_powerup_list->next != net_powerup_list &&
       powerup_data(static_cast<uint32_t>(net_powerup_list->next->data))->target_place == 0)
     for (sListNode *n = net_powerup_list->next; n != net_powerup_list; n = n->next)
       powerup_pick_target_place(static_cast<uint32_t>(n->data));

@@ -1,7 +1,7 @@
 // Course loading and unloading: load_level turns a course name into a running race (geometry,
 // sky, sounds, shapes, the world files' objects, the tanks, waypoints, music, the race hooks),
-// unload_level frees all of it, leave_race goes back to the menus. Also the session's course,
-// mode and tank choices that the menus set before a race and the race flags others read.
+// unload_level frees all of it, leave_race goes back to the menus. Also the course table, the
+// loaded course and the race flags others read (the game mode and the race's tanks: game/session.h).
 #pragma once
 #include <cstdint>
 
@@ -20,22 +20,6 @@ extern const char course_table[COURSE_COUNT][COURSE_NAME_CHARS];
 // The championship order per vehicle class: course indexes, 255 none.
 extern const uint8_t course_order[3][COURSE_ORDER_SLOTS];
 
-// ---- game modes -----------------------------------------------------------------------------
-constexpr int GAME_MODE_CHAMPIONSHIP = 0;
-constexpr int GAME_MODE_SINGLE_RACE = 1;
-constexpr int GAME_MODE_SPLIT_BATTLE = 2;
-constexpr int GAME_MODE_SPLIT_RACE = 3;
-constexpr int GAME_MODE_NET_BATTLE = 4;
-constexpr int GAME_MODE_NET_RACE = 5;
-
-// ---- session choices (set by the menus before a race) ----------------------------------------
-extern int game_mode;       // GAME_MODE_*; a single race until the menus choose
-extern int tank_number_p1;  // tank numbers 1-15 of players 1 and 2 (5 x class + 1..5)
-extern int tank_number_p2;
-// The two network modes; the two split-screen modes (which draw smaller effects).
-inline bool network_mode() { return game_mode == GAME_MODE_NET_BATTLE || game_mode == GAME_MODE_NET_RACE; }
-inline bool split_mode() { return game_mode == GAME_MODE_SPLIT_BATTLE || game_mode == GAME_MODE_SPLIT_RACE; }
-
 // ---- the loaded course ------------------------------------------------------------------------
 constexpr int LOADED_NAME_SIZE = 64;
 extern char loaded_course_name[LOADED_NAME_SIZE];  // the name load_level was given
@@ -43,14 +27,6 @@ extern int course_index;                           // its index in course_table,
 extern int championship_slot;                      // its place in course_order, -1 none
 extern int level_loaded;                           // 1 while a course is loaded
 extern sFFRoot *tank_root;                         // "tanks\bronze", "tanks\silver" or "tanks\gold"
-
-// ---- the race's objects (ids, 0 = none) -------------------------------------------------------
-constexpr int RACE_TANK_SLOTS = 9;
-extern uint32_t player_tanks[2];
-extern uint32_t ai_tanks[7];
-extern int ai_tank_count;                     // AITanks the tank world file created
-extern uint32_t race_tanks[RACE_TANK_SLOTS];  // player 1, player 2, then the AI tanks
-extern uint32_t demo_tank;                    // the AI tank that drives a demo race
 
 // The weapons' meshes loaded with the in-game shapes: "Cpara.sm", "Omine.sm", "emine.sm",
 // "ufo_beam.sm", "homing.sm" (null when missing).

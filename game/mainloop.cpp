@@ -1,7 +1,8 @@
 #include "game/mainloop.h"
 
-#include "core/clock.h"
 #include "core/cd.h"
+#include "core/clock.h"
+#include "core/movie.h"
 #include "core/shell/app.h"
 #include "core/sound.h"
 #include "frontend/net/net.h"
@@ -11,7 +12,6 @@
 #include "game/settings.h"
 #include "graphics/gfx.h"
 #include "graphics/render.h"
-#include "core/movie.h"
 
 // ---- hooks and flags ----------------------------------------------------------------------
 hook_fn pre_frame_hook;

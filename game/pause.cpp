@@ -14,6 +14,7 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/font.h"
 #include "graphics/render.h"
 #include "graphics/sprite.h"

@@ -19,8 +19,8 @@
 #include "game/settings.h"
 #include "graphics/render.h"
 #include "tanks/aiprofile.h"
+#include "tanks/ground_surface.h"
 #include "tanks/obparams.h"
-#include "tanks/surface.h"
 
 // ---- language -----------------------------------------------------------------------------------
 int language = 0;

@@ -9,10 +9,10 @@
 #include "core/view.h"
 #include "graphics/draw2d.h"
 #include "graphics/drv.h"
-#include "graphics/dxvid.h"
+#include "graphics/dxvid/dxvid.h"
 #include "graphics/lighting.h"
 #include "graphics/null_driver.h"
-#include "graphics/swr_driver.h"
+#include "graphics/swr/swr_driver.h"
 
 // ---- screen state (see gfx.h) ----------------------------------------------------------------
 int32_t gfx_screen_type = GFX_SCREEN_D3D;

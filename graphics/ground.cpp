@@ -14,7 +14,6 @@ namespace {
 
 using namespace wrap;
 
-
 uint32_t table_entry(uint32_t table, int index) {
   uint32_t v;
   std::memcpy(&v, bsm_data_at(table + 4 * static_cast<uint32_t>(index)), 4);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/base/wrap.h"
-
 #include "graphics/drv.h"
 #include "graphics/mesh.h"
 

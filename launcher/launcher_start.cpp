@@ -73,7 +73,8 @@ int launcher_text(int id, char *buffer, int size) {
 const char *launcher_choose_language() {
   char path[PLAT_PATH_MAX];
   // Only a regular file counts: a FIFO or a folder at its name reads as no file, at once.
-  std::FILE *f = plat_resolve_path("lang.dat", path, sizeof path, 0) ? plat_fopen_regular(path, "r") : nullptr;
+  std::FILE *f =
+      plat_resolve_path("lang.dat", path, sizeof path, 0) ? plat_fopen_regular(path, "r") : nullptr;
   if (f) {
     // Only the first character of the first word counts, however long the word is.
     int c = std::fgetc(f);

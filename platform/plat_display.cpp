@@ -106,7 +106,8 @@ static void blit_caps(sPlatDisplayCaps *c, int emulation) {
   c->fx_caps = PLAT_FXCAPS_SCALE_ALL;
   c->surface_caps = PLAT_SURF_PRIMARY | PLAT_SURF_FLIP | PLAT_SURF_COMPLEX | PLAT_SURF_OFFSCREEN |
                     PLAT_SURF_3D_DEVICE | PLAT_SURF_SYSTEM_MEMORY | PLAT_SURF_TEXTURE | PLAT_SURF_ZBUFFER |
-                    PLAT_SURF_MIPMAP | PLAT_SURF_ALLOC_ON_LOAD | (emulation ? 0u : uint32_t{PLAT_SURF_VIDEO_MEMORY});
+                    PLAT_SURF_MIPMAP | PLAT_SURF_ALLOC_ON_LOAD |
+                    (emulation ? 0u : uint32_t{PLAT_SURF_VIDEO_MEMORY});
   c->zbuffer_depths = emulation ? 0u : uint32_t{PLAT_DEPTH_16};
   for (int r = 0; r < 3; ++r) {
     c->row_caps[r] = blt;
@@ -776,4 +777,6 @@ void plat_display_test_lose_surfaces() { lose_all(); }
 void plat_display_test_set_video_memory(uint32_t bytes) { video_limit = bytes; }
 uint32_t plat_display_presented_frames() { return presented; }
 
-void plat_display_test_desktop_555(int on) { display_format = on ? &plat_format_rgb555 : &plat_format_rgb565; }
+void plat_display_test_desktop_555(int on) {
+  display_format = on ? &plat_format_rgb555 : &plat_format_rgb565;
+}

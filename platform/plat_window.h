@@ -7,21 +7,21 @@
 // Window messages (our own numbering; the meanings are those the shell and input expect).
 enum : uint32_t {
   PLAT_MSG_NONE = 0,
-  PLAT_MSG_QUIT,          // the queue's quit message (posted by plat_post_quit)
-  PLAT_MSG_CLOSE,         // the user asked to close the window (or SIGINT/SIGTERM)
-  PLAT_MSG_MOVE,          // wparam 0
-  PLAT_MSG_SIZE,          // wparam PLAT_SIZE_*
-  PLAT_MSG_ACTIVATE,      // wparam low word 1 active / 0 inactive, high word 1 when minimised
-  PLAT_MSG_KEYDOWN,       // wparam virtual key, lparam scan-code bits 16-24, bit 30 auto-repeat
-  PLAT_MSG_KEYUP,         // as KEYDOWN
-  PLAT_MSG_SYSKEYDOWN,    // key with Alt held (does not reach the key table)
+  PLAT_MSG_QUIT,        // the queue's quit message (posted by plat_post_quit)
+  PLAT_MSG_CLOSE,       // the user asked to close the window (or SIGINT/SIGTERM)
+  PLAT_MSG_MOVE,        // wparam 0
+  PLAT_MSG_SIZE,        // wparam PLAT_SIZE_*
+  PLAT_MSG_ACTIVATE,    // wparam low word 1 active / 0 inactive, high word 1 when minimised
+  PLAT_MSG_KEYDOWN,     // wparam virtual key, lparam scan-code bits 16-24, bit 30 auto-repeat
+  PLAT_MSG_KEYUP,       // as KEYDOWN
+  PLAT_MSG_SYSKEYDOWN,  // key with Alt held (does not reach the key table)
   PLAT_MSG_SYSKEYUP,
-  PLAT_MSG_CHAR,          // wparam a Latin-1 character (8, 13 and 27 synthesised from keys)
+  PLAT_MSG_CHAR,  // wparam a Latin-1 character (8, 13 and 27 synthesised from keys)
   PLAT_MSG_ERASEBKGND,
   PLAT_MSG_SETCURSOR,
   PLAT_MSG_GETMINMAXINFO,
-  PLAT_MSG_SYSCOMMAND,    // wparam PLAT_SC_*
-  PLAT_MSG_CD_NOTIFY,     // end of a CD track (posted by the CD stand-in)
+  PLAT_MSG_SYSCOMMAND,  // wparam PLAT_SC_*
+  PLAT_MSG_CD_NOTIFY,   // end of a CD track (posted by the CD stand-in)
   PLAT_MSG_PAINT,
   PLAT_MSG_USER = 0x400,  // first number free for callers
 };

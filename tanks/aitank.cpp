@@ -16,15 +16,16 @@
 #include "game/level.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "tanks/aiprofile.h"
-#include "tanks/mine.h"
 #include "tanks/obparams.h"
-#include "tanks/powerup.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
+#include "tanks/weapons/mine.h"
+#include "tanks/weapons/powerup.h"
 
 sClass *aitank_class = nullptr;
 int ai_model_slots[4][2];

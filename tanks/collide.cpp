@@ -2,12 +2,12 @@
 #include <algorithm>
 
 #include "game/kvworld.h"
-#include "game/level.h"
-#include "game/obstacle.h"
+#include "game/session.h"
+#include "game/trackobj/obstacle.h"
 #include "game/waypoint.h"
 #include "graphics/shape.h"
-#include "tanks/sparks.h"
 #include "tanks/tank_internal.h"
+#include "tanks/weapons/sparks.h"
 
 sTank *tank_net_other = nullptr;
 int32_t tank_net_other_vx = 0, tank_net_other_vz = 0;

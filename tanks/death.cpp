@@ -2,16 +2,16 @@
 #include "core/base/list.h"
 #include "core/clock.h"
 #include "core/world.h"
-#include "game/level.h"
 #include "game/options.h"
 #include "game/race.h"
-#include "game/storm.h"
+#include "game/session.h"
+#include "game/trackobj/storm.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
-#include "tanks/explode.h"
-#include "tanks/powerup.h"
 #include "tanks/tank_internal.h"
-#include "tanks/ufo.h"
+#include "tanks/weapons/explode.h"
+#include "tanks/weapons/powerup.h"
+#include "tanks/weapons/ufo.h"
 
 namespace {
 

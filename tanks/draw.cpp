@@ -8,6 +8,7 @@
 #include "game/camera.h"
 #include "game/level.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "graphics/gfx.h"
 #include "graphics/mesh.h"
@@ -15,9 +16,9 @@
 #include "graphics/shape.h"
 #include "graphics/sprite.h"
 #include "graphics/texture.h"
-#include "tanks/powerup.h"
-#include "tanks/shield.h"
 #include "tanks/tank_internal.h"
+#include "tanks/weapons/powerup.h"
+#include "tanks/weapons/shield.h"
 
 int tank_turret_light_course = 0;
 int tank_headlight_course = 0;

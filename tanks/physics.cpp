@@ -6,19 +6,19 @@
 #include "core/clock.h"
 #include "core/feedback.h"
 #include "game/classes.h"
-#include "game/crush.h"
 #include "game/kvworld.h"
-#include "game/lamps.h"
-#include "game/level.h"
-#include "game/obstacle.h"
+#include "game/session.h"
 #include "game/settings.h"
+#include "game/trackobj/crush.h"
+#include "game/trackobj/lamps.h"
+#include "game/trackobj/obstacle.h"
 #include "game/waypoint.h"
 #include "graphics/ground.h"
 #include "graphics/shape.h"
-#include "tanks/shield.h"
-#include "tanks/sparks.h"
-#include "tanks/surface.h"
+#include "tanks/ground_surface.h"
 #include "tanks/tank_internal.h"
+#include "tanks/weapons/shield.h"
+#include "tanks/weapons/sparks.h"
 
 namespace {
 
@@ -403,7 +403,8 @@ void tank_collide_crush(sTank *t, uint32_t id) {
     fix_mat_tmul_vec(&rel, &rel, &o->world.matrix);
     if (!(rel.x > o->box_min.x && rel.x < o->box_max.x && rel.z > o->box_min.z && rel.z < o->box_max.z))
       continue;
-    if (local && waypoint_approx_length(&t->kv.velocity) > 200000 && !split_mode() && (game_random() & 0x30) == 0) {
+    if (local && waypoint_approx_length(&t->kv.velocity) > 200000 && !split_mode() &&
+        (game_random() & 0x30) == 0) {
       const bool front = (i == 0 || i == 2);
       if (front == backwards) emit_sparks(t, &t->corners[i], i < 2 ? 5 : 6);
     }
@@ -429,7 +430,8 @@ void tank_ground_edges(sTank *t) {
       edge_kind = c.kind;
       const int32_t b = bounce_velocity(t, &t->kv.velocity, c.contact_normal, nullptr, nullptr, local);
       if (b > 0) {
-        const int32_t amount = wrap::sar(wrap::mul(wrap::sar(wrap::mul(waypoint_approx_length(&v), 300), 10), b), 12);
+        const int32_t amount =
+            wrap::sar(wrap::mul(wrap::sar(wrap::mul(waypoint_approx_length(&v), 300), 10), b), 12);
         if (c.kind == 0 || c.kind == 3) {
           if (t->yaw_speed > 0)
             t->yaw_speed = -wrap::sar(wrap::mul(t->yaw_speed, 300), 10);

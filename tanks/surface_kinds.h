@@ -1,5 +1,5 @@
 // The ground surface kinds: the level geometry's surface word under a tank's track, the index of
-// ground_surfaces (tanks/surface.h). Tanks, their effects and force feedback switch on them.
+// ground_surfaces (tanks/ground_surface.h). Tanks, their effects and force feedback switch on them.
 #pragma once
 
 constexpr int SURFACE_NONE = 0;

@@ -6,16 +6,16 @@
 #include "core/clock.h"
 #include "core/feedback.h"
 #include "frontend/net/net.h"
-#include "game/crush.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/settings.h"
+#include "game/trackobj/crush.h"
 #include "graphics/ground.h"
 #include "graphics/shape.h"
-#include "tanks/mine.h"
+#include "tanks/ground_surface.h"
 #include "tanks/obparams.h"
-#include "tanks/surface.h"
 #include "tanks/tank_internal.h"
+#include "tanks/weapons/mine.h"
 
 namespace {
 

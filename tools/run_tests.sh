@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks that no function or global is declared in two headers (tools/check_declarations).
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
+# First checks that no function or global is declared in two headers (tools/check_declarations)
+# and that the C++ files are formatted as .clang-format says (tools/check_format). Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
 # test with ctest, headless (SDL's dummy video and audio drivers). Then builds the tree again
 # with clang and libFuzzer (the README's fuzz build, unoptimised and without debug information
 # so that it compiles fast; tests included, benchmarks left out), so that clang keeps building
@@ -9,6 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup_deps.sh"
 "$top/tools/check_declarations"
+"$top/tools/check_format"
 build="$top/build-asan"
 cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -19,6 +19,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/tank_stats.h"

@@ -11,7 +11,7 @@ namespace {
 }  // namespace
 
 // ---- fatal path state -------------------------------------------------------------------
-int fatal_error_entered = 0;               // the callbacks run only for the first fatal error
+int fatal_error_entered = 0;                 // the callbacks run only for the first fatal error
 static sList *exit_callback_list = nullptr;  // exit callbacks, newest first
 fatal_final_fn fatal_final_hook = fatal_show_and_exit;
 

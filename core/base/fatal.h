@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdarg>
 
-constexpr int FATAL_TEXT_SIZE = 256;   // the formatted text is cut to 255 characters
-constexpr int FATAL_EXIT_STATUS = 3;   // a fatal error never ends the process with success
+constexpr int FATAL_TEXT_SIZE = 256;  // the formatted text is cut to 255 characters
+constexpr int FATAL_EXIT_STATUS = 3;  // a fatal error never ends the process with success
 
 using exit_callback_fn = int (*)();
 

@@ -38,11 +38,15 @@ float view_fov_factor;
 static const char no_3d_texts[6][256] = {
     "No 3D accelerator card detected. Check that you have the latest drivers and DirectX 6.1 installed",
     "No 3D accelerator card detected. Check that you have the latest drivers and DirectX 6.1 installed",
-    "Aucune carte acc\xe9l\xe9ratrice 3D a \xe9t\xe9 d\xe9tect\xe9" "e.  V\xe9rifiez que vous avez install\xe9 "
+    "Aucune carte acc\xe9l\xe9ratrice 3D a \xe9t\xe9 d\xe9tect\xe9"
+    "e.  V\xe9rifiez que vous avez install\xe9 "
     "les derniers gestionnaires et DirectX 6.1",
-    "Keine 3D-Beschleunigerkarte gefunden. \xdc" "berpr\xfc" "fe bitte, ob die neuesten Treiber und "
+    "Keine 3D-Beschleunigerkarte gefunden. \xdc"
+    "berpr\xfc"
+    "fe bitte, ob die neuesten Treiber und "
     "DirectX 6.1 installiert sind",
-    "No se ha detectado ninguna tarjeta aceleradora 3D. Aseg\xfa" "rate que tienes instalados los \xfaltimos "
+    "No se ha detectado ninguna tarjeta aceleradora 3D. Aseg\xfa"
+    "rate que tienes instalados los \xfaltimos "
     "controladores y DirectX 6.1",
     "Nessuna scheda acceleratrice 3D rilevata. Assicurati di aver installato gli ultimi driver e DirectX 6.1",
 };
@@ -65,10 +69,10 @@ static void set_projection() {
 }
 
 // Runs one start-up or tidy-up step, telling app_step_hook its name first.
-#define APP_STEP(call)                    \
-  do {                                    \
+#define APP_STEP(call)                       \
+  do {                                       \
     if (app_step_hook) app_step_hook(#call); \
-    call;                                 \
+    call;                                    \
   } while (0)
 
 void (*app_step_hook)(const char *step);

@@ -93,9 +93,7 @@ intptr_t app_window_proc(uint32_t message, uintptr_t wparam, intptr_t lparam) {
       }
       break;
     }
-    case PLAT_MSG_ACTIVATE:
-      app_set_active((wparam & 0xFFFF) != 0 && ((wparam >> 16) & 0xFFFF) == 0);
-      break;
+    case PLAT_MSG_ACTIVATE: app_set_active((wparam & 0xFFFF) != 0 && ((wparam >> 16) & 0xFFFF) == 0); break;
     case PLAT_MSG_CLOSE: plat_post_quit(); break;
     case PLAT_MSG_ERASEBKGND:
     case PLAT_MSG_SYSKEYUP: break;
@@ -104,7 +102,8 @@ intptr_t app_window_proc(uint32_t message, uintptr_t wparam, intptr_t lparam) {
       break;
     case PLAT_MSG_GETMINMAXINFO: result = 0; break;
     case PLAT_MSG_SYSCOMMAND:
-      if (wparam == PLAT_SC_TASKLIST || wparam == PLAT_SC_SCREENSAVE || wparam == PLAT_SC_MONITORPOWER) return 0;
+      if (wparam == PLAT_SC_TASKLIST || wparam == PLAT_SC_SCREENSAVE || wparam == PLAT_SC_MONITORPOWER)
+        return 0;
       result = 0;
       break;
     default:

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/shell/app.h"
-#include "game/script_hooks.h"
+#include "script/script_hooks.h"
 
 int main(int argc, char **argv) {
   std::string line;

@@ -82,7 +82,7 @@ uint32_t net_hash_lookup(uint32_t player, uint8_t netobj_id);
 extern sList *net_own_shells;
 extern sList *net_remote_shells;
 
-// ---- networked power-ups (the weapons keep them: tanks/powerup.h) -------------------------------
+// ---- networked power-ups (the weapons keep them: tanks/weapons/powerup.h) -------------------------------
 // net_powerup_list: the host's networked Powerups; net_powerups: power-up index (0-63) -> object
 // id, on the host its Powerups, on a client the NetPowers of the host's object list.
 

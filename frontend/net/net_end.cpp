@@ -15,6 +15,7 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/drv.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"

@@ -12,11 +12,11 @@
 #include "frontend/net/net_proxy.h"
 #include "frontend/net/net_session.h"
 #include "game/classes.h"
-#include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
-#include "tanks/powerup.h"
+#include "game/session.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/powerup.h"
 
 uint32_t net_player_states[NET_MAX_PLAYERS];
 int net_silence_ms[NET_MAX_PLAYERS];

@@ -17,6 +17,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 
 sChatLine fe_chat_log[FE_MAX_CHAT_LINES];
 sNetPlayerData net_own_player_data;

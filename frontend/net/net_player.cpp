@@ -11,15 +11,16 @@
 #include "frontend/net/net_proxy.h"
 #include "frontend/net/net_session.h"
 #include "game/classes.h"
-#include "game/fall.h"
 #include "game/hud.h"
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
-#include "tanks/mine.h"
+#include "game/session.h"
+#include "game/trackobj/fall.h"
 #include "tanks/obparams.h"
-#include "tanks/powerup.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/mine.h"
+#include "tanks/weapons/powerup.h"
 
 namespace {
 void net_own_tank_hit(const uint8_t *msg);

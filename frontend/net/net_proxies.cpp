@@ -24,11 +24,11 @@
 #include "graphics/ground.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
-#include "tanks/mine.h"
-#include "tanks/powerup.h"
-#include "tanks/shell.h"
 #include "tanks/tank.h"
-#include "tanks/weapons_local.h"
+#include "tanks/weapons/mine.h"
+#include "tanks/weapons/powerup.h"
+#include "tanks/weapons/shell.h"
+#include "tanks/weapons/weapons_local.h"
 
 namespace {
 

@@ -22,12 +22,13 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/drv.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/texture.h"
-#include "tanks/powerup.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/powerup.h"
 
 sNetStartPos net_start_positions[NET_MAX_START_POSITIONS];
 int net_start_position_count = 0;

@@ -16,16 +16,16 @@
 #include "game/classes.h"
 #include "game/gsound.h"
 #include "game/hud.h"
-#include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/waypoint.h"
 #include "graphics/ground.h"
 #include "graphics/render.h"
-#include "tanks/shield.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tanks/ufo.h"
+#include "tanks/weapons/shield.h"
+#include "tanks/weapons/ufo.h"
 
 namespace {
 
@@ -379,10 +379,9 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
   // The tracks run at the received speed along the tank's heading: the engine revs, sounds and
   // sprays by it.
   const int32_t *m = t.kv.world.matrix.m;
-  t.track_speed =
-      static_cast<int32_t>(((static_cast<int64_t>(n->net.received_velocity.x >> 8) * m[6]) +
-                            (static_cast<int64_t>(n->net.received_velocity.z >> 8) * m[8])) >>
-                           4);
+  t.track_speed = static_cast<int32_t>(((static_cast<int64_t>(n->net.received_velocity.x >> 8) * m[6]) +
+                                        (static_cast<int64_t>(n->net.received_velocity.z >> 8) * m[8])) >>
+                                       4);
   tank_proxy_tick(&t);
   // Dead reckoning.
   n->net.received_position.x = wadd(n->net.received_position.x, step(n->net.received_velocity.x, dt));

@@ -4,8 +4,8 @@
 #include "frontend/net/net_msg.h"
 #include "frontend/net/net_proxy.h"
 #include "game/camera.h"
-#include "tanks/mine.h"
-#include "tanks/powerup.h"
+#include "tanks/weapons/mine.h"
+#include "tanks/weapons/powerup.h"
 
 int powerup_net_entry(uint32_t id, sNetPowerupEntry *out) {
   if (!powerup_class || !object_is_a(id, powerup_class)) return 0;

@@ -10,7 +10,7 @@
 
 #include "core/base/list.h"
 #include "core/base/pool.h"
-#include "graphics/dxvid_local.h"
+#include "graphics/dxvid/dxvid_local.h"
 #include "platform/plat_window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/base/pool.h"
 #include "graphics/drv.h"
-#include "graphics/dxvid_local.h"
+#include "graphics/dxvid/dxvid_local.h"
 #include "graphics/gfx.h"
 #include "platform/plat_window.h"
 #include "tests/support/fatal_trap.h"

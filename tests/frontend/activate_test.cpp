@@ -3,6 +3,7 @@
 #include "core/feedback.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_session.h"
+#include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // installation, and enter_front_end has run on the English menus with no race behind it.
 #pragma once
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -22,9 +21,9 @@
 #include "frontend/fe_draw.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_gui.h"
-#include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/gfx.h"
 #include "graphics/null_driver.h"

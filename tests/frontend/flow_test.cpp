@@ -1,6 +1,7 @@
 // The menus' side of whole races, driven by keys: from the first screen to a race start, and
 // back from a finished race (its results as the race end leaves them) through the initials and
 // result pages to the course screen; a championship round from the grid to the podium.
+#include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

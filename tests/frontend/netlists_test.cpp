@@ -11,6 +11,7 @@
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_session.h"
+#include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

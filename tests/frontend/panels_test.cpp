@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/fe_local.h"
+#include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/cd.h"
 #include "core/clock.h"
 #include "core/feedback.h"
+#include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

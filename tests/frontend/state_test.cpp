@@ -4,6 +4,7 @@
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_prefs.h"
 #include "frontend/net/net_session.h"
+#include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "core/objects.h"
 #include "core/view.h"
 #include "game/camera.h"
-#include "game/level.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 

@@ -13,7 +13,8 @@
 #include "frontend/net/net_game.h"
 #include "game/camera_local.h"
 #include "game/race.h"
-#include "game/storm.h"
+#include "game/session.h"
+#include "game/trackobj/storm.h"
 #include "graphics/particle.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "game/level.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/startup.h"
 #include "graphics/font.h"
 #include "tanks/tank.h"

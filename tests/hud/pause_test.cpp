@@ -10,6 +10,7 @@
 #include "core/sound.h"
 #include "frontend/net/net.h"
 #include "game/mainloop.h"
+#include "game/session.h"
 #include "hud_fixture.h"
 
 namespace {

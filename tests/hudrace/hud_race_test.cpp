@@ -11,6 +11,7 @@
 #include "game/level.h"
 #include "game/pause.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/render.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"

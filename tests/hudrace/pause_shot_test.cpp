@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "game/level.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/drv.h"
 #include "graphics/gfx.h"
 #include "tests/support/race_harness.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "game/level.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "tanks/feedback_tank.h"
 
 namespace {

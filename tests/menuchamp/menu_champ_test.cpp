@@ -13,6 +13,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "tests/support/menu_keys.h"
 #include "tests/support/race_harness.h"
 

@@ -22,6 +22,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "tests/support/fatal_trap.h"
 
 namespace {

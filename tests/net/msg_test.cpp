@@ -10,7 +10,7 @@
 #include "fake_session.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_msg.h"
-#include "game/level.h"
+#include "game/session.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
 

@@ -24,6 +24,7 @@
 #include "game/level.h"
 #include "game/mainloop.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "game/startup.h"
 #include "game/waypoint.h"

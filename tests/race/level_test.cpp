@@ -11,6 +11,7 @@
 #include "core/shell/app.h"
 #include "game/mainloop.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "tests/support/race_harness.h"

@@ -10,6 +10,7 @@
 #include "game/level.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "game/startup.h"
 #include "tanks/tank.h"

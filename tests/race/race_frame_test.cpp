@@ -11,6 +11,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/render.h"
 #include "tests/support/race_harness.h"
 

@@ -14,11 +14,11 @@
 #include "core/input.h"
 #include "core/world.h"
 #include "frontend/fe.h"
-#include "game/level.h"
 #include "game/mainloop.h"
-#include "game/script_hooks.h"
+#include "game/session.h"
 #include "game/waypoint.h"
 #include "platform/plat_script.h"
+#include "script/script_hooks.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"
 

@@ -12,6 +12,7 @@
 #include "core/base/ff.h"
 #include "game/level.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "tests/support/race_harness.h"
 

@@ -14,6 +14,7 @@
 #include "core/worldfile.h"
 #include "game/level.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "graphics/bsm.h"
 #include "graphics/texture.h"
 #include "tests/support/fatal_trap.h"

@@ -46,9 +46,10 @@ RaceRun race_once(const std::string &name, int seed) {
   script += "30000 write_race " + (dir / "race.txt").string() + "\n30100 quit\n";
   std::ofstream(dir / "script.txt") << script;
   RaceRun run;
-  run.process = run_process({"/usr/bin/env", "KRAVOLT_TEST_SCRIPT=" + (dir / "script.txt").string(),
-                             "XDG_RUNTIME_DIR=" + (dir / "runtime").string(), KV_GAME_BINARY, "-W", "-R3", "england"},
-                            dir.string(), -1, 800000);
+  run.process =
+      run_process({"/usr/bin/env", "KRAVOLT_TEST_SCRIPT=" + (dir / "script.txt").string(),
+                   "XDG_RUNTIME_DIR=" + (dir / "runtime").string(), KV_GAME_BINARY, "-W", "-R3", "england"},
+                  dir.string(), -1, 800000);
   run.state = read_all(dir / "race.txt");
   run.settings = read_all(dir / "tanksave.dat");
   if (run.process.exit_status == 0 && !run.state.empty()) fs::remove_all(dir);

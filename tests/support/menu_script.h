@@ -1,6 +1,6 @@
 // Test support: the test script of a game process that walks the sample menus, built as lines
 // (key presses held a quarter second, each after the last, and waits on the game's conditions;
-// see game/script_hooks.h and platform/plat_script.h), and the sample menu file's screens the
+// see script/script_hooks.h and platform/plat_script.h), and the sample menu file's screens the
 // network scripts pass through (their indexes in the sample's file).
 #pragma once
 #include <string>

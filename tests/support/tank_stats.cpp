@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/base/list.h"
-#include "game/level.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/waypoint.h"
 #include "tanks/tank.h"
 

@@ -11,7 +11,7 @@
 #include "graphics/drv.h"
 #include "graphics/gfx.h"
 #include "graphics/lighting.h"
-#include "graphics/swr_local.h"
+#include "graphics/swr/swr_local.h"
 #include "platform/plat_display.h"
 #include "platform/plat_window.h"
 #include "raster/swr_raster.h"

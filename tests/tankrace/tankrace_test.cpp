@@ -20,6 +20,7 @@
 #include "game/mainloop.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/session.h"
 #include "game/waypoint.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"

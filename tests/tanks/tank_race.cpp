@@ -1,9 +1,9 @@
 // The tank tests' race.
 #include "tests/tanks/tank_race.h"
 
-#include "game/level.h"
 #include "game/mainloop.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "graphics/render.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"

@@ -8,10 +8,11 @@
 #include "frontend/net/net.h"
 #include "frontend/net/net_ids.h"
 #include "frontend/net/net_session.h"
-#include "game/bckgrdob.h"
-#include "game/storm.h"
+#include "game/session.h"
+#include "game/trackobj/bckgrdob.h"
+#include "game/trackobj/storm.h"
 #include "graphics/render.h"
-#include "tanks/explode.h"
+#include "tanks/weapons/explode.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {

@@ -4,17 +4,18 @@
 #include <functional>
 #include <vector>
 
-#include "game/bckgrdob.h"
-#include "game/obstacle.h"
+#include "game/session.h"
+#include "game/trackobj/bckgrdob.h"
+#include "game/trackobj/obstacle.h"
 #include "game/waypoint.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
-#include "tanks/explode.h"
-#include "tanks/shield.h"
-#include "tanks/sparks.h"
 #include "tanks/tank_internal.h"
-#include "tanks/ufo.h"
+#include "tanks/weapons/explode.h"
+#include "tanks/weapons/shield.h"
+#include "tanks/weapons/sparks.h"
+#include "tanks/weapons/ufo.h"
 #include "tests/support/msg_log.h"
 #include "tests/weapons/weapons_fixture.h"
 

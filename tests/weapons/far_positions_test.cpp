@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "game/obstacle.h"
-#include "tanks/powerup.h"
-#include "tanks/shell.h"
+#include "game/session.h"
+#include "game/trackobj/obstacle.h"
 #include "tanks/tank_internal.h"
-#include "tanks/ufo.h"
+#include "tanks/weapons/powerup.h"
+#include "tanks/weapons/shell.h"
+#include "tanks/weapons/ufo.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {

@@ -11,15 +11,16 @@
 #include "core/world.h"
 #include "frontend/net/net.h"
 #include "game/level.h"
-#include "game/obstacle.h"
+#include "game/session.h"
+#include "game/trackobj/obstacle.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
 #include "graphics/texture.h"
-#include "tanks/explode.h"
-#include "tanks/mine.h"
-#include "tanks/powerup.h"
 #include "tanks/tank_internal.h"
+#include "tanks/weapons/explode.h"
+#include "tanks/weapons/mine.h"
+#include "tanks/weapons/powerup.h"
 #include "tests/weapons/weapons_fixture.h"
 
 namespace {
@@ -413,7 +414,7 @@ TEST_F(Crates, TheSparklesWalkTheirPaletteAndTheGlowsGoFirst) {
     return std::array<int, 3>{q.red, q.green, q.blue};
   };
   EXPECT_EQ(rgb(s.sparkles[0]), (std::array<int, 3>{127, 127, 127}));  // white, halved
-  EXPECT_EQ(rgb(s.sparkles[9]), (std::array<int, 3>{90, 20, 5}));       // the ember, halved
+  EXPECT_EQ(rgb(s.sparkles[9]), (std::array<int, 3>{90, 20, 5}));      // the ember, halved
   EXPECT_EQ(rgb(s.glows[0]), (std::array<int, 3>{63, 63, 63}));
   std::set<std::array<int, 3>> hues;  // sparkle 0's colours, brightness taken out
   int glows_gone_at = -1, ticks = 0;

@@ -320,12 +320,12 @@ bool sample_write_media(const std::string &dir);
 // the ground, trees and box buildings (x, z, half size in units).
 struct sample_circuit {
   std::string name, abc;
-  int grid_shift = 14;        // cells of 2^shift renderer units
-  int grid_origin = -20480;   // renderer units
-  int ground_min = -4096;     // the ground's square, renderer units (on cell edges)
+  int grid_shift = 14;       // cells of 2^shift renderer units
+  int grid_origin = -20480;  // renderer units
+  int ground_min = -4096;    // the ground's square, renderer units (on cell edges)
   int ground_max = 77824;
-  int tile = 2048;            // one ground quad (a patch sub-cell)
-  double road_half = 16;      // units either side of the centre line; 0: all of it hard ground
+  int tile = 2048;        // one ground quad (a patch sub-cell)
+  double road_half = 16;  // units either side of the centre line; 0: all of it hard ground
   std::vector<std::array<double, 2>> centre;  // the road's centre line, closed
   std::array<double, 4> pond = {0, 0, 0, 0};  // x0, z0, x1, z1 (units), empty: none
   double slope_start = 0;                     // grass rises 1 in 4 beyond this x (units), 0: flat
@@ -430,8 +430,8 @@ struct sample_gui {
   std::vector<sample_gui_screen> screens;
   std::vector<sample_gui_button> buttons;
   std::vector<sample_gui_widget> widgets;
-  std::string pool;                            // NUL-terminated names, packed
-  std::vector<std::array<char, 80>> texts;     // text n is texts[n - 1]
+  std::string pool;                         // NUL-terminated names, packed
+  std::vector<std::array<char, 80>> texts;  // text n is texts[n - 1]
   uint32_t fixed_text_base = 0;
 };
 // The bytes of a menu file.

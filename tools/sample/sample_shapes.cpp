@@ -388,7 +388,8 @@ static bool write_fuzz_shapes(const std::string &dir) {
 bool sample_write_shapes(const std::string &dir) {
   bool ok = write_fuzz_shapes(dir);
   const std::string level = dir + "/levels/england/";
-  std::vector<sample_ss_member> england = {{"crate", sample_crate_mesh()}, {"tree", sample_tree_mesh()}, {"cone", cone_mesh()}};
+  std::vector<sample_ss_member> england = {
+      {"crate", sample_crate_mesh()}, {"tree", sample_tree_mesh()}, {"cone", cone_mesh()}};
   for (sample_ss_member &m : sample_england_object_shapes()) england.push_back(m);
   ok &= sample_write_file(level + "england.SS", sample_ss_bytes(england));
   ok &= sample_write_file(level + "tree.sm", sample_sm_bytes(tall_tree_mesh()));

@@ -134,7 +134,9 @@ bool sample_write_tank_data(const std::string &dir) {
                       surface_block("sand", 5, 2, 2, 10) + surface_block("ice", 1, 1, 1, 12) +
                       surface_block("cattle_grid", 1, 4, 4, 6) + surface_block("snow", 3, 2, 2, 10);
   ok &= sample_write_text(dir + "/data/surfs.dat", surfs);
-  ok &= sample_write_text(dir + "/data/obparams.dat", sample_obparams_text(sample_obparams_camera_section() + sample_obparams_objects_section()));
+  ok &= sample_write_text(
+      dir + "/data/obparams.dat",
+      sample_obparams_text(sample_obparams_camera_section() + sample_obparams_objects_section()));
   ok &= sample_write_tank_textures(dir);
   for (int n = 1; n <= 15; n++) {
     ok &= sample_write_text(dir + "/data/tank" + std::to_string(n) + ".dat", tank_text(n));
