@@ -111,6 +111,10 @@ void fix_mat_mul(const sMatrix *a, const sMatrix *b, sMatrix *out);
 void fix_mat_transpose(sMatrix *out, const sMatrix *in);
 // One Newton step toward unit length on the rows, then on the columns.
 void fix_mat_orthonormalise(sMatrix *m);
+// One Newton step toward the nearest rotation, m := (3·m - m·mT·m) / 2 (translation untouched):
+// it squares the axes up as well as bringing them to unit length. Axes left to drift off square
+// make a matrix that stretches every vector it turns one way and back.
+void fix_mat_square_up(sMatrix *m);
 // The angles of a rotation -> 1; 0 when the pitch's cosine is 0 or the matrix is null.
 int fix_mat_to_angles(const sMatrix *m, sAngles *angles);
 // Heading and pitch of a direction (roll 0).

@@ -214,6 +214,15 @@ void fix_mat_orthonormalise(sMatrix *m) {
   for (int c = 0; c < 3; c++) unit_step(m->m + c, 3);
 }
 
+void fix_mat_square_up(sMatrix *m) {
+  if (!m) return;
+  sMatrix t{}, p{}, q{};
+  fix_mat_transpose(&t, m);
+  fix_mat_mul(m, &t, &p);
+  fix_mat_mul(&p, m, &q);
+  for (int i = 0; i < 9; i++) m->m[i] = fixw::sar(fixw::sub(fixw::mul(m->m[i], 3), q.m[i]), 1);
+}
+
 // The arcsine table at the magnitude of a 4.12 value; values beyond 1.0 read the last entry.
 static int32_t arc_at(int32_t v) {
   int64_t n = v < 0 ? -static_cast<int64_t>(v) : v;

@@ -294,7 +294,10 @@ void tank_update_rotation(sTank *t) {
   const sAngles ang{wrap::shr_trunc(wrap::mul(t->pitch_speed, dt), 14), 0,
                     wrap::shr_trunc(wrap::mul(t->roll_speed, dt), 14)};
   fix_rotate_about(&body, &t->parts[TANK_PART_BODY].position, &t->support_point, &ang);
-  if (clock_frame_count % 10 == 0) fix_mat_orthonormalise(&body);
+  // Every turn rounds the axes a little off square, and over a race that adds up to several
+  // per cent: the velocity, turned into the body's frame and back every tick, would then grow by
+  // as much each tick, far beyond the drags in the air at short frame times.
+  if (clock_frame_count % 10 == 0) fix_mat_square_up(&body);
 }
 
 void tank_place_parts(sTank *t) {

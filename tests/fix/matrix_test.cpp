@@ -1,5 +1,7 @@
 // Matrices: built from angles, turned back into angles, rotated, multiplied and applied to
 // vectors, with the rounding each operation promises.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "tests/fix/fix_fixture.h"
@@ -362,6 +364,61 @@ TEST_F(FixMatrix, Orthonormalise) {
     expect_rows(m, c.want, c.name);
   }
   fix_mat_orthonormalise(nullptr);
+}
+
+// The largest dot product of two different rows, and the largest difference of a row's length
+// from 4096.
+struct Squareness {
+  double skew = 0, length = 0;
+};
+Squareness squareness(const sMatrix &m) {
+  Squareness s;
+  for (int i = 0; i < 3; i++) {
+    const int32_t *a = m.m + 3 * i;
+    s.length = std::max(
+        s.length,
+        std::fabs(std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]) - 4096));
+    for (int j = i + 1; j < 3; j++) {
+      const int32_t *b = m.m + 3 * j;
+      s.skew =
+          std::max(s.skew, std::fabs(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2]) / 4096);
+    }
+  }
+  return s;
+}
+
+// One step towards the nearest rotation squares up axes that have drifted apart (the row and column
+// scaling leaves them as they are), keeps a rotation as it is within the rounding, and leaves the
+// translation alone.
+TEST_F(FixMatrix, SquareUp) {
+  // Axes 3.6% off square, with lengths within 0.3% of 4096: as minutes of small turns left a tank.
+  const sMatrix drifted = make({4042, -402, 385, 455, 4045, -505, -484, 502, 4046}, {7, 8, 9});
+  ASSERT_GT(squareness(drifted).skew, 140);
+  sMatrix m = drifted;
+  fix_mat_orthonormalise(&m);
+  EXPECT_GT(squareness(m).skew, 140) << "the scaling does not square the axes up";
+  m = drifted;
+  fix_mat_square_up(&m);
+  EXPECT_LT(squareness(m).skew, 8);
+  EXPECT_LT(squareness(m).length, 8);
+  expect_vec(m.trans, {7, 8, 9}, "translation untouched");
+  fix_mat_square_up(&m);  // again: square within the rounding
+  EXPECT_LT(squareness(m).skew, 4);
+  EXPECT_LT(squareness(m).length, 4);
+  // It turns no further than the drifted axes point: each row stays within 2% of where it was.
+  for (int i = 0; i < 9; i++) EXPECT_NEAR(m.m[i], drifted.m[i], 82) << "m" << i;
+
+  m = fix_identity;
+  fix_mat_square_up(&m);
+  expect_rows(m, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, "identity");
+  for (const sAngles a : {sAngles{1000, 20000, -3000}, sAngles{-9000, 41000, 7000}}) {
+    sMatrix r;
+    fix_mat_from_angles(&r, &a);
+    m = r;
+    fix_mat_square_up(&m);
+    for (int i = 0; i < 9; i++) EXPECT_NEAR(m.m[i], r.m[i], 2) << "rotation m" << i;
+  }
+  fix_mat_square_up(nullptr);
 }
 
 // ---- directions -----------------------------------------------------------------------------

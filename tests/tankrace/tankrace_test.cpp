@@ -3,6 +3,7 @@
 // the slope and ground-edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -132,10 +133,31 @@ TEST(TankRace, FirstStepSetsTheWeatherWhateverTheLastRaceLeft) {
   }
 }
 
-// Frames until every AI tank has a lap (0 when one has none by max).
-int frames_until_ai_lap(int max) {
+// How far off square the race tanks' body axes are: the largest dot product of two of a tank's
+// axes, over 4096 x 4096.
+double worst_skew() {
+  double worst = 0;
+  for (uint32_t id : race_tanks) {
+    const sTank *t = id ? tank_data(id) : nullptr;
+    if (!t) continue;
+    const int32_t *m = t->parts[TANK_PART_BODY].matrix.m;
+    for (int i = 0; i < 3; i++)
+      for (int j = i + 1; j < 3; j++) {
+        const double d = double(m[3 * i]) * m[3 * j] + double(m[3 * i + 1]) * m[3 * j + 1] +
+                         double(m[3 * i + 2]) * m[3 * j + 2];
+        worst = std::max(worst, std::fabs(d) / 4096 / 4096);
+      }
+  }
+  return worst;
+}
+
+// Frames until every AI tank has a lap (0 when one has none by max); *skew gets the worst
+// worst_skew of those frames.
+int frames_until_ai_lap(int max, double *skew) {
+  *skew = 0;
   return harness_run_until(
-      [] {
+      [skew] {
+        *skew = std::max(*skew, worst_skew());
         for (uint32_t id : ai_tanks) {
           const sTank *t = id ? tank_data(id) : nullptr;
           if (t && t->laps_done < 2) return false;
@@ -145,12 +167,17 @@ int frames_until_ai_lap(int max) {
       max);
 }
 
+// Every computer tank laps at short and long frames, and no tank's axes drift off square on the
+// way (axes a few per cent off square stretched a tank's velocity every tick: at 10 ms frames
+// tanks ran away in the air past their gates).
 TEST(TankRace, AiTanksLapAtShortAndLongFrames) {
   for (int ms : {10, 100}) {
     start_race(true, ms);
     // Two crossings of the lap gate: the start and one whole lap.
     const int max = 400000 / ms;
-    EXPECT_LT(frames_until_ai_lap(max), max) << ms << " ms";
+    double skew = 0;
+    EXPECT_LT(frames_until_ai_lap(max, &skew), max) << ms << " ms";
+    EXPECT_LT(skew, 0.005) << ms << " ms";
   }
 }
 

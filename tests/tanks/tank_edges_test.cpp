@@ -4,6 +4,7 @@
 // over to the takeover tank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -262,6 +263,49 @@ TEST(TankPhysicsEdges, ATurboPushesAsMuchASecondAtEveryFrameTime) {
     EXPECT_EQ(pushed - plain, 62000 * dt / 20) << dt << " ms";
   }
   t->turbo_ms = t->turbo_power = 0;
+  game_frame_ms = DT;
+}
+
+// A tank coasting through the air keeps its speed at every frame time, however far a long race
+// has turned its axes off square (here 3.6%, as a race left a computer tank at 10 ms frames): its
+// velocity is turned into the body's frame and back every tick, and axes off square stretch it a
+// little each time, by tick, so that at 10 ms frames the speed ran away at 2% a tick (47 to 140
+// units a second in 43 ticks). Two seconds held level in the air, the frame counter advancing
+// as the main loop's does.
+TEST(TankPhysicsEdges, ACoastingTankInTheAirKeepsItsSpeedAtEveryFrameTime) {
+  start_race();
+  const uint32_t id = ai_tanks[0];
+  sTank *t = tank_data(id);
+  ASSERT_NE(t, nullptr);
+  const sMatrix sheared{{4042, -402, 385, 455, 4045, -505, -484, 502, 4046}, {0, 0, 0}};
+  const int32_t frame_was = clock_frame_count;
+  const sVector start{-250475, 0, 546194};
+  const double speed = std::hypot(start.x, start.z);
+  for (int32_t dt : {10, 20, 25, 50, 100}) {
+    game_frame_ms = dt;
+    ready_to_step(t, 0, 200000);
+    t->physics_on = 1;
+    t->throttle = 0;
+    t->parts[TANK_PART_BODY].matrix = sheared;
+    tank_place_parts(t);
+    t->kv.velocity = start;
+    const int32_t height = t->phys_pos.y;
+    clock_frame_count = 1000;
+    double most = 0;
+    for (int ms = 0; ms < 2000; ms += dt) {
+      tank_tick(id, 0, 0);
+      clock_frame_count++;
+      ASSERT_EQ(t->airborne_corners, 4) << dt << " ms";
+      most = std::max(most, std::hypot(t->kv.velocity.x, t->kv.velocity.z));
+      t->kv.velocity.y = 0;
+      t->phys_pos.y = height;
+    }
+    EXPECT_LT(most, speed * 1.04) << dt << " ms";
+  }
+  clock_frame_count = frame_was;
+  t->parts[TANK_PART_BODY].matrix = fix_identity;
+  tank_place_parts(t);
+  t->kv.velocity = {0, 0, 0};
   game_frame_ms = DT;
 }
 

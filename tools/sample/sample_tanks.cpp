@@ -70,11 +70,12 @@ std::string profile_text(int n) {
   const int cls = (n - 1) / 5, model = (n - 1) % 5;
   const int slots = cls == 0 ? 4 : cls == 1 ? 5 : 6;
   std::string speeds, rails;
-  // Target speeds per championship slot, from about 17 units a second in bronze, 18.5 in silver
+  // Target speeds per championship slot, from about 18 units a second in bronze, 18.5 in silver
   // and 21 in gold; far from every view a tank rides its rails 20000 slower. The winner of a
   // bronze race then finishes three laps of a sample course inside the best-times table's five
-  // minutes, and a player driving flat out still races the field.
-  static const int class_speed[3] = {290000, 310000, 350000};
+  // minutes, and a player driving flat out still races the field (at 310000 in bronze the
+  // autopilot no longer qualifies from the first championship round).
+  static const int class_speed[3] = {300000, 310000, 350000};
   for (int i = 0; i < slots; i++) {
     speeds += ' ' + std::to_string(class_speed[cls] + 6000 * model + 4000 * i);
     rails += ' ' + std::to_string(class_speed[cls] - 20000 + 6000 * model + 4000 * i);
