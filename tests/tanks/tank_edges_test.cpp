@@ -273,7 +273,7 @@ TEST(TankPhysicsEdges, ATurboPushesAsMuchASecondAtEveryFrameTime) {
 // units a second in 43 ticks). Two seconds held level in the air, the frame counter advancing
 // as the main loop's does.
 TEST(TankPhysicsEdges, ACoastingTankInTheAirKeepsItsSpeedAtEveryFrameTime) {
-  start_race();
+  tank_race_start();
   const uint32_t id = ai_tanks[0];
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
