@@ -1,9 +1,9 @@
 // The rasteriser's shortcuts against its general path: triangles whose 1/w is the same at every
 // corner (sky panels, screen-aligned rectangles), textures drawn one texel to a pixel (glyphs,
-// HUD pictures), bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped),
-// colours the same along a row (taken once; white modulating nothing) and translucency whose
-// source is opaque at every pixel (drawn as opaque, the page not read) give the same pixels with
-// the shortcuts taken as without them, under every span form, filter, addressing mode, blend,
+// HUD pictures), bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped, keyed
+// or not), colours the same along a row (taken once; white modulating nothing) and translucency
+// whose source is opaque at every pixel (drawn as opaque, the page not read) give the same pixels
+// with the shortcuts taken as without them, under every span form, filter, addressing mode, blend,
 // colour key and colour of the table; the blocks follow a texture's new texels.
 #include <gtest/gtest.h>
 
