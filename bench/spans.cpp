@@ -3,7 +3,9 @@
 // filtering. Rates are in Mpixels/s; BM_SpansLinearVersusNearest times both in one loop and
 // reports how fast the filtered spans run against the nearest ones. BM_ShortcutsSkyPanels and
 // BM_ShortcutsOneTexelAPixel time pictures that take the rasteriser's shortcuts (flat 1/w, one
-// texel to a pixel) with and without them in one loop and report the speed-up.
+// texel to a pixel) with and without them in one loop and report the speed-up;
+// BM_ShortcutsKeyedSkyPanels the sky panels as the game draws them (keyed, opaque texels under the
+// translucent blend), BM_SkyGradient the untextured Gouraud fill the sky draws under them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -146,11 +148,19 @@ struct Shortcuts {
   }
 };
 
-void shortcuts(benchmark::State &state, bool sky) {
+void shortcuts(benchmark::State &state, bool sky, bool keyed = false) {
   Shortcuts pic(sky);
   if (!pic.page.ok) {
     state.SkipWithError("device set-up failed");
     return;
+  }
+  if (keyed) {
+    // As the game's sky panels are drawn: opaque where not keyed (alpha 255), a quarter of the
+    // texels (stripes two texels wide) keyed out, still under the translucent blend.
+    const sPlatColourKey key = {0x0000, 0x3FFF};
+    plat_surface_set_colour_key(pic.page.tex, &key);
+    plat_device_set_render_state(pic.page.dev, PLAT_RS_COLOUR_KEY_ENABLE, 1);
+    for (sPlatTLVertex &v : pic.fans) v.colour = 0xFFFFFFFFu;
   }
   double general_s = 0, fast_s = 0;
   auto now = [] {
@@ -175,8 +185,26 @@ void shortcuts(benchmark::State &state, bool sky) {
 }
 void BM_ShortcutsSkyPanels(benchmark::State &state) { shortcuts(state, true); }
 BENCHMARK(BM_ShortcutsSkyPanels)->Unit(benchmark::kMillisecond);
+void BM_ShortcutsKeyedSkyPanels(benchmark::State &state) { shortcuts(state, true, true); }
+BENCHMARK(BM_ShortcutsKeyedSkyPanels)->Unit(benchmark::kMillisecond);
 void BM_ShortcutsOneTexelAPixel(benchmark::State &state) { shortcuts(state, false); }
 BENCHMARK(BM_ShortcutsOneTexelAPixel)->Unit(benchmark::kMillisecond);
+
+// The sky's gradient: the page filled with Gouraud quads (a colour at the top edge, another at
+// the bottom), untextured, opaque.
+void BM_SkyGradient(benchmark::State &state) {
+  Shortcuts pic(true);
+  if (!pic.page.ok) {
+    state.SkipWithError("device set-up failed");
+    return;
+  }
+  plat_device_set_render_state(pic.page.dev, PLAT_RS_TEXTURE_HANDLE, 0);
+  plat_device_set_render_state(pic.page.dev, PLAT_RS_ALPHA_BLEND_ENABLE, 0);
+  for (size_t i = 0; i < pic.fans.size(); ++i) pic.fans[i].colour = i % 4 < 2 ? 0xFF3060C0u : 0xFF90B0F0u;
+  for (auto _ : state) pic.draw();
+  bench_device::rate(state);
+}
+BENCHMARK(BM_SkyGradient)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

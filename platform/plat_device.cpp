@@ -33,6 +33,7 @@ struct TexLevel {
   std::vector<uint32_t> argb;
   std::vector<uint8_t> keyed;
   std::vector<uint32_t> quads;  // built on demand (see sRasterTexture)
+  std::vector<uint8_t> quads_keyed;
   sRasterTexture rt;
 };
 
@@ -362,7 +363,9 @@ static void copy_level(TexLevel &l, const sPlatSurface *s, const sPlatSurface *k
   l.rt.argb = l.argb.data();
   l.rt.keyed = has_key ? l.keyed.data() : nullptr;
   l.quads = {};
+  l.quads_keyed = {};
   l.rt.quads = nullptr;
+  l.rt.quads_keyed = nullptr;
   l.rt.width = s->width;
   l.rt.height = s->height;
   l.rt.has_alpha = (f.flags & PLAT_PF_ALPHA_PIXELS) != 0;
@@ -426,6 +429,8 @@ static void make_quads(sPlatDevice *d, uint32_t handle) {
     if (l.rt.quads) continue;
     const size_t w = static_cast<size_t>(l.rt.width), h = static_cast<size_t>(l.rt.height);
     l.quads.resize(4 * w * h);
+    const bool keyed = l.rt.keyed != nullptr;
+    l.quads_keyed.assign(keyed ? w * h : 0, 0);
     for (size_t y = 0; y < h; ++y) {
       const size_t y1 = (y + 1) % h;
       for (size_t x = 0; x < w; ++x) {
@@ -435,8 +440,12 @@ static void make_quads(sPlatDevice *d, uint32_t handle) {
         c[1] = l.argb[y * w + x1];
         c[2] = l.argb[y1 * w + x];
         c[3] = l.argb[y1 * w + x1];
+        if (keyed)
+          l.quads_keyed[y * w + x] =
+              l.keyed[y * w + x] | l.keyed[y * w + x1] | l.keyed[y1 * w + x] | l.keyed[y1 * w + x1];
       }
     }
+    l.rt.quads_keyed = keyed ? l.quads_keyed.data() : nullptr;
     l.rt.quads = l.quads.data();
   }
 }

@@ -41,6 +41,8 @@ static sPlatSurface *primary;                   // the primary page, or null
 static uint32_t video_used;                     // bytes of video memory in use
 static uint32_t video_limit;                    // test limit, 0 for the default
 static uint32_t presented;                      // frames handed to plat_present
+static uint32_t changed_frames;                 // those of them whose pixels changed
+static bool primary_stale;                      // the window may show other pixels than the primary
 static const sPlatPixelFormat *display_format = &plat_format_rgb565;  // the desktop's layout
 
 constexpr uint32_t DEFAULT_VIDEO_MEMORY = 32u << 20;
@@ -396,7 +398,10 @@ PlatResult plat_surface_create(const sPlatSurfaceDesc *desc, sPlatSurface **out)
     video_used += s->video_bytes;
     surfaces.push_back(s);
   }
-  if (is_primary) primary = head;
+  if (is_primary) {
+    primary = head;
+    primary_stale = true;
+  }
   *out = head;
   return PLAT_OK;
 }
@@ -564,28 +569,21 @@ PlatResult plat_surface_restore(sPlatSurface *surface) {
       std::memset(s->pixels, 0, static_cast<size_t>(s->pitch) * static_cast<size_t>(s->height));
       s->lost = 0;
       ++s->version;
+      if (s == primary) primary_stale = true;
     }
     if (s != surface && s->head != surface) break;
   }
   return PLAT_OK;
 }
 
-PlatResult plat_surface_flip(sPlatSurface *front, uint32_t) {
-  if (!live(front)) return PLAT_ERR_INVALID_PARAMS;
-  if (!(front->caps & PLAT_SURF_FRONT) || !front->next) return PLAT_ERR_NOT_FLIPPABLE;
-  sPlatSurface *back = front->next;
-  if (front->lost || back->lost) return PLAT_ERR_SURFACE_LOST;
-  if (front->locked || back->locked) return PLAT_ERR_SURFACE_BUSY;
-  std::swap(front->pixels, back->pixels);
-  ++back->version;
-  plat_surface_changed(front);
-  return PLAT_OK;
-}
-
-void plat_surface_changed(sPlatSurface *surface) {
+// differ is false when the pixels are known to be those the surface held before.
+static void surface_changed(sPlatSurface *surface, bool differ) {
   ++surface->version;
   if (surface != primary) return;
   ++presented;
+  differ = differ || primary_stale;
+  primary_stale = false;
+  if (differ) ++changed_frames;
   // Full screen shows the whole page; a window shows its client area of the desktop's page.
   sPlatRect region = {0, 0, surface->width, surface->height};
   if (!mode_set && plat_window_exists()) {
@@ -595,7 +593,25 @@ void plat_surface_changed(sPlatSurface *surface) {
                    std::min(c.bottom, surface->height)};
     if (r.left < r.right && r.top < r.bottom) region = r;
   }
-  plat_present(surface, &region);
+  plat_present(surface, &region, differ ? 1 : 0);
+}
+
+void plat_surface_changed(sPlatSurface *surface) { surface_changed(surface, true); }
+
+PlatResult plat_surface_flip(sPlatSurface *front, uint32_t) {
+  if (!live(front)) return PLAT_ERR_INVALID_PARAMS;
+  if (!(front->caps & PLAT_SURF_FRONT) || !front->next) return PLAT_ERR_NOT_FLIPPABLE;
+  sPlatSurface *back = front->next;
+  if (front->lost || back->lost) return PLAT_ERR_SURFACE_LOST;
+  if (front->locked || back->locked) return PLAT_ERR_SURFACE_BUSY;
+  // Pages of one chain have one size and pitch.
+  const bool differ =
+      std::memcmp(front->pixels, back->pixels,
+                  static_cast<size_t>(front->pitch) * static_cast<size_t>(front->height)) != 0;
+  std::swap(front->pixels, back->pixels);
+  ++back->version;
+  surface_changed(front, differ);
+  return PLAT_OK;
 }
 
 // ---- blits ------------------------------------------------------------------------------------
@@ -679,6 +695,7 @@ PlatResult plat_surface_blt(sPlatSurface *dst, const sPlatRect *dst_rect, sPlatS
   }
   bool keyed = (flags & PLAT_BLT_KEY_SRC) && src->has_key;
   uint32_t klo = src->key.low, khi = src->key.high;
+  bool differ = false;
   for (int32_t y = draw.top; y < draw.bottom; ++y) {
     // Nearest source row and column for each destination pixel, by its centre.
     int64_t dy = y - full.top;
@@ -686,11 +703,18 @@ PlatResult plat_surface_blt(sPlatSurface *dst, const sPlatRect *dst_rect, sPlatS
     const uint8_t *srow = sp + static_cast<size_t>(syi) * static_cast<size_t>(spitch);
     uint8_t *drow = dst->pixels + static_cast<size_t>(y) * static_cast<size_t>(dst->pitch);
     if (sw == dw && !keyed) {
-      int32_t sx = draw.left - full.left;
-      std::memcpy(drow + static_cast<size_t>(draw.left * bpp), srow + static_cast<size_t>(sx * bpp),
-                  static_cast<size_t>((draw.right - draw.left) * bpp));
+      // Rows that hold these pixels already stay as they are, so that a picture blitted again is
+      // known to be the same and the window is not drawn again.
+      uint8_t *to = drow + static_cast<size_t>(draw.left * bpp);
+      const uint8_t *from = srow + static_cast<size_t>((draw.left - full.left) * bpp);
+      const auto bytes = static_cast<size_t>((draw.right - draw.left) * bpp);
+      if (std::memcmp(to, from, bytes) != 0) {
+        std::memcpy(to, from, bytes);
+        differ = true;
+      }
       continue;
     }
+    differ = true;
     for (int32_t x = draw.left; x < draw.right; ++x) {
       int64_t dx = x - full.left;
       int32_t sxi = sw == dw ? static_cast<int32_t>(dx)
@@ -700,7 +724,7 @@ PlatResult plat_surface_blt(sPlatSurface *dst, const sPlatRect *dst_rect, sPlatS
       write_px(drow, x, bpp, v);
     }
   }
-  plat_surface_changed(dst);
+  surface_changed(dst, differ);
   return PLAT_OK;
 }
 
@@ -776,6 +800,7 @@ PlatResult plat_palette_get_entries(const sPlatPalette *palette, int32_t first, 
 void plat_display_test_lose_surfaces() { lose_all(); }
 void plat_display_test_set_video_memory(uint32_t bytes) { video_limit = bytes; }
 uint32_t plat_display_presented_frames() { return presented; }
+uint32_t plat_display_changed_frames() { return changed_frames; }
 
 void plat_display_test_desktop_555(int on) {
   display_format = on ? &plat_format_rgb555 : &plat_format_rgb565;

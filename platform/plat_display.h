@@ -289,3 +289,6 @@ void plat_display_test_set_video_memory(uint32_t bytes);
 void plat_display_test_desktop_555(int on);
 // Frames presented since the display was opened (flips, blits and unlocks of the primary).
 uint32_t plat_display_presented_frames();
+// Of those, the frames whose pixels were not known to be the frame before (the window keeps
+// showing the frame before for the others).
+uint32_t plat_display_changed_frames();

@@ -46,8 +46,9 @@ void plat_device_forget_surface(sPlatSurface *surface);
 
 // Presentation (plat_present.cpp, the one file of the display that speaks to SDL).
 // Shows the region of a page in the window, scaled with its aspect kept; nothing without a
-// window under a real video driver.
-void plat_present(const sPlatSurface *page, const sPlatRect *region);
+// window under a real video driver. changed is 0 only when the page holds the very pixels it held
+// at the last call (a blit of the same picture again): the window then keeps what it shows.
+void plat_present(const sPlatSurface *page, const sPlatRect *region, int changed);
 // Puts the window into full screen on the desktop (1) or back into a window (0).
 void plat_present_fullscreen(int on);
 // Frees the streaming texture (the display's last close).

@@ -4,7 +4,6 @@
 // nothing, so headless runs draw into memory only.
 #include <SDL.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/plat_display_private.h"
@@ -16,13 +15,14 @@ static SDL_Texture *texture;    // streaming texture of tex_w x tex_h in tex_for
 static int tex_w, tex_h;
 static Uint32 tex_format;
 static std::vector<uint16_t> converted;  // 8-bit pages converted through their palette
-// What the window shows: the 16-bit rows last presented and the size they were drawn at. A page
-// equal to it is not presented again (start-up presents 200 black frames; a virtual frame
-// buffer takes milliseconds for each).
-static std::vector<uint8_t> shown;
-static int shown_w, shown_h, shown_ow, shown_oh;
+// What the window shows: the page region last presented and the size it was drawn at. A page
+// that has not changed since is not presented again (start-up presents 200 black frames; a virtual
+// frame buffer takes milliseconds for each), so the page goes to the window in one copy, the
+// texture's.
+static int shown_x, shown_y, shown_w, shown_h, shown_ow, shown_oh;
 static Uint32 shown_format;
 static bool shown_stale = true;  // the window needs drawing whatever the page holds
+static bool page_changed;        // the page changed since the window last showed it
 
 void plat_present_invalidate() { shown_stale = true; }
 
@@ -31,7 +31,8 @@ static void drop_texture() {
   texture = nullptr;
 }
 
-void plat_present(const sPlatSurface *page, const sPlatRect *region) {
+void plat_present(const sPlatSurface *page, const sPlatRect *region, int changed) {
+  if (changed) page_changed = true;
   SDL_Window *window = plat_sdl_window();
   if (!window || !plat_video_is_real()) return;
   SDL_Renderer *r = SDL_GetRenderer(window);
@@ -56,6 +57,21 @@ void plat_present(const sPlatSurface *page, const sPlatRect *region) {
     tex_h = h;
     tex_format = format;
   }
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+  // The same picture at the same size is on the window already.
+  if (!shown_stale && !page_changed && shown_x == region->left && shown_y == region->top && shown_w == w &&
+      shown_h == h && shown_ow == ow && shown_oh == oh && shown_format == format)
+    return;
+  shown_x = region->left;
+  shown_y = region->top;
+  shown_w = w;
+  shown_h = h;
+  shown_ow = ow;
+  shown_oh = oh;
+  shown_format = format;
+  shown_stale = false;
+  page_changed = false;
   const uint8_t *first = page->pixels + static_cast<size_t>(region->top) * static_cast<size_t>(page->pitch) +
                          static_cast<size_t>(region->left) * static_cast<size_t>(page->bytes_per_pixel);
   const uint8_t *rows = first;
@@ -72,25 +88,6 @@ void plat_present(const sPlatSurface *page, const sPlatRect *region) {
     rows = reinterpret_cast<const uint8_t *>(converted.data());
     pitch = w * 2;
   }
-  int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-  // The same picture at the same size is on the window already.
-  const size_t row_bytes = static_cast<size_t>(w) * 2;
-  bool same = !shown_stale && shown_w == w && shown_h == h && shown_ow == ow && shown_oh == oh &&
-              shown_format == format;
-  for (int y = 0; same && y < h; ++y)
-    same = std::memcmp(rows + static_cast<size_t>(y) * static_cast<size_t>(pitch), &shown[y * row_bytes],
-                       row_bytes) == 0;
-  if (same) return;
-  shown.resize(row_bytes * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y)
-    std::memcpy(&shown[y * row_bytes], rows + static_cast<size_t>(y) * static_cast<size_t>(pitch), row_bytes);
-  shown_w = w;
-  shown_h = h;
-  shown_ow = ow;
-  shown_oh = oh;
-  shown_format = format;
-  shown_stale = false;
   SDL_UpdateTexture(texture, nullptr, rows, pitch);
   // The largest rectangle of the page's aspect that fits the window, centred.
   SDL_Rect dst;
@@ -120,6 +117,5 @@ void plat_present_shutdown() {
   texture = nullptr;
   renderer = nullptr;
   converted.clear();
-  shown.clear();
   shown_stale = true;
 }

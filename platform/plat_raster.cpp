@@ -770,6 +770,15 @@ void fill_triangle(const sRasterTarget &t, const sRasterState &s, const RV &a, c
   // texture coordinates are fractions of the texture, so they hold for every level.
   sRasterState ls = s;
   ls.texture = s_level;
+  // Translucency whose source alpha is 255 at every pixel writes the source as it is
+  // (div255(c * 255 + d * 0) is c): the opaque spans give those pixels without reading the page.
+  // The keyed sky panels come this way.
+  const uint32_t tb = ls.texture_blend;
+  const bool alpha_of_vertices = !ls.texture || (tb != PLAT_TBLEND_DECAL && tb != PLAT_TBLEND_COPY &&
+                                                 tb != PLAT_TBLEND_MODULATE_ALPHA && !ls.texture->has_alpha);
+  if (raster_fast_paths && alpha_of_vertices && blend_kind(ls) == BLEND_TRANSLUCENT && a.a[A_A] == 255.0f &&
+      b.a[A_A] == 255.0f && c.a[A_A] == 255.0f)
+    ls.alpha_blend = 0;
 
   SpanTri tri{};
   tri.s = &ls;

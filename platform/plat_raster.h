@@ -21,6 +21,8 @@ struct sRasterTexture {
   // an edge wrapped around), so that one 16-byte load brings a point's four corners. Built by
   // the device when a linear filter first reads the texture.
   const uint32_t *quads;
+  // With quads and a colour key: for each texel 1 where its 2 x 2 block holds a keyed texel.
+  const uint8_t *quads_keyed;
 };
 
 // Where the rasteriser draws: a 16-bit 5-6-5 page, an optional 16-bit z-buffer, and the clip

@@ -664,15 +664,23 @@ void span(const SpanTri &tri, uint16_t *dst, uint16_t *zp, int32_t n, int32_t ro
           }
         }
         if constexpr (LINEAR) {
-          // Without a key the texture's 2 x 2 blocks serve where it has them.
-          const uint32_t *q = tri.quads && !key ? t->quads : nullptr;
+          // The texture's 2 x 2 blocks serve where it has them (with a key, where it has their
+          // key flags: blocks holding a keyed texel are filtered the general way).
+          const uint32_t *q = tri.quads && (!key || t->quads_keyed) ? t->quads : nullptr;
           if (q) {
             // Where the blocks lie, then the blocks read and mixed.
             Quads8 quads[CHUNK / 8];
             bool mixable[CHUNK / 8];
-            for (int32_t b = chunk; b < chunk_end; b += 8)
-              mixable[(b - chunk) / 8] =
-                  quads_of8(s, cu + (b - chunk), cv + (b - chunk), &quads[(b - chunk) / 8]);
+            for (int32_t b = chunk; b < chunk_end; b += 8) {
+              Quads8 &p = quads[(b - chunk) / 8];
+              bool ok = quads_of8(s, cu + (b - chunk), cv + (b - chunk), &p);
+              if (ok && key) {
+                uint8_t any = 0;
+                for (int j = 0; j < 8; ++j) any |= t->quads_keyed[p.at[j]];
+                ok = any == 0;
+              }
+              mixable[(b - chunk) / 8] = ok;
+            }
             for (int32_t b = chunk; b < chunk_end; b += 8) {
               const Quads8 &p = quads[(b - chunk) / 8];
               if (!mixable[(b - chunk) / 8])

@@ -105,6 +105,64 @@ TEST_F(DisplayTest, FlipSwapsThePagesOfTheChainAndPresentsTheFront) {
   plat_surface_release(front);
 }
 
+// The window is drawn again only when the primary's pixels may have changed: a picture blitted or
+// flipped onto the same picture leaves it as it is; any other change, a restored primary and a
+// new primary are drawn.
+TEST_F(DisplayTest, OnlyChangedPixelsOfThePrimaryDrawTheWindowAgain) {
+  ASSERT_EQ(plat_display_set_cooperative(0x53), PLAT_OK);
+  ASSERT_EQ(plat_display_set_mode(320, 200, 16, 0), PLAT_OK);
+  sPlatSurfaceDesc d = {};
+  d.caps = PLAT_SURF_PRIMARY | PLAT_SURF_FLIP | PLAT_SURF_COMPLEX | PLAT_SURF_VIDEO_MEMORY;
+  d.back_count = 1;
+  sPlatSurface *front = nullptr, *back = nullptr;
+  ASSERT_EQ(plat_surface_create(&d, &front), PLAT_OK);
+  ASSERT_EQ(plat_surface_get_attached(front, PLAT_SURF_BACK, &back), PLAT_OK);
+  sPlatSurface *picture = make_surface(PLAT_SURF_OFFSCREEN | PLAT_SURF_SYSTEM_MEMORY, 320, 200);
+  std::vector<uint16_t> px(320 * 200, 0);
+  write_pixels(picture, px);
+  // How many of the presentations that follow change the picture (and how many there are).
+  uint32_t frames = plat_display_presented_frames(), changed = plat_display_changed_frames();
+  auto changes = [&] {
+    const uint32_t n = plat_display_presented_frames() - frames, c = plat_display_changed_frames() - changed;
+    EXPECT_EQ(n, 1u);
+    frames += n;
+    changed += c;
+    return c;
+  };
+  // The new primary is black, as the picture, but the window showed something else before it.
+  ASSERT_EQ(plat_surface_blt(front, nullptr, picture, nullptr, 0, 0), PLAT_OK);
+  EXPECT_EQ(changes(), 1u);
+  ASSERT_EQ(plat_surface_blt(front, nullptr, picture, nullptr, 0, 0), PLAT_OK);
+  EXPECT_EQ(changes(), 0u);
+  px[320 * 199 + 319] = 0x1234;  // the last pixel
+  write_pixels(picture, px);
+  ASSERT_EQ(plat_surface_blt(front, nullptr, picture, nullptr, 0, 0), PLAT_OK);
+  EXPECT_EQ(changes(), 1u);
+  EXPECT_EQ(read_pixels(front), px);
+  sPlatRect part = {0, 100, 320, 200};
+  ASSERT_EQ(plat_surface_blt(front, &part, picture, &part, 0, 0), PLAT_OK);
+  EXPECT_EQ(changes(), 0u);
+  sPlatRect top_left = {0, 0, 1, 1};
+  ASSERT_EQ(plat_surface_blt(front, &top_left, nullptr, nullptr, PLAT_BLT_COLOUR_FILL, 0x4321), PLAT_OK);
+  EXPECT_EQ(changes(), 1u);
+  // A flip onto the same pixels, then onto others.
+  write_pixels(back, read_pixels(front));
+  ASSERT_EQ(plat_surface_flip(front, PLAT_FLIP_WAIT), PLAT_OK);
+  EXPECT_EQ(changes(), 0u);
+  write_pixels(back, px);
+  ASSERT_EQ(plat_surface_flip(front, PLAT_FLIP_WAIT), PLAT_OK);
+  EXPECT_EQ(changes(), 1u);
+  EXPECT_EQ(read_pixels(front), px);
+  // A restored primary holds black where the window still shows the picture.
+  plat_display_test_lose_surfaces();
+  ASSERT_EQ(plat_surface_restore(front), PLAT_OK);
+  ASSERT_EQ(plat_surface_restore(picture), PLAT_OK);
+  ASSERT_EQ(plat_surface_blt(front, nullptr, picture, nullptr, 0, 0), PLAT_OK);
+  EXPECT_EQ(changes(), 1u);
+  plat_surface_release(picture);
+  plat_surface_release(front);
+}
+
 TEST_F(DisplayTest, LocksCheckTheirRectangleAndPairWithUnlocks) {
   sPlatSurface *s = make_surface(PLAT_SURF_OFFSCREEN, 100, 10);
   sPlatLock lk;

@@ -1,8 +1,9 @@
 // The rasteriser's shortcuts against its general path: triangles whose 1/w is the same at every
 // corner (sky panels, screen-aligned rectangles), textures drawn one texel to a pixel (glyphs,
-// HUD pictures), bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped) and
-// colours the same along a row (taken once; white modulating nothing) give the same pixels with
-// the shortcuts taken as without them, under every span form, filter, addressing mode, blend,
+// HUD pictures), bilinear filtering from a texture's 2 x 2 blocks (edges wrapped or clamped, keyed
+// or not), colours the same along a row (taken once; white modulating nothing) and translucency
+// whose source is opaque at every pixel (drawn as opaque, the page not read) give the same pixels
+// with the shortcuts taken as without them, under every span form, filter, addressing mode, blend,
 // colour key and colour of the table; the blocks follow a texture's new texels.
 #include <gtest/gtest.h>
 
@@ -55,6 +56,8 @@ const Case cases[] = {
     {"stretched, odd size clamped", 0, 0, 64, 50, -1.2f, -0.9f, 6.4f, 3.7f, 0.9f, 1, 1, 1, 1, 0, 1},
     {"stretched, odd size wrapped", 0, 0, 64, 50, -1.2f, -0.9f, 6.4f, 3.7f, 0.9f, 1, 1, 0, 0, 0, 1},
     {"stretched, keyed", 0, 0, 64, 50, 0.3f, 0.2f, 14.6f, 7.7f, 1.0f, 1, 1, 0, 0, 1, 0},
+    {"stretched, keyed, translucent (sky)", 0, 0, 64, 50, 0.3f, 0.2f, 14.6f, 7.7f, 0.0002f, 1, 1, 0, 1, 1, 0},
+    {"one to one, keyed, translucent", 2, 5, 50, 40, 3, 2, 51, 37, 0.5f, 1, 1, 0, 1, 1, 0},
     {"stretched, affine, clamped", 0, 0, 64, 50, -2.5f, -1.5f, 18.5f, 9.5f, 1.0f, 0, 1, 1, 1, 0, 0},
 };
 
