@@ -12,7 +12,6 @@
 #include "platform/plat_window.h"
 
 // ---- CD state ----------------------------------------------------------------------------------
-sList *cd_track_list;        // the disc's audio tracks
 int32_t cd_last_track;       // count + 1
 int32_t cd_requested_track;  // waiting to start
 int32_t cd_playing_track;    // started
@@ -24,6 +23,8 @@ int32_t cd_silent_stop;      // the next notice is swallowed
 namespace {
 
 constexpr int MAX_TRACKS = 100;
+
+sList *cd_track_list;  // sCdTrack addresses in track order; null before a scan
 
 cd_callback_fn finished_fn;
 intptr_t finished_arg;

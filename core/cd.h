@@ -21,7 +21,6 @@ constexpr int32_t CD_TRACK_AUDIO = 1;
 constexpr int CD_RETRY_TICKS = 100;  // ticks between attempts while no disc answers
 
 // ---- CD state ----------------------------------------------------------------------------------
-extern sList *cd_track_list;        // sCdTrack addresses in track order; null before a scan
 extern int32_t cd_last_track;       // audio tracks + 1, 0 before or after a failed scan
 extern int32_t cd_requested_track;  // asked for, not yet started (0 none)
 extern int32_t cd_playing_track;    // started (0 none)

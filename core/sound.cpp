@@ -11,13 +11,14 @@
 #include "platform/plat_cd.h"
 
 // ---- sound state ------------------------------------------------------------------------------
-sList *sound_sample_list;                    // loaded samples
-sList *sound_playing_list;                   // playing records
-sSoundPlaying *sound_hash[SOUND_HASH_SIZE];  // playing records by id
-uint32_t sound_next_id = 1;                  // next play id
+sList *sound_sample_list;    // loaded samples
+sList *sound_playing_list;   // playing records
+uint32_t sound_next_id = 1;  // next play id
 sVolumeSettings sound_volume_settings = {0, 0xFFFF, 0xFFFF};
 
 namespace {
+
+sSoundPlaying *sound_hash[SOUND_HASH_SIZE];  // playing records by play id & 63
 
 // The music line (the CD-audio volume control).
 struct MixerLine {

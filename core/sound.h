@@ -51,10 +51,9 @@ struct sVolumeSettings {
 };
 
 // ---- sound state ------------------------------------------------------------------------------
-extern sList *sound_sample_list;                    // sSoundSample addresses, newest first
-extern sList *sound_playing_list;                   // sSoundPlaying addresses, newest first
-extern sSoundPlaying *sound_hash[SOUND_HASH_SIZE];  // by play id & 63
-extern uint32_t sound_next_id;                      // the next play id (never 0)
+extern sList *sound_sample_list;   // sSoundSample addresses, newest first
+extern sList *sound_playing_list;  // sSoundPlaying addresses, newest first
+extern uint32_t sound_next_id;     // the next play id (never 0)
 extern sVolumeSettings sound_volume_settings;
 
 // 1, or 0 when the mixer did not open (the game then runs silent).

@@ -181,8 +181,6 @@ void fe_particles_update();
 void fe_initials_burst(int player);
 void fe_glow_sparkle();
 void fe_award_sparkles();
-// The random numbers of the menus: uniform 0..32767.
-int fe_random();
 
 // ---- control events and navigation (fe_input.cpp) -------------------------------------------
 extern sFeEventQueue fe_event_queue;

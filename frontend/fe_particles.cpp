@@ -6,11 +6,17 @@
 
 sFeParticle fe_particles[FE_PARTICLES];
 
-static uint32_t seed = 0x1234567u;
+namespace {
+
+uint32_t seed = 0x1234567u;
+
+// The random numbers of the menus: uniform 0..32767.
 int fe_random() {
   seed = seed * 1103515245u + 12345u;
   return int((seed >> 16) & 0x7FFF);
 }
+
+}  // namespace
 
 void fe_particle_spawn(int x, int y, int count, int spread, int speed) {
   int filled = 0;

@@ -23,16 +23,17 @@
 
 char fuzz_last_fatal[256] = "";
 
-static void throw_fatal(const char *text) {
+namespace {
+
+void throw_fatal(const char *text) {
   std::snprintf(fuzz_last_fatal, sizeof fuzz_last_fatal, "%s", text ? text : "");
   throw FuzzFatal{};
 }
 
-void fuzz_setup() {
-  fatal_reset_for_tests();
-  fatal_final_hook = throw_fatal;
-}
-
+// The lists the game's class registrations make anew each time (and the lists their objects
+// join), destroyed and forgotten: a target that registers the classes on a fresh object system
+// for every input tears them down here, or the pool's fixed budget fills from input to input
+// until a registration fails for want of it.
 void fuzz_forget_class_lists() {
   sList **const lists[] = {&waypoint_list, &lap_list,   &lap_show_pending,  &lap_hide_pending,
                            &ufo_waypoints, &live_mines, &fall_list,         &obstacle_list,
@@ -44,7 +45,14 @@ void fuzz_forget_class_lists() {
   }
 }
 
-static size_t input_pool_in_use;
+size_t input_pool_in_use;
+
+}  // namespace
+
+void fuzz_setup() {
+  fatal_reset_for_tests();
+  fatal_final_hook = throw_fatal;
+}
 
 void fuzz_input_begin() {
   // The shape and texture caches make their list heads on first use and keep them for the life

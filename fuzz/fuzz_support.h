@@ -12,17 +12,12 @@ extern char fuzz_last_fatal[256];
 // Installs the throwing fatal hook (once) and forgets earlier exit callbacks.
 void fuzz_setup();
 
-// The lists the game's class registrations make anew each time (and the lists their objects
-// join), destroyed and forgotten: a target that registers the classes on a fresh object system
-// for every input calls this in its tear-down, or the pool's fixed budget fills from input to
-// input until a registration fails for want of it.
-void fuzz_forget_class_lists();
-
 // Brackets one input of a target that builds the game's object system afresh for each input:
 // fuzz_input_begin notes the pool's bytes in use before anything is made; fuzz_input_end, called
-// last in the tear-down, forgets the class lists and aborts (naming the difference) unless the
-// pool holds exactly the bytes it held before, so whatever an input's objects keep is found on the
-// input that kept it, under libFuzzer and in the seed replay alike.
+// last in the tear-down, destroys and forgets the lists the class registrations make and aborts
+// (naming the difference) unless the pool holds exactly the bytes it held before, so whatever an
+// input's objects keep is found on the input that kept it, under libFuzzer and in the seed replay
+// alike.
 void fuzz_input_begin();
 void fuzz_input_end();
 

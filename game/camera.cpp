@@ -17,7 +17,6 @@
 #include "graphics/render.h"
 
 // ---- camera state ---------------------------------------------------------------------------
-sClass *camera_class;
 sClass *chasecam_class;
 sClass *startcam_class;
 sClass *fincam_class;
@@ -36,6 +35,10 @@ constexpr int TV_MAX_CANDIDATES = 9;
 constexpr int32_t TV_KEEP_MS = 10000;   // a single-tank camera stays chosen this long
 constexpr int32_t TV_SWITCH_MS = 3000;  // the after-death view changes at most this often
 constexpr int TV_RANDOM_DRAWS = 201;
+
+sClass *camera_class;
+
+int camera_params_handler(uint32_t id, intptr_t block, intptr_t);
 
 }  // namespace
 
@@ -75,6 +78,8 @@ void register_trackcam_class() {
   if (!trackcam_list) fatal_error("Trackcam: out of memory");
 }
 
+namespace {
+
 // Cameras are not drawn and get no MSG_UPDATE: a camera read from a world file leaves the draw
 // list and deactivates itself once its parent has read the common keys.
 int camera_params_handler(uint32_t id, intptr_t block, intptr_t) {
@@ -83,6 +88,8 @@ int camera_params_handler(uint32_t id, intptr_t block, intptr_t) {
   world_schedule_deactivate(id);
   return static_cast<int>(id);
 }
+
+}  // namespace
 
 // ---- helpers --------------------------------------------------------------------------------
 

@@ -113,7 +113,6 @@ struct sTrackcamData {
 };
 
 // ---- camera classes -------------------------------------------------------------------------
-extern sClass *camera_class;
 extern sClass *chasecam_class;
 extern sClass *startcam_class;
 extern sClass *fincam_class;
@@ -133,7 +132,6 @@ extern int32_t tv_view_switch_time;   // clock_total_ms of the last switch of vi
 int32_t camera_wrap_angle(int32_t d);
 
 // Handlers (registered by the register_*_class functions of game/classes.h).
-int camera_params_handler(uint32_t id, intptr_t block, intptr_t);
 int chasecam_view(uint32_t id, intptr_t tank, intptr_t);
 int startcam_view(uint32_t id, intptr_t tank, intptr_t);
 int fincam_view(uint32_t id, intptr_t tank, intptr_t);

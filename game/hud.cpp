@@ -55,7 +55,13 @@ const char *const hud_weapon_icon_names[HUD_WEAPON_ICONS] = {
 };
 
 int hud_layout_done;
+
+namespace {
+
 int32_t hud_frame_left, hud_frame_top, hud_frame_right, hud_frame_bottom;
+
+}  // namespace
+
 int32_t hud_centre_x, hud_centre_y;
 int32_t hud_countdown_ms;
 int32_t hud_go_ms;
@@ -64,7 +70,13 @@ int hud_go_beeped;
 int start_light_phase = 4;
 sList *wasted_list;
 sTexture *hud_weapon_icons[HUD_WEAPON_ICONS];
-sTexture *hud_turret_dial, *hud_dotdial, *hud_circle, *hud_map, *hud_warning, *hud_batarrow, *hud_replay;
+sTexture *hud_turret_dial, *hud_dotdial, *hud_circle, *hud_map, *hud_warning, *hud_replay;
+
+namespace {
+
+sTexture *hud_batarrow;
+
+}  // namespace
 
 // ---- layout and textures --------------------------------------------------------------------
 

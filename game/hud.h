@@ -37,7 +37,6 @@ constexpr int HUD_WEAPON_ICONS = 10;  // power-up kinds 1 to 10
 extern sHudElement hud_elements[HUD_ELEMENT_COUNT];
 extern const sCourseMap course_map_table[COURSE_MAP_COUNT];
 extern int hud_layout_done;  // the elements have been placed this run
-extern int32_t hud_frame_left, hud_frame_top, hud_frame_right, hud_frame_bottom;
 extern int32_t hud_centre_x, hud_centre_y;
 extern int32_t hud_countdown_ms;     // ms of the start countdown left (3000 at load)
 extern int32_t hud_go_ms;            // ms of the go display left
@@ -52,13 +51,10 @@ extern sTexture *hud_dotdial;      // dial needles, map dots and bar pieces
 extern sTexture *hud_circle;       // network map markers
 extern sTexture *hud_map;          // the course map
 extern sTexture *hud_warning;      // an AI tank is about to shoot
-extern sTexture *hud_batarrow;
-extern sTexture *hud_replay;  // demo mode
+extern sTexture *hud_replay;       // demo mode
 
 // The overlay hook of a race: the HUD of viewport 0.
 void hud_draw();
-// The HUD of one viewport's player tank.
-void hud_draw_view(int viewport);
 // Places the elements (once per run) and loads the textures (every course load).
 void hud_layout();
 void hud_load_sprites();

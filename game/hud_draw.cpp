@@ -142,12 +142,9 @@ void draw_place(sTank *t, uint32_t id) {
   }
 }
 
-}  // namespace
-
 // ---- the overlay ----------------------------------------------------------------------------
 
-void hud_draw() { hud_draw_view(0); }
-
+// The HUD of one viewport's player tank.
 void hud_draw_view(int viewport) {
   if (demo_mode) {
     text_centred(hud_text(HUD_TEXT_DEMO), gfx_screen_width / 2, gfx_screen_height - 32);
@@ -223,6 +220,10 @@ void hud_draw_view(int viewport) {
   if (race_paused) hud_draw_pause_menu();
   if (network_mode()) hud_draw_winner();
 }
+
+}  // namespace
+
+void hud_draw() { hud_draw_view(0); }
 
 // ---- parts ----------------------------------------------------------------------------------
 

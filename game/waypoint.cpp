@@ -16,7 +16,6 @@
 #include "graphics/render.h"
 
 // ---- waypoint state ---------------------------------------------------------------------------------
-sClass *waypoint_class = nullptr;
 sList *waypoint_list = nullptr;
 sWaypointGrid waypoint_grid;
 uint8_t lap_weather[WAYPOINT_WEATHER_LAPS][WAYPOINT_WEATHER_SLOTS];
@@ -27,6 +26,8 @@ uint32_t waypoint_start = 0;
 int32_t waypoint_circuit_count = 0;
 
 namespace {
+
+sClass *waypoint_class = nullptr;
 
 // The waypoint data of an id that really is a WayPoint (links come from world-file names and may
 // name any object).

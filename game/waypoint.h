@@ -45,7 +45,6 @@ struct sWaypointGrid {
 };
 
 // ---- waypoint state ---------------------------------------------------------------------------------
-extern sClass *waypoint_class;
 extern sList *waypoint_list;  // every WayPoint id, in world-file order
 extern sWaypointGrid waypoint_grid;
 extern uint8_t lap_weather[WAYPOINT_WEATHER_LAPS][WAYPOINT_WEATHER_SLOTS];  // strength | kind bits

@@ -24,10 +24,13 @@ sVector mesh_cloud_offset;           // cloud-plane offsets of the scenery node 
 sVector mesh_camera[MESH_MAX_VERTICES];
 sVertex mesh_vertex[MESH_MAX_VERTICES];
 uint8_t mesh_outcode[MESH_MAX_VERTICES];
-int32_t mesh_near_limit, mesh_far_limit;
 sMeshState mesh_state;
 
 namespace {
+
+// Near and far limits of the outcodes in camera space (distance with low 3 bits cleared, << 9);
+// the near limit is the same for every mesh and particle (mesh_near_limit_of_view).
+int32_t mesh_near_limit, mesh_far_limit;
 
 // Environment texture coordinates per vertex (u, v 16 bits each).
 uint16_t mesh_env_uv[MESH_MAX_VERTICES][2];

@@ -171,7 +171,6 @@ constexpr uint8_t OUT_FAR = 8;
 extern sVector mesh_camera[MESH_MAX_VERTICES];   // camera-space position (12 fraction bits)
 extern sVertex mesh_vertex[MESH_MAX_VERTICES];   // the projected vertex
 extern uint8_t mesh_outcode[MESH_MAX_VERTICES];  // OUT_* bits
-// Near and far limits of the outcodes in camera space (distance with low 3 bits cleared, << 9);
-// the near limit is the same for every mesh and particle (mesh_near_limit_of_view).
-extern int32_t mesh_near_limit, mesh_far_limit;
+// The near limit of the outcodes in camera space (distance with low 3 bits cleared, << 9), the
+// same for every mesh and particle of the view.
 int32_t mesh_near_limit_of_view();

@@ -541,12 +541,6 @@ PlatResult plat_material_set(sPlatMaterial *material, const sPlatMaterialDesc *d
   return PLAT_OK;
 }
 
-PlatResult plat_material_get(const sPlatMaterial *material, sPlatMaterialDesc *desc) {
-  if (!live_in(materials, material) || !desc) return PLAT_ERR_INVALID_PARAMS;
-  *desc = material->desc;
-  return PLAT_OK;
-}
-
 PlatResult plat_material_get_handle(sPlatMaterial *material, sPlatDevice *device, uint32_t *handle) {
   if (!handle) return PLAT_ERR_INVALID_PARAMS;
   *handle = 0;

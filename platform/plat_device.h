@@ -351,7 +351,6 @@ struct sPlatMaterialDesc {
 };
 PlatResult plat_material_create(sPlatDevice *device, sPlatMaterial **out);
 PlatResult plat_material_set(sPlatMaterial *material, const sPlatMaterialDesc *desc);
-PlatResult plat_material_get(const sPlatMaterial *material, sPlatMaterialDesc *desc);
 // The material's handle for the device (viewport background, light state), never 0.
 PlatResult plat_material_get_handle(sPlatMaterial *material, sPlatDevice *device, uint32_t *handle);
 void plat_material_release(sPlatMaterial *material);

@@ -264,8 +264,6 @@ int32_t plat_mixer_set_options(sPlatMixer *m, uint32_t options, uint32_t mask) {
   return PLAT_MIXER_OK;
 }
 
-uint32_t plat_mixer_options(sPlatMixer *m) { return m && m->live ? m->options : 0; }
-
 void plat_mixer_error_text(int32_t status, char *text, int n) {
   if (!text || n <= 0) return;
   const char *s = "unknown error";
@@ -281,10 +279,3 @@ void plat_mixer_error_text(int32_t status, char *text, int n) {
 }
 
 void *plat_mixer_device(sPlatMixer *m) { return m && m->live ? m : nullptr; }
-
-void plat_mixer_channel_gains(sPlatMixer *m, int ch, float *left, float *right) {
-  *left = *right = 0;
-  if (bad_channel(m, ch)) return;
-  std::lock_guard<std::mutex> hold(plat_audio_lock());
-  gains(*m, m->ch[ch], left, right);
-}

@@ -67,11 +67,7 @@ int32_t plat_mixer_flush_channel(sPlatMixer *m, int ch);
 int plat_mixer_is_channel_done(sPlatMixer *m, int ch);
 // Option bits under mask (recorded only).
 int32_t plat_mixer_set_options(sPlatMixer *m, uint32_t options, uint32_t mask);
-uint32_t plat_mixer_options(sPlatMixer *m);
 // The text of a status into text (n bytes).
 void plat_mixer_error_text(int32_t status, char *text, int n);
 // The audio device token the movie sound shares (the session itself), null without one.
 void *plat_mixer_device(sPlatMixer *m);
-
-// Tests and benchmarks: the left/right gains of a channel (volume and 3-D position applied).
-void plat_mixer_channel_gains(sPlatMixer *m, int ch, float *left, float *right);

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -43,13 +42,6 @@ void plat_sdl_reference_draw(sPlatSdlReference *r, const sPlatRefVertex *v, int 
   }
   SDL_RenderGeometry(r->renderer, r->texture, r->vertices.data(), count, nullptr, 0);
   SDL_RenderFlush(r->renderer);
-}
-
-uint16_t plat_sdl_reference_pixel(const sPlatSdlReference *r, int x, int y) {
-  if (!r || x < 0 || y < 0 || x >= r->surface->w || y >= r->surface->h) return 0;
-  uint16_t v;
-  std::memcpy(&v, static_cast<const uint8_t *>(r->surface->pixels) + y * r->surface->pitch + x * 2, 2);
-  return v;
 }
 
 void plat_sdl_reference_release(sPlatSdlReference *r) {

@@ -18,6 +18,4 @@ struct sPlatSdlReference;
 sPlatSdlReference *plat_sdl_reference_create(int width, int height, const uint16_t *texels, int tw, int th);
 // Draws count vertices as a triangle list (count a multiple of 3) and waits until it is drawn.
 void plat_sdl_reference_draw(sPlatSdlReference *ref, const sPlatRefVertex *vertices, int count);
-// The target's pixel at (x, y) as 5-6-5.
-uint16_t plat_sdl_reference_pixel(const sPlatSdlReference *ref, int x, int y);
 void plat_sdl_reference_release(sPlatSdlReference *ref);

@@ -40,7 +40,13 @@ sClass *plyrtank_class = nullptr;
 int analog_steer_active = 0;
 int32_t turret_lock_ms[2];
 int turret_centring[2];
-int turret_left_pressed = 0, turret_right_pressed = 0;
+
+namespace {
+
+int turret_left_pressed = 0, turret_right_pressed = 0;  // this tick's turret keys
+
+}  // namespace
+
 int moon_sky_shown = 0;
 sBackground *normal_sky_backup = nullptr;
 sBackground *moon_sky_backup = nullptr;
@@ -569,6 +575,8 @@ uint32_t new_plyrtank(int player_index) {
   return id;
 }
 
+namespace {
+
 // The player-tank record of a tank, or null when the tank is not a PlyrTank: an AI tank that
 // drives for a player (the demo, a take-over) has is_player set but no such record.
 sPlyrTankData *plyrtank_record(sTank *t) {
@@ -579,6 +587,8 @@ sPlyrTankData *plyrtank_record(sTank *t) {
   }
   return nullptr;
 }
+
+}  // namespace
 
 void plyrtank_energy_hit(sTank *t) {
   sPlyrTankData *p = plyrtank_record(t);

@@ -458,11 +458,10 @@ extern sClass *aitank_class;
 extern int ai_model_slots[4][2];  // AI models in use this race, per model and copy
 extern int ai_models_created;     // AI tanks given a model this race
 
-extern int analog_steer_active;                        // the steering follows the joystick axis
-extern int32_t turret_lock_ms[2];                      // per player: turret keys ignored while above 0
-extern int turret_centring[2];                         // per player: the turret returns to straight ahead
-extern int turret_left_pressed, turret_right_pressed;  // this tick's turret keys
-extern int moon_sky_shown;                             // the moon sky is in background_table (course bio)
+extern int analog_steer_active;         // the steering follows the joystick axis
+extern int32_t turret_lock_ms[2];       // per player: turret keys ignored while above 0
+extern int turret_centring[2];          // per player: the turret returns to straight ahead
+extern int moon_sky_shown;              // the moon sky is in background_table (course bio)
 extern sBackground *normal_sky_backup;  // the course's ten sky records (course bio; level memory)
 extern sBackground *moon_sky_backup;    // the moon sky's ten records
 

@@ -317,7 +317,6 @@ sSound_inst *sstage_inst(int32_t id) { return id >= 1 && id <= SSTAGE_MAX_INSTS 
 sSound_handle *sstage_handle(int32_t id) {
   return id >= 1 && id <= SSTAGE_MAX_HANDLES ? handle_table[id] : nullptr;
 }
-int sstage_ready() { return ready; }
 
 int sstage_mixer_open() {
   if (mixer) return 1;

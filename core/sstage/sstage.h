@@ -113,7 +113,5 @@ void sstage_update_replay();
 // Lookups for the sound layer and tests (null when absent).
 sSound_inst *sstage_inst(int32_t id);
 sSound_handle *sstage_handle(int32_t id);
-// 1 while the stage is ready.
-int sstage_ready();
 // Approximate distance: the largest absolute component plus a quarter of the other two.
 float sstage_approx_distance(const float v[3]);

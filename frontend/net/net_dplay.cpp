@@ -276,10 +276,6 @@ void net_player_name(uint32_t id, char *out) {
   copy_cut(out, name, 16);
 }
 
-uint8_t *net_player_data_slot(int index) {
-  return index >= 0 && index < net_player_count ? net_players[index].data : nullptr;
-}
-
 const sNetPlayerData *net_player_data(int index) {
   static sNetPlayerData none;
   static sNetPlayerData read[NET_MAX_PLAYERS];

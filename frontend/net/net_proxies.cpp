@@ -132,12 +132,8 @@ int netshell_update(uint32_t id, intptr_t, intptr_t) {
   return 0;
 }
 
-}  // namespace
-
 sClass *netmine_class = nullptr;
 sClass *netpower_class = nullptr;
-
-namespace {
 
 // A NetPower: the Powerup's record, then how long a local pick-up keeps it hidden whatever the
 // host reports, and the time since that pick-up was last reported.

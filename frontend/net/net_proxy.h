@@ -10,7 +10,6 @@
 // made or no race slot is free.
 uint32_t new_nettank(int index, const uint8_t *state);
 int nettank_is(uint32_t id);
-uint32_t nettank_owner(uint32_t id);
 // Recomputes the correction rates toward the received position.
 void nettank_set_correction(uint32_t id);
 // An impulse: adds to the velocity last received, then recomputes the corrections.

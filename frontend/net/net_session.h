@@ -86,7 +86,6 @@ int net_enum_players();
 uint32_t net_player_id(int index);
 int net_player_index(uint32_t id);
 void net_player_name(uint32_t id, char *out);
-uint8_t *net_player_data_slot(int index);
 // A listed player's published data, or null for an index outside the list.
 const sNetPlayerData *net_player_data(int index);
 void net_publish_player_data(const void *data, int size);

@@ -201,11 +201,6 @@ const char *nettank_owner_name(uint32_t id) {
   return n ? n->net.owner_name : nullptr;
 }
 
-uint32_t nettank_owner(uint32_t id) {
-  const sNetTank *n = nettank(id);
-  return n ? n->net.owner : 0;
-}
-
 uint32_t new_nettank(int index, const uint8_t *state) {
   if (!nettank_class) return 0;
   const uint32_t id = new_object(nettank_class);

@@ -142,9 +142,6 @@ int dxvid_install_surfaces();  // palettes and surface operations; re-creates dr
 void dxvid_install_presentation();
 void dxvid_install_screen_format();
 void dxvid_release_surface_parts(uint32_t tidy_mask);
-int dxvid_make_device_palette(sPalette *palette);
-void dxvid_release_device_palette(sPalette *palette);
-int dxvid_create_ramp_palette();
 void dxvid_release_ramp_palette();
 int dxvid_create_display_palette();
 void dxvid_release_display_palette();
@@ -197,6 +194,3 @@ void dxvid_close_target_lock();
 // Closes the target lock when it holds the surface another lock (d) is about to take.
 void dxvid_close_target_lock_for(const sLockDesc *d);
 void dxvid_install_draw2d_variant(const sSurface *target);
-
-// Set-up (dxvid_setup.cpp): the texture formats of the device in use.
-int dxvid_texture_formats();

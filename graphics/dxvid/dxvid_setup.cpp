@@ -27,6 +27,8 @@ constexpr uint32_t COOP_WINDOW = PLAT_COOP_NORMAL;
 constexpr uint32_t COOP_FULLSCREEN =
     PLAT_COOP_FULLSCREEN | PLAT_COOP_ALLOW_REBOOT | PLAT_COOP_EXCLUSIVE | PLAT_COOP_ALLOW_MODEX;  // 0x53
 
+int dxvid_texture_formats();
+
 // Preference lists of texture format codes by key-mode group: plain device and ramp device.
 const uint32_t plain_lists[3][6] = {{0x10, 0x110, 0x210, 0x48, 0, 0},
                                     {0x90, 0x110, 0x210, 0x10, 0xC8, 0x48},
@@ -409,6 +411,9 @@ void dxvid_set_ramp_size(int n) {
   if (n > 1 && n <= 32) dxvid.ramp_size = n;
 }
 
+namespace {
+
+// The texture formats of the device in use.
 int dxvid_texture_formats() {
   sPlatPixelFormat f{};
   if (!dxvid_ok(plat_surface_get_pixel_format(dxvid.pages.back, &f))) {
@@ -445,6 +450,8 @@ int dxvid_texture_formats() {
   if (!(dxvid_formats[DX_SCREEN_FORMATS + 8].code & PIXFMT_ALPHAN)) gfx_driver_caps &= ~0x8000u;
   return 1;
 }
+
+}  // namespace
 
 void dxvid_palette_rebuild() {
   dxvid.tidy_mask = 0;

@@ -15,6 +15,10 @@ sDxSurface screen_part;      // the screen surface's driver part: level 0 is the
 sPlatPalette *ramp_palette;  // ramp device without per-texture palettes: shared by textures
 int scene_open;              // the device's scene is open
 
+int dxvid_make_device_palette(sPalette *palette);
+void dxvid_release_device_palette(sPalette *palette);
+int dxvid_create_ramp_palette();
+
 bool is_marker(const sColour &c) { return c.red == 253 && c.green == 7 && c.blue == 249; }
 
 sPlatPaletteEntry device_entry(const sColour &c) {
@@ -388,6 +392,8 @@ void dxvid_install_screen_format() {
   gfx_match_pixel_format(&s);
 }
 
+namespace {
+
 int dxvid_make_device_palette(sPalette *p) {
   if (!p || p == &gfx_default_palette_record) return 1;
   if (ramp_shares_palette()) {
@@ -417,6 +423,8 @@ int dxvid_create_ramp_palette() {
   }
   return dxvid_ok(plat_palette_create(e, &ramp_palette));
 }
+
+}  // namespace
 
 void dxvid_release_ramp_palette() {
   if (ramp_palette) plat_palette_release(ramp_palette);

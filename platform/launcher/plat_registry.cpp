@@ -105,8 +105,6 @@ void plat_reg_parse(const char *text, size_t size) {
   }
 }
 
-int plat_reg_value_count() { return static_cast<int>(values.size()); }
-
 int32_t plat_reg_open(sPlatRegKey *parent, const char *sub, sPlatRegKey **out) {
   if (out) *out = nullptr;
   if (!parent || !sub || !out) return PLAT_REG_NOT_FOUND;

@@ -34,5 +34,3 @@ void plat_reg_close(sPlatRegKey *key);
 void plat_reg_parse(const char *text, size_t size);
 // The path of the registry file (empty when no folder can be named).
 const char *plat_reg_file_path();
-// Number of values parsed (tests).
-int plat_reg_value_count();

@@ -29,11 +29,12 @@ using weapons::step;
 sClass *explode_class = nullptr;
 sExplodeLive explode_live[EXPLODE_MAX_LIVE];
 int explode_count = 0;
-sExplodePool explode_ring_pool, explode_light_pool;
+sExplodePool explode_ring_pool;
 sExplodeRing explode_rings[EXPLODE_FX_SLOTS];
 
 namespace {
 
+sExplodePool explode_light_pool;
 sExplodeLight explode_lights[EXPLODE_FX_SLOTS];
 
 }  // namespace

@@ -94,7 +94,7 @@ struct sExplodePool {
 extern sClass *explode_class;
 extern sExplodeLive explode_live[EXPLODE_MAX_LIVE];
 extern int explode_count;  // live explosions
-extern sExplodePool explode_ring_pool, explode_light_pool;
+extern sExplodePool explode_ring_pool;
 extern sExplodeRing explode_rings[EXPLODE_FX_SLOTS];
 extern int explode_fx_in_use;  // ring and light slots in use together, at most 2
 

@@ -37,7 +37,6 @@ using weapons::live_tank;
 using weapons::step;
 
 // ---- shell state ---------------------------------------------------------------------------------
-sClass *project_class = nullptr;
 sClass *shell_class = nullptr;
 sTexture *shell_glow_textures[SHELL_KINDS];
 sTexture *shell_puff_textures[SHELL_KINDS];
@@ -48,6 +47,8 @@ sSprite conc_glow;
 int32_t homer_aim_offset = 0;
 
 namespace {
+
+sClass *project_class = nullptr;
 
 constexpr int32_t SHELL_GONE = 0x80;  // sent MSG_KILL; waits for its deletion
 

@@ -62,7 +62,6 @@ struct sShellData {
 };
 
 // ---- shell state ---------------------------------------------------------------------------------
-extern sClass *project_class;
 extern sClass *shell_class;
 extern sTexture *shell_glow_textures[SHELL_KINDS];
 extern sTexture *shell_puff_textures[SHELL_KINDS];

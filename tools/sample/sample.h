@@ -276,8 +276,6 @@ bool sample_write_launcher_registry(const std::string &dir);
 // ---- HUD texts, game sounds and the cameras' tuning (sample_hud.cpp) ---------------------------
 // The names of the game's 53 samples (without ".WAV"), as written under "sound".
 std::vector<std::string> sample_game_sound_names();
-// The HUD text file of a language (0 English, 1 French, 2 German, 3 Spanish, 4 Italian).
-std::string sample_hud_text_file(int language);
 // The "camera" section of obparams.dat, for the writer of that file.
 std::string sample_obparams_camera_section();
 // Writes data/{eng,fre,ger,spa,ita}hud.txt and the samples under sound/.

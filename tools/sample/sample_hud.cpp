@@ -179,8 +179,6 @@ std::vector<std::string> sample_game_sound_names() {
   return names;
 }
 
-std::string sample_hud_text_file(int language) { return hud_file(language); }
-
 std::string sample_obparams_camera_section() {
   // Chase lag: yaw follows at 120 degrees a second over a scale of 10, pitch at 100 degrees a
   // second; the first-person view drags its pitch and roll a little behind the tank.
