@@ -30,30 +30,13 @@
 #include "graphics/render.h"
 #include "platform/plat_window.h"
 #include "tests/support/process.h"
+#include "tests/support/screen_read.h"
 
 namespace {
 
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-std::vector<uint8_t> read_window() {
-  std::vector<uint8_t> rgb(size_t(WIDTH) * HEIGHT * 3);
-  drv_draw_to_front(1);
-  sLockDesc d{};
-  d.flags = LOCK_WHOLE_LEVEL | LOCK_READ_ONLY;
-  if (gfx_surface_lock(gfx_screen_surface, &d)) {
-    std::vector<sColour> row(WIDTH);
-    for (int y = 0; y < HEIGHT && y < d.height; y++) {
-      d.read_colours(&d, 0, y, d.width < WIDTH ? d.width : WIDTH, row.data());
-      for (int x = 0; x < WIDTH && x < d.width; x++) {
-        uint8_t *p = &rgb[(size_t(y) * WIDTH + size_t(x)) * 3];
-        p[0] = row[size_t(x)].red, p[1] = row[size_t(x)].green, p[2] = row[size_t(x)].blue;
-      }
-    }
-    gfx_surface_unlock(&d);
-  }
-  drv_draw_to_front(0);
-  return rgb;
-}
+std::vector<uint8_t> read_window() { return screen_read_rgb(WIDTH, HEIGHT); }
 
 // The child: the menus entered on the sample installation, a few frames drawn, the window kept.
 TEST(MenuScreenshotChild, DrawsTheMainMenu) {
