@@ -1,11 +1,13 @@
 // The game's display settings in RES.DAT and the Performance Settings dialog.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/base/ff.h"
 #include "core/base/stream.h"
 #include "launcher/launcher.h"
 #include "platform/gtk/plat_ui.h"
+#include "platform/plat_files.h"
 
 sDisplaySettings display_settings = {6, 0, 0};
 
@@ -98,15 +100,16 @@ void write_display_settings() {
   if (!launcher_install_dir(dir)) return;
   sFFRoot *root = ff_open_root(dir, nullptr);
   if (!root) return;
-  // An existing RES.DAT is rewritten whatever the case of its name.
-  if (sFFStream *s = ff_fopen(root, "res.dat", "wb")) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d %c %c", display_settings.video_mode_code,
-                  display_settings.windowed ? 'W' : 'F', display_settings.low_draw_distance ? 'L' : 'H');
-    ff_write_line(s, text);
-    ff_fclose(s);
-  }
+  // An existing RES.DAT is replaced whatever the case of its name; the file is swapped in whole,
+  // so a planted link is replaced rather than written through and a kill leaves old or new.
+  const std::string path = std::string(root->name) + "res.dat";
   ff_close_root(root);
+  char text[64];
+  const int n =
+      std::snprintf(text, sizeof text, "%d %c %c\r\n", display_settings.video_mode_code,
+                    display_settings.windowed ? 'W' : 'F', display_settings.low_draw_distance ? 'L' : 'H');
+  if (n > 0 && n < static_cast<int>(sizeof text))
+    plat_replace_file(path.c_str(), text, static_cast<unsigned long>(n));
 }
 
 intptr_t performance_dialog_proc(sPlatUiDialog *dialog, uint32_t message, uintptr_t wparam, intptr_t) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/base/ff.h"
 #include "launcher/launcher.h"
 #include "platform/launcher/plat_strings.h"
 #include "tests/launcher/launcher_test_support.h"
@@ -59,6 +60,41 @@ TEST(LauncherHostileFiles, NoStandInForTheLanguageFileBlocksTheStart) {
               7)
         << kind;
   }
+}
+
+// A link planted at res.dat (either case of the name) is replaced by a plain file holding the
+// settings line: the file it points at, outside the installation, is never written through.
+TEST(LauncherHostileFiles, RESDATIsReplacedNotWrittenThroughAPlantedLink) {
+  struct Case {
+    const char *link;    // the name planted in the installation folder
+    bool victim_exists;  // the link points at an existing file, else at a name not yet there
+  };
+  const Case cases[] = {{"res.dat", true}, {"RES.DAT", true}, {"res.dat", false}};
+  for (const Case &c : cases) {
+    const std::string dir = launcher_temp_dir();
+    const std::string install = dir + "/install", victim = dir + "/victim";
+    std::filesystem::create_directories(install);
+    setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+    launcher_write_file(dir + "/registry", launcher_registry_text(install.c_str(), nullptr));
+    if (c.victim_exists) launcher_write_file(victim, "precious");
+    std::filesystem::create_symlink(victim, install + "/" + c.link);
+    ff_init();
+    display_settings = {8, 1, 1};
+    write_display_settings();
+    ff_shutdown();
+    display_settings = {6, 0, 0};
+    const std::string written = install + "/" + c.link;
+    EXPECT_FALSE(std::filesystem::is_symlink(written)) << c.link;
+    EXPECT_EQ(launcher_read_file(written), "8 W L\r\n") << c.link;
+    if (c.victim_exists)
+      EXPECT_EQ(launcher_read_file(victim), "precious") << c.link;
+    else
+      EXPECT_FALSE(std::filesystem::exists(victim)) << c.link;
+    int entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(install)) entries += e.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << c.link << ": a temporary file was left";
+  }
+  setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
 }
 
 }  // namespace
