@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
@@ -67,8 +68,12 @@ void scan_folder() {
   while (dirent *e = readdir(d)) {
     int nn = track_number(e->d_name);
     if (nn < 1 || nn > MAX_TRACKS) continue;
-    // Of several files for one track the first in byte order wins, so the choice is stable.
+    // Only a regular file (or a link to one) is a track: the music library opens a track with a
+    // blocking open, which a FIFO without a writer would hold for good.
     std::string path = std::string(dir) + "/" + e->d_name;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Of several files for one track the first in byte order wins, so the choice is stable.
     if (track_path[nn].empty() || path < track_path[nn]) track_path[nn] = path;
     if (nn > highest) highest = nn;
   }

@@ -2,15 +2,19 @@
 // tick against a scripted device, and a real track's end through the music folder stand-in.
 #include "core/cd.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/plat_cd.h"
 #include "platform/plat_window.h"
 #include "tests/media/media_fixture.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -236,6 +240,30 @@ TEST_F(CdTest, RealTrackEndReachesTheNotifyOnce) {
   EXPECT_EQ(calls, 1);
   cd_close();
   plat_video_shutdown();
+}
+
+// Only regular files are tracks: a FIFO named like one is passed over (the music library would
+// wait on it for good), so the scan neither blocks nor lists it. The scan runs in a child with a
+// deadline, so that a scan that blocks fails the test instead of holding it.
+TEST_F(CdTest, AFifoNamedLikeATrackIsNoTrack) {
+  plat_cd_set_responder(nullptr);
+  plat_audio_set_offline(0);
+  std::filesystem::create_directories(dir / "music");
+  ASSERT_EQ(mkfifo((dir / "music/track02.ogg").c_str(), 0600), 0);
+  wave("music/track03.wav", 11025, 1, 8, sample_tone(11025, 1, 330, 1.2, 0.3));  // a second or more:
+  wave("music/track04.wav", 11025, 1, 8, sample_tone(11025, 1, 330, 1.2, 0.3));  // audio tracks
+  plat_cd_set_folder((dir / "music").c_str());
+  const int got = run_in_child([] {
+    if (cd_open() != 1) return 1;
+    char reply[32] = {};
+    if (plat_cd_command("status QUARL_CD type track 2", reply, sizeof reply) != PLAT_CD_OK) return 2;
+    if (std::strcmp(reply, "other") != 0) return 3;
+    if (cd_find_track(2) != nullptr) return 4;
+    if (!cd_find_track(3) || !cd_find_track(4)) return 5;
+    return 7;
+  });
+  EXPECT_EQ(got, 7) << (got == -1 ? "the scan blocked" : "");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "music/track02.ogg"));
 }
 
 }  // namespace
