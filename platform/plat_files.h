@@ -31,7 +31,9 @@ int plat_program_dir(char *out, int n);
 // file or the new one whole: the bytes go to a temporary file beside it (a new unique name,
 // created exclusively and never through a link), are flushed to the disk, the temporary file is
 // renamed over path and the folder is flushed. 1, or 0 with the old file
-// untouched and no temporary file left.
+// untouched and no temporary file left. A replacement that succeeds also removes what earlier
+// ones of the same file left when killed before their rename: regular files of this user named
+// "<name>." and eight of the temporary names' letters, beside it (never a link or a folder).
 int plat_replace_file(const char *path, const void *data, unsigned long size);
 // Tests: plat_replace_file fails once this many bytes were written (-1: never).
 extern long plat_replace_fail_after;

@@ -56,6 +56,59 @@ TEST(HostileFiles, ASaveNeverWritesThroughALinkPlantedBesideTheFile) {
   }
 }
 
+// What a save killed between writing its temporary file and the rename left behind goes with
+// the next save of the same file that succeeds: only this user's regular files with exactly a
+// temporary file's name. Anything else in the folder stays as it is.
+TEST(HostileFiles, ASaveRemovesOnlyItsOwnStaleTemporaries) {
+  enum Kind { PLAIN, FOLDER, LINK, OTHER_USERS };
+  struct Case {
+    const char *name;
+    Kind kind;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"tanksave.dat.a1b2c3d4", PLAIN, true},         // a temporary file a killed save left
+      {"tanksave.dat.zzzzzzzz", PLAIN, true},         // another one
+      {"tanksave.dat.a1b2c3d", PLAIN, false},         // seven letters
+      {"tanksave.dat.a1b2c3d4e", PLAIN, false},       // nine
+      {"tanksave.dat.A1B2C3D4", PLAIN, false},        // capitals: no temporary name has them
+      {"tanksave.dat.a1b2-3d4", PLAIN, false},        // a dash neither
+      {"tanksave.datxa1b2c3d4", PLAIN, false},        // no dot
+      {"xtanksave.dat.a1b2c3d4", PLAIN, false},       // another file's
+      {"netprefs.dat.a1b2c3d4", PLAIN, false},        // another file's
+      {"tanksave.dat.folder00", FOLDER, false},       // a folder
+      {"tanksave.dat.link0000", LINK, false},         // a link (to a file of ours)
+      {"tanksave.dat.others00", OTHER_USERS, false},  // another user's file
+  };
+  const std::string dir = fresh_dir("stale");
+  const std::string target = dir + "/tanksave.dat", victim = dir + "/victim";
+  std::ofstream(target) << "old";
+  std::ofstream(victim) << "precious";
+  fs::create_directories(dir + "/sub");
+  std::ofstream(dir + "/sub/tanksave.dat.a1b2c3d4") << "another folder's";
+  bool chowned = false;
+  for (const Case &c : cases) {
+    const std::string path = dir + "/" + c.name;
+    if (c.kind == FOLDER) fs::create_directories(path);
+    if (c.kind == LINK) fs::create_symlink(victim, path);
+    if (c.kind == PLAIN || c.kind == OTHER_USERS) std::ofstream(path) << "left";
+    if (c.kind == OTHER_USERS) chowned = ::chown(path.c_str(), 65534, 65534) == 0;
+  }
+  ASSERT_EQ(plat_replace_file(target.c_str(), "fresh", 5), 1);
+  EXPECT_EQ(read_all(target), "fresh");
+  for (const Case &c : cases) {
+    if (c.kind == OTHER_USERS && !chowned) continue;  // only root can give a file away
+    EXPECT_EQ(!fs::exists(fs::symlink_status(dir + "/" + c.name)), c.removed) << c.name;
+  }
+  EXPECT_EQ(read_all(victim), "precious");
+  EXPECT_EQ(read_all(dir + "/sub/tanksave.dat.a1b2c3d4"), "another folder's");
+  // The pattern is that of the name on disk the save found: another spelling's stays.
+  std::ofstream(dir + "/TANKSAVE.DAT.a1b2c3d4") << "left";
+  ASSERT_EQ(plat_replace_file((dir + "/TANKSAVE.DAT").c_str(), "again", 5), 1);
+  EXPECT_EQ(read_all(target), "again");
+  EXPECT_TRUE(fs::exists(dir + "/TANKSAVE.DAT.a1b2c3d4"));
+}
+
 TEST(HostileFiles, OnlyARegularFileOpensAndNothingWaits) {
   const std::string dir = fresh_dir("open");
   ASSERT_EQ(mkfifo((dir + "/fifo.dat").c_str(), 0600), 0);
