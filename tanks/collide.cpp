@@ -149,14 +149,17 @@ int tanks_overlap(const sTank *a, const sTank *b) {
 
 int tanks_approaching(const sTank *a, const sTank *b) {
   const int32_t dt = tank_dt();
+  // Positions and their differences wrap in 32 bits like the contact tests above, so a pair
+  // straddling the ends of the range is as near as it is anywhere else.
   auto ahead = [dt](const sTank *t) {
-    return sVector{t->phys_pos.x + wrap::sar(wrap::mul(t->kv.velocity.x, dt), 14),
-                   t->phys_pos.y + wrap::sar(wrap::mul(t->kv.velocity.y, dt), 14),
-                   t->phys_pos.z + wrap::sar(wrap::mul(t->kv.velocity.z, dt), 14)};
+    return vec_wrap_add(t->phys_pos, {wrap::sar(wrap::mul(t->kv.velocity.x, dt), 14),
+                                      wrap::sar(wrap::mul(t->kv.velocity.y, dt), 14),
+                                      wrap::sar(wrap::mul(t->kv.velocity.z, dt), 14)});
   };
   auto len2 = [](const sVector &p, const sVector &q) {
-    const int64_t x = int64_t{p.x} - q.x, y = int64_t{p.y} - q.y, z = int64_t{p.z} - q.z;
-    return x * x + y * y + z * z;
+    const sVector d = vec_wrap_sub(p, q);
+    const auto sq = [](int32_t v) { return static_cast<uint64_t>(int64_t{v} * v); };
+    return sq(d.x) + sq(d.y) + sq(d.z);  // at most 3 * 2^62: fits
   };
   return len2(ahead(a), ahead(b)) < len2(a->phys_pos, b->phys_pos);
 }

@@ -24,8 +24,9 @@ inline int32_t shift_trunc(int32_t v, int n) { return wrap::shr_trunc(v, n); }
 inline sVector vec_wrap_sub(const sVector &a, const sVector &b) {
   return {wrap::sub(a.x, b.x), wrap::sub(a.y, b.y), wrap::sub(a.z, b.z)};
 }
-// (a + b) / 2 without overflow.
-inline int32_t midpoint(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} + b) / 2); }
+// The point halfway from a to b along the wrapping axis (the shorter way round, as every other
+// difference of world positions is taken).
+inline int32_t midpoint(int32_t a, int32_t b) { return wrap::add(a, wrap::sub(b, a) / 2); }
 inline sVector vec_wrap_add(const sVector &a, const sVector &b) {
   return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
 }

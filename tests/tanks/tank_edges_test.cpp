@@ -618,3 +618,60 @@ TEST(TankWarpTakeOver, ASlotTakenFromTheTakeoverTankIsNoLongerItsToStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- positions at the ends of the range -------------------------------------------------------------
+// World positions wrap in 32 bits: a pair straddling the ends of the range is as near as anywhere
+// else, so the point halfway between two positions lies between them, not across the world.
+TEST(TankWrap, TheMidpointLiesBetweenThePointsTheShortWayRound) {
+  constexpr int32_t MAX = INT32_MAX, MIN = INT32_MIN;
+  const struct {
+    int32_t a, b, mid;
+  } cases[] = {{10, 20, 15},
+               {20, 10, 15},
+               {-7, 7, 0},
+               {MAX - 100, MIN + 100, MAX},
+               {MIN + 100, MAX - 100, MIN},
+               {MAX, MAX - 2, MAX - 1},
+               {MIN + 1, MAX - 1, MIN}};
+  for (const auto &c : cases) EXPECT_EQ(midpoint(c.a, c.b), c.mid) << c.a << " " << c.b;
+}
+
+// Two tanks approach when the distance between them shrinks over one tick, measured the short
+// way round: across the ends of the range as in the middle of it. Tank a moves at 100 a tick
+// along one axis (velocity 81920 over 20 ms); b stands still.
+TEST(TankWrap, TanksApproachAcrossTheEndsOfTheRange) {
+  constexpr int32_t MAX = INT32_MAX, MIN = INT32_MIN, V = 81920;
+  const struct {
+    const char *what;
+    int axis;  // 0 x, 2 z
+    int32_t a, velocity, b;
+    int approaching;
+  } cases[] = {
+      {"towards b over the end", 0, MAX - 1000, V, MIN + 1000, 1},
+      {"away from b over the end", 0, MAX - 1000, -V, MIN + 1000, 0},
+      {"crossing the end this tick", 0, MAX - 10, V, MIN + 1000, 1},
+      {"z, towards b over the low end", 2, MIN + 500, -V, MAX - 500, 1},
+      {"z, away from b over the low end", 2, MIN + 500, V, MAX - 500, 0},
+      {"mid-range, towards", 0, 0, V, 5000, 1},
+      {"mid-range, away", 0, 0, -V, 5000, 0},
+  };
+  const int32_t saved = game_frame_ms;
+  game_frame_ms = DT;
+  for (const auto &c : cases) {
+    static sTank a, b;
+    a = sTank{};
+    b = sTank{};
+    int32_t sVector::*axis = c.axis == 0 ? &sVector::x : &sVector::z;
+    a.phys_pos.*axis = c.a;
+    a.kv.velocity.*axis = c.velocity;
+    b.phys_pos.*axis = c.b;
+    EXPECT_EQ(tanks_approaching(&a, &b), c.approaching) << c.what;
+    // The question is the same seen from the other tank.
+    EXPECT_EQ(tanks_approaching(&b, &a), c.approaching) << c.what << " (from b)";
+  }
+  game_frame_ms = saved;
+}
+
+}  // namespace
