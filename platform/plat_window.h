@@ -110,3 +110,7 @@ void plat_test_push_mouse_motion(int x, int y);
 void plat_test_set_keyboard_state(const uint8_t *state);
 // Test hook: queues an SDL text-input event carrying UTF-8 text.
 void plat_test_push_text(const char *utf8);
+// Test hook: what the window shows, as width x height x 3 RGB bytes, top row first. 1 when the
+// window's renderer is SDL's software renderer (SDL_RENDER_DRIVER=software) and its output is
+// width x height; else 0 and rgb untouched.
+int plat_test_read_window(uint8_t *rgb, int width, int height);
