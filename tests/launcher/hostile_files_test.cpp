@@ -11,6 +11,7 @@
 #include "core/base/ff.h"
 #include "launcher/launcher.h"
 #include "platform/launcher/plat_strings.h"
+#include "platform/plat_files.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/child.h"
 
@@ -94,6 +95,26 @@ TEST(LauncherHostileFiles, RESDATIsReplacedNotWrittenThroughAPlantedLink) {
     for (const auto &e : std::filesystem::directory_iterator(install)) entries += e.exists() ? 1 : 0;
     EXPECT_EQ(entries, 1) << c.link << ": a temporary file was left";
   }
+  setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
+}
+
+// A write cut short (here after three bytes, as a kill or a full disk would cut it) leaves the
+// old RES.DAT whole: the new line goes to the disk beside it first.
+TEST(LauncherHostileFiles, RESDATCutShortKeepsTheOldFile) {
+  const std::string dir = launcher_temp_dir();
+  const std::string install = dir + "/install";
+  std::filesystem::create_directories(install);
+  setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+  launcher_write_file(dir + "/registry", launcher_registry_text(install.c_str(), nullptr));
+  launcher_write_file(install + "/RES.DAT", "2 W H\r\n");
+  ff_init();
+  display_settings = {8, 0, 1};
+  plat_replace_fail_after = 3;
+  write_display_settings();
+  plat_replace_fail_after = -1;
+  ff_shutdown();
+  display_settings = {6, 0, 0};
+  EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "2 W H\r\n");
   setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
 }
 
