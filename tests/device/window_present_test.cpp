@@ -61,10 +61,9 @@ TEST(WindowPresent, EveryChangedPageReachesTheWindow) {
     GTEST_SKIP() << "Xvfb is not installed (tools/setup_deps.sh installs xvfb and xauth)";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const ProcessResult r =
-      run_process({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", "ASAN_OPTIONS=detect_leaks=0",
-                   "KV_WINDOW_PRESENT_CHILD=1",
-                   "/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24", self,
-                   "--gtest_filter=WindowPresentChild.*"},
+      run_process({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                   "ASAN_OPTIONS=detect_leaks=0", "KV_WINDOW_PRESENT_CHILD=1", "/usr/bin/xvfb-run", "-a",
+                   "-s", "-screen 0 640x480x24", self, "--gtest_filter=WindowPresentChild.*"},
                   "", -1, 60000);
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
