@@ -1,12 +1,17 @@
 // The sample menus' layout in every language: every screen is drawn with each of its items
-// selected (and in the states that add texts: the host's addresses, a question on an item,
-// the quit box), and the texts the 2-D layer draws are checked against the screen's edges,
-// against each other and against the items' and widgets' rectangles.
+// selected (and in the states that add texts: the host's addresses, a question on each item
+// that asks one, the quit box), and the texts the 2-D layer draws are checked against the
+// screen's edges, against each other, against the items' and widgets' rectangles and against
+// the face of their own item. The frame is rebuilt from the queued quads (menu_picture.h): the
+// items' drawn shapes, rims included, must not lie on one another, a question's YES and NO must
+// stand on the face of their item, and every text must reach TEXT_CONTRAST against the pixels
+// behind it.
 //
 // With KV_FE_SHOTS naming a folder and a real window (run under xvfb-run with
 // SDL_VIDEODRIVER=x11), MenuLayoutShots writes a picture of every screen of every language
 // there instead, for a person to look at.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -218,7 +223,13 @@ std::vector<Shape> question_shapes(const sGuiScreen *s, const sGuiButton &b, int
 }
 
 // ---- contrast -----------------------------------------------------------------------------------
-// The luminance contrast every menu text reaches against what is drawn behind it.
+// The luminance contrast (WCAG relative luminance) every menu text reaches against what is
+// drawn behind it, on at least nine in ten of its glyph pixels (the rest may fall on a paper
+// line or a highlight). The menus draw a selected caption white and any other black on the same
+// plate dimmed to 72/128, a list's chosen line red among black lines on the paper, and the hint
+// line white on the top bar's yellow: with those pairs no colour of plate or paper reaches the
+// 3:1 asked of large text in both states (a plate at most 2.85:1, red and black on one paper
+// 2.29:1, white on the bar 2.17:1), so every text is held to 2:1.
 constexpr double TEXT_CONTRAST = 2.0;
 
 bool is_glyph(const sFeQuad &q) {
@@ -660,6 +671,17 @@ TEST_F(LayoutTest, TheContrastCheckReadsTheColourBehindEachText) {
   }
 }
 
+// Whether text holds word as a word of its own (lower case as given: "Retour" is a key).
+bool names_word(const std::string &text, const std::string &word) {
+  auto letter = [](unsigned char c) { return std::isalpha(c) || c >= 0xC0; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !letter(uint8_t(text[at - 1]))) && (end == text.size() || !letter(uint8_t(text[end]))))
+      return true;
+  }
+  return false;
+}
+
 // The hints of the top bar (its hint line and the notice over it) tell one way back: two hints
 // that both say how to go back may name two keys for it.
 TEST_F(LayoutTest, TheTopBarTellsOneWayBack) {
@@ -694,13 +716,7 @@ TEST_F(LayoutTest, TheTopBarTellsOneWayBack) {
       std::vector<std::string> told;
       for (const Drawn &d : drawn) {
         if (d.box.t >= 64) continue;
-        const std::string text = " " + d.text + " ";
-        for (const char *p : {" ", ",", ":"})
-          for (const char *q : {" ", ",", "."})
-            if (text.find(std::string(p) + back[lang - 1] + q) != std::string::npos) {
-              told.push_back(d.text);
-              p = ":", q = ".";  // once per text
-            }
+        if (names_word(d.text, back[lang - 1])) told.push_back(d.text);
       }
       if (told.size() > 1)
         faults.push_back("language " + std::to_string(lang) + " screen " + std::to_string(i) + ": \"" +
