@@ -60,7 +60,8 @@ const MenuTexels &menu_texels(const sSurface *surface) {
   for (int y = 0; y < d.height; y++) {
     sColour *row = &t.colour[size_t(y) * size_t(d.width)];
     d.read_colours(&d, 0, y, d.width, row);
-    for (int x = 0; x < d.width; x++) t.opaque[size_t(y) * size_t(d.width) + size_t(x)] = !keyed || row[x].alpha != 0;
+    for (int x = 0; x < d.width; x++)
+      t.opaque[size_t(y) * size_t(d.width) + size_t(x)] = !keyed || row[x].alpha != 0;
   }
   gfx_surface_unlock(&d);
   return t;
@@ -95,7 +96,8 @@ bool MenuPicture::texel_at(const sFeQuad &q, int x, int y, MenuRgb *out, const M
   return true;
 }
 
-std::vector<int> MenuPicture::under(int l, int t, int r, int b, int before, bool (*skip)(const sFeQuad &)) const {
+std::vector<int> MenuPicture::under(int l, int t, int r, int b, int before,
+                                    bool (*skip)(const sFeQuad &)) const {
   std::vector<int> out;
   const int last = before >= 0 && size_t(before) < rank_.size() ? rank_[size_t(before)] : int(order_.size());
   for (int k = 0; k < last && k < int(order_.size()); k++) {
@@ -112,7 +114,8 @@ MenuRgb MenuPicture::colour_at(int x, int y, const std::vector<int> &quads) {
   for (int i : quads) {
     const sFeQuad &q = fe_quad_pool[i];
     const int32_t px = 4 * x + 2, py = 4 * y + 2;
-    if (px < q.vertices[0].x || px >= q.vertices[2].x || py < q.vertices[0].y || py >= q.vertices[2].y) continue;
+    if (px < q.vertices[0].x || px >= q.vertices[2].x || py < q.vertices[0].y || py >= q.vertices[2].y)
+      continue;
     MenuRgb s;
     if (!texel_at(q, x, y, &s)) continue;
     const double a = q.vertices[0].colour.alpha / 255.0;
