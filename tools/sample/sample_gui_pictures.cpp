@@ -339,10 +339,10 @@ void write_sprites(Out &o) {
       {"bubeng", "EN"}, {"bubfre", "FR"}, {"bubger", "DE"}, {"bubspa", "ES"}, {"bubita", "IT"}};
   for (auto &l : languages) {
     // The code sits in the badge's top; the item's name is drawn across its middle.
-    // The name crosses the badge's rim: a mid tone, as under a caption.
+    // The name crosses the badge: mid tones, as under a caption.
     Canvas c(64, 64, CLEAR);
-    c.disc(32, 32, 30, rgb(100, 130, 200));
-    c.disc(32, 32, 24, rgb(150, 175, 225));
+    c.disc(32, 32, 30, rgb(95, 125, 195));
+    c.disc(32, 32, 24, FACE);
     c.box(8, 2, 48, 18, rgb(40, 70, 160));
     c.label(0, 3, 64, 16, l[1], WHITE);
     o.picture(l[0], c);
