@@ -377,8 +377,8 @@ void keys_screen(Builder &b, int index, int col, int player) {
         "CKBLICK",
         "MIRAR ATR\xC1S", "GUARDA|DIETRO"}},
       {{"CAMERA VIEW", "VUE CAM\xC9RA", "KAMERASICHT", "VISTA|C\xC1MARA", "VISTA|CAMERA"}},
-      {{"HANDBRAKE", "FREIN \xC0 MAIN", "HANDBREMSE", "FRENO MANO", "FRENO A MANO"}}};
-  // Look-back is held; the camera view key steps the chase camera near, far and high.
+      {{"HANDBRAKE", "FREIN \xC0 MAIN", "HANDBREMSE", "FRENO MANO", "FRENO|A MANO"}}};
+  // Look-back is held; the camera view key steps the chase camera near, far and first person.
   static const int slots[11] = {1, 2, 5, 6, 12, 9, 10, 11, 13, 14, 15};
   b.screen(index, 0, col, -1, S_OPTIONS);
   for (int k = 0; k < 11; k++) {
@@ -503,10 +503,10 @@ sample_gui sample_gui_menus(int language) {
                 "KNOPF",
                 "BOT\xD3N MEN\xDA", "TASTO MENU"}},
               select);
-    b.setting(60, -10, {{"FEEDBACK", "RETOUR FORCE", "FORCE FEEDB.", "VIBRACI\xD3N", "VIBRAZIONE"}},
+    b.setting(60, -10, {{"FEEDBACK", "RETOUR|DE FORCE", "FORCE FEEDB.", "VIBRACI\xD3N", "VIBRAZIONE"}},
               toggle(28, 40));
     b.setting(60, 60, {{"DEVICE MODE", "MODE", "MODUS", "MODO", "MODALIT\xC0"}}, toggle(2, 3, 0));
-    b.setting(60, 130, {{"DEVICE OPTION", "OPTION", "OPTION", "OPCI\xD3N", "OPZIONE"}}, toggle(1, 14, 0));
+    b.setting(60, 130, {{"DEVICE|OPTION", "OPTION", "OPTION", "OPCI\xD3N", "OPZIONE"}}, toggle(1, 14, 0));
     sample_gui_widget pedals;
     pedals.type = 6, pedals.condition = 12, pedals.x = -100, pedals.y = 170;
     pedals.label = b.text_number({{"PEDALS IN USE",
@@ -607,8 +607,8 @@ sample_gui sample_gui_menus(int language) {
            "V\xCD"
            "DEO|ORO",
            "FILMATO|ORO"}}},
-        {38, 0, {{"BRONZE BADGE", "INSIGNE|BRONZE", "BRONZE", "INSIGNIA", "BRONZO"}}},
-        {39, 0, {{"SILVER BADGE", "INSIGNE|ARGENT", "SILBER", "INSIGNIA", "ARGENTO"}}},
+        {38, 0, {{"BRONZE|BADGE", "INSIGNE|BRONZE", "BRONZE", "INSIGNIA", "BRONZO"}}},
+        {39, 0, {{"SILVER|BADGE", "INSIGNE|ARGENT", "SILBER", "INSIGNIA", "ARGENTO"}}},
     };
     int k = 0;
     for (const Award &a : awards) {

@@ -2,6 +2,7 @@
 // pictures in the "GUI" folder), the result-page pictures, the credits texts and the extra race
 // courses (copies of the sample circuit under the other courses' names).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,15 @@ uint32_t rgb(int r, int g, int b, int a = 255) {
   return uint32_t(a) << 24 | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
 }
 constexpr uint32_t CLEAR = 0;
+
+// The relative luminance (0 black, 1 white) of a colour made by rgb.
+double luminance(uint32_t c) {
+  auto lin = [](uint32_t v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c >> 16 & 255) + 0.7152 * lin(c >> 8 & 255) + 0.0722 * lin(c & 255);
+}
 
 const sample_gui_glyph *glyph(uint8_t c) {
   for (const sample_gui_glyph &g : sample_gui_glyphs)
@@ -125,6 +135,8 @@ struct Out {
 
 const uint32_t WHITE = rgb(255, 255, 255), BLACK = rgb(0, 0, 0);
 const uint32_t YELLOW = rgb(190, 175, 22), DARK = rgb(40, 36, 30);
+// The rim and the face of the bubbles and flat plates.
+const uint32_t FRAME = rgb(40, 70, 160), FACE = rgb(110, 140, 200);
 
 // A glyph sheet: code c in the 16 x 16 cell (c mod 16, c / 16).
 Canvas font_sheet(uint32_t colour) {
@@ -160,17 +172,21 @@ void write_sprites(Out &o) {
   o.picture("gfont3", font_sheet(rgb(255, 230, 120)));
   // Bubbles and glow.
   {
+    // A thin rim around a wide face, so that two-line captions stay on the face. The face is a
+    // mid tone: a selected caption is drawn white on it, another black on it dimmed.
     Canvas b(128, 128, CLEAR);
-    b.disc(64, 64, 60, rgb(40, 70, 160));
-    b.disc(64, 64, 54, rgb(110, 140, 200));
-    b.disc(46, 40, 9, rgb(170, 195, 235));
+    b.disc(64, 64, 62, FRAME);
+    b.disc(64, 64, 58, FACE);
+    b.disc(40, 28, 7, rgb(170, 195, 235));
     o.picture("bubble", b);
+    // Around a badge of radius 30, narrow enough that a row of badges 100 pixels apart keeps
+    // its rings apart.
     Canvas c(128, 128, CLEAR);
-    c.ring(64, 64, 54, 60, rgb(40, 70, 160));
+    c.ring(64, 64, 44, 48, FRAME);
     o.picture("bubclear", c);
     Canvas g(128, 128, CLEAR);
-    g.disc(64, 64, 60, rgb(90, 90, 90));
-    g.disc(64, 64, 54, rgb(150, 150, 150));
+    g.disc(64, 64, 62, rgb(90, 90, 90));
+    g.disc(64, 64, 58, rgb(150, 150, 150));
     o.picture("gbubble", g);
     Canvas glow(128, 128, CLEAR);
     glow.glow(64, 64, 63, 255, 255, 255);
@@ -193,7 +209,8 @@ void write_sprites(Out &o) {
     knob.frame(22, 10, 20, 44, 2, BLACK);
     o.picture("slider", knob);
     Canvas bar(64, 64, CLEAR);
-    bar.box(0, 24, 64, 16, rgb(60, 60, 70));
+    // The track under a text field's text: white on it while edited, black on it dimmed.
+    bar.box(0, 24, 64, 16, rgb(115, 140, 190));
     bar.box(0, 22, 64, 2, BLACK);
     bar.box(0, 40, 64, 2, BLACK);
     bar.box(4, 18, 6, 28, rgb(150, 150, 160));
@@ -211,14 +228,17 @@ void write_sprites(Out &o) {
       rl.box(57 - i, 32 - i, 1, 2 * i, rgb(255, 210, 40));
     }
     o.picture("arrowrl", rl);
+    // The flat plate (the top 128 x 48: a face 124 x 42 inside a rim of 2) and the binding
+    // frame (86 x 48 from row 48).
     Canvas trek(128, 128, CLEAR);
-    trek.box(2, 4, 124, 40, rgb(230, 225, 200));
-    trek.frame(2, 4, 124, 40, 3, rgb(40, 70, 160));
-    trek.frame(2, 50, 84, 44, 3, rgb(40, 70, 160));
+    trek.box(0, 1, 128, 46, FACE);
+    trek.frame(0, 1, 128, 46, 2, FRAME);
+    trek.frame(2, 50, 84, 44, 3, FRAME);
     o.picture("trek1", trek);
     Canvas onoff(64, 64, CLEAR);
-    onoff.box(4, 4, 54, 24, rgb(40, 150, 40));
-    onoff.box(4, 36, 54, 24, rgb(170, 40, 40));
+    // Mid tones: the chosen side's text is white on it, the other's black on it dimmed.
+    onoff.box(4, 4, 54, 24, rgb(60, 160, 60));
+    onoff.box(4, 36, 54, 24, rgb(215, 95, 95));
     o.picture("onoff", onoff);
   }
   // Best-times markers.
@@ -257,21 +277,27 @@ void write_sprites(Out &o) {
     }
     // The menus show these pictures twice as wide as tall (the course panel doubles the width,
     // the best-times page halves the height), so the title is drawn twice as tall as wide.
+    // White on a dark sky, near black on a light one.
+    const uint32_t ink = luminance(cr.sky) < 0.18 ? WHITE : rgb(20, 20, 30);
     Canvas title(128, 16, CLEAR);
-    title.label(0, 0, 128, 16, cr.title, WHITE);
+    title.label(0, 0, 128, 16, cr.title, ink);
     for (int y = 0; y < 16; y++)
       for (int x = 0; x < 128; x++)
         if (const uint32_t p = title.px[size_t(y) * 128 + size_t(x)]) c.box(x, 12 + 2 * y, 1, 2, p);
     o.picture(cr.name, c, false);
   }
-  // The yes/no buttons: plain, under the cursor, chosen.
+  // The yes/no buttons: plain, under the cursor, chosen. The menus lay them side by side over
+  // the top half of the item asked about (yes left of its middle, no right of it): small
+  // buttons on the item's face, clear of its rim and of the caption across its middle.
   for (int k = 0; k < 3; k++) {
     const uint32_t face[3] = {rgb(150, 150, 150), rgb(240, 220, 90), rgb(90, 220, 90)};
     Canvas y(64, 64, CLEAR), n(64, 64, CLEAR);
-    y.disc(32, 32, 28, face[k]);
-    y.label(0, 0, 64, 64, "YES", BLACK);
-    n.disc(32, 32, 28, face[k]);
-    n.label(0, 0, 64, 64, "NO", BLACK);
+    y.disc(45, 35, 18, DARK);
+    y.disc(45, 35, 16, face[k]);
+    y.label(27, 27, 36, 16, "YES", BLACK);
+    n.disc(19, 35, 18, DARK);
+    n.disc(19, 35, 16, face[k]);
+    n.label(1, 27, 36, 16, "NO", BLACK);
     o.picture("yes" + std::to_string(k + 1), y);
     o.picture("no" + std::to_string(k + 1), n);
   }
@@ -313,9 +339,10 @@ void write_sprites(Out &o) {
       {"bubeng", "EN"}, {"bubfre", "FR"}, {"bubger", "DE"}, {"bubspa", "ES"}, {"bubita", "IT"}};
   for (auto &l : languages) {
     // The code sits in the badge's top; the item's name is drawn across its middle.
+    // The name crosses the badge: mid tones, as under a caption.
     Canvas c(64, 64, CLEAR);
-    c.disc(32, 32, 30, rgb(40, 70, 160));
-    c.disc(32, 32, 24, rgb(150, 175, 225));
+    c.disc(32, 32, 30, rgb(95, 125, 195));
+    c.disc(32, 32, 24, FACE);
     c.box(8, 2, 48, 18, rgb(40, 70, 160));
     c.label(0, 3, 64, 16, l[1], WHITE);
     o.picture(l[0], c);
@@ -359,13 +386,14 @@ void write_paper(Out &o) {
     uint32_t base, line;
     int kind;  // 0 ruled paper, 1 wood grain, 2 logo, 3 checks, 4 marble
   };
-  // Mid-tone papers, so that white texts and black captions both read on them.
-  const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(62, 84, 112), rgb(84, 110, 146), 0},
-                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(34, 50, 150), rgb(50, 72, 186), 0},
-                           {{"wood1", "wood2", "wood3", "wood4"}, rgb(112, 72, 40), rgb(88, 56, 30), 1},
-                           {{"logo1", "logo2", "logo3", "logo4"}, rgb(70, 70, 86), rgb(120, 110, 30), 2},
-                           {{"reppap1", "", "", ""}, rgb(96, 64, 64), rgb(118, 82, 80), 3},
-                           {{"marb1", "marb2", "marb3", "marb4"}, rgb(96, 96, 104), rgb(128, 128, 140), 4}};
+  // Dark papers of one lightness (relative luminance 0.05 to 0.08, lines too): white texts, a
+  // list's black lines and its red chosen line all read on them.
+  const Style styles[6] = {{{"pap1", "pap2", "pap3", "pap4"}, rgb(48, 68, 96), rgb(56, 64, 104), 0},
+                           {{"pap9", "pap10", "pap11", "pap12"}, rgb(45, 62, 160), rgb(50, 68, 175), 0},
+                           {{"wood1", "wood2", "wood3", "wood4"}, rgb(104, 66, 36), rgb(92, 60, 34), 1},
+                           {{"logo1", "logo2", "logo3", "logo4"}, rgb(70, 70, 86), rgb(85, 78, 22), 2},
+                           {{"reppap1", "", "", ""}, rgb(96, 64, 64), rgb(104, 70, 68), 3},
+                           {{"marb1", "marb2", "marb3", "marb4"}, rgb(72, 72, 80), rgb(78, 78, 86), 4}};
   for (const Style &s : styles) {
     Canvas whole(128, 128, s.base);
     for (int y = 0; y < 128; y++)

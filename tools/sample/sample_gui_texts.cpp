@@ -84,7 +84,7 @@ static const sample_gui_tr fixed_texts[] = {
     {139, {"Repeat", "Motif", "Muster", "Mosaico", "Motivo"}},
     {140, {"Marble", "Marbre", "Marmor", "M\341rmol", "Marmo"}},
     {142,
-     {"Up/down choose, Enter back", "Haut/bas: choisir", "Auf/ab w\344hlen", "Arriba/abajo: elegir",
+     {"Up/down: choose", "Haut/bas: choisir", "Auf/ab w\344hlen", "Arriba/abajo: elegir",
       "Su/gi\371: scegli"}},
     {144, {"Please wait...", "Patientez...", "Bitte warten...", "Espera...", "Attendere..."}},
     {145, {"Speed", "Vitesse", "Tempo", "Velocidad", "Velocit\340"}},
