@@ -45,9 +45,11 @@ constexpr int DESC_FRAME = 1 + 4 * 6 + PLAT_SESSION_NAME;
 constexpr int REPLY_SIZE = 4 + 4 * 3 + 8 + PLAT_SESSION_NAME;
 constexpr int QUERY_SIZE = REPLY_SIZE;
 constexpr uint32_t QUERY_GAP_MS = 100;
-constexpr size_t QUERY_SOURCES = 1024;  // sources remembered within QUERY_GAP_MS; more get no reply
-constexpr int WAIT_MS = 2000;           // joining and creating a player wait this long for the host
-constexpr int SERVICE_MS = 20;          // the service thread looks at its stop flag this often
+constexpr size_t QUERY_SOURCES = 1024;   // sources remembered within QUERY_GAP_MS; more get no reply
+constexpr int WAIT_MS = 2000;            // joining and creating a player wait this long for the host
+constexpr int SERVICE_MS = 20;           // the service thread looks at its stop flag this often
+constexpr uint32_t HALF_OPEN_MS = 2000;  // a handshake not finished by then loses its slot
+constexpr uint32_t HANDSHAKE_MS = 500;   // a handshake has this long before it may make room
 
 uint32_t get32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -98,11 +100,20 @@ struct Pending {
   uint32_t since;
 };
 
+// Host: one slot's handshake under way (ENet's connect id tells a new one from the last), and
+// when it was first seen.
+struct HalfOpen {
+  bool seen = false;
+  uint32_t connect_id = 0;
+  uint32_t since = 0;
+};
+
 struct Session {
   std::recursive_mutex lock;
   std::thread service;  // hosting: services the socket between the game's calls
   std::atomic<bool> stop{false};
   std::vector<Pending> pending;
+  std::vector<HalfOpen> half_open;                      // by slot of host->peers
   std::vector<std::pair<uint32_t, uint32_t>> answered;  // query sources (address, ms) lately answered
   ENetHost *host = nullptr;
   bool hosting = false;
@@ -319,6 +330,53 @@ void lost(Session *s) {
   s->joined = false;
 }
 
+bool handshaking(const ENetPeer &p) {
+  switch (p.state) {
+    case ENET_PEER_STATE_CONNECTING:
+    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+    case ENET_PEER_STATE_CONNECTION_PENDING:
+    case ENET_PEER_STATE_CONNECTION_SUCCEEDED: return true;
+    default: return false;
+  }
+}
+
+// Host: a connect request takes a slot until its handshake ends, and ENet itself gives up on one
+// only after its own time-out of seconds; connect requests from ever new ports would hold every
+// slot. A handshake not finished in HALF_OPEN_MS is reset, and whenever no slot is free the
+// oldest handshake under way for HANDSHAKE_MS or more makes room, so that a real player's request
+// finds a slot and the newest handshakes (a real one among them) have the time to finish.
+void reset_half_open(Session *s) {
+  ENetHost *h = s->host;
+  if (s->half_open.size() != h->peerCount) s->half_open.assign(h->peerCount, HalfOpen{});
+  const uint32_t now = now_ms();
+  bool slot_free = false;
+  size_t oldest = h->peerCount;
+  uint32_t oldest_age = 0;
+  for (size_t i = 0; i < h->peerCount; i++) {
+    ENetPeer *p = &h->peers[i];
+    HalfOpen &o = s->half_open[i];
+    if (!handshaking(*p)) {
+      o.seen = false;
+      slot_free = slot_free || p->state == ENET_PEER_STATE_DISCONNECTED;
+      continue;
+    }
+    if (!o.seen || o.connect_id != p->connectID) o = {true, p->connectID, now};
+    const uint32_t age = now - o.since;
+    if (age >= HALF_OPEN_MS) {
+      enet_peer_reset(p);
+      o.seen = false;
+      slot_free = true;
+    } else if (age >= HANDSHAKE_MS && (oldest == h->peerCount || age > oldest_age)) {
+      oldest = i;
+      oldest_age = age;
+    }
+  }
+  if (!slot_free && oldest < h->peerCount) {
+    enet_peer_reset(&h->peers[oldest]);
+    s->half_open[oldest].seen = false;
+  }
+}
+
 // Runs ENet's events without waiting, or waits up to wait_ms for the first one.
 void pump(Session *s, uint32_t wait_ms = 0) {
   if (!s->host) return;
@@ -373,6 +431,7 @@ void pump(Session *s, uint32_t wait_ms = 0) {
       enet_peer_disconnect_now(p.peer, 0);
       return true;
     });
+    reset_half_open(s);
   }
 }
 
@@ -481,6 +540,7 @@ void op_close(sPlatSession *ps) {
   s->players.clear();
   s->queue.clear();
   s->pending.clear();
+  s->half_open.clear();
   s->answered.clear();
   s->create_answer = 0;
 }

@@ -51,6 +51,31 @@ sNetShell *netshell(uint32_t id) {
   return static_cast<sNetShell *>(object_data(id));
 }
 
+// How many NetShells each owner has here, from their making to the freeing of their data: in
+// flight, flashing before they go, or killed and waiting for their deletion.
+struct sShellCount {
+  uint32_t owner;  // 0: a free entry
+  int count;
+};
+sShellCount shell_counts[NET_MAX_PLAYERS];
+
+sShellCount *shell_count_of(uint32_t owner, bool claim) {
+  sShellCount *free_entry = nullptr;
+  for (sShellCount &c : shell_counts) {
+    if (c.owner == owner && c.count > 0) return &c;
+    if (!free_entry && c.count <= 0) free_entry = &c;
+  }
+  if (!claim || !free_entry) return nullptr;
+  *free_entry = {owner, 0};
+  return free_entry;
+}
+
+int netshell_free(uint32_t id, intptr_t, intptr_t) {
+  if (const sNetShell *n = netshell(id))
+    if (sShellCount *c = shell_count_of(n->shell.net_owner, false)) c->count--;
+  return super_call(shell_class, id);
+}
+
 int netshell_kill(uint32_t id, intptr_t, intptr_t) {
   const sNetShell *n = netshell(id);
   const uint32_t owner = n ? n->shell.net_owner : 0;
@@ -202,13 +227,22 @@ void register_netshell_class() {
   class_add_method(netshell_class, MSG_KILL, 1, netshell_kill);
   class_add_method(netshell_class, MSG_NET_READ, 2, netshell_read);
   class_add_method(netshell_class, MSG_UPDATE, 1, netshell_update);
+  class_add_method(netshell_class, MSG_FREE_DATA, 1, netshell_free);
+}
+
+int netshell_count(uint32_t owner) {
+  const sShellCount *c = shell_count_of(owner, false);
+  return c ? c->count : 0;
 }
 
 uint32_t new_netshell(uint32_t owner, const uint8_t *record) {
-  if (!netshell_class) return 0;
+  if (!netshell_class || netshell_count(owner) >= NET_MAX_PEER_SHELLS) return 0;
+  sShellCount *count = shell_count_of(owner, true);
+  if (!count) return 0;
   const uint32_t id = new_object(netshell_class);
   sNetShell *n = id ? netshell(id) : nullptr;
   if (!n) return id;
+  count->count++;
   sShellData *s = &n->shell;
   n->age_ms = 0;
   n->retire = 0;

@@ -22,7 +22,14 @@ int32_t nettank_correction_rate(int32_t diff);
 int32_t nettank_turret_catch_up(int32_t n);
 
 // ---- NetShell ------------------------------------------------------------------------------------
+// The most NetShells one owner may have here at once, in flight, flashing before they go, or
+// killed and not yet deleted: an owner lists at most NET_MAX_SHELLS shells in a state, and those
+// it stops listing go within their flash; records beyond the bound are dropped.
+constexpr int NET_MAX_PEER_SHELLS = 3 * NET_MAX_SHELLS;
+// A new NetShell of the owner from its record; 0 when the owner has its most already.
 uint32_t new_netshell(uint32_t owner, const uint8_t *record);
+// The owner's NetShells here, from their making until their deletion.
+int netshell_count(uint32_t owner);
 // 1 when the object is a NetShell of that owner.
 int netshell_is_remote(uint32_t id, uint32_t owner);
 // The refresh of one owner's shells by a tank state: before, each refreshed one, then the rest

@@ -185,7 +185,8 @@ void net_setup_local_tank() {
   t->kv.world.base.z = t->phys_pos.z = net_own_start_pos.z;
   const sAngles angles = {net_own_start_pos.angles[0], net_own_start_pos.angles[1],
                           net_own_start_pos.angles[2]};
-  fix_angles_to_mat(&t->kv.world.matrix, &angles);
+  // The body carries the tank's heading: placing the tank copies it into the object matrix.
+  fix_angles_to_mat(&t->parts[TANK_PART_BODY].matrix, &angles);
   msg_send(id, MSG_PLACE_TANK);
   t->tank_number = static_cast<uint8_t>(tank_number_p1);
   startcam_create(id, 0);

@@ -42,6 +42,7 @@ struct sNetTankData {
   uint32_t owner;
   char owner_name[16];
   uint32_t ufo_release_ms;
+  uint32_t ufo;  // the Ufo the owner's last grab made here
 };
 
 struct sNetTank {
@@ -334,7 +335,15 @@ int nettank_read_state(uint32_t id, intptr_t a, intptr_t) {
   }
   if (s.flags & NET_STATE_UFO) {
     if (!t.holding_ufo) {
-      t.holding_ufo = spawn_ufo(id, 0);
+      // The Ufo of the last grab, while it is still about, takes the tank again: one made for
+      // each state that sets the bit again would pile up as fast as states come.
+      const sUfoData *last = object_is_a(n->net.ufo, ufo_class) ? ufo_data(n->net.ufo) : nullptr;
+      if (last && last->victim == id && !last->gone) {
+        ufo_regrab(n->net.ufo);
+        t.holding_ufo = n->net.ufo;
+      } else {
+        t.holding_ufo = n->net.ufo = spawn_ufo(id, 0);
+      }
     } else if ((s.flags & NET_STATE_UFO_RELEASE) &&
                static_cast<uint32_t>(clock_total_ms) - n->net.ufo_release_ms > 1000) {
       n->net.ufo_release_ms = static_cast<uint32_t>(clock_total_ms);
@@ -430,7 +439,7 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
     }
     t.progress = race_progress(t.kv.world.base.x, t.kv.world.base.z, t.current_waypoint, t.laps_done);
     const sWayPoint *w = waypoint_data(t.current_waypoint);
-    const int32_t in_lap = t.progress - t.laps_done * PROGRESS_PER_LAP;
+    const int32_t in_lap = wsub(t.progress, wmul(t.laps_done, PROGRESS_PER_LAP));
     if (w && backwards_check_waypoint && w->order > backwards_check_order && in_lap > 0 &&
         in_lap < (backwards_check_order - 1) * PROGRESS_PER_WAYPOINT)
       t.current_waypoint = backwards_check_waypoint;

@@ -143,6 +143,45 @@ TEST_F(SessionGuard, BareConnectionsAreDroppedAndARealPlayerJoins) {
   ops.destroy(c);
 }
 
+// Connect requests from ever new ports, each sent once and never answered (the sender's ENet host
+// goes at once), ten a second after a first burst that would fill every slot: real players still
+// join while they arrive.
+TEST_F(SessionGuard, HalfOpenConnectionsLeaveRoomForARealPlayer) {
+  open();
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  std::thread flood([&] {
+    ENetAddress a;
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = static_cast<uint16_t>(port);
+    for (int i = 0; !done; i++) {
+      if (ENetHost *h = enet_host_create(nullptr, 1, 1, 0, 0)) {
+        if (enet_host_connect(h, &a, 1, 0)) enet_host_flush(h);
+        enet_host_destroy(h);
+        sent++;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(i < 2 * PLAT_MAX_PLAYERS ? 5 : 100));
+    }
+  });
+  // The burst is in, with time for the host to take every request.
+  while (sent < 2 * PLAT_MAX_PLAYERS) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<sPlatSession *> real;
+  for (int i = 0; i < 3; i++) {
+    sPlatSession *c = ops.create();
+    real.push_back(c);
+    sPlatSessionFound f{};
+    std::snprintf(f.address, sizeof f.address, "127.0.0.1:%d", port);
+    uint32_t id = 0;
+    EXPECT_EQ(ops.join(c, &f), PLAT_OK) << "player " << i << " after " << sent << " requests";
+    EXPECT_EQ(ops.create_player(c, "Real", 0, &id), PLAT_OK) << "player " << i;
+  }
+  done = true;
+  flood.join();
+  EXPECT_EQ(players(), 2 + 3);
+  for (sPlatSession *c : real) ops.destroy(c);
+}
+
 // Once joins are disabled, a connection made before gets its player refused.
 TEST_F(SessionGuard, NoPlayerIsCreatedOnceJoinsAreDisabled) {
   open();
