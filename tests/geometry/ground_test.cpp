@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -338,6 +339,7 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
   int seen[4] = {0, 0, 0, 0};
   const sample_circuit england = sample_england();
   const int32_t slope = static_cast<int32_t>(england.slope_start * 128);
+  const int32_t level = sample_circuit_water_level(england);
   for (int32_t z = england.ground_min - 1000; z <= england.ground_max + 1000; z += 692)
     for (int32_t x = england.ground_min - 1000; x <= england.ground_max + 1000; x += 724) {
       const int surface = sample_course_surface(x, z);
@@ -356,10 +358,10 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
       EXPECT_EQ(info.surface_flags & SCENERY_SURFACE_VALUES, surface == SAMPLE_SURFACE_WATER ? 0x10 : 0);
       if (surface == SAMPLE_SURFACE_WATER) {
         EXPECT_EQ(std::vector<int32_t>(info.values, info.values + 4),
-                  std::vector<int32_t>({0, 4096, 0, -info.height / 8}))
+                  std::vector<int32_t>({0, 4096, 0, -level}))
             << x << ", " << z;
-      }
-      if (x >= slope) {
+        EXPECT_LE(info.height, level * 8) << x << ", " << z;
+      } else if (x >= slope) {
         EXPECT_LT(info.normal[0], -900);
       } else {
         EXPECT_EQ(info.normal[1], 4096);
@@ -367,6 +369,41 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
       seen[surface]++;
     }
   for (int s = 0; s < 4; s++) EXPECT_GT(seen[s], 0) << s;
+}
+
+// The pond's bed lies under its water: every corner of the ground inside the pond (the four tiles
+// round it water) lies below the water's level, which its patches report; the shore is level with
+// the water; the middle is deep enough to take a tank's tracks and the lower half of its hull.
+TEST_F(CourseGroundTest, ThePondsBedLiesUnderItsWater) {
+  const sample_circuit england = sample_england();
+  const int32_t level = sample_circuit_water_level(england), t = england.tile;
+  EXPECT_EQ(level, 0);  // the pond lies on the flat
+  int inside = 0, shore = 0;
+  int32_t deepest = 0;
+  for (int32_t z = england.ground_min; z <= england.ground_max; z += t)
+    for (int32_t x = england.ground_min; x <= england.ground_max; x += t) {
+      int water = 0;
+      for (int32_t dz : {-t / 2, t / 2})
+        for (int32_t dx : {-t / 2, t / 2})
+          if (sample_course_surface(x + dx, z + dz) == SAMPLE_SURFACE_WATER) water++;
+      if (!water) continue;
+      sGroundInfo info{};
+      ground_info(x * 8, z * 8, &info);
+      ASSERT_NE(info.height, GROUND_NONE) << x << ", " << z;
+      if (water < 4) {
+        EXPECT_EQ(info.height, level * 8) << "shore " << x << ", " << z;
+        shore++;
+        continue;
+      }
+      inside++;
+      EXPECT_LT(info.height, level * 8) << x << ", " << z;
+      EXPECT_EQ(info.surface, SAMPLE_SURFACE_WATER) << x << ", " << z;
+      EXPECT_EQ(info.values[3], -level) << x << ", " << z;
+      deepest = std::min(deepest, info.height - level * 8);
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_GT(shore, 20);
+  EXPECT_LE(deepest, -1536);
 }
 
 TEST_F(CourseGroundTest, WallsTurnTanksBackOffTheEdge) {

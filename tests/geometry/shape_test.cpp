@@ -243,9 +243,19 @@ TEST_F(ShapeTest, SampleCourseSetAndItsSeparateTree) {
   }
   sFFRoot *bronze = ff_open_root("tanks\\bronze", sample);
   load_shape_set("TANKB.SS", bronze);
-  for (const char *name : {"tbody.sm", "tturret.sm", "tgun.sm", "tltrack.sm", "trtrack.sm"})
+  for (const char *name : {"tgun.sm", "tltrack.sm", "trtrack.sm", "tfbottom.sm"})
     EXPECT_NE(load_shape_mesh(name, bronze), nullptr) << name;
-  EXPECT_NE(shape_normals(load_shape_mesh("tbody.sm", bronze), 0), nullptr);
+  // Each team's hull, turret and distance model, painted in the team's own picture.
+  for (int team = 1; team <= SAMPLE_TEAMS; team++)
+    for (const char *part : {"tbody", "tturret", "tdist"}) {
+      const std::string name = part + std::to_string(team) + ".sm";
+      sShapeMesh *m = load_shape_mesh(name.c_str(), bronze);
+      ASSERT_NE(m, nullptr) << name;
+      const sTexture *paint = mesh_face_texture(&shape_faces(m)[0]);
+      ASSERT_NE(paint, nullptr) << name;
+      EXPECT_EQ(paint->name, sample_tank_paint_name(team)) << name;
+    }
+  EXPECT_NE(shape_normals(load_shape_mesh("tbody1.sm", bronze), 0), nullptr);
 }
 
 // Damaged sets give no members and claim nothing.

@@ -3,7 +3,12 @@
 // each of their stored forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/images/images_fixture.h"
 
@@ -85,6 +90,81 @@ TEST_F(SamplePictures, SprayPicturesAreLightSoTheSurfaceColourShows) {
     const uint32_t v = raw(s, 0, s->width / 2, s->height / 2);  // the spot's centre, 4-4-4-4
     for (int shift : {8, 4, 0}) EXPECT_GE((v >> shift & 15) * 17, 180u) << name << " channel at " << shift;
     ssurface_destroy(s);
+  }
+}
+
+// The damage pictures go over the paint of a hit hull or turret face: marks (scratches of bare
+// metal, soot, dents) on clear texels, not a dark spot that reads as a hole in the tank. They keep
+// their partial alpha on every texture class, and their edge texels, which the overlay stretches
+// over the rest of a face larger than the picture, are clear.
+TEST_F(SamplePictures, DamagePicturesAreMarksOverThePaint) {
+  sFFRoot *r = ff_open_root("ingame", sample);
+  ASSERT_NE(r, nullptr);
+  double covered[2] = {0, 0};
+  for (uint32_t caps : caps_for_class)
+    for (int heavy = 0; heavy < 2; heavy++) {
+      gfx_driver_caps = caps;
+      const char *name = heavy ? "damage2.SUR" : "damage1.SUR";
+      sSurface *s = load_ssurface(r, name, SURF_TEXTURE);
+      ASSERT_NE(s, nullptr) << name;
+      const int w = s->width, h = s->height;
+      int marks = 0, dark = 0, bare = 0, partial = 0, edge = 0;
+      double alpha_sum = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const uint32_t v = raw(s, 0, x, y);  // 4-4-4-4
+          const int a = static_cast<int>(v >> 12 & 15), red = static_cast<int>(v >> 8 & 15) * 17;
+          const int green = static_cast<int>(v >> 4 & 15) * 17, blue = static_cast<int>(v & 15) * 17;
+          const int luminance = (red * 299 + green * 587 + blue * 114) / 1000;
+          alpha_sum += a / 15.0;
+          if (a > 0 && a < 15) partial++;
+          if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && a) edge++;
+          if (a < 8) continue;
+          marks++;
+          if (luminance < 80) dark++;
+          if (luminance >= 150) bare++;
+        }
+      const double n = static_cast<double>(w) * h;
+      covered[heavy] = alpha_sum / n;
+      EXPECT_EQ(edge, 0) << name << " caps " << caps;
+      EXPECT_GT(partial, 0) << name << " caps " << caps << ": its alpha is lost";
+      EXPECT_LE(alpha_sum / n, 0.2) << name << " caps " << caps << ": it hides the paint";
+      EXPECT_LE(dark / n, 0.04) << name << " caps " << caps << ": a dark hole";
+      EXPECT_GE(marks / n, 0.01) << name << " caps " << caps;
+      EXPECT_GE(bare / n, 0.01) << name << " caps " << caps << ": no bare metal";
+      ssurface_destroy(s);
+    }
+  EXPECT_GT(covered[1], covered[0]);  // four hits leave more than one
+}
+
+// Each team of a class wears its own paint: the five hull pictures of a class differ in their
+// mean colour (by at least 40 of 255 on some channel), so that a player tells the tanks apart.
+TEST_F(SamplePictures, TheFiveTeamsOfAClassWearPaintsOfTheirOwn) {
+  gfx_driver_caps = caps_for_class[0];
+  for (const char *folder : {"tanks\\bronze", "tanks\\silver", "tanks\\gold"}) {
+    sFFRoot *r = ff_open_root(folder, sample);
+    ASSERT_NE(r, nullptr) << folder;
+    std::vector<std::array<double, 3>> means;
+    for (int team = 1; team <= SAMPLE_TEAMS; team++) {
+      const std::string name = sample_tank_paint_name(team) + ".SUR";
+      sSurface *s = load_ssurface(r, name.c_str(), SURF_TEXTURE);
+      ASSERT_NE(s, nullptr) << folder << " " << name;
+      std::array<double, 3> m = {0, 0, 0};
+      for (int y = 0; y < s->height; y++)
+        for (int x = 0; x < s->width; x++) {
+          const uint32_t v = raw(s, 0, x, y);
+          for (int c = 0; c < 3; c++) m[static_cast<size_t>(c)] += (v >> (8 - 4 * c) & 15) * 17;
+        }
+      for (double &c : m) c /= s->width * s->height;
+      means.push_back(m);
+      ssurface_destroy(s);
+    }
+    for (size_t a = 0; a < means.size(); a++)
+      for (size_t b = a + 1; b < means.size(); b++) {
+        double most = 0;
+        for (size_t c = 0; c < 3; c++) most = std::max(most, std::abs(means[a][c] - means[b][c]));
+        EXPECT_GE(most, 40) << folder << ": teams " << a + 1 << " and " << b + 1;
+      }
   }
 }
 

@@ -311,6 +311,51 @@ TEST(TankSplash, DrivenIntoThePondItSplashesOnce) {
   EXPECT_LT(entry_x, pond_x);
 }
 
+// The lake holds a tank back. Driven in flat out, the player's tank sinks to its hull and loses
+// speed; standing in it, a tank gets under way at a fraction of its pace on land; and it always
+// wades out (the water's drag stays below the weakest tracks' grip there, so no tank is trapped).
+TEST(TankWater, DrivenIntoTheLakeATankSinksAndSlows) {
+  start_race(false);
+  const int32_t pond_x = static_cast<int32_t>(sample_plan(36) * 1024), z = 200 * 1024;
+  sTank *t = place_alone(pond_x - 80 * 1024, z, 0xC000);  // facing +x, toward the pond
+  const int32_t land_y = t->phys_pos.y;
+  const int accelerate = controls_keys[5];
+  harness_key(accelerate, true);
+  harness_run_until([t] { return t->ground_extra_valid != 0; }, 1000);
+  ASSERT_NE(t->ground_extra_valid, 0);
+  const int32_t entry_speed = t->kv.velocity.x;
+  EXPECT_GT(entry_speed, 250000);
+  harness_run_frames(250);  // 5 s in the water
+  harness_key(accelerate, false);
+  ASSERT_NE(t->ground_extra_valid, 0);
+  EXPECT_LT(t->kv.velocity.x, entry_speed * 17 / 20);
+  EXPECT_LT(t->phys_pos.y, land_y - 768);  // sunk to its hull
+}
+
+TEST(TankWater, StandingInTheLakeATankGetsUnderWaySlowlyAndWadesOut) {
+  start_race(false);
+  const int32_t west = static_cast<int32_t>(sample_plan(36) * 1024);
+  const int32_t east = static_cast<int32_t>(sample_plan(64) * 1024), z = 200 * 1024;
+  const int accelerate = controls_keys[5];
+  // 5 s from standing, on the grass west of the lake, then in the lake's middle.
+  sTank *t = place_alone(west - 60 * 1024, z, 0xC000);
+  harness_key(accelerate, true);
+  harness_run_frames(250);
+  harness_key(accelerate, false);
+  const int32_t on_land = t->kv.velocity.x;
+  t = place_alone((west + east) / 2, z, 0xC000);
+  ASSERT_NE(t->ground_extra_valid, 0);
+  harness_key(accelerate, true);
+  harness_run_frames(250);
+  const int32_t in_water = t->kv.velocity.x;
+  EXPECT_GT(in_water, 0);
+  EXPECT_LT(in_water, on_land / 3);
+  const int frames = harness_run_until([&] { return t->phys_pos.x > east + 12 * 1024; }, 3000);
+  harness_key(accelerate, false);
+  EXPECT_LT(frames, 3000);
+  EXPECT_EQ(t->ground_extra_valid, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "core/base/ff.h"
@@ -420,9 +421,23 @@ TEST(TankSampleFiles, SampleDataReads) {
   static sTank t;
   std::memset(&t, 0, sizeof t);
   read_tank_definition(&t, "tank7.dat");
-  EXPECT_STREQ(t.parts[TANK_PART_BODY].name, "tbody.sm");
+  EXPECT_STREQ(t.parts[TANK_PART_BODY].name, "tbody2.sm");  // silver's second team
   EXPECT_GT(t.max_rpm, 0);
   EXPECT_EQ(t.turbo_offset.z, -2600);
+  // Each class's five tank files name five teams' hulls, turrets and distance models.
+  for (int cls = 0; cls < 3; cls++) {
+    std::set<std::string> bodies, turrets, distant;
+    for (int team = 1; team <= 5; team++) {
+      std::memset(&t, 0, sizeof t);
+      read_tank_definition(&t, ("tank" + std::to_string(5 * cls + team) + ".dat").c_str());
+      bodies.insert(t.parts[TANK_PART_BODY].name);
+      turrets.insert(t.parts[TANK_PART_TURRET].name);
+      distant.insert(t.distance_node.name);
+    }
+    EXPECT_EQ(bodies.size(), 5u) << cls;
+    EXPECT_EQ(turrets.size(), 5u) << cls;
+    EXPECT_EQ(distant.size(), 5u) << cls;
+  }
   obparams_defaults();
   ff_close_root(ff_data_root);
   ff_data_root = nullptr;

@@ -190,11 +190,17 @@ struct sample_ss_member {
 };
 // A ".SS" shape set keeping its whole size; members at 4-byte aligned offsets in the given order.
 sample_bytes sample_ss_bytes(const std::vector<sample_ss_member> &members);
-// The sample's shapes: a crate, a tree, a traffic cone, tank parts (body, turret, gun, tracks)
-// and the in-game shapes the weapons and effects load by name.
+// The sample's shapes: a crate, a tree, a traffic cone, tank parts and the in-game shapes the
+// weapons and effects load by name.
 sample_mesh sample_crate_mesh();
 sample_mesh sample_tree_mesh();
+// The tank models are five teams of a class (tank%d.dat numbers 5 x class + team): gun, tracks
+// and hull bottom are shared ("tgun", "tltrack", "trtrack", "tfbottom"); hull, turret and distance
+// model come once per team 1..5 ("tbody1", "tturret1", "tdist1", ...), painted with the team's
+// texture sample_tank_paint_name(team).
+constexpr int SAMPLE_TEAMS = 5;
 std::vector<sample_ss_member> sample_tank_parts();
+std::string sample_tank_paint_name(int team);
 // Writes "england.SS" and a separate "tree.sm" (taller than the set's tree, which it hides) in
 // "levels\england", "INGAME.SS" in "ingame" and the tank sets "TANKB.SS", "TANKS.SS" and
 // "TANKG.SS" in "tanks\bronze", "tanks\silver" and "tanks\gold".
@@ -328,7 +334,7 @@ struct sample_circuit {
   std::array<double, 4> pond = {0, 0, 0, 0};  // x0, z0, x1, z1 (units), empty: none
   double slope_start = 0;                     // grass rises 1 in 4 beyond this x (units), 0: flat
   std::string road_texture = "road", grass_texture = "grass", building_texture = "rock";
-  uint16_t water_colour = 4 << 1 | 10 << 6 | 28 << 11;
+  uint16_t water_colour = 4 << 1 | 10 << 6 | 28 << 11;  // the tint of the water picture
   std::vector<std::array<double, 2>> trees;
   std::vector<std::array<double, 3>> buildings;
   bool sky_evening = false;
@@ -337,6 +343,9 @@ struct sample_circuit {
 // The surface (SAMPLE_SURFACE_*, 0 off the ground) and height (renderer units) at a point.
 int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z);
 int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t z);
+// The level of the pond's water (renderer units): the highest ground of its shore. The pond's bed
+// lies under it, deepest in the middle; the water is drawn over it in the course's "water" picture.
+int32_t sample_circuit_water_level(const sample_circuit &c);
 sample_bsm sample_circuit_bsm(const sample_circuit &c);
 // The courses: england (the square of the plan, SAMPLE_PLAN_SIDE units a side), mexico, swamp and
 // the arena bm1.
@@ -369,9 +378,10 @@ bool sample_write_tank_data(const std::string &dir);
 // The AI's keys of the waypoint gates[i] of a circuit (" :gate_size ..." and, at a bend,
 // " :braking_range ... :max_speed ..."), appended to the waypoint's parameter text.
 std::string sample_waypoint_tank_keys(const std::vector<sample_course_gate> &gates, size_t i);
-// The tank model's textures in each tank set's folder: "thull" (the set's camouflage, 128 texels),
-// "ttread" and "ttreadx" (the tracks' tread and its sheared copy), "tside" (eight frames of links).
-// The model itself is sample_tank_parts() (sample_tank_models.cpp).
+// The tank model's textures in each tank set's folder: "thull1" to "thull5" (each team's
+// camouflage, 128 texels; sample_tank_paint_name), "ttread" and "ttreadx" (the tracks' tread and
+// its sheared copy), "tside" (eight frames of links). The model itself is sample_tank_parts()
+// (sample_tank_models.cpp).
 bool sample_write_tank_textures(const std::string &dir);
 
 // ---- Track objects of england (sample_objects.cpp) -----------------------------------------------

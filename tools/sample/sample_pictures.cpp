@@ -4,6 +4,8 @@
 // that a screenshot or a test can tell what it sees.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -527,6 +529,102 @@ struct Writer {
   }
 };
 
+// Damage marks drawn over a hit face of a hull or turret: scratches of bare metal, soot, dents and
+// (heavy damage) holes with torn edges, on clear texels so that the paint shows round them. The
+// overlay maps mesh coordinates onto the picture with the mesh's origin at its centre and clamps
+// at its edges: the edge texels, stretched over the rest of a face larger than the picture, stay
+// clear. Scrapes run along the faces, most of them low down, where tanks rub.
+struct Marks {
+  Canvas c{64, 64, CLEAR};
+  uint32_t seed;
+  explicit Marks(uint32_t s) : seed(s) {}
+  // Paints (r, g, b) with opacity a (0..255) over what is there.
+  void over(int x, int y, int r, int g, int b, int a) {
+    if (x < 2 || y < 2 || x > 61 || y > 61 || a <= 0) return;
+    const uint32_t d = c.get(x, y);
+    const int da = static_cast<int>(d >> 24), oa = a + da * (255 - a) / 255;
+    auto ch = [&](int s, int shift) {
+      const int dc = static_cast<int>(d >> shift & 0xFF);
+      return (s * a + dc * da * (255 - a) / 255) / std::max(1, oa);
+    };
+    c.set(x, y, rgb(ch(r, 16), ch(g, 8), ch(b, 0), oa));
+  }
+  double noise(int x, int y) const {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+  }
+  // Soot: a ragged dark brown spot, strongest (peak opacity) in its middle.
+  void soot(int cx, int cy, int r, int peak) {
+    for (int y = cy - r; y <= cy + r; y++)
+      for (int x = cx - r; x <= cx + r; x++) {
+        const double d = std::sqrt(double((x - cx) * (x - cx) + (y - cy) * (y - cy))) / r;
+        const double k = (1.0 - d) * (0.55 + 0.45 * noise(x, y));
+        if (k > 0.08) over(x, y, 34, 28, 22, static_cast<int>(peak * std::min(1.0, k * 1.6)));
+      }
+  }
+  // A scratch: a line of bright bare metal with a thin shadow below it.
+  void scratch(int x0, int y0, int x1, int y1) {
+    const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= n; i++) {
+      const int x = x0 + (x1 - x0) * i / std::max(1, n), y = y0 + (y1 - y0) * i / std::max(1, n);
+      const int fade = (i < 2 || i > n - 2) ? 120 : 215;  // the ends taper
+      over(x, y + 1, 40, 38, 34, fade / 3);
+      over(x, y, 206, 202, 190, fade);
+    }
+  }
+  // A dent: the upper rim in shadow, the lower rim catching the light.
+  void dent(int cx, int cy, int rx, int ry) {
+    for (int y = cy - ry; y <= cy + ry; y++)
+      for (int x = cx - rx; x <= cx + rx; x++) {
+        const double ex = double(x - cx) / rx, ey = double(y - cy) / ry, e = ex * ex + ey * ey;
+        if (e > 1.0) continue;
+        const int a = static_cast<int>(110 * (0.35 + 0.65 * e));
+        if (ey < 0)
+          over(x, y, 30, 28, 24, a);
+        else
+          over(x, y, 180, 176, 166, a * 3 / 4);
+      }
+  }
+  // A hole: a small dark core in a ring of torn, bright metal.
+  void hole(int cx, int cy) {
+    for (int y = cy - 3; y <= cy + 3; y++)
+      for (int x = cx - 3; x <= cx + 3; x++) {
+        const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 <= 2)
+          over(x, y, 14, 12, 10, 235);
+        else if (d2 <= 9)
+          over(x, y, 170, 164, 150, static_cast<int>(120 + 80 * noise(x, y)));
+      }
+  }
+};
+
+Canvas damage_marks(bool heavy) {
+  Marks m(heavy ? 202u : 101u);
+  // The lowest band: scrapes along the face, a dent, a sooty patch.
+  m.soot(44, 54, heavy ? 8 : 5, heavy ? 150 : 110);
+  m.scratch(5, 52, 27, 48);
+  m.scratch(8, 56, 25, 53);
+  m.scratch(33, 58, 58, 51);
+  m.dent(20, 57, 4, 2);
+  // Higher up (seen on tops and turrets): a scorch and a scratch.
+  m.soot(22, 26, 6, 90);
+  m.scratch(12, 16, 30, 10);
+  if (heavy) {
+    m.scratch(4, 46, 30, 42);
+    m.scratch(36, 50, 60, 46);
+    m.scratch(10, 60, 40, 59);
+    m.dent(52, 57, 5, 3);
+    m.dent(40, 30, 4, 3);
+    m.hole(28, 54);
+    m.hole(50, 22);
+    m.soot(22, 26, 10, 130);
+    m.soot(48, 38, 7, 110);
+    m.scratch(34, 12, 56, 18);
+  }
+  return m.c;
+}
+
 Store cycle(int i) {
   static const Store order[] = {Store::v3_rle,  Store::v2_rows,     Store::v1_old, Store::v3_plain,
                                 Store::pcx_rgb, Store::pcx_indexed, Store::targa};
@@ -705,13 +803,15 @@ void write_ingame(Writer &w) {
       {"ufo", rgb(102, 255, 102)},    {"smoke2", rgb(153, 153, 153)},  {"pcsmoke", rgb(153, 153, 153)},
       {"smke2", rgb(102, 102, 102)},  {"splash2", rgb(153, 204, 255)}, {"splash3", rgb(153, 204, 255)},
       {"cloudy", rgb(204, 204, 204)}, {"blob", rgb(0, 0, 0)},          {"snow", rgb(255, 255, 255)},
-      {"reflex", rgb(204, 204, 255)}, {"damage1", rgb(76, 76, 76)},    {"damage2", rgb(40, 40, 40)},
-      {"helix", rgb(153, 204, 255)}};
+      {"reflex", rgb(204, 204, 255)}, {"helix", rgb(153, 204, 255)}};
   for (auto &[name, colour] : glows) {
     Canvas c(32, 32, CLEAR);
     c.glow(16, 16, 16, colour);
     w.picture("ingame", name, c, 2, 2, cycle(i++));
   }
+  // The damage marks keep their partial alpha: true colour only.
+  w.picture("ingame", "damage1", damage_marks(false), 2, 2, Store::targa);
+  w.picture("ingame", "damage2", damage_marks(true), 2, 2, Store::targa);
   // The power-up crates: a crate with the emblem of what it holds, one picture per crate shape.
   const std::tuple<const char *, uint32_t> crates[] = {
       {"cshell", rgb(255, 255, 0)},  {"cmine", rgb(255, 0, 0)},     {"cemine", rgb(0, 0, 255)},
@@ -801,6 +901,21 @@ void write_course(Writer &w, const std::string &course, const std::string &abc, 
     c.puff(20, 16, 14, rgb(255, 255, 255));
     c.puff(44, 18, 12, rgb(240, 240, 240));
     w.picture(folder, "cloud1", c, 0, 2, Store::targa);
+  }
+  {
+    // The ponds' water: pale, translucent ripples (the bed shows through), tinted with the
+    // course's water colour where it is drawn; repeats every 64 texels, one per ground tile. True
+    // colour only: a palette entry has no partial alpha.
+    Canvas c(64, 64, CLEAR);
+    constexpr double turn = 2 * M_PI / 64;
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++) {
+        const double wave = std::sin(turn * (2 * x + 3 * y) + 1.5 * std::sin(turn * 3 * y)) *
+                            std::sin(turn * (x - 2 * y) + 0.7);
+        const int v = static_cast<int>(205 + 40 * wave), a = static_cast<int>(150 + 45 * wave);
+        c.set(x, y, rgb(v, v, std::min(255, v + 10), a));
+      }
+    w.picture(folder, "water", c, 3, 2, Store::targa);
   }
   {
     Canvas c(64, 64, CLEAR);  // the course map: a loop of track

@@ -64,10 +64,61 @@ int circuit_surface(const sample_circuit &c, int32_t x, int32_t z) {
   return c.road_half > 0 ? SAMPLE_SURFACE_GRASS : SAMPLE_SURFACE_TRACK;
 }
 
-int32_t circuit_height(const sample_circuit &c, int32_t x) {
+// The rise of the slope (renderer units), the pond left out.
+int32_t slope_height(const sample_circuit &c, int32_t x) {
   if (c.slope_start <= 0) return 0;
   const int32_t s = static_cast<int32_t>(c.slope_start * R);
   return x > s ? (x - s) / 4 : 0;
+}
+
+// The pond's bed sinks POND_STEP deeper for each ring of water tiles round a tile corner, down to
+// POND_RINGS steps: its shore is level with the land, its middle lies well under the water.
+constexpr int32_t POND_STEP = 96;
+constexpr int POND_RINGS = 2;
+
+bool water_tile(const sample_circuit &c, int tx, int tz) {
+  return circuit_surface(c, tx * c.tile, tz * c.tile) == SAMPLE_SURFACE_WATER;
+}
+
+int32_t pond_depth(const sample_circuit &c, int32_t x, int32_t z) {
+  const int tx = floor_div(x, c.tile), tz = floor_div(z, c.tile);
+  int rings = 0;
+  for (int k = 1; k <= POND_RINGS; k++) {
+    for (int j = -k; j < k; j++)
+      for (int i = -k; i < k; i++)
+        if (!water_tile(c, tx + i, tz + j)) return rings * POND_STEP;
+    rings = k;
+  }
+  return rings * POND_STEP;
+}
+
+// The height of a tile corner.
+int32_t corner_height(const sample_circuit &c, int32_t x, int32_t z) {
+  return slope_height(c, x) - pond_depth(c, x, z);
+}
+
+// The height anywhere: over the two triangles of its tile, as the ground queries see them (corners
+// a, b, d and b, c, d of the tile a (x0, z0), b (x1, z0), c (x1, z1), d (x0, z1)).
+int32_t circuit_height(const sample_circuit &c, int32_t x, int32_t z) {
+  const int32_t ax = floor_div(x, c.tile) * c.tile, az = floor_div(z, c.tile) * c.tile;
+  const int32_t bx = ax + c.tile, bz = az + c.tile;
+  const double fx = static_cast<double>(x - ax) / c.tile, fz = static_cast<double>(z - az) / c.tile;
+  const double ha = corner_height(c, ax, az), hb = corner_height(c, bx, az);
+  const double hc = corner_height(c, bx, bz), hd = corner_height(c, ax, bz);
+  const double h = fx + fz <= 1.0 ? ha + fx * (hb - ha) + fz * (hd - ha)
+                                  : hc + (1.0 - fx) * (hd - hc) + (1.0 - fz) * (hb - hc);
+  return static_cast<int32_t>(std::lround(h));
+}
+
+// The water's level: the highest ground of the pond's shore (renderer units), 0 without a pond.
+int32_t water_level(const sample_circuit &c) {
+  int32_t level = -32768;
+  const int lo = floor_div(c.ground_min, c.tile), hi = floor_div(c.ground_max, c.tile);
+  for (int tz = lo; tz < hi; tz++)
+    for (int tx = lo; tx < hi; tx++)
+      if (water_tile(c, tx, tz))
+        level = std::max({level, slope_height(c, tx * c.tile), slope_height(c, (tx + 1) * c.tile)});
+  return level == -32768 ? 0 : level;
 }
 
 }  // namespace
@@ -76,11 +127,40 @@ int sample_circuit_surface(const sample_circuit &c, int32_t x, int32_t z) {
   return circuit_surface(c, x - c.shift_x, z - c.shift_z);
 }
 
-int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t) {
-  return circuit_height(c, x - c.shift_x);
+int32_t sample_circuit_height(const sample_circuit &c, int32_t x, int32_t z) {
+  return circuit_height(c, x - c.shift_x, z - c.shift_z);
 }
 
+int32_t sample_circuit_water_level(const sample_circuit &c) { return water_level(c); }
+
 namespace {
+
+const uint16_t BED5 = rgb5(7, 7, 4);
+// A scenery face's depth bias (flag bits 9-11 the amount, bit 12 added): sorted 7 steps further
+// than its depth, so that it is drawn before what lies over it.
+constexpr uint16_t BEHIND = 0x1000 | 7 << 9;
+
+// The water over a cell's pond bed: a quad at the water's level over each of its tiles, in the
+// course's translucent "water" picture tinted with its water colour. Scenery only: the ground
+// under the water is the bed's patch, which carries the level for the tanks.
+sample_bsm_node water_surface(const sample_circuit &c, const sample_bsm_node &bed, int32_t level) {
+  sample_bsm_node n;
+  n.x = bed.x, n.z = bed.z;
+  sample_mesh &m = n.mesh;
+  for (size_t v = 0; v + 3 < bed.mesh.vertices.size(); v += 4) {
+    const int base = static_cast<int>(m.vertices.size());
+    for (size_t k = 0; k < 4; k++)
+      m.vertices.push_back(
+          {bed.mesh.vertices[v + k][0], static_cast<int16_t>(level), bed.mesh.vertices[v + k][2]});
+    const int first = static_cast<int>(m.faces.size());
+    sample_add_face(m, base, base + 1, base + 3, c.water_colour, "water");
+    sample_add_face(m, base + 1, base + 2, base + 3, c.water_colour, "water");
+    const uint8_t uv1[6] = {0, 0, 255, 0, 0, 255}, uv2[6] = {255, 0, 255, 255, 0, 255};
+    std::memcpy(m.faces[static_cast<size_t>(first)].uv, uv1, 6);
+    std::memcpy(m.faces[static_cast<size_t>(first) + 1].uv, uv2, 6);
+  }
+  return n;
+}
 
 // A wall along one edge of the ground, one node per grid cell of the edge (their vertices stay
 // within 16 bits), each with a face group over the band next to it.
@@ -178,7 +258,7 @@ void add_far_land(sample_bsm &bsm, const sample_circuit &c) {
       n.z = lo + bz * block + block / 2;
       n.mesh.far_distance = 1000;
     }
-  auto height = [&c](int x) { return circuit_height(c, std::clamp(x, c.ground_min, c.ground_max)); };
+  auto height = [&c](int x) { return slope_height(c, std::clamp(x, c.ground_min, c.ground_max)); };
   for (size_t j = 0; j + 1 < edges.size(); j++)
     for (size_t i = 0; i + 1 < edges.size(); i++) {
       const int ax = edges[i], bx = edges[i + 1], az = edges[j], bz = edges[j + 1];
@@ -215,6 +295,7 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
   const int tiles_per_cell = cell / c.tile;  // 8: one tile per sub-cell
   uint16_t subshift = 0;
   while ((8192 >> subshift) > c.tile) subshift++;
+  const int32_t level = water_level(c);
   for (int cz = 0; cz < 8; cz++)
     for (int cx = 0; cx < 8; cx++) {
       const int x0 = c.grid_origin + cx * cell, z0 = c.grid_origin + cz * cell;
@@ -241,15 +322,17 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
             const int corners[4][2] = {{ax, az}, {bx, az}, {bx, bz}, {ax, bz}};
             for (const auto &p : corners)
               m.vertices.push_back({static_cast<int16_t>(p[0] - xc),
-                                    static_cast<int16_t>(circuit_height(c, p[0])),
+                                    static_cast<int16_t>(corner_height(c, p[0], p[1])),
                                     static_cast<int16_t>(p[1] - zc)});
             const std::string texture = surface == SAMPLE_SURFACE_TRACK   ? c.road_texture
                                         : surface == SAMPLE_SURFACE_GRASS ? c.grass_texture
                                                                           : "";
-            const uint16_t colour = surface == SAMPLE_SURFACE_WATER ? c.water_colour : WHITE5;
+            // The pond's bed: mud, sorted behind the water drawn over it.
+            const uint16_t colour = surface == SAMPLE_SURFACE_WATER ? BED5 : WHITE5;
+            const uint16_t flags = surface == SAMPLE_SURFACE_WATER ? BEHIND : 0;
             const int first = static_cast<int>(m.faces.size());
-            sample_add_face(m, base, base + 1, base + 3, colour, texture);
-            sample_add_face(m, base + 1, base + 2, base + 3, colour, texture);
+            sample_add_face(m, base, base + 1, base + 3, colour, texture, flags);
+            sample_add_face(m, base + 1, base + 2, base + 3, colour, texture, flags);
             const uint8_t uv1[6] = {0, 0, 255, 0, 0, 255}, uv2[6] = {255, 0, 255, 255, 0, 255};
             std::memcpy(m.faces[static_cast<size_t>(first)].uv, uv1, 6);
             std::memcpy(m.faces[static_cast<size_t>(first) + 1].uv, uv2, 6);
@@ -258,9 +341,6 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
           }
         if (node.mesh.faces.empty()) continue;
         if (surface == SAMPLE_SURFACE_WATER) {
-          // Level with the highest ground of the cell's pond: ponds lie on the flat.
-          int32_t level = -32768;
-          for (const auto &v : node.mesh.vertices) level = std::max<int32_t>(level, v[1]);
           const int16_t plane[4] = {0, 4096, 0, static_cast<int16_t>(-level)};
           std::copy(plane, plane + 4, patch.values);
         }
@@ -268,6 +348,7 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
         bsm.nodes.push_back(node);
         bsm.grid.patches[static_cast<size_t>(cx + 8 * cz)].push_back(static_cast<int>(bsm.patches.size()));
         bsm.patches.push_back(patch);
+        if (surface == SAMPLE_SURFACE_WATER) bsm.nodes.push_back(water_surface(c, node, level));
       }
     }
   add_walls(bsm, c, true, c.ground_min, 1, 0, 0);

@@ -254,9 +254,10 @@ sample_bytes sample_mesh_image(const sample_mesh &mesh) {
 
 sample_bytes sample_sm_bytes(const sample_mesh &mesh) {
   const sample_bytes image = sample_mesh_image(mesh);
-  sample_bytes out(4);
+  // Sized once and filled: the size word, then the image.
+  sample_bytes out(4 + image.size());
   put32(out, 0, static_cast<uint32_t>(image.size()));
-  out.insert(out.end(), image.begin(), image.end());
+  std::copy(image.begin(), image.end(), out.begin() + 4);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // The sample tank model: hull, turret, gun, the two tracks, the distance model and the hull
-// bottom, and their textures in each tank set's folder. The hull and turret are painted in the
-// set's camouflage (128 texels, what the debris chips of a hit cut their squares from); the
+// bottom, and their textures in each tank set's folder. The hull, turret and distance model come
+// once per team, each painted in its team's camouflage (128 texels, what the debris chips of a hit
+// cut their squares from); the
 // tracks carry a tread texture on top and a link texture on the outer side, laid out the way the
 // tank loader's track animation rewrites them:
 // - a tread face's corner with the smallest v keeps v floored to a multiple of 10, the other two
@@ -130,16 +131,24 @@ sample_bytes picture_bytes(const std::string &name, const Picture &p) {
   return sample_bytes(sample_sur_bytes(sur));
 }
 
-// The paint of a tank set: base, two camouflage blotch colours.
+// A paint: base, two camouflage blotch colours.
 struct Paint {
   Rgb base, blotch1, blotch2;
   uint32_t seed;
 };
-const Paint paints[3] = {
-    {{96, 104, 52}, {54, 72, 36}, {104, 80, 48}, 11},      // bronze: olive drab
-    {{176, 182, 186}, {118, 126, 134}, {72, 80, 90}, 23},  // silver: winter grey
-    {{194, 168, 108}, {150, 118, 70}, {112, 92, 62}, 37},  // gold: desert sand
-};
+// The classes' colours: olive drab (bronze), winter grey (silver), desert sand (gold).
+const Rgb class_colours[3] = {{96, 104, 52}, {176, 182, 186}, {194, 168, 108}};
+// The five teams' colours, one per tank model of a class: red, blue, green, yellow, white.
+const Rgb team_colours[SAMPLE_TEAMS] = {
+    {150, 42, 34}, {44, 78, 152}, {56, 118, 46}, {204, 160, 40}, {214, 214, 204}};
+
+// Each team of a class wears its own paint, so that a player tells the tanks of a race apart: the
+// team's colour as the base with darker blotches of it, and blotches of the class's colour, so that
+// the class still shows.
+Paint team_paint(int cls, int team) {
+  const Rgb &t = team_colours[team];
+  return {t, scale(t, 0.62), class_colours[cls], static_cast<uint32_t>(11 + 12 * cls + 5 * team)};
+}
 
 // 128 x 128 hull plates: camouflage blotches, welded panel seams every 32 texels with rivets
 // along them, and a little grime.
@@ -298,23 +307,35 @@ sample_mesh track_mesh(bool left) {
 std::vector<sample_ss_member> sample_tank_parts() {
   // Extents as the tuning was made with: the hull 320 x 128 x 576 renderer units, the turret on
   // top, the gun forward, the tracks 96 x 112 x 640 on each side.
-  sample_mesh body = plated_box(160, 64, 288, 96, 0, "thull");
-  body.vertex_normals = true;
-  sample_mesh turret = plated_box(112, 48, 128, 48, 0, "thull");
-  turret.vertex_normals = true;
   sample_mesh gun = sample_box_mesh(16, 16, 192, rgb5(6, 7, 4), "", 0, 0, 192);
-  // The distance model (the whole tank in one box) and the hull bottom seen from inside.
-  sample_mesh dist = plated_box(200, 100, 320, 60, 0, "thull");
+  // The hull bottom seen from inside.
   sample_mesh fbottom = sample_box_mesh(150, 8, 270, rgb5(8, 8, 8), "", 0, 0, 0);
   // Far distances (units): the parts beyond the 65 units where the tank changes to its distance
   // model, the distance model as far as the course is seen.
-  for (sample_mesh *m : {&body, &turret, &gun, &fbottom}) m->far_distance = 100;
-  dist.far_distance = 500;
+  for (sample_mesh *m : {&gun, &fbottom}) m->far_distance = 100;
   sample_mesh ltrack = track_mesh(true), rtrack = track_mesh(false);
   ltrack.far_distance = rtrack.far_distance = 100;
-  return {{"tbody", body},     {"tturret", turret}, {"tgun", gun},        {"tltrack", ltrack},
-          {"trtrack", rtrack}, {"tdist", dist},     {"tfbottom", fbottom}};
+  std::vector<sample_ss_member> parts = {
+      {"tgun", gun}, {"tltrack", ltrack}, {"trtrack", rtrack}, {"tfbottom", fbottom}};
+  // The painted parts, one of each per team, in the team's paint: the hull, the turret and the
+  // distance model (the whole tank in one box).
+  for (int team = 1; team <= SAMPLE_TEAMS; team++) {
+    const std::string n = std::to_string(team), paint = sample_tank_paint_name(team);
+    sample_mesh body = plated_box(160, 64, 288, 96, 0, paint);
+    body.vertex_normals = true;
+    sample_mesh turret = plated_box(112, 48, 128, 48, 0, paint);
+    turret.vertex_normals = true;
+    sample_mesh dist = plated_box(200, 100, 320, 60, 0, paint);
+    body.far_distance = turret.far_distance = 100;
+    dist.far_distance = 500;
+    parts.push_back({"tbody" + n, body});
+    parts.push_back({"tturret" + n, turret});
+    parts.push_back({"tdist" + n, dist});
+  }
+  return parts;
 }
+
+std::string sample_tank_paint_name(int team) { return "thull" + std::to_string(team); }
 
 bool sample_write_tank_textures(const std::string &dir) {
   const char *const sets[3] = {"tanks/bronze/", "tanks/silver/", "tanks/gold/"};
@@ -325,11 +346,14 @@ bool sample_write_tank_textures(const std::string &dir) {
   const Picture side = make_picture(256, 256, 3, side_texel);
   bool ok = true;
   for (int s = 0; s < 3; s++) {
-    const Paint &paint = paints[s];
-    const Picture hull =
-        make_picture(128, 128, 4, [&paint](double x, double y) { return hull_texel(paint, x, y); });
     const std::string folder = dir + "/" + sets[s];
-    ok &= sample_write_file(folder + "thull.SUR", picture_bytes("thull", hull));
+    for (int team = 1; team <= SAMPLE_TEAMS; team++) {
+      const Paint paint = team_paint(s, team - 1);
+      const Picture hull =
+          make_picture(128, 128, 4, [&paint](double x, double y) { return hull_texel(paint, x, y); });
+      const std::string name = sample_tank_paint_name(team);
+      ok &= sample_write_file(folder + name + ".SUR", picture_bytes(name, hull));
+    }
     ok &= sample_write_file(folder + "ttread.SUR", picture_bytes("ttread", tread));
     ok &= sample_write_file(folder + "ttreadx.SUR", picture_bytes("ttreadx", treadx));
     ok &= sample_write_file(folder + "tside.SUR", picture_bytes("tside", side));

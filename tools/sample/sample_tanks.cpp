@@ -8,15 +8,17 @@
 
 namespace {
 
-std::string surface_block(const char *name, int drag, int grip, int slide, int bump_shf) {
+// One surface: drag and slide scaled by value >> 2 (a value of 1 keeps a quarter), grip by
+// grip >> grip_shf.
+std::string surface_block(const char *name, int drag, int grip, int grip_shf, int slide, int bump_shf) {
   char text[512];
   std::snprintf(
       text, sizeof text,
-      "surface %s\n  drag_factor: %d 2 grip_factor: %d 2 slide_factor: %d 2\n"
+      "surface %s\n  drag_factor: %d 2 grip_factor: %d %d slide_factor: %d 2\n"
       "  slide_factor_rain_light: %d 3 slide_factor_rain_medium: %d 3 slide_factor_rain_heavy: %d 4\n"
       "  slide_factor_snow_light: %d 3 slide_factor_snow_medium: %d 4 slide_factor_snow_heavy: %d 5\n"
       "  bump_factor: 1 %d\n",
-      name, drag, grip, slide, slide, slide, slide, slide, slide, slide, bump_shf);
+      name, drag, grip, grip_shf, slide, slide, slide, slide, slide, slide, slide, bump_shf);
   return text;
 }
 
@@ -41,13 +43,15 @@ TankTuning tuning(int n) {
 
 std::string tank_text(int n) {
   const TankTuning u = tuning(n);
+  // Each team (model) of a class has its own painted hull, turret and distance model.
+  const int team = (n - 1) % SAMPLE_TEAMS + 1;
   char text[2600];
   std::snprintf(
       text, sizeof text,
       "# tank %d\n"
-      "body_node: tbody.sm 0 0 0\nturret_node: tturret.sm 0 1280 -300\ngun_node: tgun.sm 0 1500 200\n"
+      "body_node: tbody%d.sm 0 0 0\nturret_node: tturret%d.sm 0 1280 -300\ngun_node: tgun.sm 0 1500 200\n"
       "ltrack_node: tltrack.sm -1500 -900 0\nrtrack_node: trtrack.sm 1500 -900 0\n"
-      "under_node: NULL 0 0 0\nend_node: NULL 0 0 0\ndistance_node: tdist.sm 0 0 0\n"
+      "under_node: NULL 0 0 0\nend_node: NULL 0 0 0\ndistance_node: tdist%d.sm 0 0 0\n"
       "aerial_node: aerial.sm -600 700 -800\nfbottom_node: tfbottom.sm 0 -100 0\n"
       "glow_offset: 700 400 2200\nmax_rpm: %d\nmax_power: %d\nmax_turn: %d\nmax_turn_battle: %d\n"
       "initial_power: %d\npower_mul: %d\nmax_brakes: %d\nturn_fraction: 1 12\nhill_roll: 1 1\n"
@@ -61,8 +65,8 @@ std::string tank_text(int n) {
       "susp_speed_drag: 1 1 6\nsusp_drag: 4 0 0\naccel_to_rot: 1 4\nsteer_to_rot: 1 4\n"
       "susp_to_shape: 1 6\nshape_min_susp: -300\nshape_max_susp: 400\nturbo_amount: 200000\n"
       "turbo_power_mul: %d\nturbo_offset: 0 700 -2600\n",
-      n, u.max_rpm, u.initial_power * 2, u.turn, u.turn + 40, u.initial_power, u.power_mul, u.brakes << 23,
-      u.traction, u.traction + 10, u.power_mul / 2);
+      n, team, team, team, u.max_rpm, u.initial_power * 2, u.turn, u.turn + 40, u.initial_power, u.power_mul,
+      u.brakes << 23, u.traction, u.traction + 10, u.power_mul / 2);
   return text;
 }
 
@@ -130,10 +134,14 @@ std::string sample_obparams_text(const std::string &extra_sections) {
 
 bool sample_write_tank_data(const std::string &dir) {
   bool ok = true;
-  std::string surfs = surface_block("track", 1, 4, 4, 12) + surface_block("grass", 3, 3, 3, 9) +
-                      surface_block("water", 6, 1, 1, 10) + surface_block("gravel", 2, 3, 3, 8) +
-                      surface_block("sand", 5, 2, 2, 10) + surface_block("ice", 1, 1, 1, 12) +
-                      surface_block("cattle_grid", 1, 4, 4, 6) + surface_block("snow", 3, 2, 2, 10);
+  // Water holds a tank back: the tracks find a sixteenth of their grip, and a drag (five units a
+  // millisecond) takes most of what they still give, so a tank gets under way in it at a fraction
+  // of its pace on land and slowly loses the speed it came in with. The drag stays below the
+  // weakest tracks' grip there: every tank wades out (a computer tank at a crawl).
+  std::string surfs = surface_block("track", 1, 4, 2, 4, 12) + surface_block("grass", 3, 3, 2, 3, 9) +
+                      surface_block("water", 10, 1, 4, 1, 10) + surface_block("gravel", 2, 3, 2, 3, 8) +
+                      surface_block("sand", 5, 2, 2, 2, 10) + surface_block("ice", 1, 1, 2, 1, 12) +
+                      surface_block("cattle_grid", 1, 4, 2, 4, 6) + surface_block("snow", 3, 2, 2, 2, 10);
   ok &= sample_write_text(dir + "/data/surfs.dat", surfs);
   ok &= sample_write_text(
       dir + "/data/obparams.dat",
