@@ -12,8 +12,8 @@
 
 #include "core/controls.h"
 #include "core/world.h"
-#include "game/level.h"
 #include "game/classes.h"
+#include "game/level.h"
 #include "game/session.h"
 #include "tanks/tank.h"
 #include "tests/support/race_harness.h"

@@ -183,7 +183,8 @@ Outcome battle(int max_frames = BATTLE_FRAMES) {
         ++it;
         continue;
       }
-      sTank *v = tank_data(it->second);
+      // A course's Ufo may carry a track object: only tanks are looked at as tanks.
+      sTank *v = object_is_a(it->second, tank_class) ? tank_data(it->second) : nullptr;
       if (v && !v->wasted && shell_ufos.count(it->first)) out.ufo_victims_checked++;
       shell_ufos.erase(it->first);
       if (v && !v->wasted &&
