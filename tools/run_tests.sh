@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # First checks that no function or global is declared in two headers (tools/check_declarations)
 # and that the C++ files are formatted as .clang-format says (tools/check_format). Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
-# test with ctest, headless (SDL's dummy video and audio drivers). Then builds the tree again
-# with clang and libFuzzer (the README's fuzz build, unoptimised and without debug information
-# so that it compiles fast; tests included, benchmarks left out), so that clang keeps building
-# it; the fuzz targets' seeds already replay under ctest above.
+# test with ctest, headless (SDL's dummy video and audio drivers). Then builds the game, its tools
+# and the fuzz targets again with clang and libFuzzer (the README's fuzz build, unoptimised and
+# without debug information so that it compiles fast; the tests, built and run above, and the
+# benchmarks left out), so that clang keeps building them; the fuzz targets' seeds already replay
+# under ctest above.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # One line as each phase ends: its own wall time and the time since the start.
@@ -31,6 +32,6 @@ phase "tests"
 
 clang_build="$top/build-clang"
 cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-      -DKV_FUZZ=ON -DKV_BENCH=OFF >/dev/null
+      -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
 cmake --build "$clang_build" -j"$(nproc)"
 phase "clang build"
