@@ -45,8 +45,8 @@ Script to_network_screen(const char *name) {
   return s;
 }
 
-// A lap of england takes the autopilot about a minute of the real clock, and the race's end the
-// other player's last lap: only a stuck race runs past this.
+// A lap of england takes the autopilot about a minute and a half of the real clock, and the race
+// ends with the other player's last lap: only a stuck race runs past this limit.
 constexpr int LAP_LIMIT_S = 420;
 
 // Both sides: race with the autopilot, its tank's three laps one by one, then write the results
