@@ -11,6 +11,16 @@ function(kv_warnings target)
   endif()
 endfunction()
 
+# The game's code in a sanitizer Debug build is optimised lightly (-O1): the sanitizers keep every
+# check and the frame pointer stays, and the game runs several times faster than unoptimised. The
+# test, fuzz and benchmark programs' own files stay unoptimised: they run little code of their own
+# and compile in half the time.
+function(kv_optimised target)
+  if(KV_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
+endfunction()
+
 # A library made of every .cpp under a folder (recursively, minus EXCLUDE globs).
 # Usage: kv_library(name DIR dir [EXCLUDE pattern...] [DEPS target...])
 function(kv_library name)
@@ -26,4 +36,5 @@ function(kv_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${KV_DEPS})
   kv_warnings(${name})
+  kv_optimised(${name})
 endfunction()

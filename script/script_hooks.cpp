@@ -167,6 +167,10 @@ int script_check(const char *word, const char *arg) {
     return frame_hook == fe_tick &&
            (fe_state == FE_STATE_NET_RACE_RESULTS || fe_state == FE_STATE_NET_BATTLE_RESULTS);
   if (std::strcmp(word, "race_results") == 0) return results_ready != 0;
+  if (std::strcmp(word, "laps") == 0) {
+    const sTank *t = level_loaded && player_tanks[0] ? tank_data(player_tanks[0]) : nullptr;
+    return t && t->laps_recorded >= number(arg, 1);
+  }
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // The game's words of the test script (platform/plat_script.h): the conditions a script waits on
-// (menu screens, sessions found, players joined, the race running, the network results page),
-// the steps it runs (the autopilot, where a host listens, writing out its port and the network
-// results table) and the autopilot that drives player 1's tank by its keys.
+// (menu screens, sessions found, players joined, the race running, the laps player 1 has finished,
+// the network results page), the steps it runs (the autopilot, where a host listens, writing out
+// its port and the network results table) and the autopilot that drives player 1's tank by its
+// keys.
 //
 // Conditions (wait <s> <condition> [<arg>]):
 //   screen <n>      the menus show screen n (its index in the menu file), ready for input
@@ -15,6 +16,8 @@
 //   faded_in        a race runs and its opening fade is over (from then the pause key works)
 //   net_results     the menus show a network results page
 //   race_results    a race (not a demonstration) has ended and left its results
+//   laps [<n>]      player 1's tank, in a race on a loaded course, has finished at least n laps
+//                   (1), their times recorded
 // Steps (<ms> <word> [<arg>]):
 //   autopilot on [<file>]   player 1's tank drives for the gate after its waypoint, full throttle;
 //                           each change of its keys is written to <file> ("<frame> <keys>" lines,

@@ -3,10 +3,9 @@
 # labelled heavy and get the heavy time-out, which leaves room for a loaded two-core machine.
 set(kv_heavy_tests
   "^RaceProcess\\."                          # two starts of the game, one racing on england: 45 s
-  "^FeTest\\.IdleMainMenuCyclesDemoRaces$"   # idle menus into demo races and back: 23 s
   "^LauncherProcess\\."                      # up to three GTK starts each: 17-60 s with the cores busy
 )
-foreach(list IN ITEMS test_process_TESTS test_frontend_TESTS test_launcher_TESTS)
+foreach(list IN ITEMS test_process_TESTS test_launcher_TESTS)
   foreach(t IN LISTS ${list})
     foreach(pattern IN LISTS kv_heavy_tests)
       if(t MATCHES "${pattern}")

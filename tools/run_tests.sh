@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
 # First checks that no function or global is declared in two headers (tools/check_declarations)
 # and that the C++ files are formatted as .clang-format says (tools/check_format). Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
-# test with ctest, headless (SDL's dummy video and audio drivers). Then builds the tree again
-# with clang and libFuzzer (the README's fuzz build, unoptimised and without debug information
-# so that it compiles fast; tests included, benchmarks left out), so that clang keeps building
-# it; the fuzz targets' seeds already replay under ctest above.
+# test with ctest, headless (SDL's dummy video and audio drivers). Then builds the game, its tools
+# and the fuzz targets again with clang and libFuzzer (the README's fuzz build, unoptimised and
+# without debug information so that it compiles fast; the tests, built and run above, and the
+# benchmarks left out), so that clang keeps building them; the fuzz targets' seeds already replay
+# under ctest above.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# One line as each phase ends: its own wall time and the time since the start.
+started=$SECONDS
+last=$SECONDS
+phase() {
+  echo "run_tests.sh: $1 took $((SECONDS - last)) s ($((SECONDS - started)) s in all)"
+  last=$SECONDS
+}
 "$top/tools/setup_deps.sh"
 "$top/tools/check_declarations"
 "$top/tools/check_format"
+phase "set-up and checks"
 build="$top/build-asan"
 cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+phase "sanitizer build"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
+phase "tests"
 
 clang_build="$top/build-clang"
 cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-      -DKV_FUZZ=ON -DKV_BENCH=OFF >/dev/null
+      -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
 cmake --build "$clang_build" -j"$(nproc)"
+phase "clang build"

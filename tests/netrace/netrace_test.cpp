@@ -45,10 +45,16 @@ Script to_network_screen(const char *name) {
   return s;
 }
 
-// Both sides: race with the autopilot, then write the results table once its page shows.
+// A lap of england takes the autopilot about a minute and a half of the real clock, and the race
+// ends with the other player's last lap: only a stuck race runs past this limit.
+constexpr int LAP_LIMIT_S = 420;
+
+// Both sides: race with the autopilot, its tank's three laps one by one, then write the results
+// table once its page shows.
 void race_and_write(Script &s, const std::string &dir) {
   s.wait(300, "racing").step("autopilot on " + dir + "/keys.txt");
-  s.wait(900, "net_results").step("write_results " + dir + "/results.txt").step("show");
+  for (int lap = 1; lap <= 3; lap++) s.wait(LAP_LIMIT_S, "laps " + std::to_string(lap));
+  s.wait(LAP_LIMIT_S, "net_results").step("write_results " + dir + "/results.txt").step("show");
   s.at = 2000;
   s.step("quit");
 }

@@ -191,6 +191,7 @@ TEST(TestScript, TheGamesConditionsFollowTheMenusAndTheRace) {
   EXPECT_EQ(script_check("net_results", ""), 0);
   EXPECT_EQ(script_check("sessions", ""), 0);
   EXPECT_EQ(script_check("players", "1"), 0);
+  EXPECT_EQ(script_check("laps", "0"), 0);  // no race
   EXPECT_EQ(script_check("nonsense", ""), 0);
   EXPECT_EQ(script_run("nonsense", ""), 0);
   EXPECT_EQ(script_autopilot_keys(), 0);  // no race
@@ -198,6 +199,20 @@ TEST(TestScript, TheGamesConditionsFollowTheMenusAndTheRace) {
   EXPECT_EQ(script_check("screen", "0"), 0);
   harness_run_until([] { return script_check("racing", "") == 1; }, 1000);
   EXPECT_EQ(script_check("racing", ""), 1);
+  // The laps player 1's tank has finished, as its lap times record them.
+  sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  const struct {
+    int recorded;
+    const char *arg;
+    int met;
+  } laps[] = {{0, "0", 1}, {0, "", 0},  {0, "1", 0}, {1, "", 1}, {1, "1", 1},
+              {1, "2", 0}, {2, "2", 1}, {2, "3", 0}, {3, "3", 1}};
+  for (const auto &c : laps) {
+    t->laps_recorded = c.recorded;
+    EXPECT_EQ(script_check("laps", c.arg), c.met) << c.recorded << " laps, wait for " << c.arg;
+  }
+  t->laps_recorded = 0;
 }
 
 // The autopilot steers for the gate after the tank's waypoint: ahead, to the left, to the right.
