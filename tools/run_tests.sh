@@ -20,7 +20,10 @@ phase() {
 "$top/tools/check_format"
 phase "set-up and checks"
 build="$top/build-asan"
-cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
+# Line tables only (-g1): the sanitizers' stack traces keep their files and lines, and the build
+# takes a good deal less time than with full debug information.
+cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+      -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 phase "sanitizer build"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
