@@ -104,12 +104,7 @@ struct FloodTest : testing::Test {
     harness_run_frames(2);
     ASSERT_NE(player_tanks[0], 0u);
     // The race becomes a network race hosted here, with one other player: the flooding peer.
-    fake = FakeSession();
-    net_ops = &fake_session_ops;
-    net_dplay = nullptr;
-    net_is_host = 1;
-    net_dedicated = 0;
-    ASSERT_EQ(net_host_session(), 1);
+    ASSERT_EQ(fake_host_session(), 1);
     flood.peer = fake.add_player("Flood");
     net_enum_players();
     reset_netobj_ids();

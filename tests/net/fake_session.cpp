@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/net/net.h"
+#include "frontend/net/net_session.h"
+
 FakeSession fake;
 
 namespace {
@@ -136,4 +139,13 @@ std::vector<FakeMessage> FakeSession::sent_of(uint32_t type) const {
   for (const FakeMessage &m : sent)
     if (m.type() == type) out.push_back(m);
   return out;
+}
+
+int fake_host_session() {
+  fake = FakeSession();
+  net_ops = &fake_session_ops;
+  net_dplay = nullptr;
+  net_is_host = 1;
+  net_dedicated = 0;
+  return net_host_session();
 }

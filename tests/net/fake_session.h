@@ -40,6 +40,10 @@ struct FakeSession {
 extern FakeSession fake;
 extern const sPlatSessionOps fake_session_ops;
 
+// Makes this machine the host of a fresh session over the fake transport (no dedicated host);
+// net_host_session's result.
+int fake_host_session();
+
 // Little-endian message bytes from words and bytes.
 struct Bytes {
   std::vector<uint8_t> v;

@@ -61,12 +61,7 @@ class NetProxies : public testing::Test {
     for (int i = 2; i < RACE_TANK_SLOTS; i++) race_tanks[i] = 0;
     game_frame_ms = 20;
     // A session of the fake transport: this machine and one other player, their tables fresh.
-    fake = FakeSession();
-    net_ops = &fake_session_ops;
-    net_dplay = nullptr;
-    net_is_host = 1;
-    net_dedicated = 0;
-    ASSERT_EQ(net_host_session(), 1);
+    ASSERT_EQ(fake_host_session(), 1);
     other = fake.add_player("Rival");
     fake.set_data(other, 3, 7, 0);
     net_enum_players();
