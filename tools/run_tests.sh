@@ -15,6 +15,9 @@ phase() {
   echo "run_tests.sh: $1 took $((SECONDS - last)) s ($((SECONDS - started)) s in all)"
   last=$SECONDS
 }
+# A job or two beyond the cores: a core that another program shares still gives the build and
+# the tests their share of it, and a test that waits on a child process leaves its core free.
+cores=$(nproc)
 "$top/tools/setup_deps.sh"
 "$top/tools/check_declarations"
 "$top/tools/check_format"
@@ -24,17 +27,17 @@ build="$top/build-asan"
 # takes a good deal less time than with full debug information.
 cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
       -DKV_SANITIZE=ON -DKV_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j$((cores + 2))
 phase "sanitizer build"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
+(cd "$build" && ctest --output-on-failure -j$((cores + 1)) "$@")
 phase "tests"
 
 clang_build="$top/build-clang"
 cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
       -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
-cmake --build "$clang_build" -j"$(nproc)"
+cmake --build "$clang_build" -j$((cores + 2))
 phase "clang build"

@@ -11,3 +11,10 @@ class FixTest : public ::testing::Test {
 
 // Two angles equal as 16-bit angles (only the low 16 bits count).
 inline int32_t angle_diff(int32_t a, int32_t b) { return static_cast<int16_t>((a - b) & 0xFFFF); }
+
+// A vector equal to want, coordinate for coordinate.
+inline void expect_vec(const sVector &got, sVector want, const char *what) {
+  EXPECT_EQ(got.x, want.x) << what;
+  EXPECT_EQ(got.y, want.y) << what;
+  EXPECT_EQ(got.z, want.z) << what;
+}

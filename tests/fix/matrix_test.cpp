@@ -27,12 +27,6 @@ void expect_rows(const sMatrix &got, std::initializer_list<int32_t> want, const 
   }
 }
 
-void expect_vec(const sVector &got, sVector want, const char *what) {
-  EXPECT_EQ(got.x, want.x) << what;
-  EXPECT_EQ(got.y, want.y) << what;
-  EXPECT_EQ(got.z, want.z) << what;
-}
-
 // ---- matrices from angles -------------------------------------------------------------------
 struct AnglesCase {
   sAngles angles;

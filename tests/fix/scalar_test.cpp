@@ -6,12 +6,6 @@ namespace {
 
 using FixScalar = FixTest;
 
-void expect_vec(const sVector &got, sVector want, const char *what) {
-  EXPECT_EQ(got.x, want.x) << what;
-  EXPECT_EQ(got.y, want.y) << what;
-  EXPECT_EQ(got.z, want.z) << what;
-}
-
 TEST_F(FixScalar, Distance2d) {
   struct {
     int32_t a, b, want;

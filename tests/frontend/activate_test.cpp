@@ -6,10 +6,6 @@
 #include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
-namespace {
-int row_of(int slot) { return controls_keys[slot]; }
-}  // namespace
-
 TEST_F(FeTest, ActionCodes) {
   struct Case {
     uint32_t action;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/base/ff.h"
 #include "core/base/pool.h"
@@ -174,4 +175,15 @@ inline sample_gui_widget &add_widget(sample_gui &g, uint32_t type) {
 inline void load_gui(const sample_gui &g) {
   const sample_bytes b = sample_gui_bytes(g);
   gui_load_image("test.gui", b.data(), b.size(), 0);
+}
+
+// The key bound to a controls slot (the menus read the player's own keys).
+inline int row_of(int slot) { return controls_keys[slot]; }
+
+// The quads fn queues, on an empty queue.
+template <typename F>
+std::vector<sFeQuad> drawn(F fn) {
+  fe_reset_quads();
+  fn();
+  return std::vector<sFeQuad>(fe_quad_pool, fe_quad_pool + fe_quad_count);
 }

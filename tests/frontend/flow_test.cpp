@@ -4,10 +4,6 @@
 #include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
-namespace {
-int row_of(int slot) { return controls_keys[slot]; }
-}  // namespace
-
 class FlowTest : public FeTest {
  protected:
   // Frames until the view has arrived and the menus take input again.

@@ -8,7 +8,6 @@
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
-int row_of(int slot) { return controls_keys[slot]; }
 
 std::vector<uint32_t> queued() {
   std::vector<uint32_t> out;

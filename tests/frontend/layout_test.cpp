@@ -42,10 +42,10 @@ struct Drawn {
   int first_quad;  // its glyphs are the font quads queued from here on
 };
 
-std::vector<Drawn> drawn;
+std::vector<Drawn> drawn_texts;
 
 void record(const char *text, int x, int y, int width) {
-  if (text[0]) drawn.push_back({text, {x, y, x + width, y + 16}, fe_quad_count});
+  if (text[0]) drawn_texts.push_back({text, {x, y, x + width, y + 16}, fe_quad_count});
 }
 
 int tank_shift(const sGuiScreen *s, const sGuiButton &b) {
@@ -248,17 +248,17 @@ struct Legibility {
 std::map<std::string, Legibility> legibilities;  // forgotten with the sprites' texels
 Legibility legibility(const MenuPicture &picture, size_t d) {
   Legibility out;
-  const int end = d + 1 < drawn.size() ? drawn[d + 1].first_quad : fe_quad_count;
-  int last = drawn[d].first_quad;
+  const int end = d + 1 < drawn_texts.size() ? drawn_texts[d + 1].first_quad : fe_quad_count;
+  int last = drawn_texts[d].first_quad;
   while (last < end && is_glyph(fe_quad_pool[last])) last++;
-  if (last == drawn[d].first_quad) return out;
-  const Box &box = drawn[d].box;
+  if (last == drawn_texts[d].first_quad) return out;
+  const Box &box = drawn_texts[d].box;
   const std::vector<int> behind =
-      picture.under(box.l, box.t, box.r + 16, box.b, drawn[d].first_quad, is_glyph);
+      picture.under(box.l, box.t, box.r + 16, box.b, drawn_texts[d].first_quad, is_glyph);
   // A text drawn again alike over the same quads reads alike: measured once.
   std::ostringstream key;
-  const sFeQuad &first = fe_quad_pool[drawn[d].first_quad];
-  key << drawn[d].text << show(box) << first.surface << ' ' << int(first.vertices[0].colour.red) << ' '
+  const sFeQuad &first = fe_quad_pool[drawn_texts[d].first_quad];
+  key << drawn_texts[d].text << show(box) << first.surface << ' ' << int(first.vertices[0].colour.red) << ' '
       << int(first.vertices[0].colour.green) << ' ' << int(first.vertices[0].colour.blue);
   for (int i : behind) {
     const sFeQuad &q = fe_quad_pool[i];
@@ -269,7 +269,7 @@ Legibility legibility(const MenuPicture &picture, size_t d) {
   }
   auto known = legibilities.find(key.str());
   if (known != legibilities.end()) return known->second;
-  for (int g = drawn[d].first_quad; g < last; g++) {
+  for (int g = drawn_texts[d].first_quad; g < last; g++) {
     const sFeQuad &q = fe_quad_pool[g];
     const MenuTexels &font = menu_texels(q.surface);
     const int l = q.vertices[0].x / 4, t = q.vertices[0].y / 4, r = (q.vertices[2].x + 3) / 4,
@@ -344,7 +344,7 @@ std::vector<std::string> overlap_faults(const sGuiScreen *s, int x, int y) {
   Shape p;
   const Face face = plate_of(s, b, x, y, &p) ? placed_face(p) : Face{};
   std::vector<Box> captions;
-  for (const Drawn &d : drawn)
+  for (const Drawn &d : drawn_texts)
     if (is_caption_of(b, d.text)) captions.push_back(d.box);
   std::set<std::string> said;
   auto fault = [&](const std::string &f) {
@@ -396,16 +396,16 @@ std::vector<std::string> faults_of(const sGuiScreen *s, int x, int y, bool overl
   }
   MenuPicture picture;
   picture.take();
-  for (size_t i = 0; i < drawn.size(); i++) {
-    const Drawn &d = drawn[i];
+  for (size_t i = 0; i < drawn_texts.size(); i++) {
+    const Drawn &d = drawn_texts[i];
     const std::string name = "\"" + d.text + "\" " + show(d.box);
     if (!screen.holds(d.box)) out.push_back(name + " past the screen's edge");
     for (unsigned char ch : d.text)
       if (!fe_cmap[ch].present)
         out.push_back(name + " has a letter the menu font lacks: " + std::to_string(ch));
     if (d.box.t < 64 && !bar_text.holds(d.box)) out.push_back(name + " over the top bar's logo");
-    for (size_t k = i + 1; k < drawn.size(); k++)
-      if (d.box.meets(drawn[k].box)) out.push_back(name + " over \"" + drawn[k].text + "\"");
+    for (size_t k = i + 1; k < drawn_texts.size(); k++)
+      if (d.box.meets(drawn_texts[k].box)) out.push_back(name + " over \"" + drawn_texts[k].text + "\"");
     bool own = false;
     for (const Owned &o : items) {
       if (is_caption_of(*o.item, d.text) && o.box.meets(d.box)) {
@@ -489,7 +489,7 @@ void draw_screen(int i, int sel) {
   fe_selection = sel;
   fe_pick_1 = sel;
   fe_pick_2 = sel + 1 < int(gui_screens[i].button_count) ? sel + 1 : 0;
-  drawn.clear();
+  drawn_texts.clear();
   // A whole period of the glow's pulse and of the blinking: every frame is drawn alike.
   game_frame_ms = 1024;
   fe_render();
@@ -660,7 +660,7 @@ TEST_F(LayoutTest, TheContrastCheckReadsTheColourBehindEachText) {
   gui_screens[0].button_count = gui_screens[0].widget_count = 0;
   for (const Case &c : cases) {
     fe_reset_quads();
-    drawn.clear();
+    drawn_texts.clear();
     fe_layer = 5;
     fe_draw_flat_quad(0, 0, 640, 480, c.r, c.g, c.b);
     fe_layer = 2;
@@ -711,10 +711,10 @@ TEST_F(LayoutTest, TheTopBarTellsOneWayBack) {
       const std::string fatal = fatal_text_of([] { fe_tick(); });
       ASSERT_EQ(fatal, "") << "screen " << i;
       if (fe_screen != i || fe_state != FE_STATE_MENU) continue;
-      drawn.clear();
+      drawn_texts.clear();
       fe_render();
       std::vector<std::string> told;
-      for (const Drawn &d : drawn) {
+      for (const Drawn &d : drawn_texts) {
         if (d.box.t >= 64) continue;
         if (names_word(d.text, back[lang - 1])) told.push_back(d.text);
       }

@@ -16,14 +16,6 @@
 
 namespace {
 
-// The quads fn queues, on an empty queue.
-template <typename F>
-std::vector<sFeQuad> drawn(F fn) {
-  fe_reset_quads();
-  fn();
-  return std::vector<sFeQuad>(fe_quad_pool, fe_quad_pool + fe_quad_count);
-}
-
 bool same(const std::vector<sFeQuad> &a, const std::vector<sFeQuad> &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++)

@@ -10,13 +10,6 @@
 
 namespace {
 
-template <typename F>
-std::vector<sFeQuad> drawn(F fn) {
-  fe_reset_quads();
-  fn();
-  return std::vector<sFeQuad>(fe_quad_pool, fe_quad_pool + fe_quad_count);
-}
-
 bool same_quad(const sFeQuad &a, const sFeQuad &b) {
   return a.surface == b.surface && std::memcmp(a.vertices, b.vertices, sizeof a.vertices) == 0;
 }

@@ -7,7 +7,6 @@
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
-int row_of(int slot) { return controls_keys[slot]; }
 
 // The texts queued in a frame, glyph by glyph, as (x, y) of each glyph's top-left corner.
 struct Glyphs {

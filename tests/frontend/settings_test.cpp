@@ -11,8 +11,6 @@
 
 namespace {
 
-int row_of(int slot) { return controls_keys[slot]; }
-
 // The item of a screen whose action is `action`, or -1.
 int item_with_action(int screen, uint32_t action) {
   const sGuiScreen &s = gui_screens[screen];

@@ -17,8 +17,6 @@ int course_screen_of(int cls) {
   return -1;
 }
 
-int row_of(int slot) { return controls_keys[slot]; }
-
 }  // namespace
 
 TEST_F(FeTest, EntryChoosesTheFirstScreen) {

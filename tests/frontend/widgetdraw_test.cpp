@@ -12,13 +12,6 @@
 
 namespace {
 
-template <typename F>
-std::vector<sFeQuad> drawn(F fn) {
-  fe_reset_quads();
-  fn();
-  return std::vector<sFeQuad>(fe_quad_pool, fe_quad_pool + fe_quad_count);
-}
-
 // True when want is the start of got, quad for quad.
 bool starts_with(const std::vector<sFeQuad> &got, const std::vector<sFeQuad> &want) {
   if (got.size() < want.size()) return false;

@@ -8,7 +8,6 @@
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
-int row_of(int slot) { return controls_keys[slot]; }
 
 void type(const char *text) {
   for (const char *p = text; *p; p++) input_put_char(uint8_t(*p));

@@ -131,8 +131,6 @@ TEST_F(MixerTest, VolumeScalesAndChannelsAdd) {
   EXPECT_NE(play(0, nullptr, 0), 0);
 }
 
-}  // namespace
-
 // Clocked by a fixed-step test script, a channel plays on as game time passes and not as the
 // device asks for sound: 2205 frames are 100 ms of game time, and what was mixed for that time
 // comes out of the device afterwards.
@@ -156,3 +154,5 @@ TEST_F(MixerTest, ClockedChannelsFollowTheGameTimeAlone) {
   render(3000);
   EXPECT_EQ(plat_mixer_is_channel_done(m, 0), 1);
 }
+
+}  // namespace

@@ -49,7 +49,8 @@ Script to_network_screen() {
   return s;
 }
 
-std::string copy_sample(const std::string &name) {
+// A copy of the sample installation whose NETPREFS.DAT is the stored file.
+std::string sample_with_stored_prefs(const std::string &name) {
   const fs::path dir = fs::path(KV_BINARY_DIR) / "test-runs" / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "runtime");
@@ -116,7 +117,7 @@ std::set<std::string> names(sPlatSession *s) {
 TEST(NetPrefsProcess, AHostAdvertisesTheStoredNames) {
   if (!std::getenv("KV_NETPREFS_PROCESS")) GTEST_SKIP() << "runs as the ctest entry netprefs_process";
   const auto deadline = Clock::now() + std::chrono::minutes(8);
-  const std::string dir = copy_sample("netprefs-host");
+  const std::string dir = sample_with_stored_prefs("netprefs-host");
   // HOST; RACE; PLAY TOO; START HOSTING; the port written out; then wait for a second player.
   Script s = to_network_screen();
   s.key("down").selected(1).key("enter").screen(SCREEN_HOST);
@@ -165,7 +166,7 @@ TEST(NetPrefsProcess, AHostAdvertisesTheStoredNames) {
 TEST(NetPrefsProcess, ASearchSavesTheTypedAddressAndKeepsEveryStoredValue) {
   if (!std::getenv("KV_NETPREFS_PROCESS")) GTEST_SKIP() << "runs as the ctest entry netprefs_process";
   const auto deadline = Clock::now() + std::chrono::minutes(8);
-  const std::string dir = copy_sample("netprefs-search");
+  const std::string dir = sample_with_stored_prefs("netprefs-search");
   sPlatSession *host = ops.create();
   sPlatSessionDesc d{};
   d.max_players = 7;

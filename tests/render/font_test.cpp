@@ -182,8 +182,6 @@ TEST_F(FontTest, CountdownIsTranslucentAndScaled) {
   EXPECT_EQ(p[1].vertices[2].y, 100 * 4);
 }
 
-}  // namespace
-
 // The ink of every drawable letter, digit and sign of the sample's font stays inside its advance
 // width with a free column before the next glyph, and leaves at least four free rows between
 // lines set 16 pixels apart (the pause menu's rows): otherwise neighbouring letters run into each
@@ -224,3 +222,5 @@ TEST_F(FontTest, SampleGlyphInkStaysInsideItsAdvanceAndLine) {
   }
   EXPECT_TRUE(faults.empty()) << faults;
 }
+
+}  // namespace

@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int32_t DT = 20;
-
 sAITankData *ai(uint32_t id) { return static_cast<sAITankData *>(object_data(id)); }
 
 // ---- corners ---------------------------------------------------------------------------------------

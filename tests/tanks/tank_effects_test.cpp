@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int32_t DT = 20;
-
 // ---- smoke --------------------------------------------------------------------------------------
 struct SmokeCase {
   const char *what;

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// The race's frame length (ms).
+inline constexpr int32_t DT = 20;
+
 // Starts the race (seed 7), runs its first three frames and sets 20 ms frames.
 void tank_race_start();
 // The first AI tank of the race (0 when there is none).

@@ -141,8 +141,8 @@ const DrawCase draw_cases[] = {
     {"further behind (-5128): not drawn at all", -641, 1, false, Seen::nothing},
 };
 
-// The texture surfaces a part's faces use.
-std::vector<const sSurface *> part_surfaces(const sShapeMesh *mesh) {
+// The texture surfaces a part's faces use, each once.
+std::vector<const sSurface *> distinct_part_surfaces(const sShapeMesh *mesh) {
   std::vector<const sSurface *> out;
   if (!mesh) return out;
   for (int f = 0; f < mesh->face_count; f++)
@@ -162,11 +162,12 @@ TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
   sTank *t = tank_data(id);
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->distance_node.shape, nullptr);  // the sample tank sets carry a distance model
-  const std::vector<const sSurface *> tracks = part_surfaces(t->parts[TANK_PART_LTRACK].shape);
-  const std::vector<const sSurface *> hull = part_surfaces(t->parts[TANK_PART_BODY].shape);
+  const std::vector<const sSurface *> tracks = distinct_part_surfaces(t->parts[TANK_PART_LTRACK].shape);
+  const std::vector<const sSurface *> hull = distinct_part_surfaces(t->parts[TANK_PART_BODY].shape);
   ASSERT_FALSE(tracks.empty());
   ASSERT_EQ(hull.size(), 1u);
-  ASSERT_EQ(part_surfaces(t->distance_node.shape), hull);  // the distance model wears the hull's paint
+  ASSERT_EQ(distinct_part_surfaces(t->distance_node.shape),
+            hull);  // the distance model wears the hull's paint
   static const DrawCase *current;
   static uint32_t drawn;
   render_overlay_hook = nullptr;
