@@ -23,6 +23,7 @@
 #include "tanks/tank.h"
 #include "tanks/weapons/shell.h"
 #include "tests/net/fake_session.h"
+#include "tests/net/tank_state_msg.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/race_harness.h"
 
@@ -54,13 +55,10 @@ struct Flood {
       s.vz = sent * 6007 % 20000 - 10000;
       s.flags = sent % 2 ? NET_STATE_UFO : 0;
     }
-    std::vector<uint8_t> m(NET_TANK_STATE_MSG + NET_SHELL_RECORD_SIZE * NET_MAX_SHELLS, 0);
-    net_put32(m.data(), NETMSG_TANK_STATE);
-    net_write_tank_state(m.data() + 4, &s);
-    m[37] = NET_MAX_SHELLS;
+    std::vector<sShellNetRecord> shells(NET_MAX_SHELLS);
     for (int i = 0; i < NET_MAX_SHELLS; i++) {
       const int id = (first + i) % 255;
-      sShellNetRecord r{};
+      sShellNetRecord &r = shells[i];
       r.netobj_id = static_cast<uint8_t>(id);
       r.kind = id % SHELL_KINDS;
       r.x = own->phys_pos.x + 4096 * (id % 16) - 32768;
@@ -69,9 +67,8 @@ struct Flood {
       r.vx = 512;
       r.vz = -512;
       r.hit = (sequence + id) % 3 == 0;
-      net_write_shell_record(m.data() + NET_TANK_STATE_MSG + NET_SHELL_RECORD_SIZE * i, &r);
     }
-    return m;
+    return tank_state_msg(s, shells);
   }
   // Queues per_frame states and runs one pass of the main loop, frames times; the records' first
   // id moves by shift ids a state (0: the same sixteen ids every time).

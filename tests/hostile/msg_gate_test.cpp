@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/net/net_msg.h"
+#include "tests/net/tank_state_msg.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ std::vector<uint8_t> state_with(int32_t vx, int32_t vz) {
   s.vx = vx;
   s.vz = vz;
   s.forward[2] = 4096;
-  std::vector<uint8_t> m(NET_TANK_STATE_MSG, 0);
-  net_put32(m.data(), NETMSG_TANK_STATE);
-  net_write_tank_state(m.data() + 4, &s);
-  m[37] = 0;
-  return m;
+  return tank_state_msg(s);
 }
 
 TEST(MessageGate, TankStatesBeyondAnyTankSpeedAreDropped) {

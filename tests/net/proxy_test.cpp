@@ -35,6 +35,7 @@
 #include "tanks/weapons/powerup.h"
 #include "tanks/weapons/shell.h"
 #include "tanks/weapons/shield.h"
+#include "tests/net/tank_state_msg.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -87,10 +88,7 @@ class NetProxies : public testing::Test {
     s.vx = vx;
     s.vz = vz;
     s.forward[2] = 4096;
-    std::vector<uint8_t> b(NET_TANK_STATE_MSG, 0);
-    net_put32(b.data(), NETMSG_TANK_STATE);
-    net_write_tank_state(b.data() + 4, &s);
-    return b;
+    return tank_state_msg(s);
   }
 };
 
