@@ -6,7 +6,8 @@
 
 #include "frontend/net/net_msg.h"
 
-inline std::vector<uint8_t> tank_state_msg(const sTankNetState &s, const std::vector<sShellNetRecord> &shells = {}) {
+inline std::vector<uint8_t> tank_state_msg(const sTankNetState &s,
+                                           const std::vector<sShellNetRecord> &shells = {}) {
   std::vector<uint8_t> m(NET_TANK_STATE_MSG + NET_SHELL_RECORD_SIZE * shells.size(), 0);
   net_put32(m.data(), NETMSG_TANK_STATE);
   net_write_tank_state(m.data() + 4, &s);
