@@ -221,6 +221,8 @@ void run_event(const ScriptEvent &e) {
 }
 
 void fail(const char *message) {
+  // Where the game stood when the script gave up.
+  if (hooks.run) hooks.run("show", "");
   if (fail_fn) {
     fail_fn(message);
     return;

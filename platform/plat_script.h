@@ -17,7 +17,8 @@
 //   wait <s> <condition> [<arg>]
 //                         waits, once every earlier line has run, until the game says the
 //                         condition holds; <s> seconds of the real clock at most, else the run
-//                         fails: the reason on standard error and exit status 5
+//                         fails: the game's "show" step tells where it stood, then the reason
+//                         goes to standard error and the run ends with exit status 5
 //                         (PLAT_SCRIPT_FAILED). Times of the lines after a wait count from the
 //                         moment it was met; before the first wait, from the first pump.
 // Keys are virtual-key numbers (decimal or 0x..) or names: a-z, 0-9, left, right, up, down,

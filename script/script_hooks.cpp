@@ -208,6 +208,13 @@ int script_run(const char *word, const char *arg) {
         "course %s%s\n",
         fe_state, fe_screen, s ? static_cast<int>(s->kind) : -1, fe_selection, net_session_count,
         listed_players(), net_tank_count, game_mode, course_name, frame_hook == race_frame ? " racing" : "");
+    // Player 1's tank on a loaded course: where it is, how fast it goes, its waypoint and laps.
+    if (const sTank *t = level_loaded && player_tanks[0] ? tank_data(player_tanks[0]) : nullptr)
+      std::printf(
+          "test script: tank at %d %d %d velocity %d %d %d waypoint %u laps %d recorded %d racing %d "
+          "keys %u\n",
+          t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z, t->kv.velocity.x, t->kv.velocity.y,
+          t->kv.velocity.z, t->current_waypoint, t->laps_done, t->laps_recorded, t->racing, held);
     std::fflush(stdout);
     return 1;
   }

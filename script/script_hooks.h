@@ -30,7 +30,9 @@
 //                           computer tank's time and place), then the frame, the clock and where
 //                           each tank of the running course is, with its laps
 //   show                    the front end's state, screen, selection, sessions, players and
-//                           the other players' tanks a network game tracks, on standard output
+//                           the other players' tanks a network game tracks, on standard output;
+//                           on a loaded course also player 1's tank: where it is, its velocity,
+//                           waypoint, laps and the autopilot's keys (a failed wait shows too)
 #pragma once
 #include <cstdint>
 

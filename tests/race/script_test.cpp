@@ -69,6 +69,10 @@ int fake_check(const char *word, const char *arg) {
   return std::string(word) == "door" && std::string(arg) == "open" && door_open ? 1 : 0;
 }
 int fake_run(const char *word, const char *arg) {
+  if (std::string(word) == "show") {
+    steps_run += "show;";
+    return 1;
+  }
   if (std::string(word) != "ring") return 0;
   steps_run += std::string(arg) + ";";
   return 1;
@@ -146,13 +150,14 @@ TEST(TestScript, KeyChangesWaitForTheNextFrame) {
   harness_run_frames(1);
 }
 
-TEST(TestScript, AWaitNotMetInItsRealTimeFailsTheRunNamingItsLine) {
+TEST(TestScript, AWaitNotMetInItsRealTimeShowsTheGameAndFailsTheRunNamingItsLine) {
   harness_start(undrawn());
   static const sPlatScriptHooks hooks = {fake_check, fake_run, nullptr, nullptr};
   plat_script_set_hooks(&hooks);
   plat_script_set_fail(record_failure);
   door_open = false;
   failure.clear();
+  steps_run.clear();
   const auto start = std::chrono::steady_clock::now();
   play("# the door stays shut\nwait 1 door open\n0 quit\n");
   quit_flag = 0;
@@ -166,6 +171,7 @@ TEST(TestScript, AWaitNotMetInItsRealTimeFailsTheRunNamingItsLine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(failure, "test script: line 2: \"door open\" not met within 1 s");
+  EXPECT_EQ(steps_run, "show;");  // the game's state shown before it ends
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   stop_playing();
 }
@@ -213,6 +219,18 @@ TEST(TestScript, TheGamesConditionsFollowTheMenusAndTheRace) {
     EXPECT_EQ(script_check("laps", c.arg), c.met) << c.recorded << " laps, wait for " << c.arg;
   }
   t->laps_recorded = 0;
+  // "show" tells where the tank is and what it does.
+  testing::internal::CaptureStdout();
+  script_run("show", "");
+  const std::string shown = testing::internal::GetCapturedStdout();
+  char tank_line[160];
+  std::snprintf(tank_line, sizeof tank_line, "test script: tank at %d %d %d velocity ", t->kv.world.base.x,
+                t->kv.world.base.y, t->kv.world.base.z);
+  EXPECT_NE(shown.find(tank_line), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" waypoint " + std::to_string(t->current_waypoint) + " laps 0 recorded 0 racing " +
+                       std::to_string(t->racing) + " "),
+            std::string::npos)
+      << shown;
 }
 
 // The autopilot steers for the gate after the tank's waypoint: ahead, to the left, to the right.

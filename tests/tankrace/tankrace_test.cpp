@@ -279,6 +279,29 @@ TEST(TankSlope, ATankAtTheGroundsEdgeIsTurnedBack) {
   EXPECT_GT(t->phys_pos.x, -32 * 1024);
 }
 
+// Beside each wall of the course's ground the player's tank stands at an angle to the wall, its
+// nose turned away from it and a rear corner over the ground's edge, as a tank pushed against the
+// wall is; at full throttle it drives off. (Two walls that a tank on the course's ground did not
+// meet as walls once held it there: a corner over the edge with no wall near had its velocity
+// turned back each frame, and the tank stayed where it was for good.)
+TEST(TankSlope, ATankAtAnAngleToAWallDrivesOff) {
+  constexpr int32_t LO = -32 * 1024, HI = 608 * 1024, NEAR = 2600, MID = 200 * 1024;
+  const struct {
+    const char *wall;
+    int32_t x, z, heading;  // half way between along the wall and away from it
+  } cases[] = {{"south", MID, LO + NEAR, 0xE000},
+               {"north", MID, HI - NEAR, 0x6000},
+               {"west", LO + NEAR, MID, 0xA000},
+               {"east", HI - NEAR, MID, 0x2000}};
+  start_race(false);
+  const int accelerate = controls_keys[5];
+  ASSERT_NE(accelerate, 0);
+  for (const auto &c : cases) {
+    sTank *t = place_alone(c.x, c.z, c.heading);
+    EXPECT_GT(moved_in_ten_seconds(t, accelerate), 40.0) << "the " << c.wall << " wall";
+  }
+}
+
 // Driven from the infield grass into the sample course's pond, the player's tank splashes once as
 // it reaches the water: drops rise from the water's surface, and while it stays on the level
 // water it does not splash again.

@@ -351,10 +351,12 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
         if (surface == SAMPLE_SURFACE_WATER) bsm.nodes.push_back(water_surface(c, node, level));
       }
     }
+  // No wall carries the face-group filter flag: a tank on the course's ground meets every one of
+  // them as a wall.
   add_walls(bsm, c, true, c.ground_min, 1, 0, 0);
   add_walls(bsm, c, true, c.ground_max, -1, 0, 0);
-  add_walls(bsm, c, false, c.ground_min, 0, 1, 0x04);
-  add_walls(bsm, c, false, c.ground_max, 0, -1, 0x04);
+  add_walls(bsm, c, false, c.ground_min, 0, 1, 0);
+  add_walls(bsm, c, false, c.ground_max, 0, -1, 0);
   add_far_land(bsm, c);
   for (const auto &t : c.trees) add_tree(bsm, static_cast<int>(t[0] * R), static_cast<int>(t[1] * R));
   for (const auto &b : c.buildings) {
