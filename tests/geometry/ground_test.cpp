@@ -420,9 +420,15 @@ TEST_F(CourseGroundTest, WallsTurnTanksBackOffTheEdge) {
       {"west", lo - 400, mid, 0, 1, {4096, 0, 0}},
       {"east", hi + 400, mid - 9000, 0, 1, {-4096, 0, 0}},
       {"south", mid, lo - 1000, 0, 1, {0, 0, 4096}},
-      {"north", mid, hi + 200, 2, 1, {0, 0, -4096}},
-      {"south, kind 1 skips the filtered walls", mid, lo - 1000, 1, 0, {0, 0, 0}},
-      {"west, kind 2 takes only filtered walls", lo - 400, mid, 2, 0, {0, 0, 0}},
+      {"north", mid, hi + 200, 0, 1, {0, 0, -4096}},
+      // A tank on the course's ground (no filter flag under its corners) meets every wall.
+      {"south, from the course's ground", mid, lo - 1000, 1, 1, {0, 0, 4096}},
+      {"north, from the course's ground", mid, hi + 200, 1, 1, {0, 0, -4096}},
+      {"west, from the course's ground", lo - 400, mid, 1, 1, {4096, 0, 0}},
+      {"east, from the course's ground", hi + 400, mid - 9000, 1, 1, {-4096, 0, 0}},
+      // No wall carries the filter flag: kind 2 finds none.
+      {"south, kind 2", mid, lo - 1000, 2, 0, {0, 0, 0}},
+      {"north, kind 2", mid, hi + 200, 2, 0, {0, 0, 0}},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ground_height(c.x * 8, c.z * 8), GROUND_NONE) << c.what;
