@@ -18,3 +18,11 @@ foreach(list IN ITEMS test_process_TESTS test_launcher_TESTS)
     endforeach()
   endforeach()
 endforeach()
+
+# The two processes saving one file at once run beside nothing else that loads the machine, as
+# the other multi-process tests do: they hold the process tests' lock.
+foreach(t IN LISTS test_hostile_TESTS)
+  if(t MATCHES "^HostileFiles\\.TwoProcesses")
+    set_tests_properties(${t} PROPERTIES RESOURCE_LOCK xvfb)
+  endif()
+endforeach()

@@ -1,9 +1,17 @@
 // Files a hostile user can plant: a link at the name a save writes first, and a FIFO, folder or
-// device in place of a data file. Nothing is written through the link, and nothing blocks.
+// device in place of a data file. Nothing is written through the link, and nothing blocks. And
+// what a save may remove beside its file, and two processes saving one file at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,35 +65,79 @@ TEST(HostileFiles, ASaveNeverWritesThroughALinkPlantedBesideTheFile) {
 }
 
 // What a save killed between writing its temporary file and the rename left behind goes with
-// the next save of the same file that succeeds: only this user's regular files with exactly a
-// temporary file's name. Anything else in the folder stays as it is.
+// the next save of the same file that succeeds: only this user's regular files of the temporary
+// form, whose writer is gone and which are older than ten minutes. The player's backups beside
+// the file, every other name, and the temporaries of a live writer or a fresh one stay.
 TEST(HostileFiles, ASaveRemovesOnlyItsOwnStaleTemporaries) {
+  // A writer that is still running, and one that is gone.
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t live = fork();
+  if (live == 0) {
+    char c;
+    ::close(hold[1]);
+    _exit(::read(hold[0], &c, 1) < 0 ? 1 : 0);
+  }
+  ::close(hold[0]);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(live, 0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string L = std::to_string(live), G = std::to_string(gone);
   enum Kind { PLAIN, FOLDER, LINK, OTHER_USERS };
   struct Case {
-    const char *name;
+    std::string name;
     Kind kind;
+    bool old;  // last written an hour ago, else just now
     bool removed;
   };
   const Case cases[] = {
-      {"tanksave.dat.a1b2c3d4", PLAIN, true},         // a temporary file a killed save left
-      {"tanksave.dat.zzzzzzzz", PLAIN, true},         // another one
-      {"tanksave.dat.a1b2c3d", PLAIN, false},         // seven letters
-      {"tanksave.dat.a1b2c3d4e", PLAIN, false},       // nine
-      {"tanksave.dat.A1B2C3D4", PLAIN, false},        // capitals: no temporary name has them
-      {"tanksave.dat.a1b2-3d4", PLAIN, false},        // a dash neither
-      {"tanksave.datxa1b2c3d4", PLAIN, false},        // no dot
-      {"xtanksave.dat.a1b2c3d4", PLAIN, false},       // another file's
-      {"netprefs.dat.a1b2c3d4", PLAIN, false},        // another file's
-      {"tanksave.dat.folder00", FOLDER, false},       // a folder
-      {"tanksave.dat.link0000", LINK, false},         // a link (to a file of ours)
-      {"tanksave.dat.others00", OTHER_USERS, false},  // another user's file
+      // The player's own backups and copies.
+      {"tanksave.dat.20261215", PLAIN, true, false},
+      {"tanksave.dat.original", PLAIN, true, false},
+      {"tanksave.dat.backup01", PLAIN, true, false},
+      {"tanksave.dat.bak", PLAIN, true, false},
+      {"tanksave.dat.2026-12-15", PLAIN, true, false},
+      {"tanksave.dat~", PLAIN, true, false},
+      {"Copy of tanksave.dat", PLAIN, true, false},
+      // A temporary of the earlier form that a killed save left: it stays.
+      {"tanksave.dat.a1b2c3d4", PLAIN, true, false},
+      // The temporary form, of a writer that is gone, an hour old: removed.
+      {".tanksave.dat.kvtmp." + G + ".a1b2c3d4", PLAIN, true, true},
+      {".tanksave.dat.kvtmp." + G + ".zzzz9999", PLAIN, true, true},
+      // A fresh one of a gone writer, and an old one of a live writer.
+      {".tanksave.dat.kvtmp." + G + ".fresh000", PLAIN, false, false},
+      {".tanksave.dat.kvtmp." + L + ".a1b2c3d4", PLAIN, true, false},
+      // Near the form but not of it.
+      {".tanksave.dat.kvtmp." + G + ".a1b2c3d", PLAIN, true, false},    // seven letters
+      {".tanksave.dat.kvtmp." + G + ".a1b2c3d4e", PLAIN, true, false},  // nine
+      {".tanksave.dat.kvtmp." + G + ".A1B2C3D4", PLAIN, true, false},   // capitals
+      {".tanksave.dat.kvtmp.0" + G + ".a1b2c3d4", PLAIN, true, false},  // a leading zero
+      {".tanksave.dat.kvtmp..a1b2c3d4", PLAIN, true, false},            // no writer
+      {".tanksave.dat.kvtmp.x" + G + ".a1b2c3d4", PLAIN, true, false},  // not a number
+      {"tanksave.dat.kvtmp." + G + ".a1b2c3d4", PLAIN, true, false},    // not hidden
+      {".tanksave.dat.kvtmp." + G + "a1b2c3d4", PLAIN, true, false},    // no dot
+      {".netprefs.dat.kvtmp." + G + ".a1b2c3d4", PLAIN, true, false},   // another file's
+      {".xtanksave.dat.kvtmp." + G + ".a1b2c3d4", PLAIN, true, false},  // another file's
+      // The form, but a folder, a link (to a file of ours) and another user's file.
+      {".tanksave.dat.kvtmp." + G + ".folder00", FOLDER, true, false},
+      {".tanksave.dat.kvtmp." + G + ".link0000", LINK, true, false},
+      {".tanksave.dat.kvtmp." + G + ".others00", OTHER_USERS, true, false},
   };
   const std::string dir = fresh_dir("stale");
   const std::string target = dir + "/tanksave.dat", victim = dir + "/victim";
   std::ofstream(target) << "old";
   std::ofstream(victim) << "precious";
+  const std::string sub = dir + "/sub/.tanksave.dat.kvtmp." + G + ".a1b2c3d4";
   fs::create_directories(dir + "/sub");
-  std::ofstream(dir + "/sub/tanksave.dat.a1b2c3d4") << "another folder's";
+  std::ofstream(sub) << "another folder's";
+  const auto age = [](const std::string &path) {
+    const timespec hour_ago = {std::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hour_ago, hour_ago};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  ASSERT_TRUE(age(sub));
   bool chowned = false;
   for (const Case &c : cases) {
     const std::string path = dir + "/" + c.name;
@@ -93,20 +145,131 @@ TEST(HostileFiles, ASaveRemovesOnlyItsOwnStaleTemporaries) {
     if (c.kind == LINK) fs::create_symlink(victim, path);
     if (c.kind == PLAIN || c.kind == OTHER_USERS) std::ofstream(path) << "left";
     if (c.kind == OTHER_USERS) chowned = ::chown(path.c_str(), 65534, 65534) == 0;
+    if (c.old) {
+      ASSERT_TRUE(age(path)) << c.name;
+    }
   }
   ASSERT_EQ(plat_replace_file(target.c_str(), "fresh", 5), 1);
   EXPECT_EQ(read_all(target), "fresh");
   for (const Case &c : cases) {
     if (c.kind == OTHER_USERS && !chowned) continue;  // only root can give a file away
-    EXPECT_EQ(!fs::exists(fs::symlink_status(dir + "/" + c.name)), c.removed) << c.name;
+    const std::string path = dir + "/" + c.name;
+    EXPECT_EQ(!fs::exists(fs::symlink_status(path)), c.removed) << c.name;
+    if (!c.removed && c.kind == PLAIN) {
+      EXPECT_EQ(read_all(path), "left") << c.name;
+    }
   }
   EXPECT_EQ(read_all(victim), "precious");
-  EXPECT_EQ(read_all(dir + "/sub/tanksave.dat.a1b2c3d4"), "another folder's");
+  EXPECT_EQ(read_all(sub), "another folder's");
   // The pattern is that of the name on disk the save found: another spelling's stays.
-  std::ofstream(dir + "/TANKSAVE.DAT.a1b2c3d4") << "left";
+  const std::string other = dir + "/.TANKSAVE.DAT.kvtmp." + G + ".a1b2c3d4";
+  std::ofstream(other) << "left";
+  ASSERT_TRUE(age(other));
   ASSERT_EQ(plat_replace_file((dir + "/TANKSAVE.DAT").c_str(), "again", 5), 1);
   EXPECT_EQ(read_all(target), "again");
-  EXPECT_TRUE(fs::exists(dir + "/TANKSAVE.DAT.a1b2c3d4"));
+  EXPECT_TRUE(fs::exists(other));
+  // Once the live writer is gone too, its old temporary goes with the next save.
+  ::close(hold[1]);
+  ASSERT_EQ(waitpid(live, nullptr, 0), live);
+  ASSERT_EQ(plat_replace_file(target.c_str(), "third", 5), 1);
+  EXPECT_FALSE(fs::exists(dir + "/.tanksave.dat.kvtmp." + L + ".a1b2c3d4"));
+}
+
+// Two processes saving one file at the same moment, over and over (two copies of the game in
+// one folder), while a third reads it: every save succeeds, every read finds one whole version,
+// and no temporary file is left.
+TEST(HostileFiles, TwoProcessesSavingOneFileAtOnceBothSucceed) {
+  constexpr int SAVES = 200;
+  constexpr size_t SIZE = 4984;  // a settings file's size
+  const std::string dir = fresh_dir("together");
+  const std::string target = dir + "/tanksave.dat";
+  // A version: its writer and number in the first line, then bytes that follow from them.
+  const auto version = [](int writer, int n) {
+    std::string v(SIZE, '\0');
+    const int head = std::snprintf(v.data(), SIZE, "writer %d save %04d\n", writer, n);
+    for (size_t i = static_cast<size_t>(head); i < SIZE; i++)
+      v[i] = static_cast<char>((writer * 131 + n * 7 + static_cast<int>(i)) & 0xFF);
+    return v;
+  };
+  const auto whole = [&](const std::string &got) {
+    int writer = -1, n = -1;
+    if (got.size() != SIZE || std::sscanf(got.c_str(), "writer %d save %d", &writer, &n) != 2) return false;
+    return got == version(writer, n);
+  };
+  {
+    const std::string first = version(0, 0);
+    ASSERT_EQ(plat_replace_file(target.c_str(), first.data(), first.size()), 1);
+  }
+  int go[2], stop[2], report[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  // Each writer waits for the start, then saves its versions; its exit status is its failures.
+  pid_t writers[2];
+  for (int w = 0; w < 2; w++) {
+    writers[w] = fork();
+    if (writers[w] == 0) {
+      char c;
+      ::close(go[1]);
+      if (::read(go[0], &c, 1) != 0) _exit(255);
+      int failed = 0;
+      for (int n = 1; n <= SAVES; n++) {
+        const std::string v = version(w + 1, n);
+        if (!plat_replace_file(target.c_str(), v.data(), v.size())) failed++;
+      }
+      _exit(failed > 250 ? 250 : failed);
+    }
+    ASSERT_GT(writers[w], 0);
+  }
+  // The reader reads until told to stop, then reports how many reads it made and how many were
+  // not one whole version.
+  const pid_t reader = fork();
+  if (reader == 0) {
+    char c;
+    ::close(go[1]);
+    ::close(stop[1]);
+    if (::read(go[0], &c, 1) != 0) _exit(255);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    long counts[2] = {0, 0};
+    while (::read(stop[0], &c, 1) < 0 && errno == EAGAIN) {
+      counts[0]++;
+      if (!whole(read_all(target))) counts[1]++;
+    }
+    _exit(::write(report[1], counts, sizeof counts) == sizeof counts ? 0 : 1);
+  }
+  ASSERT_GT(reader, 0);
+  ::close(go[0]);
+  ::close(go[1]);  // the start
+  ::close(stop[0]);
+  int failed[2] = {-1, -1};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+  for (int w = 0; w < 2; w++) {
+    int status = 0;
+    while (waitpid(writers[w], &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(writers[w], SIGKILL);
+        waitpid(writers[w], &status, 0);
+        break;
+      }
+      usleep(5000);
+    }
+    failed[w] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(stop[1]);  // the reader's end
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  long counts[2] = {-1, -1};
+  ASSERT_EQ(::read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+  ::close(report[0]);
+  ::close(report[1]);
+  EXPECT_EQ(failed[0], 0) << "saves of the first writer that failed";
+  EXPECT_EQ(failed[1], 0) << "saves of the second writer that failed";
+  EXPECT_GT(counts[0], 0) << "the reader read nothing";
+  EXPECT_EQ(counts[1], 0) << "reads of " << counts[0] << " that found no whole version";
+  EXPECT_TRUE(whole(read_all(target)));
+  int entries = 0;
+  for (const auto &e : fs::directory_iterator(dir)) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 1) << "a temporary file was left";
 }
 
 TEST(HostileFiles, OnlyARegularFileOpensAndNothingWaits) {
