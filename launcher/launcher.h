@@ -35,6 +35,7 @@ enum : int {
   IDS_OK = 35,
   IDS_CANCEL = 36,
   IDS_RESOLUTION = 37,
+  IDS_SETTINGS_ERROR = 38,  // the settings could not be saved in RES.DAT
 };
 enum : int {
   IDC_INSTALL_GAME = 8001,
@@ -113,7 +114,9 @@ struct sDisplaySettings {
 extern sDisplaySettings display_settings;
 
 void read_display_settings();
-void write_display_settings();
+// Writes display_settings into RES.DAT in the install folder: 1, or 0 when nothing was written
+// (the game not installed, its folder missing, or RES.DAT not writable).
+int write_display_settings();
 intptr_t performance_dialog_proc(sPlatUiDialog *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Runs the Performance Settings dialog over the window: its result (0 OK, -1 Cancel).
 int launcher_performance_dialog();

@@ -24,7 +24,7 @@ struct OwnText {
 };
 
 // The launcher's own table (English, United Kingdom). Ids 18 and 28 to 37 live only in the
-// language tables.
+// language tables; the settings' error text is here too, so that no error box shows empty.
 const OwnText own_table[] = {
     {IDS_INSERT_CD,
      "Please insert the Kravolt CD into your CD-Rom drive and ensure that no other application is using the "
@@ -44,6 +44,8 @@ const OwnText own_table[] = {
     {IDS_GAME_CLASS, "Kravolt"},
     {IDS_GAME_TITLE, "Kravolt"},
     {IDS_LAUNCHER_CLASS, "Kravolt Startup"},
+    {IDS_SETTINGS_ERROR,
+     "The display settings could not be saved: RES.DAT in the game's folder cannot be written."},
 };
 
 std::string program_dir;

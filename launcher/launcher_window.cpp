@@ -148,9 +148,17 @@ void install_directx() {
   if (!start(program, {program})) show_launch_error(5);
 }
 
+// The error box for settings that could not be saved.
+void show_settings_error() {
+  char caption[LAUNCHER_TEXT_SIZE], text[LAUNCHER_TEXT_SIZE];
+  launcher_text(IDS_TITLE, caption, LAUNCHER_TEXT_SIZE - 1);
+  launcher_text(IDS_SETTINGS_ERROR, text, LAUNCHER_TEXT_SIZE - 1);
+  plat_ui_message_box(launcher_window, text, caption, PLAT_UI_BOX_OK_ERROR);
+}
+
 void performance(sPlatUiWindow *window) {
   read_display_settings();
-  if (launcher_performance_dialog() == 0) write_display_settings();
+  if (launcher_performance_dialog() == 0 && !write_display_settings()) show_settings_error();
   if (!launcher_closed) paint_steps(window);
 }
 

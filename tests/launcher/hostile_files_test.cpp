@@ -1,5 +1,6 @@
 // The launcher's own files when something other than a file stands in their place: a FIFO or a
 // folder at the registry file's or a string table's name is read as a missing file, at once.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -115,6 +116,72 @@ TEST(LauncherHostileFiles, RESDATCutShortKeepsTheOldFile) {
   ff_shutdown();
   display_settings = {6, 0, 0};
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "2 W H\r\n");
+  setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
+}
+
+// An install folder the player may not write, with a RES.DAT the player may: the settings go into
+// that file in place, whole and cut to their length, and no temporary file is left. A RES.DAT the
+// player may not write, a link or a FIFO at its name are refused there, without waiting, and
+// nothing they point at is written. The player is an unprivileged user (the tests may run as
+// root, which no folder's permissions stop).
+TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
+  enum Stand { WRITABLE, READ_ONLY, LINK, FIFO };
+  struct Case {
+    const char *what;
+    Stand stand;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a RES.DAT the player may write", WRITABLE, true},
+      {"a RES.DAT the player may not write", READ_ONLY, false},
+      {"a link to the player's file", LINK, false},
+      {"a FIFO", FIFO, false},
+  };
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t PLAYER = 65534;
+  const std::string old_text = "1 F H\r\n# a longer line the player wrote by hand\r\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = launcher_temp_dir();
+    const std::string install = dir + "/install", victim = dir + "/victim", res = install + "/RES.DAT";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    std::filesystem::create_directories(install);
+    launcher_write_file(dir + "/registry", launcher_registry_text(install.c_str(), nullptr));
+    launcher_write_file(victim, "precious");
+    if (c.stand == LINK) std::filesystem::create_symlink(victim, res);
+    ASSERT_EQ(c.stand != FIFO || mkfifo(res.c_str(), 0666) == 0, true);
+    if (c.stand == WRITABLE || c.stand == READ_ONLY) launcher_write_file(res, old_text);
+    ASSERT_EQ(c.stand != READ_ONLY || ::chmod(res.c_str(), 0444) == 0, true);
+    // The player owns the files; the folder is the administrator's (as root) or read-only.
+    if (root) {
+      ASSERT_EQ(::chown(victim.c_str(), PLAYER, PLAYER), 0);
+      ASSERT_EQ(c.stand == LINK || ::chown(res.c_str(), c.stand == READ_ONLY ? 0 : PLAYER, PLAYER) == 0,
+                true);
+    }
+    ASSERT_EQ(::chmod(install.c_str(), root ? 0755 : 0555), 0);
+    setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
+    const int got = run_in_child([&] {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0)) return 1;
+      ff_init();
+      display_settings = {8, 1, 1};
+      const int written = write_display_settings();
+      ff_shutdown();
+      return written ? 7 : 3;
+    });
+    ASSERT_EQ(::chmod(install.c_str(), 0755), 0);
+    EXPECT_EQ(got, c.written ? 7 : 3) << (got == -1 ? "blocked" : "");
+    const std::string expected = c.stand == WRITABLE ? "8 W L\r\n" : c.stand == READ_ONLY ? old_text : "";
+    if (!expected.empty()) {
+      EXPECT_EQ(launcher_read_file(res), expected);
+    }
+    EXPECT_EQ(std::filesystem::is_symlink(res), c.stand == LINK);
+    EXPECT_EQ(std::filesystem::is_fifo(std::filesystem::symlink_status(res)), c.stand == FIFO);
+    EXPECT_EQ(launcher_read_file(victim), "precious");
+    int entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(install))
+      entries += e.exists() || e.is_symlink();
+    EXPECT_EQ(entries, 1) << "a temporary file was left";
+  }
   setenv("KRAVOLT_REGISTRY", "/nonexistent/kravolt-registry", 1);
 }
 

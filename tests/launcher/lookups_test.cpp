@@ -137,7 +137,7 @@ TEST(LauncherLookups, StringTablesBesideTheProgram) {
     char text[256];
     // Every id the launcher uses has a text, and the window names are the own table's.
     for (int id :
-         {12, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37})
+         {12, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38})
       EXPECT_GT(plat_strings_get(t, static_cast<uint32_t>(id), text, sizeof text), 0) << name << " " << id;
     for (int id : {22, 25, 26, 27}) {
       plat_strings_get(t, static_cast<uint32_t>(id), text, sizeof text);

@@ -15,6 +15,7 @@
 #include "platform/gtk/plat_ui.h"
 #include "platform/launcher/plat_drives.h"
 #include "platform/launcher/plat_strings.h"
+#include "platform/plat_files.h"
 #include "tests/launcher/launcher_test_support.h"
 
 namespace fs = std::filesystem;
@@ -218,11 +219,48 @@ TEST_F(LauncherGtk, NotInstalledTheDialogEditsOnlyTheRecord) {
   registry(" ");
   open_window();
   display_settings = {6, 0, 0};
-  plat_ui_script_set_text("choose 1032 4\nclick 1024\nclick 1\n");
+  // Nothing can be saved: the error box says so.
+  plat_ui_script_set_text("choose 1032 4\nclick 1024\nclick 1\nbox ok\n");
   plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+  EXPECT_EQ(plat_ui_script_pending(), 0);
   EXPECT_EQ(display_settings.video_mode_code, 8);
   EXPECT_EQ(display_settings.windowed, 1);
   EXPECT_TRUE(fs::is_empty(install));
+}
+
+// Settings that could not be saved show the error box with the settings' text, and the old
+// RES.DAT stays; saved settings show no box.
+TEST_F(LauncherGtk, SettingsThatCannotBeSavedShowTheSettingsError) {
+  const std::string text = launcher_own_text(IDS_SETTINGS_ERROR);
+  struct Case {
+    const char *what;
+    bool folder_gone;  // the registered install folder does not exist
+    long fail_after;   // the write is cut short after this many bytes (-1: never)
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a write cut short", false, 3, true},
+      {"an install folder that is gone", true, -1, true},
+      {"saved", false, -1, false},
+  };
+  display_settings = {6, 0, 0};
+  open_window();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    registry(c.folder_gone ? (dir + "/gone").c_str() : install.c_str());
+    launcher_write_file(install + "/RES.DAT", "2 W H\r\n");
+    testing::internal::CaptureStderr();
+    plat_replace_fail_after = c.fail_after;
+    plat_ui_script_set_text("click 1\nbox ok\n");
+    plat_ui_test_click(launcher_window, IDC_PERFORMANCE);
+    plat_replace_fail_after = -1;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(plat_ui_script_pending(), c.shown ? 0 : 1);
+    EXPECT_EQ(err.find(text) != std::string::npos, c.shown) << err;
+    EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), c.shown ? "2 W H\r\n" : "6 W H\r\n");
+    plat_ui_script_set_text("");
+    EXPECT_EQ(launcher_closed, 0);
+  }
 }
 
 TEST_F(LauncherGtk, CdPromptRetriesUntilTheCdOrCancel) {
