@@ -129,6 +129,9 @@ void fe_flush_events();
 int fe_next_page();
 void fe_load_settings();
 void fe_save_settings();
+// A save of the settings that failed outside the load/save screen: the error sound and the
+// saving-failed message for 3000 ms over the current menu.
+void fe_save_failed();
 void fe_confirm_save();
 void fe_bind_key_tick();
 void fe_bind_joystick_tick();

@@ -57,11 +57,15 @@ void fe_save_settings() {
     fe_message_frames = 180;
     fe_state = FE_STATE_MESSAGE_ACTION;
   } else {
-    fe_sound_error();
-    fe_set_message(gui_text(20));
-    fe_message_ms = 3000;
-    fe_state = FE_STATE_MESSAGE;
+    fe_save_failed();
   }
+}
+
+void fe_save_failed() {
+  fe_sound_error();
+  fe_set_message(gui_text(20));
+  fe_message_ms = 3000;
+  fe_state = FE_STATE_MESSAGE;
 }
 
 void fe_confirm_save() {

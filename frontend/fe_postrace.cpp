@@ -96,35 +96,40 @@ void fe_results_tick() {
   } else if (fe_result_page >= 6) {
     fe_clear_particles();
     fe_state = FE_STATE_MENU;
-    if (settings_dirty) save_settings();
+    const bool failed = settings_dirty && save_settings() != 0;
     back_to_main_menu();
+    if (failed) fe_save_failed();
   }
 }
 
 void fe_end_credits_tick() {
   fe_credits_y -= game_frame_ms;
   if (fe_next_page() || fe_credits_done) {
+    bool failed = false;
     if (settings_dirty && !fe_gold_credits) {
       fe_screen = 0;
-      save_settings();
+      failed = save_settings() != 0;
       fe_selection = 0;
       fe_view_at(0);
     }
     fe_state = FE_STATE_MENU;
+    if (failed) fe_save_failed();
   }
 }
 
 void fe_award_page_tick() {
   fe_award_sparkles();
   if (!fe_next_page()) return;
+  bool failed = false;
   if (settings_dirty) {
     fe_screen = 0;
-    save_settings();
+    failed = save_settings() != 0;
     fe_selection = 0;
     fe_view_at(0);
   }
   fe_state = FE_STATE_MENU;
   fe_clear_particles();
+  if (failed) fe_save_failed();
 }
 
 void fe_medal_movie_end(int) {

@@ -1,5 +1,9 @@
 #include "game/mainloop.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "core/cd.h"
 #include "core/clock.h"
 #include "core/movie.h"
@@ -77,5 +81,9 @@ void main_loop() {
   while (!quit_flag) main_loop_pass();
   if (net_in_session) net_close();
   if (netprefs_dirty) save_netprefs();
-  save_settings();
+  // No screen is left to tell the player: a failed save goes to standard error. Before the game
+  // data are loaded nothing is to be saved.
+  if (settings_writable && save_settings() != 0)
+    std::fprintf(stderr, "Kravolt: the settings could not be saved in %s: %s\n", SETTINGS_FILE_NAME,
+                 std::strerror(errno));
 }

@@ -4,6 +4,8 @@
 #include "core/clock.h"
 #include "core/feedback.h"
 #include "game/session.h"
+#include "game/settings.h"
+#include "platform/plat_files.h"
 #include "tests/frontend/fe_fixture.h"
 
 namespace {
@@ -85,6 +87,58 @@ TEST_F(FeTest, ChampionshipOutOfTheRunnings) {
   tap(row_of(21));
   EXPECT_EQ(fe_state, FE_STATE_MENU);
   EXPECT_EQ(fe_screen, 0);
+}
+
+// The results' last page, the award page and the end credits save the settings when they
+// changed: a save that fails shows the saving-failed message over the main menu, as the
+// load/save screen's own save does, and the settings stay to be saved; a save that succeeds
+// goes straight to the menu.
+TEST_F(FeTest, AFailedSaveAfterAChampionshipShowsTheMenusFileMessage) {
+  enum Exit { RESULTS, AWARD_PAGE, END_CREDITS };
+  struct Case {
+    const char *what;
+    Exit exit;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"the results' last page", RESULTS, true}, {"the results' last page", RESULTS, false},
+      {"the award page", AWARD_PAGE, true},      {"the award page", AWARD_PAGE, false},
+      {"the end credits", END_CREDITS, true},    {"the end credits", END_CREDITS, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.what << (c.fails ? ", failing" : ", saved"));
+    const std::string dir = use_own_settings_folder();
+    ASSERT_FALSE(dir.empty());  // ends in the folder separator "\\"
+    settings_writable = 1;
+    if (c.exit == RESULTS) {
+      finished_race(GAME_MODE_CHAMPIONSHIP, 6);
+      race_results.final_round = 0;
+      enter_front_end();
+      for (int i = 0; i < 3; i++) tap(row_of(21));
+      ASSERT_EQ(fe_result_page, 5u);
+    } else {
+      fe_state = c.exit == AWARD_PAGE ? FE_STATE_AWARD_PAGE : FE_STATE_END_CREDITS;
+      fe_gold_credits = 0;
+      fe_screen = 3;
+    }
+    settings_dirty = 1;
+    plat_replace_fail_after = c.fails ? 0 : -1;
+    tap(row_of(21));
+    plat_replace_fail_after = -1;
+    EXPECT_EQ(fe_screen, 0);
+    EXPECT_EQ(fe_state, c.fails ? FE_STATE_MESSAGE : FE_STATE_MENU);
+    EXPECT_EQ(settings_dirty, c.fails ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(dir.substr(0, dir.size() - 1) + "/tanksave.dat"), !c.fails);
+    if (c.fails) {
+      EXPECT_STREQ(fe_message_line1, gui_text(20));
+      // The message goes after its time, back to the menu.
+      for (int i = 0; i < 400 && fe_state == FE_STATE_MESSAGE; i++) pass();
+      EXPECT_EQ(fe_state, FE_STATE_MENU);
+    }
+  }
+  settings_writable = 0;
+  settings_dirty = 0;
+  race_results = {};
 }
 
 TEST_F(FeTest, NextRoundMovesTheMarkerOverTheGrid) {

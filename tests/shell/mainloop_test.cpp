@@ -3,14 +3,19 @@
 #include "game/mainloop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/base/ff.h"
 #include "core/clock.h"
 #include "core/movie.h"
 #include "core/shell/app.h"
 #include "frontend/net/net.h"
+#include "game/settings.h"
+#include "platform/plat_files.h"
 #include "platform/plat_time.h"
 #include "tests/support/fake_clock.h"
 
@@ -109,6 +114,46 @@ TEST_F(MainLoopTest, LeavingClosesAnOpenSession) {
   main_loop();
   EXPECT_EQ(net_in_session, 0);
   EXPECT_EQ(trace, (std::vector<std::string>{"pre", "overlay", "frame", "post"}));
+}
+
+// Leaving the loop saves the settings; no screen is left, so a save that fails says so on
+// standard error, and one that succeeds says nothing.
+TEST_F(MainLoopTest, AFailedSaveAtTheEndIsReportedOnStandardError) {
+  struct Case {
+    const char *what;
+    bool folder_gone;  // the install folder is no more
+    long fail_after;   // the write is cut short after this many bytes (-1: never)
+    bool reported;
+  };
+  const Case cases[] = {
+      {"saved", false, -1, false},
+      {"a write cut short", false, 100, true},
+      {"a folder that is gone", true, -1, true},
+  };
+  const std::filesystem::path dir =
+      std::filesystem::path(KV_BINARY_DIR) / "test-runs" / "mainloop" / std::to_string(::getpid());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::filesystem::remove_all(dir);
+    if (!c.folder_gone) std::filesystem::create_directories(dir);
+    std::string path = dir.string() + "/";
+    sFFBaseDir folder = {path.data(), 0};
+    sFFBaseDir *const before = ff_cwd_dir;
+    ff_cwd_dir = &folder;
+    settings_writable = 1;
+    plat_replace_fail_after = c.fail_after;
+    passes_left = 1;
+    testing::internal::CaptureStderr();
+    main_loop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    plat_replace_fail_after = -1;
+    settings_writable = 0;
+    ff_cwd_dir = before;
+    EXPECT_EQ(err.find("could not be saved in tanksave.dat") != std::string::npos, c.reported) << err;
+    EXPECT_EQ(std::filesystem::exists(dir / "tanksave.dat"), !c.reported);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 struct StepCase {
