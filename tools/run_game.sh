@@ -3,32 +3,24 @@
 # there in a 640 x 480 window. Extra arguments go to the game's command line (a course name, -1a
 # for the demonstration races, -3s or -3g for the silver or gold class, ...).
 #
-# The installation is written only when it is missing or older than the sample generator; the
-# player's tanksave.dat and NETPREFS.DAT are kept across a rewrite. A first argument that is a path
-# (it holds a "/", e.g. ./run2) names another installation folder instead of run/: two folders
-# side by side run two copies of the game, for a network game on one machine.
+# A first argument that is a path (it holds a "/", e.g. ./run2) names another installation folder
+# instead of run/, relative to the current folder: two folders side by side run two copies of the
+# game, for a network game on one machine. The folder is written only when it is new, empty or
+# one that this command wrote (tools/prepare_run_folder.sh says how): any other folder is refused
+# before anything is built. Nothing in it is ever deleted; the sample's files are written again
+# when the generator is newer, and every other file (tanksave.dat, NETPREFS.DAT, backups, RES.DAT
+# as the launcher left it) stays.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir="$top/run"
 if [ $# -gt 0 ] && [[ "$1" == */* ]]; then
-  dir=$(mkdir -p "$1" && cd "$1" && pwd)
+  dir=$1
   shift
 fi
+dir=$("$top/tools/prepare_run_folder.sh" "$dir")
 "$top/tools/setup_deps.sh"
 cmake -G Ninja -S "$top" -B "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
 cmake --build "$top/build-release" -j"$(nproc)" --target kravolt mksample
-generator="$top/build-release/tools/mksample"
-if [ ! -f "$dir/.complete" ] || [ "$generator" -nt "$dir/.complete" ]; then
-  keep=$(mktemp -d)
-  for f in tanksave.dat NETPREFS.DAT; do
-    if [ -f "$dir/$f" ]; then cp -p "$dir/$f" "$keep/"; fi
-  done
-  rm -rf "$dir"
-  "$generator" "$dir"
-  printf '6 W H\n' > "$dir/RES.DAT"
-  cp -p "$keep"/* "$dir/" 2>/dev/null || true
-  rm -rf "$keep"
-  touch "$dir/.complete"
-fi
+"$top/tools/prepare_run_folder.sh" "$dir" "$top/build-release/tools/mksample" >/dev/null
 cd "$dir"
 exec "$top/build-release/kravolt" "$@"
