@@ -4,8 +4,9 @@
 // screen's edges, against each other, against the items' and widgets' rectangles and against
 // the face of their own item. The frame is rebuilt from the queued quads (menu_picture.h): the
 // items' drawn shapes, rims included, must not lie on one another, a question's YES and NO must
-// stand on the face of their item, and every text must reach TEXT_CONTRAST against the pixels
-// behind it.
+// stand on the face of their item, no picture (the course panel's, the championship grid's
+// marker) may lie on an item or under a text, and every text must reach TEXT_CONTRAST against
+// the pixels behind it, a caption on its plate or bubble CAPTION_CONTRAST.
 //
 // With KV_FE_SHOTS naming a folder and a real window (run under xvfb-run with
 // SDL_VIDEODRIVER=x11), MenuLayoutShots writes a picture of every screen of every language
@@ -92,13 +93,18 @@ bool is_caption_of(const sGuiButton &b, const std::string &t) {
 }
 
 // ---- drawn shapes ---------------------------------------------------------------------------
-// One sprite as drawn: w x h texels from (u, v) laid one to one at (x, y).
+// One sprite as drawn: w x h texels from (u, v) laid one to one at (x, y), or a queued quad as
+// the driver lays it (a stretched picture); an additive quad covers what it brightens.
 struct Shape {
   const sSurface *sprite;
   int x, y, w, h, u, v;
+  const sFeQuad *quad = nullptr;
   bool opaque(int px, int py) const {
     if (!sprite || px < x || py < y || px >= x + w || py >= y + h) return false;
-    return menu_texels(sprite).at(u + px - x, v + py - y);
+    if (!quad) return menu_texels(sprite).at(u + px - x, v + py - y);
+    MenuRgb c;
+    if (!MenuPicture::texel_at(*quad, px, py, &c)) return false;
+    return (quad->blend != 2 && quad->blend != 4) || std::max({c.r, c.g, c.b}) >= 16;
   }
 };
 
@@ -108,6 +114,10 @@ Shape shape_of(const char *sprite, int x, int y, int w, int h, int u = 0, int v 
 }
 Shape shape_of(const sTexture *t, int x, int y, int w, int h) {
   return {t ? t->surface : nullptr, x, y, w, h, 0, 0};
+}
+Shape shape_of(const sFeQuad &q) {
+  const int l = q.vertices[0].x / 4, t = q.vertices[0].y / 4;
+  return {q.surface, l, t, (q.vertices[2].x + 3) / 4 - l, (q.vertices[2].y + 3) / 4 - t, 0, 0, &q};
 }
 
 // The face of a plate or bubble, where its captions and a question's YES/NO belong: inside the
@@ -229,8 +239,11 @@ std::vector<Shape> question_shapes(const sGuiScreen *s, const sGuiButton &b, int
 // plate dimmed to 72/128, a list's chosen line red among black lines on the paper, and the hint
 // line white on the top bar's yellow: with those pairs no colour of plate or paper reaches the
 // 3:1 asked of large text in both states (a plate at most 2.85:1, red and black on one paper
-// 2.29:1, white on the bar 2.17:1), so every text is held to 2:1.
+// 2.29:1, white on the bar 2.17:1), so the texts on the paper and the bar are held to 2:1, and
+// the captions on the plates and bubbles, whose face is chosen for both of their colours, to
+// 2.8:1.
 constexpr double TEXT_CONTRAST = 2.0;
+constexpr double CAPTION_CONTRAST = 2.8;
 
 bool is_glyph(const sFeQuad &q) {
   for (uint32_t f = 0; f < 3; f++)
@@ -240,13 +253,13 @@ bool is_glyph(const sFeQuad &q) {
 }
 
 // How many of text d's drawn glyph pixels stand on a background that they do not contrast with
-// by TEXT_CONTRAST, of how many; the lowest ratio met.
+// by the ratio needed, of how many; the lowest ratio met.
 struct Legibility {
   int pixels = 0, low = 0;
   double worst = 21;
 };
 std::map<std::string, Legibility> legibilities;  // forgotten with the sprites' texels
-Legibility legibility(const MenuPicture &picture, size_t d) {
+Legibility legibility(const MenuPicture &picture, size_t d, double needed) {
   Legibility out;
   const int end = d + 1 < drawn_texts.size() ? drawn_texts[d + 1].first_quad : fe_quad_count;
   int last = drawn_texts[d].first_quad;
@@ -258,8 +271,9 @@ Legibility legibility(const MenuPicture &picture, size_t d) {
   // A text drawn again alike over the same quads reads alike: measured once.
   std::ostringstream key;
   const sFeQuad &first = fe_quad_pool[drawn_texts[d].first_quad];
-  key << drawn_texts[d].text << show(box) << first.surface << ' ' << int(first.vertices[0].colour.red) << ' '
-      << int(first.vertices[0].colour.green) << ' ' << int(first.vertices[0].colour.blue);
+  key << needed << drawn_texts[d].text << show(box) << first.surface << ' '
+      << int(first.vertices[0].colour.red) << ' ' << int(first.vertices[0].colour.green) << ' '
+      << int(first.vertices[0].colour.blue);
   for (int i : behind) {
     const sFeQuad &q = fe_quad_pool[i];
     key << '|' << q.surface << ' ' << q.blend << ' ' << q.vertices[0].x << ' ' << q.vertices[0].y << ' '
@@ -281,7 +295,7 @@ Legibility legibility(const MenuPicture &picture, size_t d) {
         const double ratio =
             menu_contrast(menu_luminance(ink), menu_luminance(MenuPicture::colour_at(px, py, behind)));
         out.pixels++;
-        out.low += ratio < TEXT_CONTRAST;
+        out.low += ratio < needed;
         out.worst = std::min(out.worst, ratio);
       }
   }
@@ -310,6 +324,24 @@ std::vector<std::string> overlap_faults(const sGuiScreen *s, int x, int y) {
                         -1,
                         {shape_of("trek1", x + w.x - 43, y + w.y - 24, 86, 48, 0, 48)}});
   }
+  // The pictures beside the items: the course panel's picture of the selected course as drawn,
+  // and on a championship grid the marker under the selected round and on its way there along
+  // the round's row (it comes in from the left edge).
+  for (int q = 0; q < fe_quad_count; q++)
+    for (int g = 0; g < 8; g++)
+      if (const sTexture *t = fe_course_picture(g))
+        if (fe_quad_pool[q].surface == t->surface)
+          owners.push_back({"the course picture", -1, {shape_of(fe_quad_pool[q])}});
+  if (s->kind == 4 && fe_selection >= 0 && uint32_t(fe_selection) < s->button_count) {
+    const sGuiButton &r = s->buttons[fe_selection];
+    Owner marker{"the grid marker", -1, {}};
+    for (int mx = -352; mx < r.x - 16; mx += 4)
+      for (const char *sprite : {"tankside", "tsglow"})
+        marker.shapes.push_back(shape_of(sprite, x + mx, y + r.y + 48, 32, 32));
+    for (const char *sprite : {"tankside", "tsglow"})
+      marker.shapes.push_back(shape_of(sprite, x + r.x - 16, y + r.y + 48, 32, 32));
+    owners.push_back(marker);
+  }
   // Which owner has drawn each pixel in this call (-1 none): an owner counts only when its
   // pixel carries this call's stamp.
   static std::vector<int> owner_at(size_t(640) * 480, -1);
@@ -335,6 +367,25 @@ std::vector<std::string> overlap_faults(const sGuiScreen *s, int x, int y) {
                         std::to_string(px) + "," + std::to_string(py) + ")");
         m = o;
       });
+  // No text on a picture as drawn (the marker where it rests): a text lies on the paper or on
+  // its own plate.
+  std::vector<Shape> pictures;
+  for (int q = 0; q < fe_quad_count; q++) {
+    const sFeQuad &f = fe_quad_pool[q];
+    bool picture = false;
+    for (int g = 0; g < 8; g++)
+      if (const sTexture *t = fe_course_picture(g)) picture |= f.surface == t->surface;
+    for (const char *sprite : {"tankside", "tsglow"})
+      if (const sTexture *t = fe_spr(sprite)) picture |= f.surface == t->surface;
+    if (picture) pictures.push_back(shape_of(f));
+  }
+  for (const Drawn &d : drawn_texts) {
+    bool under = false;
+    for (int py = std::max(0, d.box.t); py < std::min(480, d.box.b) && !under; py++)
+      for (int px = std::max(0, d.box.l); px < std::min(640, d.box.r) && !under; px++)
+        for (const Shape &p : pictures) under |= p.opaque(px, py);
+    if (under) out.push_back("\"" + d.text + "\" " + show(d.box) + " over a picture");
+  }
   if (fe_state != FE_STATE_CONFIRM || fe_selection < 0 || uint32_t(fe_selection) >= s->button_count)
     return out;
   const sGuiButton &b = s->buttons[fe_selection];
@@ -407,9 +458,11 @@ std::vector<std::string> faults_of(const sGuiScreen *s, int x, int y, bool overl
     for (size_t k = i + 1; k < drawn_texts.size(); k++)
       if (d.box.meets(drawn_texts[k].box)) out.push_back(name + " over \"" + drawn_texts[k].text + "\"");
     bool own = false;
+    double needed = TEXT_CONTRAST;
     for (const Owned &o : items) {
       if (is_caption_of(*o.item, d.text) && o.box.meets(d.box)) {
         own = true;
+        if (o.face.any) needed = CAPTION_CONTRAST;
         if (o.face.any ? !o.face.holds(d.box) : !o.box.holds(d.box))
           out.push_back(name + " outside the face of its item " + show(o.box));
       }
@@ -419,10 +472,10 @@ std::vector<std::string> faults_of(const sGuiScreen *s, int x, int y, bool overl
         if (o.box.meets(d.box)) out.push_back(name + " over an item " + show(o.box));
     for (const Box &w : widgets)
       if (w.meets(d.box) && !w.holds(d.box)) out.push_back(name + " across a widget " + show(w));
-    const Legibility l = legibility(picture, i);
+    const Legibility l = legibility(picture, i, needed);
     if (l.low * 10 > l.pixels) {
       std::ostringstream o;
-      o << name << " hard to read: " << l.low << " of " << l.pixels << " pixels under " << TEXT_CONTRAST
+      o << name << " hard to read: " << l.low << " of " << l.pixels << " pixels under " << needed
         << ":1 (down to " << std::fixed << std::setprecision(2) << l.worst << ":1)";
       out.push_back(o.str());
     }
@@ -495,6 +548,19 @@ void draw_screen(int i, int sel) {
   fe_render();
 }
 
+// On a championship grid, the marker resting under round sel, where the podium leaves it.
+void rest_grid_marker(const sGuiScreen *s, int sel) {
+  if (s->kind != 4 || sel < 0 || uint32_t(sel) >= s->button_count) return;
+  fe_marker_x = fe_marker_target_x = s->buttons[sel].x - 16;
+  fe_marker_y = fe_marker_target_y = s->buttons[sel].y + 48;
+}
+
+bool has_course_panel(const sGuiScreen *s) {
+  for (uint32_t j = 0; j < s->widget_count; j++)
+    if (s->widgets[j].type == 7) return true;
+  return false;
+}
+
 // Where fe_draw_screen puts screen i when it is the current one.
 void origin_of(int i, int *x, int *y) {
   const sGuiScreen *s = &gui_screens[i];
@@ -554,12 +620,15 @@ TEST_F(LayoutTest, NoFaultOnAnyScreenInAnyLanguage) {
           if (s->button_count && !(s->buttons[sel].enabled && s->buttons[sel].visible)) continue;
           if (state == FE_STATE_CONFIRM && !(fe_confirm_text = question_of(s, s->buttons[sel]))) continue;
           if (state == FE_STATE_QUIT_CONFIRM) fe_quit_choice = uint32_t(sel);
+          rest_grid_marker(s, sel);
           draw_screen(i, s->button_count ? sel : -1);
           int x, y;
           origin_of(i, &x, &y);
           // The items' shapes do not move with the selection: checked once, and on every
-          // question.
-          for (const std::string &f : faults_of(s, x, y, first || state == FE_STATE_CONFIRM)) {
+          // question; the course panel's picture and the grid's marker do, checked on every
+          // selection.
+          const bool pictures = s->kind == 4 || has_course_panel(s);
+          for (const std::string &f : faults_of(s, x, y, first || pictures || state == FE_STATE_CONFIRM)) {
             std::ostringstream o;
             o << "language " << lang << " screen " << i << " (kind " << s->kind << ") state " << state
               << " item " << sel << ": " << f;
@@ -638,6 +707,91 @@ TEST_F(LayoutTest, TheCheckSeesEachKindOfFault) {
     EXPECT_EQ(!f.empty(), c.fault) << c.what << (f.empty() ? "" : ": " + f[0]);
   }
   fe_state = FE_STATE_MENU;
+}
+
+// The check sees a picture on an item: the course panel's picture of the selected course, and
+// the championship grid's marker where it rests under the selected round or on its way there.
+TEST_F(LayoutTest, TheCheckSeesAPictureOnAnItem) {
+  struct Item {
+    int x, y;
+  };
+  struct Case {
+    const char *what;
+    uint32_t kind;  // 0 a course screen (bubbles), 4 a championship grid (flat plates)
+    std::vector<Item> items;
+    int panel_y;  // the course panel's widget (0 none)
+    int selected;
+    bool fault;
+  };
+  const Case cases[] = {
+      {"a course picture below its item", 0, {{0, -100}}, 100, 0, false},
+      {"a course picture on its item", 0, {{0, -100}}, -40, 0, true},
+      {"a marker under its round, clear of the next row", 4, {{-200, -100}, {-200, 100}}, 0, 0, false},
+      {"a marker under its round, on the next row's item", 4, {{-200, -100}, {-200, -40}}, 0, 0, true},
+      {"a marker on its way below a row", 4, {{-200, -100}, {0, -100}}, 0, 1, false},
+      {"a marker on its way across an item", 4, {{-200, -40}, {0, -100}}, 0, 1, true},
+  };
+  championship_race_count = 5;
+  fe_text_hook = record;
+  for (const Case &c : cases) {
+    sample_gui g = small_gui(1);
+    g.screens[0].kind = c.kind;
+    for (const Item &it : c.items) {
+      sample_gui_button &b = add_item(g, it.x, it.y);
+      b.course = "england";
+      b.plate = c.kind == 4;
+    }
+    if (c.panel_y) add_widget(g, 7).y = c.panel_y;
+    load_gui(g);
+    fe_state = FE_STATE_MENU;
+    fe_item_states(&gui_screens[0]);
+    rest_grid_marker(&gui_screens[0], c.selected);
+    draw_screen(0, c.selected);
+    int x, y;
+    origin_of(0, &x, &y);
+    std::vector<std::string> f;
+    for (const std::string &fault : faults_of(&gui_screens[0], x, y))
+      if (fault.find("picture") != std::string::npos || fault.find("marker") != std::string::npos)
+        f.push_back(fault);
+    EXPECT_EQ(!f.empty(), c.fault) << c.what << (f.empty() ? "" : ": " + f[0]);
+  }
+  championship_race_count = 0;
+}
+
+// A caption on its plate is held to the plates' contrast, a text on the paper to the texts':
+// black "READ ME" on a background between the two ratios is a fault only as a caption.
+TEST_F(LayoutTest, ACaptionOnItsPlateNeedsMoreContrastThanATextOnThePaper) {
+  sample_gui g = small_gui(1);
+  g.texts[30] = sample_gui_text({"READ ME"});
+  sample_gui_button &b = add_item(g, 0, 0);
+  b.caption = 31, b.plate = 1;
+  load_gui(g);
+  fe_item_states(&gui_screens[0]);
+  const int w = fe_text_width("READ ME");
+  struct Case {
+    const char *what;
+    int grey;  // the background, grey: black on 78 reaches 2.5:1, on 110 4.1:1
+    int x, y;  // where the text is drawn, relative to the screen's origin
+    bool fault;
+  };
+  const Case cases[] = {
+      {"a caption at 2.5:1", 78, -(w >> 1), -6, true},
+      {"a caption at 4.1:1", 110, -(w >> 1), -6, false},
+      {"a text on the paper at 2.5:1", 78, 100, 150, false},
+  };
+  fe_text_hook = record;
+  for (const Case &c : cases) {
+    fe_reset_quads();
+    drawn_texts.clear();
+    fe_layer = 5;
+    fe_draw_flat_quad(0, 0, 640, 480, c.grey, c.grey, c.grey);
+    fe_layer = 2;
+    fe_draw_text("READ ME", 320 + c.x, 272 + c.y, 0, 0, 0);
+    std::vector<std::string> f;
+    for (const std::string &fault : faults_of(&gui_screens[0], 320, 272, false))
+      if (fault.find("hard to read") != std::string::npos) f.push_back(fault);
+    EXPECT_EQ(!f.empty(), c.fault) << c.what << (f.empty() ? "" : ": " + f[0]);
+  }
 }
 
 // The contrast check reads the colour behind every glyph: a text over a flat background of its
@@ -729,7 +883,8 @@ TEST_F(LayoutTest, TheTopBarTellsOneWayBack) {
 }
 
 // A course picture's title stands out from the sky it is drawn on: every texel of the title band
-// that is not sky reaches the menu texts' contrast with the sky.
+// that is not sky reaches the menu texts' contrast with the sky (the first texel of the picture's
+// left edge; rows above it may be clear).
 TEST_F(LayoutTest, CoursePictureTitlesStandOutFromTheirSky) {
   for (const char *name :
        {"engcrop1", "mexcrop", "swacrop1", "eastcrop", "themcrop", "biocrop", "moncrop", "circrop"}) {
@@ -737,7 +892,9 @@ TEST_F(LayoutTest, CoursePictureTitlesStandOutFromTheirSky) {
     ASSERT_TRUE(t && t->surface) << name;
     const MenuTexels &p = menu_texels(t->surface);
     sColour sky{}, c{};
-    ASSERT_TRUE(p.at(0, 0, &sky)) << name;
+    int top = 0;
+    while (top < p.height / 2 && !p.at(0, top, &sky)) top++;
+    ASSERT_LT(top, p.height / 2) << name << ": no sky";
     const double sky_l = menu_luminance({double(sky.red), double(sky.green), double(sky.blue)});
     int title = 0, low = 0;
     for (int v = 0; v < p.height / 2; v++)
@@ -898,6 +1055,7 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
       fe_selection = fe_pick_1 = 0;
       fe_pick_2 = s->button_count > 1 ? 1 : 0;
       if (!s->button_count) fe_selection = -1;
+      rest_grid_marker(s, 0);
       for (int k = 0; k < 2; k++) {
         game_frame_ms = 20;
         render_custom_frame();
@@ -915,6 +1073,7 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
         fe_confirm_text = question;
         fe_confirm_choice = 1;
         fe_selection = int(k);
+        rest_grid_marker(s, int(k));
         for (int f = 0; f < 2; f++) {
           game_frame_ms = 20;
           render_custom_frame();

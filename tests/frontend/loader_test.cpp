@@ -103,9 +103,29 @@ TEST_F(FeTest, MenuFileRoundTrip) {
     EXPECT_EQ(std::memcmp(gui_texts[i], g.texts[i].data(), 80), 0) << i;
 }
 
-// One layout in five languages: the same screens, items and widgets, the same text numbers.
+// One layout in five languages: the same screens, items and widgets, the same text numbers. The
+// language screen holds the same items, each in its place, but each file lists its own
+// language first.
 TEST_F(FeTest, FiveFilesShareLayoutAndTextNumbers) {
   const sample_gui en = sample_gui_menus(1);
+  size_t languages_from = 0, languages_to = 0;
+  for (const sample_gui_screen &s : en.screens)
+    if (s.kind == 6) languages_from = s.first_button, languages_to = s.first_button + s.button_count;
+  ASSERT_LT(languages_from, languages_to);
+  for (int l = 1; l <= 5; l++) {
+    const sample_gui g = sample_gui_menus(l);
+    ASSERT_EQ(g.buttons.size(), en.buttons.size());
+    EXPECT_EQ(g.buttons[languages_from].language, l);
+    for (size_t i = languages_from; i < languages_to; i++) {
+      size_t k = languages_from;
+      while (k < languages_to && en.buttons[k].language != g.buttons[i].language) k++;
+      ASSERT_LT(k, languages_to) << l << " " << i;
+      EXPECT_EQ(g.buttons[i].caption, en.buttons[k].caption) << l << " " << i;
+      EXPECT_EQ(g.buttons[i].x, en.buttons[k].x) << l << " " << i;
+      EXPECT_EQ(g.buttons[i].y, en.buttons[k].y) << l << " " << i;
+      EXPECT_EQ(g.buttons[i].plate, en.buttons[k].plate) << l << " " << i;
+    }
+  }
   for (int l = 2; l <= 5; l++) {
     const sample_gui g = sample_gui_menus(l);
     ASSERT_EQ(g.screens.size(), en.screens.size());
@@ -114,6 +134,7 @@ TEST_F(FeTest, FiveFilesShareLayoutAndTextNumbers) {
     EXPECT_EQ(g.fixed_text_base, en.fixed_text_base);
     EXPECT_EQ(g.texts.size(), en.texts.size());
     for (size_t i = 0; i < g.buttons.size(); i++) {
+      if (i >= languages_from && i < languages_to) continue;
       EXPECT_EQ(g.buttons[i].caption, en.buttons[i].caption) << l << " " << i;
       EXPECT_EQ(g.buttons[i].x, en.buttons[i].x);
       EXPECT_EQ(g.buttons[i].y, en.buttons[i].y);

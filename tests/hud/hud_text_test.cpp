@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 
 #include "core/base/ff.h"
@@ -114,15 +115,16 @@ TEST_F(HudTextFileTest, SampleLanguages) {
   enter(KV_SAMPLE_DIR);
   const struct {
     int language;
-    const char *lap, *yes, *wrong_way;
+    const char *lap, *yes, *wrong_way, *demo;
   } cases[] = {
-      {0, "LAP", "YES", "WRONG WAY"},
-      {1, "LAP", "YES", "WRONG WAY"},
-      {2, "TOUR", "OUI", "MAUVAIS SENS"},
-      {3, "RUNDE", "JA", "FALSCHE RICHTUNG"},
-      {4, "VUELTA", "SI", "DIRECCION CONTRARIA"},
-      {5, "GIRO", "SI", "SENSO VIETATO"},
-      {9, "LAP", "YES", "WRONG WAY"},
+      // The demo banner names Escape, the key that leaves a demonstration race.
+      {0, "LAP", "YES", "WRONG WAY", "DEMO - PRESS ESC TO EXIT"},
+      {1, "LAP", "YES", "WRONG WAY", "DEMO - PRESS ESC TO EXIT"},
+      {2, "TOUR", "OUI", "MAUVAIS SENS", "DEMO - ECHAP POUR QUITTER"},
+      {3, "RUNDE", "JA", "FALSCHE RICHTUNG", "DEMO - ENDE MIT ESC"},
+      {4, "VUELTA", "SI", "DIRECCION CONTRARIA", "DEMO - ESC PARA SALIR"},
+      {5, "GIRO", "SI", "SENSO VIETATO", "DEMO - ESC PER USCIRE"},
+      {9, "LAP", "YES", "WRONG WAY", "DEMO - PRESS ESC TO EXIT"},
   };
   for (const auto &c : cases) {
     hud_texts_defaults();
@@ -132,6 +134,28 @@ TEST_F(HudTextFileTest, SampleLanguages) {
     EXPECT_STREQ(hud_text(HUD_TEXT_LAP), c.lap) << c.language;
     EXPECT_STREQ(hud_text(HUD_TEXT_YES), c.yes) << c.language;
     EXPECT_STREQ(hud_text(HUD_TEXT_WRONG_WAY), c.wrong_way) << c.language;
+    EXPECT_STREQ(hud_text(HUD_TEXT_DEMO), c.demo) << c.language;
+  }
+}
+
+// The German texts address the player as the menus do ("Sind Sie sicher?"): no familiar form.
+TEST_F(HudTextFileTest, GermanTextsAddressThePlayerAsSie) {
+  enter(KV_SAMPLE_DIR);
+  language = 3;
+  load_hud_texts();
+  ASSERT_STREQ(hud_text(HUD_TEXT_LAP), "RUNDE");
+  const char *familiar[] = {"DU", "DICH", "DIR", "DEIN", "DEINE", "BIST", "HAST"};
+  for (int id = 0; id < 32; id++) {
+    std::string word;
+    const std::string text = std::string(hud_text(id)) + " ";
+    for (char ch : text) {
+      if (std::isalpha(static_cast<unsigned char>(ch))) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        continue;
+      }
+      for (const char *f : familiar) EXPECT_NE(word, f) << "text " << id << ": " << hud_text(id);
+      word.clear();
+    }
   }
 }
 

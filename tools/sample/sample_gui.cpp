@@ -321,7 +321,9 @@ void tank_screen(Builder &b, int index, int col, int row, int back, int cls, int
 }
 
 // Two rows of three rounds or courses, high enough that a question over an item of the
-// second row stays clear of the first, with the course panel below them.
+// second row stays clear of the first, with the course panel below them. The panel's picture
+// leaves its top rows clear (the course pictures do), so that it stands below the second row and
+// below the championship marker's way along it.
 int course_x(int k) { return -200 + 200 * (k % 3); }
 int course_y(int k) { return k < 3 ? -115 : 20; }
 
@@ -341,8 +343,10 @@ void course_screen(Builder &b, int index, int col, int row, int back, int cls) {
 
 void grid_screen(Builder &b, int index, int col, int row, int back, int cls) {
   b.screen(index, 4, col, row, back);
+  // The panel stands left of where the marker rests under the last round, so that its titles
+  // stay clear of it.
   sample_gui_widget panel;
-  panel.type = 7, panel.x = 0, panel.y = 140;
+  panel.type = 7, panel.x = -76, panel.y = 140;
   b.widget(panel);
   // Two rows of three rounds: the marker runs along a row and wraps to the next.
   for (int k = 0; k < 6 && orders[cls][k] >= 0; k++) {
@@ -380,12 +384,21 @@ void keys_screen(Builder &b, int index, int col, int player) {
       {{"HANDBRAKE", "FREIN \xC0 MAIN", "HANDBREMSE", "FRENO MANO", "FRENO|A MANO"}}};
   // Look-back is held; the camera view key steps the chase camera near, far and first person.
   static const int slots[11] = {1, 2, 5, 6, 12, 9, 10, 11, 13, 14, 15};
+  static const Cap titles[2] = {
+      {{"PLAYER 1 KEYS", "TOUCHES JOUEUR 1", "TASTEN SPIELER 1", "TECLAS JUGADOR 1", "TASTI GIOCATORE 1"}},
+      {{"PLAYER 2 KEYS", "TOUCHES JOUEUR 2", "TASTEN SPIELER 2", "TECLAS JUGADOR 2", "TASTI GIOCATORE 2"}}};
   b.screen(index, 0, col, -1, S_OPTIONS);
   for (int k = 0; k < 11; k++) {
     sample_gui_widget w;
     w.type = 5, w.slot = slots[k], w.setting = player;
     b.setting(k < 6 ? -250 : 60, -150 + 60 * (k % 6), names[k], w);
   }
+  // The title, after the bindings (the reset key and the hint look at the first widget), in the
+  // place left free beside the last binding of the left column.
+  sample_gui_widget title;
+  title.type = 6, title.x = 135, title.y = 150;
+  title.label = b.text_number(titles[player]);
+  b.widget(title);
 }
 
 }  // namespace
@@ -417,6 +430,11 @@ sample_gui sample_gui_menus(int language) {
   b.screen(S_QUIT, 23, 9, 9, S_MAIN);
   b.item(-80, 40, Cap{{"QUIT", "QUITTER", "BEENDEN", "SALIR", "ESCI"}}).action = 19;
   b.item(80, 40, Cap{{"STAY", "RESTER", "BLEIBEN", "SEGUIR", "RESTA"}});
+  {
+    sample_gui_widget question;
+    question.type = 6, question.x = 0, question.y = -60, question.label = 27;
+    b.widget(question);
+  }
   // Single race: class, tank, course.
   const int single_tanks[3] = {S_TANK_B, S_TANK_S, S_TANK_G};
   class_screen(b, S_SINGLE_CLASS, 1, 0, single_tanks);
@@ -527,12 +545,9 @@ sample_gui sample_gui_menus(int language) {
     fx.type = 1, fx.source = 4, fx.min = 0, fx.max = 0xFFFF, fx.width = 120;
     b.setting(-200, -100, {{"EFFECTS", "EFFETS", "EFFEKTE", "EFECTOS", "EFFETTI"}}, fx);
     sample_gui_widget music = fx;
-    music.type = 2, music.source = 5;
+    music.source = 5;
     b.setting(-200, -20, {{"MUSIC", "MUSIQUE", "MUSIK", "M\xDASICA", "MUSICA"}}, music);
     b.setting(-200, 60, {{"MIXER", "MIXAGE", "MISCHER", "MEZCLADOR", "MIXER"}}, toggle(21));
-    sample_gui_widget test;
-    test.type = 1, test.min = 0, test.max = 100, test.width = 100;
-    b.setting(-200, 140, {{"BALANCE", "BALANCE", "BALANCE", "BALANCE", "BILANCIO"}}, test);
   }
   // Game options.
   b.screen(S_GAME, 0, 0, -2, S_OPTIONS);
@@ -618,12 +633,23 @@ sample_gui sample_gui_menus(int language) {
     }
   }
   // Language.
+  // Each language in its own place, on a flat plate of its own (wider than the tank screens'
+  // rings, so that every name stays on a face); the file's own language comes first, so that
+  // the screen opens on it and a player who waits there keeps it.
   b.screen(S_LANGUAGE, 6, 4, -1, S_OPTIONS);
   {
     const char *names[5] = {"ENGLISH", "FRAN\307AIS", "DEUTSCH", "ESPA\xD1OL", "ITALIANO"};
+    const int x[5] = {-200, 0, 200, -100, 100}, y[5] = {-50, -50, -50, 60, 60};
+    Cap caps[5];
     for (int l = 0; l < 5; l++) {
-      const Cap c{{names[l], "", "", "", ""}};
-      b.item(-256 + 128 * l, 0, &c).language = uint8_t(l + 1);
+      caps[l] = Cap{{names[l], "", "", "", ""}};
+      b.text_number(caps[l]);  // the same text numbers in every file
+    }
+    for (int k = 0; k < 5; k++) {
+      const int l = k == 0 ? b.lang - 1 : (k <= b.lang - 1 ? k - 1 : k);
+      sample_gui_button &i = b.item(x[l], y[l], caps[l]);
+      i.language = uint8_t(l + 1);
+      i.plate = 1;
     }
   }
   b.screen(S_CREDITS, 10, 4, 0, S_MAIN);

@@ -55,6 +55,16 @@ struct Canvas {
       for (int x = cx - r; x <= cx + r; x++)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) set(x, y, c);
   }
+  // A stroke of width t from (x0, y0) to (x1, y1).
+  void line(int x0, int y0, int x1, int y1, double t, uint32_t c) {
+    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+    for (int y = std::min(y0, y1) - int(t); y <= std::max(y0, y1) + int(t); y++)
+      for (int x = std::min(x0, x1) - int(t); x <= std::max(x0, x1) + int(t); x++) {
+        const double k = len2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / len2, 0.0, 1.0) : 0.0;
+        const double ex = x - (x0 + k * dx), ey = y - (y0 + k * dy);
+        if (ex * ex + ey * ey <= t * t / 4) set(x, y, c);
+      }
+  }
   void ring(int cx, int cy, int r0, int r1, uint32_t c) {
     for (int y = cy - r1; y <= cy + r1; y++)
       for (int x = cx - r1; x <= cx + r1; x++) {
@@ -135,8 +145,11 @@ struct Out {
 
 const uint32_t WHITE = rgb(255, 255, 255), BLACK = rgb(0, 0, 0);
 const uint32_t YELLOW = rgb(190, 175, 22), DARK = rgb(40, 36, 30);
-// The rim and the face of the bubbles and flat plates.
-const uint32_t FRAME = rgb(40, 70, 160), FACE = rgb(110, 140, 200);
+// The rim and the face of the bubbles and flat plates. A caption is drawn white on a selected
+// plate and black on the others, which are dimmed to 72/128: this face gives both about the
+// same contrast, 2.82:1 (the best one face can give, in the 16-bit textures, with the font's
+// white).
+const uint32_t FRAME = rgb(40, 70, 160), FACE = rgb(128, 148, 216);
 
 // A glyph sheet: code c in the 16 x 16 cell (c mod 16, c / 16).
 Canvas font_sheet(uint32_t colour) {
@@ -268,8 +281,12 @@ void write_sprites(Out &o) {
                 {"biocrop", "BIO DOME", rgb(30, 60, 40), rgb(60, 180, 120)},
                 {"moncrop", "MONACO", rgb(90, 160, 240), rgb(170, 170, 170)},
                 {"circrop", "CIRCUIT", rgb(180, 200, 220), rgb(90, 120, 60)}};
+  // The top rows stay clear: the course panel lays the picture just below the second row of
+  // course bubbles, and the championship marker runs along under that row.
+  const int clear_rows = 18;
   for (const auto &cr : crops) {
     Canvas c(128, 128, cr.sky);
+    c.box(0, 0, 128, clear_rows, CLEAR);
     c.box(0, 64, 128, 64, cr.ground);
     for (int y = 64; y < 128; y++) {
       const int half = 4 + (y - 64) * 40 / 64;
@@ -283,34 +300,48 @@ void write_sprites(Out &o) {
     title.label(0, 0, 128, 16, cr.title, ink);
     for (int y = 0; y < 16; y++)
       for (int x = 0; x < 128; x++)
-        if (const uint32_t p = title.px[size_t(y) * 128 + size_t(x)]) c.box(x, 12 + 2 * y, 1, 2, p);
-    o.picture(cr.name, c, false);
+        if (const uint32_t p = title.px[size_t(y) * 128 + size_t(x)])
+          c.box(x, clear_rows + 4 + 2 * y, 1, 2, p);
+    o.picture(cr.name, c);
   }
   // The yes/no buttons: plain, under the cursor, chosen. The menus lay them side by side over
   // the top half of the item asked about (yes left of its middle, no right of it): small
-  // buttons on the item's face, clear of its rim and of the caption across its middle.
+  // buttons on the item's face, clear of its rim and of the caption across its middle. One set
+  // serves every language: a tick and a cross.
   for (int k = 0; k < 3; k++) {
     const uint32_t face[3] = {rgb(150, 150, 150), rgb(240, 220, 90), rgb(90, 220, 90)};
     Canvas y(64, 64, CLEAR), n(64, 64, CLEAR);
     y.disc(45, 35, 18, DARK);
     y.disc(45, 35, 16, face[k]);
-    y.label(27, 27, 36, 16, "YES", BLACK);
+    y.line(37, 35, 43, 42, 4, BLACK);
+    y.line(43, 42, 54, 27, 4, BLACK);
     n.disc(19, 35, 18, DARK);
     n.disc(19, 35, 16, face[k]);
-    n.label(1, 27, 36, 16, "NO", BLACK);
+    n.line(12, 28, 26, 42, 4, BLACK);
+    n.line(12, 42, 26, 28, 4, BLACK);
     o.picture("yes" + std::to_string(k + 1), y);
     o.picture("no" + std::to_string(k + 1), n);
   }
   // Championship grid marker and award pictures.
   {
+    // The marker rests 48 pixels below the middle of its round's bubble: a low tank in rows 15
+    // to 24, the gap between that bubble and the one of the next row (and, on the second row,
+    // above the course panel's picture), and a glow as flat.
     Canvas t(32, 32, CLEAR);
-    t.box(4, 14, 24, 10, rgb(90, 110, 60));
-    t.box(10, 8, 12, 6, rgb(70, 90, 50));
-    t.box(20, 10, 12, 2, rgb(40, 40, 40));
-    t.box(3, 24, 26, 4, rgb(30, 30, 30));
+    t.box(10, 15, 11, 3, rgb(70, 90, 50));
+    t.box(21, 16, 10, 1, rgb(40, 40, 40));
+    t.box(4, 18, 24, 3, rgb(90, 110, 60));
+    t.box(3, 21, 26, 4, rgb(30, 30, 30));
+    for (int w = 0; w < 5; w++) t.box(5 + 5 * w, 22, 2, 2, rgb(120, 120, 120));
     o.picture("tankside", t);
     Canvas g(32, 32, CLEAR);
-    g.glow(16, 16, 15, 255, 200, 60);
+    for (int y = 15; y <= 24; y++)
+      for (int x = 0; x < 32; x++) {
+        const double ex = (x - 15.5) / 16.0, ey = (y - 19.5) / 5.0, d2 = ex * ex + ey * ey;
+        if (d2 >= 1) continue;
+        const double a = 1 - d2;
+        g.set(x, y, rgb(int(255 * a), int(200 * a), int(60 * a)));
+      }
     o.picture("tsglow", g);
     const char *small[3] = {"rocket", "ufo32", "ice32"};
     const uint32_t cols[3] = {rgb(220, 80, 40), rgb(120, 220, 120), rgb(160, 220, 255)};
@@ -338,11 +369,11 @@ void write_sprites(Out &o) {
   const char *languages[5][2] = {
       {"bubeng", "EN"}, {"bubfre", "FR"}, {"bubger", "DE"}, {"bubspa", "ES"}, {"bubita", "IT"}};
   for (auto &l : languages) {
-    // The code sits in the badge's top; the item's name is drawn across its middle.
-    // The name crosses the badge: mid tones, as under a caption.
+    // The code sits in the badge's top; the item's name is drawn across its middle, over the
+    // badge and the plate around it: the plates' face inside a thin rim.
     Canvas c(64, 64, CLEAR);
-    c.disc(32, 32, 30, rgb(95, 125, 195));
-    c.disc(32, 32, 24, FACE);
+    c.disc(32, 32, 30, FRAME);
+    c.disc(32, 32, 28, FACE);
     c.box(8, 2, 48, 18, rgb(40, 70, 160));
     c.label(0, 3, 64, 16, l[1], WHITE);
     o.picture(l[0], c);

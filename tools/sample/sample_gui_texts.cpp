@@ -21,7 +21,7 @@ static const sample_gui_tr fixed_texts[] = {
     {9, {"RACE RESULT", "R\311SULTAT", "RENNERGEBNIS", "RESULTADO", "RISULTATO"}},
     {10, {"RACE POINTS", "POINTS", "PUNKTE", "PUNTOS", "PUNTI"}},
     {11, {"CHAMPIONSHIP", "CHAMPIONNAT", "MEISTERSCHAFT", "CAMPEONATO", "CAMPIONATO"}},
-    {12, {"You", "Vous", "Du", "T\372", "Tu"}},
+    {12, {"You", "Vous", "Sie", "T\372", "Tu"}},
     {15, {"Special", "Sp\351cial", "Spezial", "Especial", "Speciale"}},
     {20,
      {"Saving failed", "\311chec de la sauvegarde", "Speichern fehlgeschlagen", "Error al guardar",
