@@ -40,6 +40,7 @@
 #include "graphics/bsm.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "graphics/mesh.h"
 #include "graphics/particle.h"
 #include "graphics/render.h"
 #include "graphics/shape.h"
@@ -417,9 +418,9 @@ void load_level(const char *name) {
   load_world_files(loaded_course_name);
   // Effects.
   storm_restore_sky();
-  load_texture("cloudy", TEX_INGAME);
+  cloud_texture = load_texture("cloudy", TEX_INGAME);
   load_texture((gfx_render_flags & RF_ADDITIVE) ? "smoke2" : "pcsmoke", TEX_INGAME);
-  load_texture("blob", TEX_INGAME);
+  blob_texture = load_texture("blob", TEX_INGAME);
   snow_texture = load_texture("snow", TEX_INGAME);
   if (game_mode != GAME_MODE_SPLIT_BATTLE && game_mode != GAME_MODE_NET_BATTLE) link_waypoints();
   bckgrdob_reset();
@@ -520,7 +521,8 @@ void unload_level() {
   free_textures(TEX_LEVEL);
   free_textures(TEX_INGAME);
   free_textures(TEX_COMMON);
-  snow_texture = nullptr;
+  // The renderer's course pictures were among them.
+  cloud_texture = blob_texture = snow_texture = nullptr;
   // The sky's panels pointed at the textures just freed.
   load_background(nullptr);
   world_clear();

@@ -353,7 +353,8 @@ TEST_F(CourseGroundTest, SurfacesAndHeightsMatchTheLayout) {
       ASSERT_NE(info.height, GROUND_NONE) << x << ", " << z;
       EXPECT_EQ(info.surface, surface) << x << ", " << z;
       EXPECT_NEAR(info.height, sample_course_height(x, z) * 8, 16) << x << ", " << z;
-      EXPECT_EQ(info.surface_flags & 0x08, surface == SAMPLE_SURFACE_WATER ? 0x08 : 0);
+      // All of the ground receives the clouds' shadows.
+      EXPECT_EQ(info.surface_flags & 0x08, 0x08) << x << ", " << z;
       // Water carries its level plane: tanks on it splash.
       EXPECT_EQ(info.surface_flags & SCENERY_SURFACE_VALUES, surface == SAMPLE_SURFACE_WATER ? 0x10 : 0);
       if (surface == SAMPLE_SURFACE_WATER) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/geometry/geometry_fixture.h"
 
@@ -256,6 +259,56 @@ TEST_F(ShapeTest, SampleCourseSetAndItsSeparateTree) {
       EXPECT_EQ(paint->name, sample_tank_paint_name(team)) << name;
     }
   EXPECT_NE(shape_normals(load_shape_mesh("tbody1.sm", bronze), 0), nullptr);
+}
+
+// The mines are flat discs with a striped rim and a dome, not cubes; their collision box comes from
+// their extents, which stay about a unit across. The chickens are birds: white bodies, red combs,
+// feathered wings.
+TEST_F(ShapeTest, SampleMinesAndChickensAreModelled) {
+  sFFBaseDir *sample = ff_add_base_dir(KV_SAMPLE_DIR, nullptr);
+  ASSERT_NE(sample, nullptr);
+  level_root = ff_open_root("levels\\england", sample);
+  sFFRoot *ingame = ff_open_root("ingame", sample);
+  load_shape_set("INGAME.SS", ingame);
+  constexpr uint32_t CUBE_FACES = 12;
+  auto textures = [](const sShapeMesh *m) {
+    std::vector<std::string> names;
+    for (uint32_t f = 0; f < m->face_count; f++)
+      if (const sTexture *t = mesh_face_texture(&shape_faces(m)[f])) names.push_back(t->name);
+    return names;
+  };
+  for (const auto &[name, rim] : {std::pair{"Omine.sm", "mstripe"}, std::pair{"emine.sm", "estripe"}}) {
+    sShapeMesh *m = load_shape_mesh(name, ingame);
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_GT(m->face_count, CUBE_FACES) << name;
+    EXPECT_LE(m->face_count, 100u) << name << ": thirty mines may lie in view";
+    sVector lo, hi;
+    mesh_bounds(m, &lo, &hi);
+    EXPECT_LT(hi.y - lo.y, (hi.x - lo.x) / 2) << name << ": not flat";
+    for (int32_t e : {lo.x, lo.z, -hi.x, -hi.z}) {
+      EXPECT_LE(e, -48) << name;
+      EXPECT_GE(e, -64) << name;
+    }
+    const std::vector<std::string> t = textures(m);
+    EXPECT_NE(std::find(t.begin(), t.end(), rim), t.end()) << name;
+  }
+  sShapeMesh *chicken = load_shape_mesh("chicken.sm", ingame);
+  ASSERT_NE(chicken, nullptr);
+  EXPECT_GT(chicken->face_count, CUBE_FACES);
+  bool white = false, red = false;
+  for (uint32_t f = 0; f < chicken->face_count; f++) {
+    const uint16_t c = shape_faces(chicken)[f].colour;
+    const int r = c >> 1 & 31, g = c >> 6 & 31, b = c >> 11 & 31;
+    white |= r >= 28 && g >= 28 && b >= 28;
+    red |= r >= 28 && g < 8 && b < 8;
+  }
+  EXPECT_TRUE(white);
+  EXPECT_TRUE(red);
+  const std::vector<std::string> t = textures(chicken);
+  EXPECT_NE(std::find(t.begin(), t.end(), "feather"), t.end());
+  sVector lo, hi;
+  mesh_bounds(chicken, &lo, &hi);
+  EXPECT_LE(hi.x - lo.x, 128);  // a unit long at most
 }
 
 // Damaged sets give no members and claim nothing.

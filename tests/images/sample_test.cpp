@@ -137,6 +137,55 @@ TEST_F(SamplePictures, DamagePicturesAreMarksOverThePaint) {
   EXPECT_GT(covered[1], covered[0]);  // four hits leave more than one
 }
 
+// The renderer's two course pictures. "blob" is the shine added over the own tank's upward faces:
+// a light spot (the middle faces straight up) that fades out towards the edge, colour and alpha
+// together. "cloudy" is laid translucent over the ground as the clouds' shadows: dark patches with
+// clear gaps and a clear rim, whose texels the renderer stretches over the ground beyond it.
+TEST_F(SamplePictures, TheShineIsALightSoftSpotAndTheCloudsDarkPatches) {
+  sFFRoot *r = ff_open_root("ingame", sample);
+  ASSERT_NE(r, nullptr);
+  for (uint32_t caps : caps_for_class) {
+    gfx_driver_caps = caps;
+    sSurface *blob = load_ssurface(r, "blob.SUR", SURF_TEXTURE);
+    ASSERT_NE(blob, nullptr) << caps;
+    const int w = blob->width, h = blob->height;
+    auto alpha = [](uint32_t v) { return static_cast<int>(v >> 12 & 15); };  // 4-4-4-4
+    auto grey = [](uint32_t v) { return static_cast<int>(v >> 8 & 15) * 17; };
+    const uint32_t middle = raw(blob, 0, w / 2, h / 2), halfway = raw(blob, 0, w / 2 + w / 4, h / 2);
+    EXPECT_GE(grey(middle), 150) << caps;
+    EXPECT_EQ(alpha(middle), 15) << caps;
+    EXPECT_GT(alpha(halfway), 0) << caps;
+    EXPECT_LT(alpha(halfway), 15) << caps << ": no soft edge";
+    EXPECT_LT(grey(halfway), grey(middle)) << caps;
+    for (int k = 0; k < w; k++) {
+      EXPECT_EQ(alpha(raw(blob, 0, k, 0)), 0) << caps << " top edge " << k;
+      EXPECT_EQ(alpha(raw(blob, 0, 0, k * h / w)), 0) << caps << " left edge " << k;
+    }
+    ssurface_destroy(blob);
+
+    sSurface *cloudy = load_ssurface(r, "cloudy.SUR", SURF_TEXTURE);
+    ASSERT_NE(cloudy, nullptr) << caps;
+    const int cw = cloudy->width, ch = cloudy->height;
+    int shadow = 0, light = 0, rim = 0;
+    for (int y = 0; y < ch; y++)
+      for (int x = 0; x < cw; x++) {
+        const uint32_t v = raw(cloudy, 0, x, y);
+        if ((x == 0 || y == 0 || x == cw - 1 || y == ch - 1) && alpha(v)) rim++;
+        if (alpha(v) < 8) continue;
+        shadow++;
+        const int red = static_cast<int>(v >> 8 & 15) * 17, green = static_cast<int>(v >> 4 & 15) * 17;
+        const int blue = static_cast<int>(v & 15) * 17;
+        if ((red * 299 + green * 587 + blue * 114) / 1000 >= 80) light++;
+      }
+    const double n = static_cast<double>(cw) * ch;
+    EXPECT_EQ(rim, 0) << caps;
+    EXPECT_EQ(light, 0) << caps << ": a shadow lightens the ground";
+    EXPECT_GE(shadow / n, 0.15) << caps << ": too few clouds";
+    EXPECT_LE(shadow / n, 0.7) << caps << ": no sky between the clouds";
+    ssurface_destroy(cloudy);
+  }
+}
+
 // Each team of a class wears its own paint: the five hull pictures of a class differ in their
 // mean colour (by at least 40 of 255 on some channel), so that a player tells the tanks apart.
 TEST_F(SamplePictures, TheFiveTeamsOfAClassWearPaintsOfTheirOwn) {

@@ -13,7 +13,10 @@
 #include "game/race.h"
 #include "game/session.h"
 #include "game/waypoint.h"
+#include "graphics/gfx.h"
+#include "graphics/mesh.h"
 #include "graphics/render.h"
+#include "graphics/texture.h"
 #include "tests/support/race_harness.h"
 #include "tools/sample/sample.h"
 
@@ -37,6 +40,40 @@ TEST(RaceLevel, EnglandLoadsRunsAndUnloads) {
   EXPECT_EQ(level_loaded, 0);
   EXPECT_EQ(list_count(waypoint_list), 0);
   EXPECT_EQ(object_table.live_count, 0);
+}
+
+// The course fixes the cloud-shadow and highlight pictures for the level: the own tank's upward
+// faces get their shine from "blob", not an untextured grey; leaving the race forgets both with
+// the textures it frees.
+TEST(RaceLevel, TheCourseFixesTheCloudAndHighlightTexturesAndLeavingForgetsThem) {
+  harness_start();
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  ASSERT_EQ(level_loaded, 1);
+  harness_run_frames(2);
+  ASSERT_NE(cloud_texture, nullptr);
+  ASSERT_NE(blob_texture, nullptr);
+  EXPECT_EQ(cloud_texture, load_texture("cloudy", TEX_INGAME));
+  EXPECT_EQ(blob_texture, load_texture("blob", TEX_INGAME));
+  const sSurface *blob = blob_texture->surface;
+  ASSERT_NE(blob, nullptr);
+  // The player's tank drawn once more, with additive blending on: its highlight records (blend
+  // 2) carry blob's surface.
+  const uint32_t flags = gfx_render_flags;
+  gfx_render_flags |= RF_ADDITIVE;
+  reset_depth_buckets();
+  msg_send(player_tanks[0], MSG_DRAW);
+  gfx_render_flags = flags;
+  int highlights = 0;
+  for (int i = 0; i < polygon_count; i++)
+    if (polygon_buffer[i].blend == 2) {
+      highlights++;
+      EXPECT_EQ(polygon_buffer[i].texture, blob) << "record " << i;
+    }
+  EXPECT_GT(highlights, 0);
+  reset_depth_buckets();
+  leave_race();
+  EXPECT_EQ(cloud_texture, nullptr);
+  EXPECT_EQ(blob_texture, nullptr);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // (headless, or under xvfb-run with SDL_VIDEODRIVER=x11 to watch) and the window is written there
 // (PPM): the field on the grid ahead of the player (each team in its paint), the player's tank
 // from its chase camera with one and with four hits on the hull's and the turret's rear, and the
-// player's tank driven into the lake.
+// player's tank driven into the lake; then the hull's shine from above, the chicken flock, mines on
+// the road ahead and cloud shadows on the ground, each from a camera placed for the picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,7 +17,10 @@
 #include "game/classes.h"
 #include "game/level.h"
 #include "game/session.h"
+#include "graphics/ground.h"
+#include "graphics/render.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/mine.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/screen_read.h"
 #include "tools/sample/sample.h"
@@ -30,6 +35,35 @@ void write_window(const std::string &path) {
     std::fwrite(rgb.data(), 1, rgb.size(), f);
     std::fclose(f);
   }
+}
+
+// Places the view's camera at pos looking at target (world units) for the next rendered frame.
+void look_from(const sVector &pos, const sVector &target) {
+  double f[3] = {double(target.x) - pos.x, double(target.y) - pos.y, double(target.z) - pos.z};
+  const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  for (double &c : f) c /= fl;
+  double r[3] = {f[2], 0, -f[0]};
+  const double rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+  for (double &c : r) c /= rl;
+  const double u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+  sMatrix m{};
+  for (int k = 0; k < 3; k++) {
+    m.m[k] = static_cast<int32_t>(std::lround(r[k] * 4096));
+    m.m[3 + k] = static_cast<int32_t>(std::lround(u[k] * 4096));
+    m.m[6 + k] = static_cast<int32_t>(std::lround(f[k] * 4096));
+  }
+  set_view_camera(0, &pos, &m);
+}
+
+// A point ahead of, beside and above a tank, in units of its own frame.
+sVector tank_point(const sTank *t, double right, double up, double ahead) {
+  const int32_t *m = t->kv.world.matrix.m;
+  sVector p;
+  int32_t *c = &p.x;
+  const int32_t base[3] = {t->phys_pos.x, t->phys_pos.y, t->phys_pos.z};
+  for (int k = 0; k < 3; k++)
+    c[k] = base[k] + static_cast<int32_t>(std::lround((right * m[k] + up * m[3 + k] + ahead * m[6 + k]) / 4));
+  return p;
 }
 
 void set_rear_hits(sTank *t, uint8_t hits) {
@@ -81,6 +115,72 @@ TEST(TankShots, TeamsDamageAndTheLake) {
   harness_run_frames(150);
   write_window(dir + "/lake2.ppm");
   harness_key(accelerate, false);
+}
+
+// The own hull's top and its shine from above, cloud shadows on the ground, mines laid on the road
+// ahead and the chicken flock beside it.
+TEST(TankShots, ShineCloudsMinesAndChickens) {
+  const char *out = std::getenv("KV_TANK_SHOTS");
+  if (!out) GTEST_SKIP() << "pictures for a person: KV_TANK_SHOTS names their folder";
+  const std::string dir = out;
+  sHarnessConfig config;
+  config.seed = 7;
+  harness_start(config);
+  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+  ASSERT_EQ(level_loaded, 1);
+  harness_run_frames(100);
+  sTank *t = tank_data(player_tanks[0]);
+  ASSERT_NE(t, nullptr);
+  // The chickens while no tank is near: the camera a few units from the flock.
+  const int32_t fx = static_cast<int32_t>(sample_plan(80) * 1024),
+                fz = static_cast<int32_t>(sample_plan(40) * 1024);
+  const int32_t fy = ground_height(fx, fz);
+  look_from({fx - 8 * 1024, fy + 3 * 1024, fz - 8 * 1024}, {fx, fy, fz});
+  harness_run_frames(1);
+  write_window(dir + "/chickens.ppm");
+  look_from({fx - 5 * 1024, fy + 1024, fz}, {fx, fy + 512, fz});
+  harness_run_frames(1);
+  write_window(dir + "/chickens_near.ppm");
+  // The hull's top from above and behind, and from the chase camera.
+  look_from(tank_point(t, 2, 5, -6), tank_point(t, 0, 0, 0));
+  harness_run_frames(1);
+  write_window(dir + "/shine.ppm");
+  look_from(tank_point(t, -1.5, 3, 4), tank_point(t, 0, 0, -0.5));
+  harness_run_frames(1);
+  write_window(dir + "/shine_front.ppm");
+  harness_run_frames(1);
+  write_window(dir + "/chase.ppm");
+
+  // Mines ahead on the road: plain and electro in turn.
+  const sVector at = t->phys_pos;
+  for (int i = 0; i < 4; i++) {
+    const sVector p = tank_point(t, i % 2 ? 1.5 : -1.5, 0, 8 + 4 * i);
+    t->phys_pos = p;
+    drop_mine(player_tanks[0], 0, i % 2);
+    t->phys_pos = at;
+  }
+  harness_run_frames(2);
+  write_window(dir + "/mines.ppm");
+  look_from(tank_point(t, 2, 1.5, 4), tank_point(t, -1, 0, 10));
+  harness_run_frames(1);
+  write_window(dir + "/mines_near.ppm");
+
+  // Cloud shadows: the ground seen from a high camera and from a low one.
+  look_from(tank_point(t, 0, 25, -12), tank_point(t, 0, 0, 10));
+  harness_run_frames(1);
+  write_window(dir + "/clouds_high.ppm");
+  look_from(tank_point(t, 0, 6, -8), tank_point(t, 0, 0, 10));
+  harness_run_frames(1);
+  write_window(dir + "/clouds_low.ppm");
+
+  // The chickens running from the tank: it stands west of the flock.
+  t->phys_pos = {fx - 20 * 1024, fy + 2048, fz};
+  t->kv.velocity = {0, 0, 0};
+  msg_send(player_tanks[0], MSG_PLACE_TANK);
+  harness_run_frames(20);
+  look_from({fx + 2 * 1024, fy + 4 * 1024, fz - 9 * 1024}, {fx + 2 * 1024, fy, fz});
+  harness_run_frames(1);
+  write_window(dir + "/chickens_run.ppm");
 }
 
 }  // namespace

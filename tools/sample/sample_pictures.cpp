@@ -749,6 +749,69 @@ void write_fonts(Writer &w) {
   }
 }
 
+// The shine of the own tank's upward faces, added over the paint: a soft white spot whose middle
+// faces straight up (the renderer looks the picture up by the faces' normals), fading to nothing
+// at the picture's edge. Colour and alpha fall together, so that a renderer that adds
+// the colour alone shows the same soft spot.
+Canvas highlight_blob() {
+  Canvas c(64, 64, CLEAR);
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      const double dx = (x + 0.5 - 32) / 31, dy = (y + 0.5 - 32) / 31, d = std::sqrt(dx * dx + dy * dy);
+      if (d >= 1) continue;
+      const double k = std::cos(d * M_PI / 2);
+      const int a = static_cast<int>(std::lround(255 * k)), v = static_cast<int>(std::lround(192 * k));
+      c.set(x, y, rgb(v, v, v, a));
+    }
+  return c;
+}
+
+// Cloud shadows, laid translucent over the ground that the course flags for them: dark blue-grey
+// patches of cloud with clear sky between them, and a clear rim (the renderer stretches the edge
+// texels over all ground beyond the picture).
+Canvas cloud_shadows() {
+  Canvas c(64, 64, CLEAR);
+  const struct {
+    int x, y, r;
+  } puffs[] = {{18, 16, 9}, {26, 20, 7}, {13, 24, 6}, {44, 14, 8}, {50, 22, 6}, {38, 36, 10},
+               {30, 42, 7}, {46, 44, 8}, {16, 46, 9}, {22, 52, 6}, {52, 52, 5}, {28, 30, 4}};
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      double density = 0;
+      for (const auto &p : puffs) {
+        const double dx = x + 0.5 - p.x, dy = y + 0.5 - p.y, q = (dx * dx + dy * dy) / (p.r * p.r);
+        if (q < 1) density += (1 - q) * (1 - q);
+      }
+      // The rim: clear within 4 texels of the edge, fading in over the next 4.
+      const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
+      const double rim = std::clamp((edge - 4) / 4.0, 0.0, 1.0);
+      const int a = static_cast<int>(std::lround(std::min(1.0, density * 1.6) * rim * 220));
+      if (a > 0) c.set(x, y, rgb(28, 32, 44, a));
+    }
+  return c;
+}
+
+// A mine's rim band: diagonal warning stripes of two colours.
+Canvas warning_stripes(uint32_t a, uint32_t b) {
+  Canvas c(32, 32, a);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++)
+      if (((x + y) / 8) % 2) c.set(x, y, b);
+  return c;
+}
+
+// A chicken's wing: white, with three rows of feather edges (grey scallops) across it.
+Canvas feathers() {
+  Canvas c(32, 32, rgb(250, 248, 240));
+  for (int row = 0; row < 3; row++)
+    for (int x = 0; x < 32; x++) {
+      const int phase = (x + row * 4) % 8, y = 8 + row * 9 + (phase - 4) * (phase - 4) / 6;
+      c.set(x, y, rgb(170, 166, 158));
+      c.set(x, y + 1, rgb(215, 212, 204));
+    }
+  return c;
+}
+
 // HUD and effect sprites of the "ingame" folder.
 void write_ingame(Writer &w) {
   int i = 0;
@@ -797,17 +860,35 @@ void write_ingame(Writer &w) {
     w.picture("ingame", "batarrow", c, 0, 1, Store::v1_old);
   }
   // Effects: soft spots in alpha key mode, with a few levels.
-  const std::tuple<const char *, uint32_t> glows[] = {
-      {"glow", rgb(255, 204, 102)},   {"pcglow", rgb(255, 204, 102)},  {"fireball", rgb(255, 102, 0)},
-      {"ball1", rgb(255, 255, 153)},  {"flare3", rgb(255, 255, 255)},  {"a_exp02", rgb(255, 153, 0)},
-      {"ufo", rgb(102, 255, 102)},    {"smoke2", rgb(153, 153, 153)},  {"pcsmoke", rgb(153, 153, 153)},
-      {"smke2", rgb(102, 102, 102)},  {"splash2", rgb(153, 204, 255)}, {"splash3", rgb(153, 204, 255)},
-      {"cloudy", rgb(204, 204, 204)}, {"blob", rgb(0, 0, 0)},          {"snow", rgb(255, 255, 255)},
-      {"reflex", rgb(204, 204, 255)}, {"helix", rgb(153, 204, 255)}};
+  const std::tuple<const char *, uint32_t> glows[] = {{"glow", rgb(255, 204, 102)},
+                                                      {"pcglow", rgb(255, 204, 102)},
+                                                      {"fireball", rgb(255, 102, 0)},
+                                                      {"ball1", rgb(255, 255, 153)},
+                                                      {"flare3", rgb(255, 255, 255)},
+                                                      {"a_exp02", rgb(255, 153, 0)},
+                                                      {"ufo", rgb(102, 255, 102)},
+                                                      {"smoke2", rgb(153, 153, 153)},
+                                                      {"pcsmoke", rgb(153, 153, 153)},
+                                                      {"smke2", rgb(102, 102, 102)},
+                                                      {"splash2", rgb(153, 204, 255)},
+                                                      {"splash3", rgb(153, 204, 255)},
+                                                      {"cloudy", 0},
+                                                      {"blob", 0},
+                                                      {"snow", rgb(255, 255, 255)},
+                                                      {"reflex", rgb(204, 204, 255)},
+                                                      {"helix", rgb(153, 204, 255)}};
   for (auto &[name, colour] : glows) {
-    Canvas c(32, 32, CLEAR);
-    c.glow(16, 16, 16, colour);
-    w.picture("ingame", name, c, 2, 2, cycle(i++));
+    const Store store = cycle(i++);
+    // The renderer's two course pictures keep their partial alpha: true colour only.
+    if (std::strcmp(name, "blob") == 0) {
+      w.picture("ingame", name, highlight_blob(), 2, 2, Store::targa);
+    } else if (std::strcmp(name, "cloudy") == 0) {
+      w.picture("ingame", name, cloud_shadows(), 2, 2, Store::targa);
+    } else {
+      Canvas c(32, 32, CLEAR);
+      c.glow(16, 16, 16, colour);
+      w.picture("ingame", name, c, 2, 2, store);
+    }
   }
   // The damage marks keep their partial alpha: true colour only.
   w.picture("ingame", "damage1", damage_marks(false), 2, 2, Store::targa);
@@ -843,6 +924,11 @@ void write_ingame(Writer &w) {
     c.box(2, 15, 28, 2, rgb(255, 0, 0));
     w.picture("ingame", "xhair", c, 0, 1, Store::v2_rows);
   }
+  // The mines' rim bands (yellow and black; the electro mine's cyan and dark blue) and the
+  // chickens' wings.
+  w.picture("ingame", "mstripe", warning_stripes(rgb(255, 204, 0), rgb(24, 24, 16)), 2, 0, Store::v3_rle);
+  w.picture("ingame", "estripe", warning_stripes(rgb(64, 230, 255), rgb(10, 30, 90)), 2, 0, Store::v2_rows);
+  w.picture("ingame", "feather", feathers(), 2, 0, Store::v3_plain);
 }
 
 // Course textures: the quadrant test textures, ground and wall textures, background bands and

@@ -304,9 +304,10 @@ sample_bsm sample_circuit_bsm(const sample_circuit &c) {
       for (int surface : {SAMPLE_SURFACE_TRACK, SAMPLE_SURFACE_GRASS, SAMPLE_SURFACE_WATER}) {
         sample_bsm_node node;
         node.x = xc, node.z = zc;
-        // Water also carries its surface plane {a, b, c, d} (a·x + b·y + c·z + d = 0, renderer
-        // units, normal 4096 = 1.0): tanks over it splash and are drawn only above it.
-        node.flags = surface == SAMPLE_SURFACE_WATER ? 0x08 | 0x10 : 0;
+        // All of the open ground receives the clouds' shadows (0x08). Water also carries its
+        // surface plane {a, b, c, d} (a·x + b·y + c·z + d = 0, renderer units, normal 4096 =
+        // 1.0): tanks over it splash and are drawn only above it.
+        node.flags = surface == SAMPLE_SURFACE_WATER ? 0x08 | 0x10 : 0x08;
         sample_bsm_patch patch;
         patch.shift_x = patch.shift_z = subshift;
         patch.half_x = patch.half_z = static_cast<int16_t>(cell / 2);

@@ -40,8 +40,10 @@ static std::vector<uint8_t> default_order(const sample_mesh &m, int n) {
     centre_of(m, m.faces[i], c);
     keyed.push_back({c[0] * dir[0] + c[1] * dir[1] + c[2] * dir[2], static_cast<int>(i)});
   }
-  // The camera lies far along dir: faces with the smallest projection are the farthest.
-  std::stable_sort(keyed.begin(), keyed.end(), [](auto &a, auto &b) { return a.first < b.first; });
+  // The camera lies far along dir: faces with the largest projection are the nearest. The
+  // renderer draws a list's faces last to first (each goes in at the head of the object's
+  // bucket), so the nearest come first, to be drawn over the farther ones.
+  std::stable_sort(keyed.begin(), keyed.end(), [](auto &a, auto &b) { return a.first > b.first; });
   std::vector<uint8_t> list;
   for (auto &k : keyed) list.push_back(static_cast<uint8_t>(k.second));
   return list;
@@ -311,8 +313,177 @@ static sample_mesh cone_mesh() {
   return m;
 }
 
+// Adds the triangle a-b-c facing away from the point c0.
+static void add_outward_tri(sample_mesh &m, int a, int b, int c, uint16_t colour, const double c0[3],
+                            const std::string &texture = "") {
+  sample_add_face(m, a, b, c, colour, texture);
+  double fc[3], dot = 0;
+  centre_of(m, m.faces.back(), fc);
+  for (int k = 0; k < 3; k++) dot += (fc[k] - c0[k]) * m.faces.back().normal[k];
+  if (dot < 0) {
+    m.faces.pop_back();
+    sample_add_face(m, a, c, b, colour, texture);
+  }
+}
+
+static int16_t coord(double v) { return static_cast<int16_t>(std::lround(v)); }
+
+// An n-sided frustum standing at (x, z): radius r0 at height y0, r1 at y1, its top closed by a fan
+// round a middle vertex (no bottom: it stands on something). The sides wear the texture quad by
+// quad when one is given.
+static sample_mesh frustum(int n, double r0, double r1, int y0, int y1, uint16_t side,
+                           const std::string &texture, uint16_t top, int x = 0, int z = 0) {
+  sample_mesh m;
+  for (int ring = 0; ring < 2; ring++)
+    for (int i = 0; i < n; i++) {
+      const double a = 2 * M_PI * i / n, r = ring ? r1 : r0;
+      m.vertices.push_back(
+          {coord(x + r * std::cos(a)), static_cast<int16_t>(ring ? y1 : y0), coord(z + r * std::sin(a))});
+    }
+  m.vertices.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y1), static_cast<int16_t>(z)});
+  const int centre[3] = {x, (y0 + y1) / 2, z};
+  const double c0[3] = {double(x), (y0 + y1) / 2.0, double(z)};
+  for (int i = 0; i < n; i++) {
+    const int j = (i + 1) % n;
+    add_outward_quad(m, i, j, n + j, n + i, side, texture, centre);
+    add_outward_tri(m, 2 * n, n + i, n + j, top, c0);
+  }
+  return m;
+}
+
+// An ellipsoid of half extents (rx, ry, rz) round (x, y, z), its axis along x: `rings` steps from
+// end to end and `segments` round the axis.
+static sample_mesh ellipsoid(double x, double y, double z, double rx, double ry, double rz, int rings,
+                             int segments, uint16_t colour) {
+  sample_mesh m;
+  m.vertices.push_back({coord(x - rx), coord(y), coord(z)});
+  for (int k = 1; k < rings; k++) {
+    const double phi = M_PI * k / rings, along = -std::cos(phi), across = std::sin(phi);
+    for (int i = 0; i < segments; i++) {
+      const double t = 2 * M_PI * i / segments;
+      m.vertices.push_back({coord(x + rx * along), coord(y + ry * across * std::cos(t)),
+                            coord(z + rz * across * std::sin(t))});
+    }
+  }
+  m.vertices.push_back({coord(x + rx), coord(y), coord(z)});
+  const double c0[3] = {x, y, z};
+  const int last = static_cast<int>(m.vertices.size()) - 1;
+  auto ring = [segments](int k, int i) { return 1 + (k - 1) * segments + (i % segments); };
+  for (int i = 0; i < segments; i++) {
+    add_outward_tri(m, 0, ring(1, i), ring(1, i + 1), colour, c0);
+    add_outward_tri(m, last, ring(rings - 1, i), ring(rings - 1, i + 1), colour, c0);
+    for (int k = 1; k + 1 < rings; k++) {
+      add_outward_tri(m, ring(k, i), ring(k, i + 1), ring(k + 1, i), colour, c0);
+      add_outward_tri(m, ring(k, i + 1), ring(k + 1, i + 1), ring(k + 1, i), colour, c0);
+    }
+  }
+  return m;
+}
+
+// A four-sided point: a base rectangle of half extents (hy, hz) across x at base_x round
+// (y, z), and its tip at (tip_x, tip_y, tip_z).
+static sample_mesh point_x(int base_x, int y, int z, int hy, int hz, int tip_x, int tip_y, int tip_z,
+                           uint16_t colour) {
+  sample_mesh m;
+  for (int i = 0; i < 4; i++)
+    m.vertices.push_back({static_cast<int16_t>(base_x), static_cast<int16_t>(y + ((i & 1) ? hy : -hy)),
+                          static_cast<int16_t>(z + ((i & 2) ? hz : -hz))});
+  m.vertices.push_back(
+      {static_cast<int16_t>(tip_x), static_cast<int16_t>(tip_y), static_cast<int16_t>(tip_z)});
+  const double c0[3] = {(3.0 * base_x + tip_x) / 4, (3.0 * y + tip_y) / 4, (3.0 * z + tip_z) / 4};
+  add_outward_tri(m, 0, 1, 3, colour, c0);
+  add_outward_tri(m, 0, 3, 2, colour, c0);
+  const int sides[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+  for (const auto &e : sides) add_outward_tri(m, e[0], e[1], 4, colour, c0);
+  return m;
+}
+
+// The mesh moved by (dx, dy, dz), without the faces that look straight down (what it stands on
+// hides them).
+static sample_mesh placed(sample_mesh m, int dx, int dy, int dz) {
+  for (auto &v : m.vertices) {
+    v[0] = static_cast<int16_t>(v[0] + dx);
+    v[1] = static_cast<int16_t>(v[1] + dy);
+    v[2] = static_cast<int16_t>(v[2] + dz);
+  }
+  std::erase_if(m.faces, [](const sample_face &f) { return f.normal[1] <= -4000; });
+  return m;
+}
+
+// A mine as it lies on the road: a flat disc with a striped warning rim, a low dome with a
+// detonator cap on top and four studs round it; under a unit across and a third of a unit high
+// (its collision box comes from these extents), and few faces, as thirty may lie in view.
+static sample_mesh mine_mesh(bool electro) {
+  const std::string rim = electro ? "estripe" : "mstripe";
+  const uint16_t disc = electro ? rgb5(4, 8, 16) : rgb5(7, 9, 3);
+  const uint16_t dome = electro ? rgb5(8, 15, 27) : rgb5(13, 16, 7);
+  const uint16_t cap = electro ? rgb5(11, 19, 30) : rgb5(16, 19, 9);
+  const uint16_t stud = electro ? rgb5(12, 31, 31) : rgb5(31, 25, 0);
+  const uint16_t trigger = electro ? rgb5(28, 31, 31) : rgb5(31, 3, 2);
+  // Each face's layer in the drawing order: the disc, the studs behind the dome, the dome, the
+  // studs in front of it, the detonator (studs by their place, seen from the list's octant).
+  struct Layer {
+    int kind;  // 0 disc, 1 stud, 2 dome, 3 detonator
+    double x, z;
+  };
+  std::vector<Layer> layers;
+  sample_mesh m = frustum(10, 56, 54, 0, 12, WHITE5, rim, disc);
+  layers.resize(m.faces.size(), {0, 0, 0});
+  merge(m, frustum(8, 38, 24, 12, 28, dome, "", cap));
+  layers.resize(m.faces.size(), {2, 0, 0});
+  for (int i = 0; i < 4; i++) {
+    const double a = 2 * M_PI * (i + 0.5) / 4;
+    const int x = coord(44 * std::cos(a)), z = coord(44 * std::sin(a));
+    merge(m, placed(pyramid(5, 0, 11, stud), x, 12, z));
+    layers.resize(m.faces.size(), {1, double(x), double(z)});
+  }
+  merge(m, frustum(4, 8, 6, 28, 38, trigger, "", trigger));
+  layers.resize(m.faces.size(), {3, 0, 0});
+  for (int n = 0; n < 8; n++) {
+    const double dir[3] = {(n & 4) ? -1.0 : 1.0, (n & 2) ? -1.0 : 1.0, (n & 1) ? -1.0 : 1.0};
+    std::vector<std::pair<double, int>> keyed;
+    for (size_t f = 0; f < m.faces.size(); f++) {
+      const Layer &l = layers[f];
+      const int rank = l.kind == 0   ? 0
+                       : l.kind == 2 ? 2
+                       : l.kind == 3 ? 4
+                                     : (l.x * dir[0] + l.z * dir[2] < 0 ? 1 : 3);
+      double c[3];
+      centre_of(m, m.faces[f], c);
+      keyed.push_back({rank * 1e6 + c[0] * dir[0] + c[1] * dir[1] + c[2] * dir[2], static_cast<int>(f)});
+    }
+    // Sorted in drawing order; the list holds it last to first.
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto &p, auto &q) { return p.first > q.first; });
+    std::vector<uint8_t> list;
+    for (auto &k : keyed) list.push_back(static_cast<uint8_t>(k.second));
+    m.orders.push_back(list);
+  }
+  return m;
+}
+
+// A chicken, about three quarters of a unit long, facing -x (a running flock turns its chickens'
+// -x along their way): a white body and tail, white wings of feathers, a red comb and wattle, a
+// yellow beak, black eyes and orange legs.
+static sample_mesh chicken_mesh() {
+  const uint16_t white = rgb5(31, 31, 30), red = rgb5(31, 3, 3), beak = rgb5(31, 22, 2),
+                 leg = rgb5(31, 16, 2);
+  sample_mesh m = ellipsoid(0, 38, 0, 30, 20, 18, 4, 6, white);
+  merge(m, ellipsoid(-30, 64, 0, 11, 12, 10, 3, 5, white));
+  merge(m, point_x(22, 46, 0, 10, 10, 44, 70, 0, white));                    // tail
+  merge(m, placed(sample_box_mesh(7, 5, 2, red, "", 0, 0, 0), -30, 80, 0));  // comb
+  merge(m, placed(pyramid(3, 0, 8, red), -30, 85, 0));                       // the comb's peak
+  merge(m, placed(sample_box_mesh(2, 4, 2, red, "", 0, 0, 0), -38, 52, 0));  // wattle
+  merge(m, point_x(-39, 62, 0, 3, 3, -52, 61, 0, beak));                     // beak
+  for (int side : {-1, 1}) {
+    merge(m, placed(sample_box_mesh(2, 2, 1, rgb5(1, 1, 1), "", 0, 0, 0), -37, 67, side * 8));  // eye
+    merge(m, placed(sample_box_mesh(18, 9, 3, WHITE5, "feather", 0, 0, 0), 2, 38, side * 18));  // wing
+    merge(m, placed(sample_box_mesh(2, 9, 2, leg, "", 0, 0, 0), -2, 9, side * 7));              // leg
+  }
+  return m;
+}
+
 // The shapes the weapons, power-ups and effects load by name from the "ingame" root: small
-// solids in distinct colours; the power-up crates textured.
+// solids in distinct colours; the power-up crates textured; the mines and the chickens modelled.
 static std::vector<sample_ss_member> ingame_shapes() {
   std::vector<sample_ss_member> set;
   const struct {
@@ -341,6 +512,10 @@ static std::vector<sample_ss_member> ingame_shapes() {
     set.push_back({s.name, s.kind ? pyramid(s.size, 0, 2 * s.size, s.colour)
                                   : sample_box_mesh(s.size, s.size, s.size, crate ? WHITE5 : s.colour,
                                                     crate ? s.name : "", 0, s.size, 0)});
+  }
+  for (sample_ss_member &m : set) {
+    if (m.name == "Omine" || m.name == "emine") m.mesh = mine_mesh(m.name == "emine");
+    if (m.name == "chicken") m.mesh = chicken_mesh();
   }
   // The shadow: one flat quad of four vertices and two faces, reshaped by the tank loader.
   sample_mesh shadow;
