@@ -411,8 +411,9 @@ static sample_mesh placed(sample_mesh m, int dx, int dy, int dz) {
 }
 
 // A mine as it lies on the road: a flat disc with a striped warning rim, a low dome with a
-// detonator cap on top and four studs round it; under a unit across and a third of a unit high
-// (its collision box comes from these extents), and few faces, as thirty may lie in view.
+// detonator cap on top and four studs round it; under a unit across and a third of a unit high,
+// and few faces, as thirty may lie in view. Its collision box comes from these extents: the rim
+// keeps the 96 units across the races were tuned with.
 static sample_mesh mine_mesh(bool electro) {
   const std::string rim = electro ? "estripe" : "mstripe";
   const uint16_t disc = electro ? rgb5(4, 8, 16) : rgb5(7, 9, 3);
@@ -427,13 +428,13 @@ static sample_mesh mine_mesh(bool electro) {
     double x, z;
   };
   std::vector<Layer> layers;
-  sample_mesh m = frustum(10, 56, 54, 0, 12, WHITE5, rim, disc);
+  sample_mesh m = frustum(10, 48, 46, 0, 12, WHITE5, rim, disc);
   layers.resize(m.faces.size(), {0, 0, 0});
-  merge(m, frustum(8, 38, 24, 12, 28, dome, "", cap));
+  merge(m, frustum(8, 33, 21, 12, 28, dome, "", cap));
   layers.resize(m.faces.size(), {2, 0, 0});
   for (int i = 0; i < 4; i++) {
     const double a = 2 * M_PI * (i + 0.5) / 4;
-    const int x = coord(44 * std::cos(a)), z = coord(44 * std::sin(a));
+    const int x = coord(38 * std::cos(a)), z = coord(38 * std::sin(a));
     merge(m, placed(pyramid(5, 0, 11, stud), x, 12, z));
     layers.resize(m.faces.size(), {1, double(x), double(z)});
   }
