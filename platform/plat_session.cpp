@@ -386,17 +386,18 @@ bool end_oldest_handshake(Session *s, const ENetAddress *from) {
 // and the request finds a free peer, the oldest handshake of any address making room when none is.
 // So one address's flood holds a bounded share of the peers and ends no other address's handshake
 // while a peer is free, and each of its own handshakes lasts as long as that address's next
-// HANDSHAKES_PER_ADDRESS requests take to come. A request repeated while its handshake is under
-// way (ENet sends it again when the answer is slow) is no new handshake and makes no room.
+// HANDSHAKES_PER_ADDRESS requests take to come. A request repeated (ENet sends it again while the
+// answer is slow to come) makes no new peer, as ENet knows it by its port and connect id, and so
+// makes no room.
 void make_room_for_connect(Session *s, const ENetAddress &from, uint32_t connect_id) {
   ENetHost *h = s->host;
   size_t idle = note_handshakes(s);
   int of_address = 0;
   for (size_t i = 0; i < h->peerCount; i++) {
     const ENetPeer &p = h->peers[i];
-    if (!s->half_open[i].seen || p.address.host != from.host) continue;
+    if (p.state == ENET_PEER_STATE_DISCONNECTED || p.address.host != from.host) continue;
     if (p.address.port == from.port && p.connectID == connect_id) return;
-    of_address++;
+    of_address += s->half_open[i].seen ? 1 : 0;
   }
   for (; of_address >= HANDSHAKES_PER_ADDRESS; of_address--) {
     end_oldest_handshake(s, &from);
