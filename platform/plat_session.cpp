@@ -48,8 +48,13 @@ constexpr uint32_t QUERY_GAP_MS = 100;
 constexpr size_t QUERY_SOURCES = 1024;   // sources remembered within QUERY_GAP_MS; more get no reply
 constexpr int WAIT_MS = 2000;            // joining and creating a player wait this long for the host
 constexpr int SERVICE_MS = 20;           // the service thread looks at its stop flag this often
-constexpr uint32_t HALF_OPEN_MS = 2000;  // a handshake not finished by then loses its slot
-constexpr uint32_t HANDSHAKE_MS = 500;   // a handshake has this long before it may make room
+constexpr uint32_t HALF_OPEN_MS = 2000;  // a handshake not finished by then loses its peer
+// Handshakes under way from one address at most; a connect request beyond them ends the oldest.
+// A handshake takes one round trip: one address sending requests at R a second leaves each of its
+// handshakes this many / R seconds (at 25 a second, 1.28 s).
+constexpr int HANDSHAKES_PER_ADDRESS = 32;
+// ENet peers beyond the player slots, so that one address's handshakes leave room for the others'.
+constexpr int HANDSHAKE_ROOM = 2 * HANDSHAKES_PER_ADDRESS;
 
 uint32_t get32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -100,12 +105,13 @@ struct Pending {
   uint32_t since;
 };
 
-// Host: one slot's handshake under way (ENet's connect id tells a new one from the last), and
-// when it was first seen.
+// Host: one peer's handshake under way (ENet's connect id tells a new one from the last), when
+// it was first seen and its place in the order the handshakes came.
 struct HalfOpen {
   bool seen = false;
   uint32_t connect_id = 0;
   uint32_t since = 0;
+  uint64_t order = 0;
 };
 
 struct Session {
@@ -113,7 +119,8 @@ struct Session {
   std::thread service;  // hosting: services the socket between the game's calls
   std::atomic<bool> stop{false};
   std::vector<Pending> pending;
-  std::vector<HalfOpen> half_open;                      // by slot of host->peers
+  std::vector<HalfOpen> half_open;                      // by peer of host->peers
+  uint64_t handshakes = 0;                              // handshakes seen so far
   std::vector<std::pair<uint32_t, uint32_t>> answered;  // query sources (address, ms) lately answered
   ENetHost *host = nullptr;
   bool hosting = false;
@@ -330,51 +337,73 @@ void lost(Session *s) {
   s->joined = false;
 }
 
-bool handshaking(const ENetPeer &p) {
-  switch (p.state) {
-    case ENET_PEER_STATE_CONNECTING:
-    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
-    case ENET_PEER_STATE_CONNECTION_PENDING:
-    case ENET_PEER_STATE_CONNECTION_SUCCEEDED: return true;
-    default: return false;
-  }
-}
-
-// Host: a connect request takes a slot until its handshake ends, and ENet itself gives up on one
-// only after its own time-out of seconds; connect requests from ever new ports would hold every
-// slot. A handshake not finished in HALF_OPEN_MS is reset, and whenever no slot is free the
-// oldest handshake under way for HANDSHAKE_MS or more makes room, so that a real player's request
-// finds a slot and the newest handshakes (a real one among them) have the time to finish.
-void reset_half_open(Session *s) {
+// Host: a connect request takes an ENet peer until its handshake ends, and ENet itself gives up
+// on one only after a time-out of seconds, so requests from ever new ports would hold every peer.
+// A handshake is under way while the host waits for the acknowledgement of its answer; once that
+// has come the connection is never touched here.
+// Notes the handshakes under way in the order they came, and resets those not finished within
+// HALF_OPEN_MS; returns the number of free peers.
+size_t note_handshakes(Session *s) {
   ENetHost *h = s->host;
   if (s->half_open.size() != h->peerCount) s->half_open.assign(h->peerCount, HalfOpen{});
   const uint32_t now = now_ms();
-  bool slot_free = false;
-  size_t oldest = h->peerCount;
-  uint32_t oldest_age = 0;
+  size_t idle = 0;
   for (size_t i = 0; i < h->peerCount; i++) {
     ENetPeer *p = &h->peers[i];
     HalfOpen &o = s->half_open[i];
-    if (!handshaking(*p)) {
+    if (p->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
       o.seen = false;
-      slot_free = slot_free || p->state == ENET_PEER_STATE_DISCONNECTED;
+      idle += p->state == ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
       continue;
     }
-    if (!o.seen || o.connect_id != p->connectID) o = {true, p->connectID, now};
-    const uint32_t age = now - o.since;
-    if (age >= HALF_OPEN_MS) {
+    if (!o.seen || o.connect_id != p->connectID) o = {true, p->connectID, now, s->handshakes++};
+    if (now - o.since >= HALF_OPEN_MS) {
       enet_peer_reset(p);
       o.seen = false;
-      slot_free = true;
-    } else if (age >= HANDSHAKE_MS && (oldest == h->peerCount || age > oldest_age)) {
-      oldest = i;
-      oldest_age = age;
+      idle++;
     }
   }
-  if (!slot_free && oldest < h->peerCount) {
-    enet_peer_reset(&h->peers[oldest]);
-    s->half_open[oldest].seen = false;
+  return idle;
+}
+
+// Resets the oldest handshake under way, of one address or of any (from null); false when none.
+bool end_oldest_handshake(Session *s, const ENetAddress *from) {
+  ENetHost *h = s->host;
+  size_t oldest = h->peerCount;
+  for (size_t i = 0; i < h->peerCount; i++) {
+    const ENetPeer &p = h->peers[i];
+    if (!s->half_open[i].seen || (from && p.address.host != from->host)) continue;
+    if (oldest == h->peerCount || s->half_open[i].order < s->half_open[oldest].order) oldest = i;
   }
+  if (oldest == h->peerCount) return false;
+  enet_peer_reset(&h->peers[oldest]);
+  s->half_open[oldest].seen = false;
+  return true;
+}
+
+// Before ENet takes a connect request from 'from': its address keeps fewer than
+// HANDSHAKES_PER_ADDRESS handshakes under way besides it, the oldest of that address making room,
+// and the request finds a free peer, the oldest handshake of any address making room when none is.
+// So one address's flood holds a bounded share of the peers and ends no other address's handshake
+// while a peer is free, and each of its own handshakes lasts as long as that address's next
+// HANDSHAKES_PER_ADDRESS requests take to come. A request repeated (ENet sends it again while the
+// answer is slow to come) makes no new peer, as ENet knows it by its port and connect id, and so
+// makes no room.
+void make_room_for_connect(Session *s, const ENetAddress &from, uint32_t connect_id) {
+  ENetHost *h = s->host;
+  size_t idle = note_handshakes(s);
+  int of_address = 0;
+  for (size_t i = 0; i < h->peerCount; i++) {
+    const ENetPeer &p = h->peers[i];
+    if (p.state == ENET_PEER_STATE_DISCONNECTED || p.address.host != from.host) continue;
+    if (p.address.port == from.port && p.connectID == connect_id) return;
+    of_address += s->half_open[i].seen ? 1 : 0;
+  }
+  for (; of_address >= HANDSHAKES_PER_ADDRESS; of_address--) {
+    end_oldest_handshake(s, &from);
+    idle++;
+  }
+  if (idle == 0) end_oldest_handshake(s, nullptr);
 }
 
 // Runs ENet's events without waiting, or waits up to wait_ms for the first one.
@@ -431,7 +460,7 @@ void pump(Session *s, uint32_t wait_ms = 0) {
       enet_peer_disconnect_now(p.peer, 0);
       return true;
     });
-    reset_half_open(s);
+    note_handshakes(s);
   }
 }
 
@@ -482,8 +511,39 @@ bool may_answer(Session *s, uint32_t address) {
   return true;
 }
 
+// True when the datagram just received is a connect request as ENet reads one (addressed to no
+// peer yet, uncompressed as this host has no decompressor, its first command a whole connect
+// command), with the request's connect id as ENet keeps it.
+bool connect_request(const ENetHost *host, uint32_t *connect_id) {
+  const size_t n = host->receivedDataLength;
+  const uint8_t *d = host->receivedData;
+  if (n < 2) return false;
+  const uint32_t header = static_cast<uint32_t>(d[0]) << 8 | d[1];
+  if ((header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) ||
+      (header & ~static_cast<uint32_t>(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) !=
+          ENET_PROTOCOL_MAXIMUM_PEER_ID)
+    return false;
+  const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+  ENetProtocolConnect c;
+  if (n < at + sizeof c) return false;
+  std::memcpy(&c, d + at, sizeof c);
+  if ((c.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return false;
+  *connect_id = c.connectID;
+  return true;
+}
+
+// Sees every datagram before ENet does (always on the thread that services the host, holding its
+// session's lock): answers session queries, and makes room before a connect request.
 int intercept(ENetHost *host, ENetEvent *) {
-  if (host->receivedDataLength < 4 || std::memcmp(host->receivedData, "KVQ1", 4) != 0) return 0;
+  const bool query = host->receivedDataLength >= 4 && std::memcmp(host->receivedData, "KVQ1", 4) == 0;
+  if (!query) {
+    uint32_t connect_id = 0;
+    if (!connect_request(host, &connect_id)) return 0;
+    std::lock_guard<std::mutex> g(hosting_lock);
+    for (Session *s : hosting_sessions)
+      if (s->host == host) make_room_for_connect(s, host->receivedAddress, connect_id);
+    return 0;
+  }
   if (host->receivedDataLength < static_cast<size_t>(QUERY_SIZE)) return 1;
   std::lock_guard<std::mutex> g(hosting_lock);
   for (Session *s : hosting_sessions) {
@@ -601,7 +661,8 @@ int op_host(sPlatSession *ps, const sPlatSessionDesc *desc, const char *bind) {
   if (!enet_ready()) return PLAT_FAILED;
   ENetAddress a;
   if (!parse_address(bind ? bind : "", &a, true)) return PLAT_FAILED;
-  s->host = enet_host_create(&a, PLAT_MAX_PLAYERS, 1, 0, 0);
+  // More peers than players, so that handshakes under way have room beside the players.
+  s->host = enet_host_create(&a, PLAT_MAX_PLAYERS + HANDSHAKE_ROOM, 1, 0, 0);
   if (!s->host) return PLAT_FAILED;
   s->host->intercept = intercept;
   s->hosting = true;

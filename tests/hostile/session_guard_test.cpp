@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,153 @@ TEST_F(SessionGuard, HalfOpenConnectionsLeaveRoomForARealPlayer) {
   flood.join();
   EXPECT_EQ(players(), 2 + 3);
   for (sPlatSession *c : real) ops.destroy(c);
+}
+
+// Bare connect requests, each from a new port of one address and never answered (the sender's
+// ENet host goes at once), at a steady rate on a thread of its own until stopped. A sender that
+// falls behind goes on from where it is rather than catching up in a burst.
+struct ConnectFlood {
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  Clock::time_point start;
+  std::thread thread;
+  ConnectFlood(const char *from, int port, int rate) : start(Clock::now()) {
+    thread = std::thread([this, from, port, rate] {
+      ENetAddress to, own;
+      enet_address_set_host(&to, "127.0.0.1");
+      to.port = static_cast<uint16_t>(port);
+      enet_address_set_host(&own, from);
+      own.port = 0;
+      const auto gap = std::chrono::microseconds(1000000 / rate);
+      for (auto next = Clock::now(); !done; next += gap) {
+        if (ENetHost *h = enet_host_create(&own, 1, 1, 0, 0)) {
+          if (enet_host_connect(h, &to, 1, 0)) enet_host_flush(h);
+          enet_host_destroy(h);
+          sent++;
+        }
+        if (Clock::now() > next + 10 * gap) next = Clock::now();
+        std::this_thread::sleep_until(next + gap);
+      }
+    });
+  }
+  // Requests a second so far.
+  int rate() const {
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<int>(sent / (s > 0 ? s : 1));
+  }
+  ~ConnectFlood() {
+    done = true;
+    thread.join();
+  }
+};
+
+// A joined client of the session under test.
+struct Client {
+  sPlatSession *s = ops.create();
+  uint32_t id = 0;
+  ~Client() { ops.destroy(s); }
+  // Joins and creates the player, each on its first call.
+  ::testing::AssertionResult join(int port) {
+    sPlatSessionFound f{};
+    std::snprintf(f.address, sizeof f.address, "127.0.0.1:%d", port);
+    if (ops.join(s, &f) != PLAT_OK) return ::testing::AssertionFailure() << "the join failed";
+    if (ops.create_player(s, "Real", 0, &id) != PLAT_OK)
+      return ::testing::AssertionFailure() << "the player was not created";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// Connect requests from ever new ports of one address, at rates that hold every ENet peer many
+// times over within a second, from another address or from the players' own: each real player
+// joins and creates its player at the first try while they arrive.
+TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
+  struct Case {
+    const char *what;
+    const char *from;
+    int rate;
+  };
+  const Case cases[] = {
+      {"another address, 200 a second", "127.0.0.5", 200},
+      {"the players' own address, 100 a second", "127.0.0.1", 100},
+  };
+  for (const Case &c : cases) {
+    stop = false;
+    open();
+    {
+      ConnectFlood flood(c.from, port, c.rate);
+      // Half a second of requests: more than every peer.
+      while (flood.sent < c.rate / 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::vector<std::unique_ptr<Client>> real;
+      for (int i = 0; i < 3; i++) {
+        real.push_back(std::make_unique<Client>());
+        EXPECT_TRUE(real.back()->join(port)) << c.what << ": player " << i << ", " << flood.sent
+                                             << " requests at " << flood.rate() << " a second";
+      }
+      EXPECT_EQ(players(), 2 + 3) << c.what;
+    }
+    stop = true;
+    if (frames.joinable()) frames.join();
+    ops.destroy(host);
+    host = nullptr;
+  }
+}
+
+// Players and a connection that has not yet created its player, all on the flooding address or
+// beside it, while both addresses send connect requests for a second and a half: none of them is
+// reset. Each player's messages still reach the host and the host's reach it, and the connection
+// still creates its player.
+TEST_F(SessionGuard, ConnectFloodsNeverResetConnections) {
+  open();
+  std::vector<std::unique_ptr<Client>> real;
+  for (int i = 0; i < 3; i++) {
+    real.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(real.back()->join(port)) << "player " << i;
+  }
+  RawPeer bare;
+  ASSERT_TRUE(bare.connect(port));
+  {
+    ConnectFlood own("127.0.0.1", port, 100), other("127.0.0.5", port, 200);
+    while (own.sent < 150 || other.sent < 300) {
+      for (auto &c : real) {
+        sPlatPlayer p[PLAT_MAX_PLAYERS];
+        ops.players(c->s, p, PLAT_MAX_PLAYERS);
+      }
+      bare.service();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  for (size_t i = 0; i < real.size(); i++) {
+    const uint32_t word = 0x51 + static_cast<uint32_t>(i);
+    ASSERT_EQ(ops.send(real[i]->s, real[i]->id, PLAT_ID_SERVER, 1, &word, 4), PLAT_OK);
+  }
+  std::vector<uint32_t> heard;
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (heard.size() < real.size() && Clock::now() < end) {
+    uint32_t from = 0, to = 0, word = 0;
+    int size = 4;
+    if (ops.receive(host, &from, &to, &word, &size) == PLAT_OK)
+      heard.push_back(word);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(heard.size(), real.size()) << "a player's messages no longer reach the host";
+  const uint32_t hello = 0x99;
+  ASSERT_EQ(ops.send(host, PLAT_ID_SERVER, PLAT_ID_ALL, 1, &hello, 4), PLAT_OK);
+  for (size_t i = 0; i < real.size(); i++) {
+    bool got = false;
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!got && Clock::now() < until) {
+      uint32_t from = 0, to = 0, word = 0;
+      int size = 4;
+      got = ops.receive(real[i]->s, &from, &to, &word, &size) == PLAT_OK && from == PLAT_ID_SERVER &&
+            word == hello;
+      if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(got) << "player " << i << " no longer hears the host";
+  }
+  bare.send(create_frame("Late"));
+  EXPECT_TRUE(bare.until([&] { return bare.count('I') == 1; })) << "the connection was reset";
+  EXPECT_EQ(players(), 2 + 3 + 1);
 }
 
 // Once joins are disabled, a connection made before gets its player refused.
