@@ -44,7 +44,8 @@ inline std::vector<uint8_t> random_net_msg(std::mt19937 &rng, const std::vector<
       }
       for (int at : {13, 17}) {
         const int32_t v = static_cast<int32_t>(below(2 * NET_MAX_TANK_SPEED + 1)) - NET_MAX_TANK_SPEED;
-        net_put32(m.data() + at, (net_get32(m.data() + at) & 0xF0000000u) | (static_cast<uint32_t>(v) & 0x0FFFFFFFu));
+        net_put32(m.data() + at,
+                  (net_get32(m.data() + at) & 0xF0000000u) | (static_cast<uint32_t>(v) & 0x0FFFFFFFu));
       }
       break;
     }
