@@ -95,6 +95,10 @@ constexpr int NET_SEND_PERIOD_MS = 100;
 void net_send_own_state();
 void net_client_receive(int index, const uint8_t *msg, int size);
 void net_peer_receive(int index, const uint8_t *msg, int size);
+// The players that said they leave the course being played: a state of theirs that still comes
+// (late, or from a peer that goes on sending) makes no tank again. Forgotten with each course.
+void net_forget_left_players();
+int net_player_has_left(uint32_t id);
 int net_update_remote_tank(uint32_t id, const uint8_t *state);
 void net_update_remote_shells(uint32_t id, int n, const uint8_t *records);
 void net_check_listed_mine(uint32_t owner, uint8_t id);

@@ -2,6 +2,7 @@
 // tank's state with its shells, the other players' tanks and shells, the server's announcements
 // (power-ups, places, battle outcomes, results, shared objects, mines, impulses) and hits.
 #include <cstring>
+#include <iterator>
 
 #include "core/base/fatal.h"
 #include "core/clock.h"
@@ -34,6 +35,28 @@ int net_server_silence_ms = 0;
 int net_send_accum_ms = 0;
 int net_send_period_count = 0;
 int net_battle_state = NET_BATTLE_PLAYING;
+
+namespace {
+// Newest last; a ring, so more leavers than it holds (a session has at most 16 players at once,
+// and joins close when the course loads) push out the oldest.
+uint32_t left_players[4 * NET_MAX_PLAYERS];
+int left_count = 0, left_next = 0;
+}  // namespace
+
+void net_forget_left_players() { left_count = left_next = 0; }
+
+int net_player_has_left(uint32_t id) {
+  for (int i = 0; i < left_count; i++)
+    if (left_players[i] == id) return 1;
+  return 0;
+}
+
+static void note_left_player(uint32_t id) {
+  if (net_player_has_left(id)) return;
+  left_players[left_next] = id;
+  left_next = (left_next + 1) % static_cast<int>(std::size(left_players));
+  if (left_count < static_cast<int>(std::size(left_players))) left_count++;
+}
 
 void net_publish_own_data();
 
@@ -227,6 +250,7 @@ void net_peer_receive(int index, const uint8_t *msg, int) {
       // Only the host's own player may say that the host leaves.
       const bool from_host = net_players[index].on_host != 0;
       if (msg[4] == 1 && !from_host) break;
+      note_left_player(net_player_id(index));
       net_remove_player_by_id(net_player_id(index));
       net_enum_players();
       if (!net_is_host && msg[4] == 1) leave_race_requested = 1;
@@ -253,6 +277,7 @@ int net_update_remote_tank(uint32_t id, const uint8_t *state) {
     msg_send1(tank, MSG_NET_READ, msg_arg(state));
     return 1;
   }
+  if (net_player_has_left(id)) return 0;
   int index = net_player_index(id);
   if (index < 0) {
     net_enum_players();
@@ -279,6 +304,11 @@ void net_update_remote_shells(uint32_t id, int n, const uint8_t *records) {
         netshell_mark_refreshed(shell, id);
         continue;
       }
+      // The owner's mine holds the id: the entry stays the mine's (a mine and a shell of one owner
+      // never share an id; a record that says so makes nothing).
+      uint32_t mine_owner = 0, state = 0;
+      uint8_t mine_id = 0;
+      if (mine_net_info(shell, &mine_owner, &mine_id, &state)) continue;
       // The entry names no shell of this owner any more: the id stands for a new shell.
       net_hash_remove(id, r[0]);
     }

@@ -11,8 +11,11 @@
 
 #include "core/base/ff.h"
 #include "core/base/stream.h"
+#include "frontend/fe.h"
+#include "frontend/fe_gui.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_msg.h"
+#include "game/mainloop.h"
 #include "platform/plat_files.h"
 
 char netpref_player_name[16] = "Player";
@@ -144,8 +147,19 @@ void load_netprefs() {
   netprefs_parse(text.data(), static_cast<int>(text.size()));
 }
 
-void save_netprefs() {
+int save_netprefs() {
   char text[2048];
   const int n = netprefs_format(text, sizeof text);
-  plat_replace_file(prefs_path().c_str(), text, static_cast<unsigned long>(n));
+  if (plat_replace_file(prefs_path().c_str(), text, static_cast<unsigned long>(n))) return 0;
+  // A failed save is told: in the menus' own message box while they are on screen, as a failed
+  // save of the settings file is; once the game is closing, on standard error.
+  if (frame_hook == fe_tick && !quit_flag) {
+    fe_sound_error();
+    fe_set_message(gui_text(20));
+    fe_message_ms = 3000;
+    fe_state = FE_STATE_MESSAGE;
+  } else {
+    std::fprintf(stderr, "Could not save the network settings (%s)\n", netprefs_file_name);
+  }
+  return -1;
 }

@@ -51,17 +51,18 @@ sNetShell *netshell(uint32_t id) {
   return static_cast<sNetShell *>(object_data(id));
 }
 
-// How many NetShells each owner has here, from their making to the freeing of their data: in
-// flight, flashing before they go, or killed and waiting for their deletion.
-struct sShellCount {
+// How many proxies of one kind each owner has here, from their making to the freeing of their
+// data: in flight or lying, going, or killed and waiting for their deletion.
+struct sOwnerCount {
   uint32_t owner;  // 0: a free entry
   int count;
 };
-sShellCount shell_counts[NET_MAX_PLAYERS];
+using sOwnerCounts = sOwnerCount[NET_MAX_PLAYERS];
+sOwnerCounts shell_counts, mine_counts;
 
-sShellCount *shell_count_of(uint32_t owner, bool claim) {
-  sShellCount *free_entry = nullptr;
-  for (sShellCount &c : shell_counts) {
+sOwnerCount *owner_count_of(sOwnerCounts &counts, uint32_t owner, bool claim) {
+  sOwnerCount *free_entry = nullptr;
+  for (sOwnerCount &c : counts) {
     if (c.owner == owner && c.count > 0) return &c;
     if (!free_entry && c.count <= 0) free_entry = &c;
   }
@@ -70,9 +71,11 @@ sShellCount *shell_count_of(uint32_t owner, bool claim) {
   return free_entry;
 }
 
+sOwnerCount *shell_count_of(uint32_t owner, bool claim) { return owner_count_of(shell_counts, owner, claim); }
+
 int netshell_free(uint32_t id, intptr_t, intptr_t) {
   if (const sNetShell *n = netshell(id))
-    if (sShellCount *c = shell_count_of(n->shell.net_owner, false)) c->count--;
+    if (sOwnerCount *c = shell_count_of(n->shell.net_owner, false)) c->count--;
   return super_call(shell_class, id);
 }
 
@@ -206,10 +209,20 @@ int netpower_kill(uint32_t id, intptr_t, intptr_t) {
 
 }  // namespace
 
-// NetMine: the parent's instance size and handlers.
+namespace {
+int netmine_free(uint32_t id, intptr_t, intptr_t) {
+  if (object_class(id) == netmine_class)
+    if (const sMineData *m = mine_data(id))
+      if (sOwnerCount *c = owner_count_of(mine_counts, m->net_owner, false)) c->count--;
+  return super_call(netmine_class->parent, id);
+}
+}  // namespace
+
+// NetMine: the parent's instance size and handlers; the freeing of its data also counts it out.
 void register_netmine_class() {
   sClass *parent = class_parent("NetMine", "Mine");
   netmine_class = class_create_game("NetMine", parent->instance_size, parent);
+  class_add_method(netmine_class, MSG_FREE_DATA, 1, netmine_free);
 }
 void register_netpower_class() {
   sClass *parent = class_parent("NetPower", "Powerup");
@@ -231,13 +244,18 @@ void register_netshell_class() {
 }
 
 int netshell_count(uint32_t owner) {
-  const sShellCount *c = shell_count_of(owner, false);
+  const sOwnerCount *c = shell_count_of(owner, false);
+  return c ? c->count : 0;
+}
+
+int netmine_count(uint32_t owner) {
+  const sOwnerCount *c = owner_count_of(mine_counts, owner, false);
   return c ? c->count : 0;
 }
 
 uint32_t new_netshell(uint32_t owner, const uint8_t *record) {
   if (!netshell_class || netshell_count(owner) >= NET_MAX_PEER_SHELLS) return 0;
-  sShellCount *count = shell_count_of(owner, true);
+  sOwnerCount *count = shell_count_of(owner, true);
   if (!count) return 0;
   const uint32_t id = new_object(netshell_class);
   sNetShell *n = id ? netshell(id) : nullptr;
@@ -271,10 +289,13 @@ uint32_t new_netshell(uint32_t owner, const uint8_t *record) {
 }
 
 uint32_t new_netmine(const sNetMineRecord *r) {
-  if (!netmine_class) return 0;
+  if (!netmine_class || netmine_count(r->owner) >= NET_MAX_PEER_MINES) return 0;
+  sOwnerCount *count = owner_count_of(mine_counts, r->owner, true);
+  if (!count) return 0;
   const uint32_t id = new_object(netmine_class);
   sMineData *m = id ? mine_data(id) : nullptr;
   if (!m) return id;
+  count->count++;
   sWorldData &w = m->obstacle.gen.kv.world;
   w.base.x = r->x;
   w.base.z = r->z;

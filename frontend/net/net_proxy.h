@@ -51,7 +51,14 @@ void new_netpower(const sNetPowerupEntry *entry);
 void netpower_set_live(int index, int live);
 
 // ---- NetMine -------------------------------------------------------------------------------------
+// The most NetMines one owner may have here at once, from their making until their deletion:
+// twice the live mines a machine keeps (MINE_LIVE_MAX, its oldest goes when it lays one more),
+// for those set off and waiting for the host's word; a record beyond the bound makes nothing.
+constexpr int NET_MAX_PEER_MINES = 60;
+// A new NetMine from the host's record; 0 when its owner has its most already.
 uint32_t new_netmine(const sNetMineRecord *record);
+// The owner's NetMines here, from their making until their deletion.
+int netmine_count(uint32_t owner);
 
 // ---- the weapons' network fields -----------------------------------------------------------------
 // A networked Powerup's object-list entry (position, power-up index, kind); 1 while it is on the

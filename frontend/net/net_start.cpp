@@ -12,6 +12,7 @@
 #include "core/base/stream.h"
 #include "core/clock.h"
 #include "core/objects.h"
+#include "core/world.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_session.h"
@@ -224,6 +225,7 @@ void net_reset_start_counter() {
 
 void net_install_handlers() {
   net_start_player_count = net_enum_players();
+  net_forget_left_players();
   net_tank_count = 0;
   net_remote_count = 0;
   net_object_list_received = 0;
@@ -269,6 +271,9 @@ static void open_race() {
 }
 
 void net_start_wait_tick() {
+  // No race frame runs yet, but other players' states and mines already make and kill proxies:
+  // what was killed goes here as the race frame would take it.
+  world_flush_pending();
   if (!net_is_host) {
     net_get_session_desc();
     if (net_session_word(2) == NET_PHASE_RUNNING && net_object_list_received) {

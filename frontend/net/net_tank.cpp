@@ -2,6 +2,7 @@
 // second: dead reckoning from the last received position and velocity, its own position steered
 // back to the received one at a bounded rate, the heading and turret turned toward the received
 // ones, the owner's visible effects mirrored; hits it takes here go to its owner.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -42,7 +43,8 @@ struct sNetTankData {
   uint32_t owner;
   char owner_name[16];
   uint32_t ufo_release_ms;
-  uint32_t ufo;  // the Ufo the owner's last grab made here
+  uint32_t ufo;            // the Ufo the owner's last grab made here
+  int32_t received_pitch;  // the pitch of the received forward axis (angle)
 };
 
 struct sNetTank {
@@ -75,6 +77,37 @@ int32_t step(int32_t v, int32_t ms) { return static_cast<int32_t>((static_cast<i
 int valid_tank_number(uint32_t n) {
   const uint32_t first = static_cast<uint32_t>(vehicle_class) * 5 + 1;
   return n >= first && n <= first + 4 ? static_cast<int>(n) : static_cast<int>(first);
+}
+
+// The pitch of a forward axis: the angle its height makes with the level (nose up positive).
+int32_t forward_pitch(int32_t x, int32_t y, int32_t z) { return fix_atan2(y, fix_dist_2d(x, z)); }
+
+// Only the owner's turning and pitching reach this machine, and its own suspension would leave
+// a standing tank tilted for good after a kick: each frame the body pitches toward the owner's
+// and rolls toward level on the ground under it, turning its error away within about half a
+// second, as the heading does.
+void nettank_settle(sNetTank *n, int32_t dt) {
+  sTank &t = n->tank;
+  sMatrix &body = t.parts[TANK_PART_BODY].matrix;
+  const int32_t *m = body.m;
+  const int32_t pitch = forward_pitch(m[6], m[7], m[8]);
+  const int32_t roll = fix_atan2(m[1], fix_dist_2d(m[0], m[2]));
+  // The ground's slope across the tank, from its heights half a track width to either side.
+  int32_t ground_roll = 0;
+  const int32_t half = std::max(t.track_extent.x / 2, 512);
+  const int32_t side = fix_dist_2d(m[0], m[2]);
+  if (side > 0) {
+    const int32_t dx = static_cast<int32_t>(static_cast<int64_t>(m[0]) * half / side);
+    const int32_t dz = static_cast<int32_t>(static_cast<int64_t>(m[2]) * half / side);
+    const int32_t right = ground_height(wadd(t.phys_pos.x, dx), wadd(t.phys_pos.z, dz));
+    const int32_t left = ground_height(wsub(t.phys_pos.x, dx), wsub(t.phys_pos.z, dz));
+    if (right != GROUND_NONE && left != GROUND_NONE) ground_roll = fix_atan2(wsub(right, left), 2 * half);
+  }
+  const auto turn = [dt](int32_t error) {
+    return static_cast<int32_t>(static_cast<int64_t>(normalise_angle_diff(error)) * std::min(dt, 500) / 500);
+  };
+  const sAngles a{turn(n->net.received_pitch - pitch), 0, turn(roll - ground_roll)};
+  if (a.x || a.z) fix_rotate_about(&body, &t.parts[TANK_PART_BODY].position, &t.support_point, &a);
 }
 
 int nettank_read_state(uint32_t id, intptr_t a, intptr_t);
@@ -219,8 +252,11 @@ uint32_t new_nettank(int index, const uint8_t *state) {
   t.kv.world.base.z = t.phys_pos.z;
   n->net.received_velocity = {s.vx, 0, s.vz};
   n->net.received_position = {s.x, 0, s.z};
+  // The tank's placing copies the body's orientation over the object's: both face the heading.
   t.kv.world.matrix = fix_identity;
   fix_mat_rotate_y(&t.kv.world.matrix, fix_atan2(-s.forward[0], s.forward[2]));
+  t.parts[TANK_PART_BODY].matrix = t.kv.world.matrix;
+  n->net.received_pitch = forward_pitch(s.forward[0], s.forward[1], s.forward[2]);
   if (special_draw_list) list_add_unique(id, special_draw_list);
   if (standard_draw_list) list_remove(id, standard_draw_list);
   world_activate(id);
@@ -275,6 +311,7 @@ int nettank_read_state(uint32_t id, intptr_t a, intptr_t) {
   sVector local;
   fix_mat_tmul_vec(&forward, &local, &t.kv.world.matrix);
   const int32_t d = fix_atan2(-local.x, local.z);
+  n->net.received_pitch = forward_pitch(forward.x, forward.y, forward.z);
   t.yaw_speed = wadd(static_cast<int32_t>(static_cast<int64_t>(d) * 16384 / 500), s.yaw_speed);
   // Turret.
   const int32_t target = static_cast<int16_t>(static_cast<uint32_t>(s.turret) * 256u);
@@ -406,6 +443,7 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
   correct(t.phys_pos.x, n->net.correction.x, n->net.received_position.x);
   correct(t.phys_pos.z, n->net.correction.z, n->net.received_position.z);
   tank_update_rotation(&t);
+  nettank_settle(n, dt);
   msg_send(id, MSG_PLACE_TANK);
   t.kv.velocity.x = wadd(n->net.correction.x, n->net.received_velocity.x);
   t.kv.velocity.z = wadd(n->net.correction.z, n->net.received_velocity.z);

@@ -71,7 +71,8 @@ int mine_tick(uint32_t id, intptr_t, intptr_t) {
       case MINE_NET_CONFIRMED:
         m->confirm_ms += dt;
         if (m->confirm_ms >= 10000) {
-          net_hash_remove(m->net_owner, m->netobj);
+          // Only the entry that still names this mine: another may hold the id by now.
+          if (net_hash_lookup(m->net_owner, m->netobj) == id) net_hash_remove(m->net_owner, m->netobj);
           if (!m->remote) free_netobj_id(m->netobj);
           msg_send(id, MSG_HIDE);
           msg_send(id, MSG_KILL);

@@ -1,9 +1,11 @@
-// A peer's flood of well-formed tank states, each with the most shell records a state may carry,
-// through net_receive on a host racing on the sample course: whatever the records say, the host
-// keeps what one peer's shells hold bounded and races on.
+// A peer's flood of well-formed messages through net_receive on a host racing on the sample
+// course: tank states with the most shell records a state may carry, states and leavings in turn,
+// mines and shells that share ids, and messages of every kind with random fields. Whatever they
+// say, the host keeps what one peer's objects hold bounded and races on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/base/pool.h"
@@ -21,8 +23,10 @@
 #include "game/race.h"
 #include "game/session.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/mine.h"
 #include "tanks/weapons/shell.h"
 #include "tests/net/fake_session.h"
+#include "tests/net/random_msg.h"
 #include "tests/net/tank_state_msg.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/race_harness.h"
@@ -88,13 +92,22 @@ int live_objects(const char *class_name) {
   return n;
 }
 
+// What the host sends as the server to all players and what its own player sends to the server
+// reach it again, as the session delivers them: its mines' announcements and queries.
+void relay_own_messages() {
+  for (FakeMessage &m : fake.sent)
+    if (m.from == NET_ID_SERVER || m.to == NET_ID_SERVER) fake.queue(m.from, m.to, std::move(m.bytes));
+  fake.sent.clear();
+}
+
 struct FloodTest : testing::Test {
   Flood flood{0};
+  bool draw = false;  // frames drawn through the device, so the renderer's buffers fill too
   void SetUp() override {
     fatal_trap_install();
     sHarnessConfig config;
     config.frame_ms = FRAME_MS;
-    config.draw = false;
+    config.draw = draw;
     harness_start(config);
     demo_mode = 0;
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
@@ -118,9 +131,10 @@ struct FloodTest : testing::Test {
   }
 };
 
-// While the host waits for the players to load (nothing deletes objects then), states whose
-// records bring four new shell ids each time: the peer's shells stay within their bound, and
-// once the race runs the host goes on racing with them.
+// While the host waits for the players to load (no race frame runs, but what is killed is
+// deleted as the wait goes on), states whose records bring four new shell ids each time: the
+// peer's shells stay within their bound, the ones it lists among them, and once the race runs
+// the host goes on racing with them.
 TEST_F(FloodTest, NewShellIdsWhileWaitingForTheStart) {
   frame_hook = net_start_wait_tick;
   render_custom_hook = net_draw_waiting;
@@ -131,11 +145,13 @@ TEST_F(FloodTest, NewShellIdsWhileWaitingForTheStart) {
   // rest of the flood takes no more of the pool.
   flood.run(100, 10, 4);
   const size_t budget = pool_budget_left();
-  EXPECT_EQ(live_objects("NetShell"), NET_MAX_PEER_SHELLS);
+  EXPECT_LE(live_objects("NetShell"), NET_MAX_PEER_SHELLS);
+  EXPECT_GE(live_objects("NetShell"), NET_MAX_SHELLS);
   flood.run(200, 10, 4);
   EXPECT_EQ(frame_hook, net_start_wait_tick);
-  EXPECT_EQ(live_objects("NetShell"), NET_MAX_PEER_SHELLS);
-  EXPECT_EQ(netshell_count(flood.peer), NET_MAX_PEER_SHELLS);
+  EXPECT_LE(live_objects("NetShell"), NET_MAX_PEER_SHELLS);
+  EXPECT_GE(live_objects("NetShell"), NET_MAX_SHELLS);
+  EXPECT_EQ(netshell_count(flood.peer), live_objects("NetShell"));
   EXPECT_EQ(pool_budget_left(), budget) << "the flood went on carving the pool";
   frame_hook = race_frame;
   render_custom_hook = nullptr;
@@ -185,6 +201,148 @@ TEST_F(FloodTest, ATankWithTheMostLapsCountsItsProgress) {
   for (const int16_t laps : {int16_t{INT16_MAX}, int16_t{INT16_MIN}, int16_t{-351}}) {
     t->laps_done = laps;
     msg_send(tank, MSG_UPDATE);
+  }
+}
+
+// While the host waits for the players to load, the peer's tank state and its leaving, again and
+// again at 2,000 messages a second: the leaving takes its tank away, and it is deleted while the
+// host waits; a player that said it leaves gets no tank again from its later states. The pool
+// stays as it was and the race runs on.
+TEST_F(FloodTest, StatesAndLeavingsWhileWaitingForTheStart) {
+  frame_hook = net_start_wait_tick;
+  render_custom_hook = net_draw_waiting;
+  render_overlay_hook = nullptr;
+  net_all_loaded = 0;
+  net_host_wait_ms = 0;
+  const sClass *nettank = class_find("NetTank");
+  uint8_t leaving[5];
+  net_write_byte(leaving, NETMSG_LEAVING, 0);
+  // The first pair: the state makes the tank, the leaving kills it, and by the next pass it is
+  // deleted.
+  fake.queue(flood.peer, net_own_id, flood.state(0));
+  harness_run_frames(1);
+  const uint32_t tank = net_find_tank(flood.peer);
+  ASSERT_NE(tank, 0u);
+  fake.queue(flood.peer, net_own_id, std::vector<uint8_t>(leaving, leaving + 5));
+  harness_run_frames(2);
+  EXPECT_EQ(net_find_tank(flood.peer), 0u);
+  EXPECT_NE(object_class(tank), nettank) << "the leaver's tank was not deleted while the host waits";
+  fake.queue(flood.peer, net_own_id, flood.state(0));
+  harness_run_frames(1);
+  EXPECT_EQ(net_find_tank(flood.peer), 0u) << "a state after the leaving made a tank again";
+  auto pairs = [&](int frames) {
+    for (int f = 0; f < frames; f++) {
+      for (int i = 0; i < 20; i++) {
+        fake.queue(flood.peer, net_own_id, flood.state(0));
+        fake.queue(flood.peer, net_own_id, std::vector<uint8_t>(leaving, leaving + 5));
+      }
+      harness_run_frames(1);
+      EXPECT_EQ(live_objects("NetTank"), 0);
+    }
+  };
+  ASSERT_EQ(fatal_text_of([&] { pairs(50); }), "");
+  const size_t budget = pool_budget_left();
+  ASSERT_EQ(fatal_text_of([&] { pairs(100); }), "");  // 3,000 pairs in all
+  EXPECT_EQ(frame_hook, net_start_wait_tick);
+  EXPECT_EQ(pool_budget_left(), budget) << "the flood went on carving the pool";
+  frame_hook = race_frame;
+  render_custom_hook = nullptr;
+  render_overlay_hook = hud_draw;
+  ASSERT_EQ(fatal_text_of([&] { pairs(50); }), "");
+  EXPECT_EQ(frame_hook, race_frame);
+}
+
+struct FloodDrawTest : FloodTest {
+  FloodDrawTest() { draw = true; }
+};
+
+// During the race, drawn, at 2,000 messages a second: the peer announces its mine of id X just
+// ahead of the host's tank, then lists a shell of id X in its state, for X = 0..254 over and over.
+// The shell record never takes the mine's id entry: every NetMine stays named by its entry, the
+// peer's mines stay within their bound, the pool holds out and the frames are drawn.
+TEST_F(FloodDrawTest, MinesAndShellsSharingIds) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const sClass *netmine = class_find("NetMine");
+  int x = 0;
+  auto run = [&](int frames) {
+    for (int f = 0; f < frames; f++) {
+      for (int i = 0; i < 20; i++, x = (x + 1) % 255) {
+        const sNetMineRecord m = {flood.peer, static_cast<uint8_t>(x), own->phys_pos.x + 8192 * (x % 3 - 1),
+                                  own->phys_pos.z + 4096 + 1024 * (x % 12), x % 2};
+        uint8_t b[NET_MINE_RECORD_SIZE];
+        fake.queue(flood.peer, NET_ID_SERVER, std::vector<uint8_t>(b, b + net_write_mine(b, &m)));
+        sTankNetState s{};
+        s.sequence = ++flood.sequence;
+        s.x = own->phys_pos.x + 81920;
+        s.z = own->phys_pos.z;
+        s.forward[2] = 4096;
+        sShellNetRecord r{};
+        r.netobj_id = static_cast<uint8_t>(x);
+        r.x = own->phys_pos.x;
+        r.y = own->phys_pos.y + 2048;
+        r.z = own->phys_pos.z + 8192;
+        fake.queue(flood.peer, PLAT_ID_ALL, tank_state_msg(s, {r}));
+      }
+      harness_run_frames(1);
+      relay_own_messages();
+    }
+  };
+  ASSERT_EQ(fatal_text_of([&] { run(300); }), "");
+  const size_t budget = pool_budget_left();
+  ASSERT_EQ(fatal_text_of([&] { run(300); }), "");
+  EXPECT_EQ(frame_hook, race_frame);
+  EXPECT_LE(netmine_count(flood.peer), NET_MAX_PEER_MINES);
+  EXPECT_LE(live_objects("NetMine"), NET_MAX_PEER_MINES);
+  EXPECT_GT(live_objects("NetMine"), 0);
+  EXPECT_LE(netshell_count(flood.peer), NET_MAX_PEER_SHELLS);
+  EXPECT_GE(pool_budget_left() + 4096, budget) << "the flood went on carving the pool";
+  int orphans = 0;
+  for (uint32_t id = 1; id < 65536; id++) {
+    if (object_class(id) != netmine) continue;
+    uint32_t owner = 0, state = 0;
+    uint8_t n = 0;
+    if (mine_net_info(id, &owner, &n, &state) && net_hash_lookup(owner, n) != id) orphans++;
+  }
+  EXPECT_EQ(orphans, 0) << "NetMines that no id entry names";
+}
+
+// Messages of all 22 kinds with random fields, at 2,000 a second from the start wait through
+// the race, the owners they name mostly the peer and the host (the first seed without the
+// peer's leavings, which end its tank's states here): the peer's objects stay within their
+// bounds, the pool holds out and the frames are drawn.
+TEST_F(FloodDrawTest, RandomMessagesOfEveryKind) {
+  for (const uint32_t seed : {1u, 2u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const std::vector<uint32_t> ids = {flood.peer, net_own_id};
+    auto run = [&](int frames) {
+      for (int f = 0; f < frames; f++) {
+        for (int i = 0; i < 40; i++) {
+          std::vector<uint8_t> m = random_net_msg(rng, ids);
+          while (seed == 1 && net_get32(m.data()) == NETMSG_LEAVING) m = random_net_msg(rng, ids);
+          fake.queue(flood.peer, rng() % 2 ? NET_ID_SERVER : PLAT_ID_ALL, std::move(m));
+        }
+        harness_run_frames(1);
+        relay_own_messages();
+        if (!net_in_session) return;
+      }
+    };
+    frame_hook = net_start_wait_tick;
+    render_custom_hook = net_draw_waiting;
+    render_overlay_hook = nullptr;
+    net_all_loaded = 0;
+    net_host_wait_ms = 0;
+    ASSERT_EQ(fatal_text_of([&] { run(100); }), "");
+    frame_hook = race_frame;
+    render_custom_hook = nullptr;
+    render_overlay_hook = hud_draw;
+    ASSERT_EQ(fatal_text_of([&] { run(400); }), "");
+    EXPECT_TRUE(net_in_session);
+    EXPECT_LE(netmine_count(flood.peer), NET_MAX_PEER_MINES);
+    EXPECT_LE(netshell_count(flood.peer), NET_MAX_PEER_SHELLS);
+    EXPECT_LE(live_objects("NetTank"), 1);
+    EXPECT_LE(live_objects("Ufo"), 2);
+    EXPECT_GT(pool_budget_left(), 0u);
   }
 }
 

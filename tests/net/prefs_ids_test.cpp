@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,10 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "frontend/fe.h"
+#include "frontend/fe_gui.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_ids.h"
 #include "frontend/net/net_prefs.h"
 #include "frontend/net/net_session.h"
+#include "game/mainloop.h"
 #include "platform/plat_files.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/temp_dir.h"
@@ -89,6 +93,58 @@ TEST(NetPrefs, SavedWholeOrNotAtAll) {
   int files = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);  // no temporary left behind
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+  netprefs_defaults();
+}
+
+// A save that fails is told: in the menus' file message while the menus are on screen, on
+// standard error once the game is closing; a save that works tells nothing.
+TEST(NetPrefs, AFailedSaveIsTold) {
+  const std::filesystem::path dir = temp_dir_new("netprefs-told");
+  ASSERT_FALSE(dir.empty());
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const int texts_were = gui_text_count;
+  char text20_was[GUI_TEXT_SIZE];
+  std::memcpy(text20_was, gui_texts[19], sizeof text20_was);
+  gui_text_count = std::max(gui_text_count, 20);
+  std::snprintf(gui_texts[19], sizeof gui_texts[19], "Could not save");
+  struct Case {
+    const char *what;
+    bool fails, menus, quitting;
+    int result;
+    bool message, stderr_line;
+  };
+  const Case cases[] = {
+      {"saved from the menus", false, true, false, 0, false, false},
+      {"saved at exit", false, false, true, 0, false, false},
+      {"failed in the menus", true, true, false, -1, true, false},
+      {"failed while the menus close the game", true, true, true, -1, false, true},
+      {"failed at exit", true, false, true, -1, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fe_message_line1[0] = 0;
+    fe_state = FE_STATE_MENU;
+    frame_hook = c.menus ? fe_tick : nullptr;
+    quit_flag = c.quitting;
+    plat_replace_fail_after = c.fails ? 10 : -1;
+    testing::internal::CaptureStderr();
+    const int r = save_netprefs();
+    const std::string err = testing::internal::GetCapturedStderr();
+    plat_replace_fail_after = -1;
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(std::string(fe_message_line1) == "Could not save", c.message);
+    EXPECT_EQ(fe_state == FE_STATE_MESSAGE, c.message);
+    EXPECT_EQ(err.find("NETPREFS.DAT") != std::string::npos, c.stderr_line) << err;
+  }
+  frame_hook = nullptr;
+  quit_flag = 0;
+  fe_state = FE_STATE_MENU;
+  fe_message_line1[0] = 0;
+  std::memcpy(gui_texts[19], text20_was, sizeof text20_was);
+  gui_text_count = texts_were;
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
   netprefs_defaults();

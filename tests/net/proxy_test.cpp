@@ -3,6 +3,8 @@
 // list and live bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -609,6 +611,98 @@ TEST_F(NetProxies, TheOwnersStateBitsShowOnItsTank) {
   }
   game_mode = GAME_MODE_SINGLE_RACE;
   net_battle_winner = 0;
+}
+
+// The attitude of a tank's body in degrees: heading of its forward axis (0 along +z, 90 along -x),
+// pitch of the forward axis (nose up positive) and roll of its side axis.
+struct Attitude {
+  double heading, pitch, roll;
+};
+Attitude attitude_of(const sMatrix &m) {
+  constexpr double deg = 180.0 / 3.14159265358979;
+  const int32_t *a = m.m;
+  return {std::atan2(-a[6], a[8]) * deg, std::atan2(a[7], std::hypot(a[6], a[8])) * deg,
+          std::atan2(a[1], std::hypot(a[0], a[2])) * deg};
+}
+
+// Another player's tank on flat ground: it appears facing the owner's heading, a kick tilts it,
+// and under level states it comes back level and to the height it rested at.
+TEST_F(NetProxies, AnotherPlayersTankSettlesToItsOwnersAttitude) {
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
+  // The ground about the spot is flat.
+  const int32_t ground = ground_height(x, z);
+  ASSERT_NE(ground, GROUND_NONE);
+  for (int dx = -4096; dx <= 4096; dx += 2048)
+    for (int dz = -4096; dz <= 4096; dz += 2048) ASSERT_EQ(ground_height(x + dx, z + dz), ground);
+  const int index = net_player_index(other);
+  uint8_t seq = 1;
+  auto send = [&](int32_t fx, int32_t fz, int pitch_kick, int roll_kick) {
+    sTankNetState s{};
+    s.sequence = seq++;
+    s.x = x;
+    s.z = z;
+    s.forward[0] = fx;
+    s.forward[2] = fz;
+    s.pitch_kick = pitch_kick;
+    s.roll_kick = roll_kick;
+    std::vector<uint8_t> m = tank_state_msg(s);
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  };
+  // 20 ms frames on the clock the tank's receive times follow.
+  auto frames = [&](uint32_t id, int n, const std::function<void()> &each = {}) {
+    for (int i = 0; i < n; i++) {
+      clock_total_ms += 20;
+      msg_send(id, MSG_UPDATE);
+      if (each) each();
+    }
+  };
+
+  // Made from a state facing -x: its first update shows that heading, nose and side level.
+  send(-4096, 0, 0, 0);
+  const uint32_t id = net_find_tank(other);
+  ASSERT_NE(id, 0u);
+  const sTank *t = tank_data(id);
+  frames(id, 1);
+  const Attitude first = attitude_of(t->kv.world.matrix);
+  EXPECT_NEAR(first.heading, 90.0, 2.0);
+  EXPECT_NEAR(first.pitch, 0.0, 2.0);
+
+  // Level states every 100 ms for two seconds: it rests.
+  for (int i = 0; i < 20; i++) {
+    send(-4096, 0, 0, 0);
+    frames(id, 5);
+  }
+  const int32_t rest_y = t->kv.world.base.y;
+  const Attitude rested = attitude_of(t->kv.world.matrix);
+  EXPECT_NEAR(rested.pitch, 0.0, 1.0);
+  EXPECT_NEAR(rested.roll, 0.0, 1.0);
+
+  // A kick tilts it by at least 5 degrees within 200 ms.
+  send(-4096, 0, 1, 0);
+  double most = 0;
+  frames(id, 10, [&] {
+    const Attitude a = attitude_of(t->kv.world.matrix);
+    most = std::max(most, std::max(std::fabs(a.pitch), std::fabs(a.roll)));
+  });
+  EXPECT_GE(most, 5.0);
+
+  // Three kick states, then three seconds of level states: level again, at its resting height.
+  send(-4096, 0, 1, 0);
+  frames(id, 5);
+  send(-4096, 0, 0, 1);
+  frames(id, 5);
+  send(-4096, 0, 2, 3);
+  frames(id, 5);
+  for (int i = 0; i < 30; i++) {
+    send(-4096, 0, 0, 0);
+    frames(id, 5);
+  }
+  const Attitude settled = attitude_of(t->kv.world.matrix);
+  EXPECT_NEAR(settled.heading, 90.0, 4.0);
+  EXPECT_NEAR(settled.pitch, 0.0, 4.0);
+  EXPECT_NEAR(settled.roll, 0.0, 4.0);
+  EXPECT_NEAR(t->kv.world.base.y, rest_y, 102) << "0.1 unit";
 }
 
 // A tank whose owner falls silent stands still after 2000 ms; a client removes it with its player
