@@ -76,10 +76,12 @@ static void end_flock(uint32_t id) {
   msg_send(id, MSG_KILL);
 }
 
+// The direction from a player at the far end of the world's range may not normalise (its length
+// wraps): the velocities made from it wrap as the positions do.
 static void launch_flyers(sFlockData *d, sVector dir) {
   dir.y = 0;
   fix_normalise(&dir);
-  d->target_velocity = {dir.x * 2, 2048, dir.z * 2};
+  d->target_velocity = {wrap::mul(dir.x, 2), 2048, wrap::mul(dir.z, 2)};
   d->timer = 1000;
   for (sFlockAnimal &a : d->animals)
     if (rnd(3) == 0) a.grounded = 0;
@@ -188,13 +190,13 @@ void flock_run(uint32_t id, sFlockData *d) {
     if (rnd(8) == 0) {
       if (rnd(4) != 0 && v.y <= 0) {
         v.y += rnd(2048);
-        v.x += rnd_range(-64, 63), v.z += rnd_range(-64, 63);
+        v.x = wrap::add(v.x, rnd_range(-64, 63)), v.z = wrap::add(v.z, rnd_range(-64, 63));
       } else {
-        v.y += rnd(128);
-        v.x += rnd_range(-1024, 1023), v.z += rnd_range(-1024, 1023);
+        v.y = wrap::add(v.y, rnd(128));
+        v.x = wrap::add(v.x, rnd_range(-1024, 1023)), v.z = wrap::add(v.z, rnd_range(-1024, 1023));
       }
     }
-    v.y -= mul_sar(t, 1000, 8);
+    v.y = wrap::sub(v.y, mul_sar(t, 1000, 8));
     a.position.x = wrap::add(a.position.x, mul_sar(v.x, t, 8));
     a.position.y = wrap::add(a.position.y, mul_sar(v.y, t, 8));
     if (a.position.y < d->ground_y) {
@@ -202,7 +204,7 @@ void flock_run(uint32_t id, sFlockData *d) {
       v.y = 0;
     }
     a.position.z = wrap::add(a.position.z, mul_sar(v.z, t, 8));
-    const sAngles ang{0, fix_atan2(-v.x, v.z) - 16380, 0};
+    const sAngles ang{0, fix_atan2(wrap::neg(v.x), v.z) - 16380, 0};
     fix_mat_from_angles(&a.orientation, &ang);
   }
 }
