@@ -1,7 +1,9 @@
 // The menus' 2-D layer: quads built in quarter pixels, clipped to the viewport, queued into
 // eight layers from a fixed pool and flushed to the driver once per frame.
+#include <algorithm>
 #include <cstring>
 
+#include "core/base/wrap.h"
 #include "core/view.h"
 #include "frontend/fe_draw.h"
 #include "frontend/fe_gui.h"
@@ -35,10 +37,7 @@ static int uv_shift(int width) {
   }
 }
 
-static uint8_t sprite_channel(int v) {
-  const int c = 2 * v;
-  return uint8_t(c < 0 ? 0 : c > 255 ? 255 : c);
-}
+static uint8_t sprite_channel(int v) { return uint8_t(v < 0 ? 0 : v > 127 ? 255 : 2 * v); }
 
 static uint8_t blend_alpha(int blend) {
   switch (blend) {
@@ -70,21 +69,30 @@ static sFeQuad *queue_quad() {
   return q;
 }
 
+// A menu file's pixel coordinates and sizes may lie anywhere in the int range: the edges in quarter
+// pixels and the texture coordinates are worked out in 64 bits, and only what the viewport keeps
+// goes into the vertices.
+static int64_t quarter_pixels(int v) { return int64_t{v} * 4; }
+static int64_t quarter_pixels(int v, int size) { return (int64_t{v} + size) * 4; }
+// A texel position scaled by the sprite's shift, plus the offset into the texel.
+static int64_t texel(int t, int shift, int offset) { return int64_t{t} * (int64_t{1} << shift) + offset; }
+
 // Clips one axis of a textured quad: the low edge a with coordinate ta, the high edge b with tb.
-static void clip_axis(int32_t &a, int32_t &b, int32_t &ta, int32_t &tb, int32_t lo, int32_t hi) {
+// The product of the clipped share and the coordinate span may pass 64 bits.
+static void clip_axis(int64_t &a, int64_t &b, int64_t &ta, int64_t &tb, int32_t lo, int32_t hi) {
   if (a < lo) {
-    ta = ta + int32_t(int64_t(lo - a) * (tb - ta) / (b - a));
+    ta = ta + int64_t(static_cast<__int128>(lo - a) * (tb - ta) / (b - a));
     a = lo;
   }
   if (b > hi) {
-    tb = ta + int32_t(int64_t(hi - a) * (tb - ta) / (b - a));
+    tb = ta + int64_t(static_cast<__int128>(hi - a) * (tb - ta) / (b - a));
     b = hi;
   }
 }
 
-static void sprite_quad(int x, int y, int w, int h, int32_t uL, int32_t vT, int32_t uR, int32_t vB, int r,
+static void sprite_quad(int x, int y, int w, int h, int64_t uL, int64_t vT, int64_t uR, int64_t vB, int r,
                         int g, int b) {
-  int32_t L = 4 * x, R = 4 * (x + w), T = 4 * y, B = 4 * (y + h);
+  int64_t L = quarter_pixels(x), R = quarter_pixels(x, w), T = quarter_pixels(y), B = quarter_pixels(y, h);
   const sViewport &vp = view_viewport;
   if (R < vp.left || B < vp.top || L > vp.right || T > vp.bottom) return;
   clip_axis(L, R, uL, uR, vp.left, vp.right);
@@ -95,10 +103,13 @@ static void sprite_quad(int x, int y, int w, int h, int32_t uL, int32_t vT, int3
   const uint32_t mode = fe_blend ? 19 : 18;
   q->surface = fe_sprite->surface;
   q->blend = uint16_t(fe_blend);
-  set_vertex(q->vertices[0], L, T, uL, vT, c, mode);
-  set_vertex(q->vertices[1], R, T, uR, vT, c, mode);
-  set_vertex(q->vertices[2], R, B, uR, vB, c, mode);
-  set_vertex(q->vertices[3], L, B, uL, vB, c, mode);
+  // The clipped edges lie inside the viewport; texture coordinates keep their low 32 bits.
+  const auto x0 = int32_t(L), x1 = int32_t(R), y0 = int32_t(T), y1 = int32_t(B);
+  const auto u0 = int32_t(uL), u1 = int32_t(uR), v0 = int32_t(vT), v1 = int32_t(vB);
+  set_vertex(q->vertices[0], x0, y0, u0, v0, c, mode);
+  set_vertex(q->vertices[1], x1, y0, u1, v0, c, mode);
+  set_vertex(q->vertices[2], x1, y1, u1, v1, c, mode);
+  set_vertex(q->vertices[3], x0, y1, u0, v1, c, mode);
 }
 
 static int sprite_width() { return fe_sprite && fe_sprite->surface ? fe_sprite->surface->width : 0; }
@@ -106,25 +117,26 @@ static int sprite_width() { return fe_sprite && fe_sprite->surface ? fe_sprite->
 void fe_draw_sprite_quad(int x, int y, int w, int h, int u, int v, int r, int g, int b) {
   if (!fe_sprite || !fe_sprite->surface) return;
   const int s = uv_shift(sprite_width());
-  sprite_quad(x, y, w, h, (u << s) + 32, (v << s) + 32, ((u + w) << s) + 32, ((v + h) << s) + 32, r, g, b);
+  sprite_quad(x, y, w, h, texel(u, s, 32), texel(v, s, 32), texel(u, s, 32) + texel(w, s, 0),
+              texel(v, s, 32) + texel(h, s, 0), r, g, b);
 }
 
 void fe_draw_sprite_stretch(int x, int y, int w, int h, int ua, int va, int ub, int vb, int r, int g, int b) {
   if (!fe_sprite || !fe_sprite->surface) return;
   const int s = uv_shift(sprite_width());
   const int half = 1 << (s - 1);
-  sprite_quad(x, y, w, h, (ua << s) + half, (va << s) + half, (ub << s) + half, (vb << s) + half, r, g, b);
+  sprite_quad(x, y, w, h, texel(ua, s, half), texel(va, s, half), texel(ub, s, half), texel(vb, s, half), r,
+              g, b);
 }
 
 // The clamped corners of a flat quad; false when it lies wholly outside the viewport.
 static bool flat_corners(int x, int y, int w, int h, int32_t &L, int32_t &T, int32_t &R, int32_t &B) {
-  L = 4 * x, R = 4 * (x + w), T = 4 * y, B = 4 * (y + h);
+  const int64_t l = quarter_pixels(x), r = quarter_pixels(x, w), t = quarter_pixels(y),
+                b = quarter_pixels(y, h);
   const sViewport &vp = view_viewport;
-  if (R < vp.left || B < vp.top || L > vp.right || T > vp.bottom) return false;
-  if (L < vp.left) L = vp.left;
-  if (R > vp.right) R = vp.right;
-  if (T < vp.top) T = vp.top;
-  if (B > vp.bottom) B = vp.bottom;
+  if (r < vp.left || b < vp.top || l > vp.right || t > vp.bottom) return false;
+  L = int32_t(std::max<int64_t>(l, vp.left)), R = int32_t(std::min<int64_t>(r, vp.right));
+  T = int32_t(std::max<int64_t>(t, vp.top)), B = int32_t(std::min<int64_t>(b, vp.bottom));
   return true;
 }
 
@@ -166,9 +178,9 @@ void fe_draw_text(const char *text, int x, int y, int r, int g, int b) {
     if (e.present) {
       fe_set_sprite(fe_font(e.font));
       fe_draw_sprite_quad(x, y, 16, 16, int(e.u), int(e.v), r, g, b);
-      x += int(e.advance);
+      x = wrap::add(x, int(e.advance));
     } else {
-      x += 11;
+      x = wrap::add(x, 11);
     }
   }
   fe_blend = 0;
@@ -184,7 +196,7 @@ int fe_text_width(const char *text) {
 }
 
 void fe_draw_text_centred(const char *text, int cx, int y, int r, int g, int b) {
-  fe_draw_text(text, cx - (fe_text_width(text) >> 1), y, r, g, b);
+  fe_draw_text(text, wrap::sub(cx, fe_text_width(text) >> 1), y, r, g, b);
 }
 
 // ---- flush -------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/fatal.h"
+#include "core/base/pool.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/world.h"
@@ -188,6 +190,13 @@ int script_run(const char *word, const char *arg) {
     while (*file == ' ' || *file == '\t') file++;
     if (*file && !record) record = std::fopen(file, "w");
     return 1;
+  }
+  if (std::strcmp(word, "use_up_pool") == 0) {
+    // The blocks are never freed: the fatal error ends the program.
+    for (size_t size = POOL_MAX_BLOCK; size >= POOL_ALIGN; size /= 2)
+      while (pool_alloc(size)) {
+      }
+    fatal_error("%s", arg);
   }
   if (std::strcmp(word, "net_bind") == 0) {
     std::snprintf(net_bind_address, sizeof net_bind_address, "%s", arg);

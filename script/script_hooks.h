@@ -1,8 +1,8 @@
 // The game's words of the test script (platform/plat_script.h): the conditions a script waits on
 // (menu screens, sessions found, players joined, the race running, the laps player 1 has finished,
 // the network results page), the steps it runs (the autopilot, where a host listens, writing out
-// its port and the network results table) and the autopilot that drives player 1's tank by its
-// keys.
+// its port and the network results table, a fatal error with the pool used up) and the autopilot
+// that drives player 1's tank by its keys.
 //
 // Conditions (wait <s> <condition> [<arg>]):
 //   screen <n>      the menus show screen n (its index in the menu file), ready for input
@@ -29,6 +29,8 @@
 //   write_race <file>       the last race's results (player 1's laps, time and place, then each
 //                           computer tank's time and place), then the frame, the clock and where
 //                           each tank of the running course is, with its laps
+//   use_up_pool <text>      takes every block the pool still hands out, then stops the game with
+//                           the fatal error <text>, as code that finds the pool empty does
 //   show                    the front end's state, screen, selection, sessions, players and
 //                           the other players' tanks a network game tracks, on standard output;
 //                           on a loaded course also player 1's tank: where it is, its velocity,

@@ -177,7 +177,8 @@ static int bomber_params(uint32_t id, intptr_t block_arg, intptr_t) {
   if (param_find_key(b, ":trigger_type") && param_read_word(b, word) && std::strcmp(word, "BOX") == 0) {
     const int32_t cx = next_units(b), cz = next_units(b), sx = next_units(b) / 2, sz = next_units(b) / 2;
     d->trigger = 1;
-    d->box[0] = cx - sx, d->box[1] = cz - sz, d->box[2] = cx + sx, d->box[3] = cz + sz;
+    d->box[0] = wrap::sub(cx, sx), d->box[1] = wrap::sub(cz, sz), d->box[2] = wrap::add(cx, sx),
+    d->box[3] = wrap::add(cz, sz);
   }
   if (param_find_key(b, ":bomb_times")) d->interval = wrap::mul(next_int(b), 1000);
   if (param_find_key(b, ":bomb_shape") && param_read_word(b, word))
@@ -247,8 +248,8 @@ static int bomber_update(uint32_t id, intptr_t, intptr_t) {
     d->timer -= t;
     return 0;
   }
-  d->timer = d->interval + rnd(2048);
-  const sVector pos{at.x + d->offset.x, at.y + d->offset.y, at.z + d->offset.z};
+  d->timer = wrap::add(d->interval, rnd(2048));
+  const sVector pos{wrap::add(at.x, d->offset.x), wrap::add(at.y, d->offset.y), wrap::add(at.z, d->offset.z)};
   if (d->bomber_kind == 1) {
     sMatrix m = w.matrix;
     fix_mat_rotate_x(&m, d->x_angle);

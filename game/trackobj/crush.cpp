@@ -255,7 +255,7 @@ static int crush_params(uint32_t id, intptr_t block_arg, intptr_t) {
     sPoliceLight &l = d->lights[i];
     sVector p = l.local;
     fix_mat_mul_vec(&p, &p, &w.matrix);
-    l.world = {p.x + w.base.x, p.y + w.base.y, p.z + w.base.z};
+    l.world = {wrap::add(p.x, w.base.x), wrap::add(p.y, w.base.y), wrap::add(p.z, w.base.z)};
     l.state = static_cast<uint8_t>(rnd(2));
     l.timer = rnd(512);
   }
@@ -272,7 +272,8 @@ static int crush_crush(uint32_t id, intptr_t tank_arg, intptr_t) {
   const int32_t ms = dt();
   bool crushing = false;
   if (w.mesh) {
-    sVector p{t->kv.world.base.x - w.base.x, t->kv.world.base.y - w.base.y, t->kv.world.base.z - w.base.z};
+    sVector p{wrap::sub(t->kv.world.base.x, w.base.x), wrap::sub(t->kv.world.base.y, w.base.y),
+              wrap::sub(t->kv.world.base.z, w.base.z)};
     fix_mat_tmul_vec(&p, &p, &w.matrix);
     p = {p.x >> 3, p.y >> 3, p.z >> 3};
     sMeshVertex *verts = shape_vertices(w.mesh);
@@ -282,7 +283,7 @@ static int crush_crush(uint32_t id, intptr_t tank_arg, intptr_t) {
       if (v.y <= d->crush_limit) continue;
       int32_t e = v.y >> 5;
       if (e < 0) e = 0;
-      int32_t h = v.y - mul_sar(int64_t{d->crush_amount} * ((e < 14 ? e : 14) + 1), ms, 6);
+      int32_t h = wrap::sub(v.y, mul_sar(int64_t{d->crush_amount} * ((e < 14 ? e : 14) + 1), ms, 6));
       if (h > d->crush_limit)
         crushing = true;
       else
@@ -318,7 +319,7 @@ int32_t crush_height_at(uint32_t crush, const sVector *point) {
   sCrushData *d = crush_data(crush);
   if (!d || !point) return 0;
   const sWorldData &w = d->ob.gen.kv.world;
-  sVector q{point->x - w.base.x, point->y - w.base.y, point->z - w.base.z};
+  sVector q{wrap::sub(point->x, w.base.x), wrap::sub(point->y, w.base.y), wrap::sub(point->z, w.base.z)};
   fix_mat_tmul_vec(&q, &q, &w.matrix);
   sVector p{q.x >> 3, q.y >> 3, q.z >> 3};
   p.x = std::clamp(p.x, std::min(d->orig_box[0], d->orig_box[1]), std::max(d->orig_box[0], d->orig_box[1]));
@@ -337,7 +338,8 @@ int32_t crush_height_at(uint32_t crush, const sVector *point) {
   for (int32_t i = 0; i < d->light_count; i++) {
     sPoliceLight &l = d->lights[i];
     if (l.state > 1) continue;
-    if (l.local.x - q.x > -750 && l.local.x - q.x < 750 && l.local.z - q.z > -750 && l.local.z - q.z < 750) {
+    const int32_t dx = wrap::sub(l.local.x, q.x), dz = wrap::sub(l.local.z, q.z);
+    if (dx > -750 && dx < 750 && dz > -750 && dz < 750) {
       l.state = 2;
       l.red = l.green = l.blue = 127;
       d->lights_broken = 1;

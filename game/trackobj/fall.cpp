@@ -174,10 +174,10 @@ static void fall_swing(sFallData *d, int32_t t) {
   const int32_t height = (hi.y - lo.y) * 8;
   const bool flip = ((d->fall_flags & FALL_OTHER_WAY) != 0) != ((d->fall_flags & FALL_REVERSING) != 0);
   const int32_t k = flip ? -1 : 1;
-  const int32_t lx = w.base.x + k * mul_sar(w.matrix.m[6], height, 12);
-  const int32_t lz = w.base.z + k * mul_sar(w.matrix.m[8], height, 12);
+  const int32_t lx = wrap::add(w.base.x, k * mul_sar(w.matrix.m[6], height, 12));
+  const int32_t lz = wrap::add(w.base.z, k * mul_sar(w.matrix.m[8], height, 12));
   const int32_t g = ground_height(lx, lz);
-  d->land_angle = g == GROUND_NONE ? 0 : fix_atan2(w.base.y - g, height);
+  d->land_angle = g == GROUND_NONE ? 0 : fix_atan2(wrap::sub(w.base.y, g), height);
 }
 
 static int fall_update(uint32_t id, intptr_t, intptr_t) {
@@ -191,17 +191,17 @@ static int fall_update(uint32_t id, intptr_t, intptr_t) {
     int32_t step = mul_trunc(d->fall_speed, t, 8);
     int32_t angle;
     if (d->fall_flags & FALL_REVERSING) {
-      d->fall_speed += t * fall_params.fall_gravity;
-      angle = d->fall_angle - step;
+      d->fall_speed = wrap::add(d->fall_speed, wrap::mul(t, fall_params.fall_gravity));
+      angle = wrap::sub(d->fall_angle, step);
     } else {
-      d->fall_speed -= t * fall_params.fall_gravity;
-      angle = d->fall_angle + step;
+      d->fall_speed = wrap::sub(d->fall_speed, wrap::mul(t, fall_params.fall_gravity));
+      angle = wrap::add(d->fall_angle, step);
     }
     if (wrap::abs(angle) > d->land_angle + 16380) {
       const int32_t s = d->land_angle + 16384 - wrap::abs(d->fall_angle);
-      step = step <= 0 ? -s : s;
+      step = step <= 0 ? wrap::neg(s) : s;
       d->fall_angle = -d->land_angle - 16380;
-      d->fall_speed = -mul_sar(fall_params.fall_elas_mul, d->fall_speed, fall_params.fall_elas_shf);
+      d->fall_speed = wrap::neg(mul_sar(fall_params.fall_elas_mul, d->fall_speed, fall_params.fall_elas_shf));
       if (wrap::abs(d->fall_speed) < 200) {
         d->ob.moving = 0;
         if (!(d->ob.pieces && (d->ob.pieces->flags & PIECES_BROKEN))) {
@@ -213,7 +213,7 @@ static int fall_update(uint32_t id, intptr_t, intptr_t) {
     } else {
       d->fall_angle = angle;
     }
-    fix_mat_rotate_x(&w.matrix, (d->fall_flags & FALL_OTHER_WAY) ? -step : step);
+    fix_mat_rotate_x(&w.matrix, (d->fall_flags & FALL_OTHER_WAY) ? wrap::neg(step) : step);
   }
   if (d->ob.shatter && d->ob.shatter->running) msg_send(id, MSG_SHATTER3D_STEP);
   if (d->ob.pieces && (d->ob.pieces->flags & PIECES_BROKEN)) msg_send(id, MSG_SHATTER_STEP);

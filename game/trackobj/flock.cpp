@@ -76,10 +76,12 @@ static void end_flock(uint32_t id) {
   msg_send(id, MSG_KILL);
 }
 
+// The direction from a player at the far end of the world's range may not normalise (its length
+// wraps): the velocities made from it wrap as the positions do.
 static void launch_flyers(sFlockData *d, sVector dir) {
   dir.y = 0;
   fix_normalise(&dir);
-  d->target_velocity = {dir.x * 2, 2048, dir.z * 2};
+  d->target_velocity = {wrap::mul(dir.x, 2), 2048, wrap::mul(dir.z, 2)};
   d->timer = 1000;
   for (sFlockAnimal &a : d->animals)
     if (rnd(3) == 0) a.grounded = 0;
@@ -100,10 +102,10 @@ void flock_wait(uint32_t id, sFlockData *d) {
   const sVector pp{p->base.x, p->base.y, p->base.z}, at{b.x, b.y, b.z};
   if (!fix_in_box_xz(&pp, &at, d->activate_range)) return;
   d->phase = 0;
-  const sVector away{at.x - pp.x, 0, at.z - pp.z};
+  const sVector away{wrap::sub(at.x, pp.x), 0, wrap::sub(at.z, pp.z)};
   if (d->kind == FLOCK_BATS) {
     d->state_step = flock_fly;
-    launch_flyers(d, {-away.x, 0, -away.z});
+    launch_flyers(d, {wrap::neg(away.x), 0, wrap::neg(away.z)});
   } else if (d->kind == FLOCK_CHICKENS) {
     d->state_step = flock_run;
     launch_walkers(d, away);
@@ -165,9 +167,9 @@ void flock_fly(uint32_t id, sFlockData *d) {
     a.velocity.x = approach(a.velocity.x, d->target_velocity.x, a.steering);
     a.velocity.y = approach(a.velocity.y, d->target_velocity.y, a.steering);
     a.velocity.z = approach(a.velocity.z, d->target_velocity.z, a.steering);
-    a.position.x += mul_sar(a.velocity.x, t, 8);
-    a.position.y += mul_sar(a.velocity.y, t, 8);
-    a.position.z += mul_sar(a.velocity.z, t, 8);
+    a.position.x = wrap::add(a.position.x, mul_sar(a.velocity.x, t, 8));
+    a.position.y = wrap::add(a.position.y, mul_sar(a.velocity.y, t, 8));
+    a.position.z = wrap::add(a.position.z, mul_sar(a.velocity.z, t, 8));
     sAngles ang;
     fix_vec_to_angles(&a.velocity, &ang);
     fix_mat_from_angles(&a.orientation, &ang);
@@ -188,21 +190,21 @@ void flock_run(uint32_t id, sFlockData *d) {
     if (rnd(8) == 0) {
       if (rnd(4) != 0 && v.y <= 0) {
         v.y += rnd(2048);
-        v.x += rnd_range(-64, 63), v.z += rnd_range(-64, 63);
+        v.x = wrap::add(v.x, rnd_range(-64, 63)), v.z = wrap::add(v.z, rnd_range(-64, 63));
       } else {
-        v.y += rnd(128);
-        v.x += rnd_range(-1024, 1023), v.z += rnd_range(-1024, 1023);
+        v.y = wrap::add(v.y, rnd(128));
+        v.x = wrap::add(v.x, rnd_range(-1024, 1023)), v.z = wrap::add(v.z, rnd_range(-1024, 1023));
       }
     }
-    v.y -= mul_sar(t, 1000, 8);
-    a.position.x += mul_sar(v.x, t, 8);
-    a.position.y += mul_sar(v.y, t, 8);
+    v.y = wrap::sub(v.y, mul_sar(t, 1000, 8));
+    a.position.x = wrap::add(a.position.x, mul_sar(v.x, t, 8));
+    a.position.y = wrap::add(a.position.y, mul_sar(v.y, t, 8));
     if (a.position.y < d->ground_y) {
       a.position.y = d->ground_y;
       v.y = 0;
     }
-    a.position.z += mul_sar(v.z, t, 8);
-    const sAngles ang{0, fix_atan2(-v.x, v.z) - 16380, 0};
+    a.position.z = wrap::add(a.position.z, mul_sar(v.z, t, 8));
+    const sAngles ang{0, fix_atan2(wrap::neg(v.x), v.z) - 16380, 0};
     fix_mat_from_angles(&a.orientation, &ang);
   }
 }
@@ -254,7 +256,8 @@ static int flock_params(uint32_t id, intptr_t block_arg, intptr_t) {
   d->ground_y = g == GROUND_NONE ? w.base.y : g;
   w.base.y = d->ground_y;
   for (sFlockAnimal &a : d->animals) {
-    a.position = {w.base.x + rnd_range(-4096, 4095), d->ground_y + 250, w.base.z + rnd_range(-4096, 4095)};
+    a.position = {wrap::add(w.base.x, rnd_range(-4096, 4095)), wrap::add(d->ground_y, 250),
+                  wrap::add(w.base.z, rnd_range(-4096, 4095))};
     const sAngles ang{0, game_random16(), 0};
     fix_mat_from_angles(&a.orientation, &ang);
     a.velocity = {0, 0, 0};

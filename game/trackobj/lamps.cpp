@@ -277,9 +277,9 @@ static int smoker_update(uint32_t id, intptr_t, intptr_t) {
       p.angle = static_cast<int16_t>(p.spin_direction ? p.angle + turn : p.angle - turn);
       p.width += (t >> 2) + jitter();
       p.height += (t >> 2) + jitter();
-      p.position.x += p.vx * t - jitter();
-      p.position.y += p.vy * t + jitter();
-      p.position.z += p.vz * t - jitter();
+      p.position.x = wrap::add(p.position.x, p.vx * t - jitter());
+      p.position.y = wrap::add(p.position.y, p.vy * t + jitter());
+      p.position.z = wrap::add(p.position.z, p.vz * t - jitter());
     } else {
       p.live = 0;
       dead = &p;
@@ -289,8 +289,9 @@ static int smoker_update(uint32_t id, intptr_t, intptr_t) {
     d->emit_timer -= t;
   } else if (dead) {
     sSmokePuffLocal &p = *dead;
-    p.position = {base.x + jitter() * 128 - 576, base.y + jitter() * 128 - 576,
-                  base.z + jitter() * 128 - 576};
+    // Puffs start within a few hundred units of the chimney, wherever in the world it stands.
+    p.position = {wrap::add(base.x, jitter() * 128 - 576), wrap::add(base.y, jitter() * 128 - 576),
+                  wrap::add(base.z, jitter() * 128 - 576)};
     p.vx = -1;
     p.vy = d->billow ? jitter() / 4 : 2;
     p.vz = -1;

@@ -82,10 +82,10 @@ static bool reflect_off_wall(const sBaseData &b, sVector &v, int32_t elasticity)
   const int32_t pos[3] = {b.x, b.y, b.z};
   int32_t n[3];
   if (!ground_nearest_vertex(pos, n, 0)) return false;
-  const int32_t e = mul_sar(n[0], v.x, 11) + mul_sar(n[2], v.z, 11);
+  const int32_t e = wrap::add(mul_sar(n[0], v.x, 11), mul_sar(n[2], v.z, 11));
   if (e < 0) {
-    v.x = mul_sar(v.x - mul_sar(n[0], e, 12), elasticity, 7);
-    v.z = mul_sar(v.z - mul_sar(n[2], e, 12), elasticity, 7);
+    v.x = mul_sar(wrap::sub(v.x, mul_sar(n[0], e, 12)), elasticity, 7);
+    v.z = mul_sar(wrap::sub(v.z, mul_sar(n[2], e, 12)), elasticity, 7);
     return true;
   }
   return false;
@@ -139,7 +139,7 @@ static int bounce_params(uint32_t id, intptr_t block_arg, intptr_t) {
   }
   if (umbrella_mesh && d->ob.gen.kv.world.mesh == umbrella_mesh) {
     d->umbrella = 1;
-    base.y += 750;
+    base.y = wrap::add(base.y, 750);
   }
   if (low_gravity_option && !d->low_gravity) {
     d->low_gravity = 1, d->probe_interval = 20, d->gravity = 1 * 5 >> 1;
@@ -153,7 +153,8 @@ static int bounce_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
   sTank *t = hitter_tank(tank_arg);
   if (!d || !t) return 0;
   sWorldData &w = d->ob.gen.kv.world;
-  sVector rel{w.base.x - t->kv.world.base.x, w.base.y - t->kv.world.base.y, w.base.z - t->kv.world.base.z};
+  sVector rel{wrap::sub(w.base.x, t->kv.world.base.x), wrap::sub(w.base.y, t->kv.world.base.y),
+              wrap::sub(w.base.z, t->kv.world.base.z)};
   fix_mat_tmul_vec(&rel, &rel, &t->kv.world.matrix);
   const int32_t a = wrap::neg(mul_sar(d->max_deflect, rel.x, 11));
   const int32_t fwd = wrap::abs(t->local_velocity.z);
@@ -192,15 +193,15 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
   sVector &v = d->ob.gen.kv.velocity;
   w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
   w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
-  d->pitch_spin += mul_sar(d->slow_spin_mul, t, d->slow_spin_shf);
+  d->pitch_spin = wrap::add(d->pitch_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
   if (d->pitch_spin > 0) d->pitch_spin = 0;
-  fix_mat_rotate_x(&w.matrix, d->flip ? -d->pitch_spin : d->pitch_spin);
+  fix_mat_rotate_x(&w.matrix, d->flip ? wrap::neg(d->pitch_spin) : d->pitch_spin);
   d->frame_count++;
   bool probe_no_ground = false;
   if (d->probe_interval && d->frame_count % d->probe_interval == 0) {
     const int32_t g = ground_height(w.base.x, w.base.z);
     if (g != GROUND_NONE)
-      d->ground_y = g + (d->umbrella ? 750 : 0);
+      d->ground_y = wrap::add(g, d->umbrella ? 750 : 0);
     else
       probe_no_ground = true;
   }
@@ -302,7 +303,7 @@ static int spin_params(uint32_t id, intptr_t block_arg, intptr_t) {
 
 static void spin_react(uint32_t id, sSpinData *d, sTank *t, intptr_t tank_arg) {
   sWorldData &w = d->ob.gen.kv.world;
-  sVector rel{t->kv.world.base.x - w.base.x, 0, t->kv.world.base.z - w.base.z};
+  sVector rel{wrap::sub(t->kv.world.base.x, w.base.x), 0, wrap::sub(t->kv.world.base.z, w.base.z)};
   fix_mat_tmul_vec(&rel, &rel, &t->kv.world.matrix);
   const int32_t fwd = t->local_velocity.z;
   d->heading_spin = mul_sar(int64_t{d->y_spin_factor} * (fwd >> 6), rel.x, 11);
@@ -375,7 +376,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
         for (const sVector &c0 : corners) {
           sVector c = c0;
           fix_mat_mul_vec(&c, &c, &w.matrix);
-          d->corner_ground = ground_height(c.x + w.base.x, c.z + w.base.z);
+          d->corner_ground = ground_height(wrap::add(c.x, w.base.x), wrap::add(c.z, w.base.z));
           if (d->corner_ground == GROUND_NONE) {
             d->no_ground = 1;
             break;
@@ -551,7 +552,7 @@ static int mover_update(uint32_t id, intptr_t, intptr_t) {
     }
     d->mover_flags |= MOVER_LIGHT;
     const sVector &v = ob.gen.kv.velocity;
-    w.base.x += mul_sar(v.x, t, 8), w.base.z += mul_sar(v.z, t, 8);
+    w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
     if ((d->mover_flags & MOVER_SNAP) && d->spin.frame_count % 3 == 0) {
       int32_t n[3];
       const int32_t g = ground_height_normal(w.base.x, w.base.z, n);
@@ -596,7 +597,8 @@ static int mover_update(uint32_t id, intptr_t, intptr_t) {
   if (d->spin.frame_count++ % 5 == 0) {
     for (uint32_t p : player_tanks) {
       const sWorldData *pw = p ? world_data(p) : nullptr;
-      const int32_t dist = pw ? fix_dist_2d(pw->base.x - w.base.x, pw->base.z - w.base.z) : 10240000;
+      const int32_t dist =
+          pw ? fix_dist_2d(wrap::sub(pw->base.x, w.base.x), wrap::sub(pw->base.z, w.base.z)) : 10240000;
       if (dist < d->move_range) {
         d->mover_flags |= MOVER_TRAVELLING | MOVER_LIGHT;
         break;
@@ -616,7 +618,8 @@ static int mover_draw(uint32_t id, intptr_t, intptr_t) {
   const int32_t s = ((clock_total_cs & 0x20) && !race_paused) ? 500 : -500;
   sVector off{s, 1500, s};
   fix_mat_mul_vec(&off, &off, &w.matrix);
-  mover_glow.x = w.base.x + off.x, mover_glow.y = w.base.y + off.y, mover_glow.z = w.base.z + off.z;
+  mover_glow.x = wrap::add(w.base.x, off.x), mover_glow.y = wrap::add(w.base.y, off.y),
+  mover_glow.z = wrap::add(w.base.z, off.z);
   draw_sprite3d(&mover_glow);
   return 0;
 }

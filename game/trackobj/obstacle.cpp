@@ -69,8 +69,8 @@ void obstacle_set_box(sObstacleData *d, int32_t radius) {
 void obstacle_grid_init() {
   obstacle_grid_free();
   if (bsm_grid) {
-    obstacle_grid_origin_x = bsm_grid->origin_x * 8;
-    obstacle_grid_origin_z = bsm_grid->origin_z * 8;
+    obstacle_grid_origin_x = wrap::shl(bsm_grid->origin_x, 3);
+    obstacle_grid_origin_z = wrap::shl(bsm_grid->origin_z, 3);
     obstacle_grid_shift_x = wrap::shift_count(bsm_grid->shift_x + 3);
     obstacle_grid_shift_z = wrap::shift_count(bsm_grid->shift_z + 3);
   } else {
@@ -145,8 +145,8 @@ int32_t obstacle_grid_move(int32_t old_packed, uint32_t id) {
 static int collide_one(const sObstacleData *d, const sVector *start, const sVector *end, int32_t t,
                        sVector *hit, sVector *normal) {
   const sWorldData &w = d->gen.kv.world;
-  sVector s{start->x - w.base.x, start->y - w.base.y, start->z - w.base.z};
-  sVector e{end->x - w.base.x, end->y - w.base.y, end->z - w.base.z};
+  sVector s{wrap::sub(start->x, w.base.x), wrap::sub(start->y, w.base.y), wrap::sub(start->z, w.base.z)};
+  sVector e{wrap::sub(end->x, w.base.x), wrap::sub(end->y, w.base.y), wrap::sub(end->z, w.base.z)};
   fix_mat_tmul_vec(&s, &s, &w.matrix);
   fix_mat_tmul_vec(&e, &e, &w.matrix);
   sVector h{}, n{};
@@ -154,7 +154,7 @@ static int collide_one(const sObstacleData *d, const sVector *start, const sVect
   if (r == 2) {
     if (s.x == e.x && s.y == e.y && s.z == e.z) return 0;
     // Started inside: look for the entry point from a start moved back along the segment.
-    sVector dir{e.x - s.x, e.y - s.y, e.z - s.z};
+    sVector dir{wrap::sub(e.x, s.x), wrap::sub(e.y, s.y), wrap::sub(e.z, s.z)};
     fix_normalise(&dir);
     const int32_t k = t >> 11;
     const sVector back{w32(s.x - int64_t{dir.x} * k), w32(s.y - int64_t{dir.y} * k),
@@ -168,7 +168,7 @@ static int collide_one(const sObstacleData *d, const sVector *start, const sVect
                       ((int64_t{n.z} * (int64_t{end->z} - start->z)) >> 12);
   if (dot >= 0) return 0;
   fix_mat_mul_vec(&h, &h, &w.matrix);
-  *hit = {h.x + w.base.x, h.y + w.base.y, h.z + w.base.z};
+  *hit = {wrap::add(h.x, w.base.x), wrap::add(h.y, w.base.y), wrap::add(h.z, w.base.z)};
   *normal = n;
   return 1;
 }
@@ -176,7 +176,7 @@ static int collide_one(const sObstacleData *d, const sVector *start, const sVect
 uint32_t obstacle_scan_collide(sList *list, uint32_t skip, const sVector *start, const sVector *end,
                                sVector *hit, sVector *normal) {
   if (!list) return 0;
-  const sVector seg{end->x - start->x, end->y - start->y, end->z - start->z};
+  const sVector seg{wrap::sub(end->x, start->x), wrap::sub(end->y, start->y), wrap::sub(end->z, start->z)};
   const int64_t len = approx_len(seg);
   for (sListNode *n = list->next; n != list; n = n->next) {
     const uint32_t id = static_cast<uint32_t>(n->data);

@@ -220,7 +220,7 @@ static void read_piece_keys(uint32_t id, sParamBlock *b) {
       sPiece &p = fx->pieces[i];
       const int32_t ox = float_units(next_float(b)), oy = float_units(next_float(b)),
                     oz = float_units(next_float(b));
-      p.position = {base.x + ox, base.y + oy, base.z + oz};
+      p.position = {wrap::add(base.x, ox), wrap::add(base.y, oy), wrap::add(base.z, oz)};
       p.velocity = {0, 0, 0};
       p.spin_y = p.spin_z = 0;
       p.last_pitch = -1;
@@ -302,8 +302,8 @@ int obstacle_hit(uint32_t id, intptr_t hitter_arg, intptr_t) {
     gsound_play_explosion(&at);
   }
   if (sAnimSprite *a = fx->anim) {
-    a->sprite.x = base.x + fx->offset.x, a->sprite.y = base.y + fx->offset.y,
-    a->sprite.z = base.z + fx->offset.z;
+    a->sprite.x = wrap::add(base.x, fx->offset.x), a->sprite.y = wrap::add(base.y, fx->offset.y),
+    a->sprite.z = wrap::add(base.z, fx->offset.z);
     a->sprite.angle = static_cast<uint16_t>(game_random16());
     a->sprite.width = a->sprite.height = a->start_size;
     a->time = a->loops_done = 0;
@@ -322,15 +322,17 @@ int obstacle_hit(uint32_t id, intptr_t hitter_arg, intptr_t) {
         turn(&p.velocity, rnd(4096), rnd_range(-8192, 8191));
     }
     if (!(fx->flags & PIECES_ZELTHS)) {
-      p.position = {p.position.x + p.velocity.x + fx->offset.x, p.position.y + p.velocity.y + fx->offset.y,
-                    p.position.z + p.velocity.z + fx->offset.z};
+      p.position = {wrap::add(wrap::add(p.position.x, p.velocity.x), fx->offset.x),
+                    wrap::add(wrap::add(p.position.y, p.velocity.y), fx->offset.y),
+                    wrap::add(wrap::add(p.position.z, p.velocity.z), fx->offset.z)};
       const int32_t g = mul_sar(p.spin + rnd(128), approx_len(p.velocity), 6);
-      const int32_t sg = (rnd(2) ? g : -g);
+      const int32_t sg = (rnd(2) ? g : wrap::neg(g));
       if (fx->flags & PIECES_SPRITES) {
-        p.spin_y += sg;
+        p.spin_y = wrap::add(p.spin_y, sg);
       } else {
         const int axis = rnd(3);
-        (axis == 0 ? p.spin_x : axis == 1 ? p.spin_y : p.spin_z) += sg;
+        int32_t &spin = axis == 0 ? p.spin_x : axis == 1 ? p.spin_y : p.spin_z;
+        spin = wrap::add(spin, sg);
       }
     }
     p.flags |= PIECE_FLYING;
@@ -372,24 +374,24 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
     if (p.flags & PIECE_AT_REST) continue;
     const bool flying = p.flags & PIECE_FLYING, tipping = p.flags & PIECE_TIPPING;
     if (flying) {
-      p.velocity.y -= mul_trunc(fx->gravity, t, 8);
+      p.velocity.y = wrap::sub(p.velocity.y, mul_trunc(fx->gravity, t, 8));
     } else if (!tipping) {
       p.velocity.x = wrap::toward_zero(p.velocity.x, c), p.velocity.z = wrap::toward_zero(p.velocity.z, c);
       p.spin_x = wrap::toward_zero(p.spin_x, c), p.spin_y = wrap::toward_zero(p.spin_y, c),
       p.spin_z = wrap::toward_zero(p.spin_z, c);
     }
-    p.position.x += mul_trunc(p.velocity.x, t, 8);
-    p.position.y += mul_trunc(p.velocity.y, t, 8);
-    p.position.z += mul_trunc(p.velocity.z, t, 8);
+    p.position.x = wrap::add(p.position.x, mul_trunc(p.velocity.x, t, 8));
+    p.position.y = wrap::add(p.position.y, mul_trunc(p.velocity.y, t, 8));
+    p.position.z = wrap::add(p.position.z, mul_trunc(p.velocity.z, t, 8));
     int32_t landing;
     if (fx->flags & PIECES_SPRITES) {
-      p.sprite_angle += mul_trunc(p.spin_y, t, 8);
-      landing = fx->track_y + (fx->sprite ? fx->sprite->width : 0);
+      p.sprite_angle = wrap::add(p.sprite_angle, mul_trunc(p.spin_y, t, 8));
+      landing = wrap::add(fx->track_y, fx->sprite ? fx->sprite->width : 0);
     } else {
       fix_mat_rotate_x(&p.orientation, mul_trunc(p.spin_x, t, 8));
       fix_mat_rotate_y(&p.orientation, mul_trunc(p.spin_y, t, 8));
       fix_mat_rotate_z(&p.orientation, mul_trunc(p.spin_z, t, 8));
-      landing = fx->track_y + (p.mesh ? p.mesh->radius * 8 : 0);
+      landing = wrap::add(fx->track_y, p.mesh ? p.mesh->radius * 8 : 0);
     }
     if ((p.flags & PIECE_FLYING) && p.position.y < landing) {
       if (p.flags & PIECE_STANDING) {
@@ -438,7 +440,7 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
       fx->flags &= ~PIECES_ANIM;
     } else {
       const int32_t g = mul_trunc(a->growth, t, 7);
-      a->sprite.width += g, a->sprite.height += g;
+      a->sprite.width = wrap::add(a->sprite.width, g), a->sprite.height = wrap::add(a->sprite.height, g);
     }
   }
   if (fx->done_count >= fx->count && !(fx->flags & PIECES_ANIM)) msg_send(id, MSG_KILL);
@@ -520,7 +522,7 @@ int obstacle_shatter(uint32_t id, intptr_t hitter_arg, intptr_t) {
       const int32_t v = 20000 + rnd(32768);
       return mul_sar(int64_t{h} * (rnd(2) ? v : -v), s->rotvel.mul, s->rotvel.shf);
     };
-    f.vx = rv() + push.x, f.vy = rv() + push.y, f.vz = rv() + push.z;
+    f.vx = wrap::add(rv(), push.x), f.vy = wrap::add(rv(), push.y), f.vz = wrap::add(rv(), push.z);
     f.spin_x = rs(), f.spin_y = rs(), f.spin_z = rs();
     f.lifetime = rnd(1024) + (powerup ? 1500 : 2000);
     f.extra_vertex = -1;
@@ -581,15 +583,15 @@ int obstacle_fragments_step(uint32_t id, intptr_t, intptr_t) {
     sMeshFace &face = faces[i];
     f.lifetime -= t;
     if (f.lifetime > 0) {
-      f.vy -= s->gravity;
+      f.vy = wrap::sub(f.vy, s->gravity);
       int32_t low = verts[face.vertex[0]].y;
       for (uint8_t v : face.vertex) low = std::min<int32_t>(low, verts[v].y);
-      if (low * 8 + oy <= s->ground_y && f.vy < 0) {
+      if (wrap::add(low * 8, oy) <= s->ground_y && f.vy < 0) {
         f.vx = scale(f.vx, s->friction), f.vz = scale(f.vz, s->friction);
-        f.vy = -scale(f.vy, s->bounce);
-        f.spin_x = -scale(f.spin_x, s->bounce);
+        f.vy = wrap::neg(scale(f.vy, s->bounce));
+        f.spin_x = wrap::neg(scale(f.spin_x, s->bounce));
         f.spin_y = scale(f.spin_y, s->friction);
-        f.spin_z = -scale(f.spin_z, s->bounce);
+        f.spin_z = wrap::neg(scale(f.spin_z, s->bounce));
       }
       const int32_t dx = mul_sar(f.vx, t, 11), dy = mul_sar(f.vy, t, 11), dz = mul_sar(f.vz, t, 11);
       int32_t c[3];

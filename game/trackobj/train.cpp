@@ -37,7 +37,7 @@ static void train_draw_propeller(uint32_t id, sTrainData *d) {
   const sWorldData &w = d->gen.kv.world;
   sVector off = d->propeller_offset;
   fix_mat_mul_vec(&off, &off, &w.matrix);
-  const sVector p{w.base.x + off.x, w.base.y + off.y, w.base.z + off.z};
+  const sVector p{wrap::add(w.base.x, off.x), wrap::add(w.base.y, off.y), wrap::add(w.base.z, off.z)};
   set_mesh_blend(0);
   d->car_shape->far_distance = static_cast<uint16_t>(w.draw_distance);
   mesh_depth_bias = w.sort_pos;
@@ -58,7 +58,7 @@ static void train_draw_ferris(uint32_t id, sTrainData *d) {
     const int32_t a = (d->angle + k * 16384) & 0xFFFF;
     sVector off{mul_sar(d->radius, fix_sin(a), 12), mul_sar(d->radius, fix_cos(a), 12), 0};
     fix_mat_mul_vec(&off, &off, &w.matrix);
-    const sVector p{at.x + off.x, at.y + off.y, at.z + off.z};
+    const sVector p{wrap::add(at.x, off.x), wrap::add(at.y, off.y), wrap::add(at.z, off.z)};
     d->car_shape->far_distance = static_cast<uint16_t>(w.draw_distance);
     mesh_depth_bias = w.sort_pos + 20;
     draw_mesh(d->car_shape, &p, &d->base_orientation);
@@ -132,7 +132,7 @@ static void start_pause(sTrainData *d) {
 }
 
 static void shuttle_velocity(sTrainData *d) {
-  sVector dir{d->end.x - d->start.x, 0, d->end.z - d->start.z};
+  sVector dir{wrap::sub(d->end.x, d->start.x), 0, wrap::sub(d->end.z, d->start.z)};
   fix_normalise(&dir);
   d->gen.kv.velocity = {w32(int64_t{dir.x} * d->speed), 0, w32(int64_t{dir.z} * d->speed)};
 }
@@ -164,7 +164,7 @@ void train_shuttle_step(uint32_t, sTrainData *d) {
   const int32_t t = dt();
   sBaseData &b = base_of(d);
   const sVector &v = d->gen.kv.velocity;
-  b.x += mul_sar(v.x, t, 8), b.z += mul_sar(v.z, t, 8);
+  b.x = wrap::add(b.x, mul_sar(v.x, t, 8)), b.z = wrap::add(b.z, mul_sar(v.z, t, 8));
   train_propeller_step(d);
   sound_follow(d);
   const bool past_x = (v.x > 0 && b.x > d->end.x) || (v.x < 0 && b.x < d->end.x);
@@ -188,11 +188,11 @@ void train_platform_step(uint32_t, sTrainData *d) {
   const int32_t t = dt();
   sBaseData &b = base_of(d);
   sVector &v = d->gen.kv.velocity;
-  b.y += mul_sar(v.y, t, 8);
+  b.y = wrap::add(b.y, mul_sar(v.y, t, 8));
   fix_mat_rotate_y(&d->gen.kv.world.matrix, t);
   if ((v.y >= 0 && b.y > d->end.y) || (v.y < 0 && b.y < d->end.y)) {
     std::swap(d->start, d->end);
-    v.y = d->end.y > d->start.y ? d->speed : -d->speed;
+    v.y = d->end.y > d->start.y ? d->speed : wrap::neg(d->speed);
     start_pause(d);
   }
 }
@@ -205,10 +205,11 @@ void train_eagle_step(uint32_t, sTrainData *d) {
   if (lost_cue(d)) return;
   const int32_t t = dt();
   const int32_t step = mul_sar(d->speed, t, 10);
-  d->angle = ((d->train_flags & TRAIN_REVERSE) ? d->angle - step : d->angle + step) & 0xFFFF;
+  d->angle =
+      ((d->train_flags & TRAIN_REVERSE) ? wrap::sub(d->angle, step) : wrap::add(d->angle, step)) & 0xFFFF;
   sBaseData &b = base_of(d);
-  b.x = d->start.x + mul_sar(d->radius, fix_cos(d->angle), 12);
-  b.z = d->start.z + mul_sar(d->radius, fix_sin(d->angle), 12);
+  b.x = wrap::add(d->start.x, mul_sar(d->radius, fix_cos(d->angle), 12));
+  b.z = wrap::add(d->start.z, mul_sar(d->radius, fix_sin(d->angle), 12));
   const sAngles a{0, (d->train_flags & TRAIN_REVERSE) ? d->angle : d->angle - 32760, 0};
   fix_mat_from_angles(&d->gen.kv.world.matrix, &a);
   if (d->sound_id && sound_is_playing(d->sound_id)) {
@@ -235,9 +236,9 @@ void train_pirate_step(uint32_t id, sTrainData *d) {
   if (lost_cue(d)) return;
   const int32_t t = dt();
   const int32_t step = mul_sar(d->speed, t, 8);
-  d->angle += step;
+  d->angle = wrap::add(d->angle, step);
   fix_mat_rotate_z(&d->gen.kv.world.matrix, step);
-  d->speed -= mul_sar(d->angle, t, 10);
+  d->speed = wrap::sub(d->speed, mul_sar(d->angle, t, 10));
   if (renormalise_frame(id)) fix_mat_orthonormalise(&d->gen.kv.world.matrix);
 }
 
@@ -245,8 +246,8 @@ void train_yacht_step(uint32_t id, sTrainData *d) {
   if (lost_cue(d)) return;
   const int32_t t = dt();
   sBaseData &b = base_of(d);
-  d->speed -= mul_sar(b.y - d->start.y, t, 8);
-  b.y += mul_sar(t, d->speed, 8);
+  d->speed = wrap::sub(d->speed, mul_sar(wrap::sub(b.y, d->start.y), t, 8));
+  b.y = wrap::add(b.y, mul_sar(t, d->speed, 8));
   d->pitch_speed -= mul_sar(t, d->pitch, 8);
   d->roll_speed -= mul_sar(t, d->roll, 8);
   const int32_t px = mul_sar(t, d->pitch_speed, 8), rz = mul_sar(t, d->roll_speed, 8);
@@ -263,11 +264,12 @@ void train_lander_launch(uint32_t, sTrainData *d) {
   if (lost_cue(d)) return;
   const sKvWorldData *p = player_tanks[0] ? kvworld_data(player_tanks[0]) : nullptr;
   if (!p) return;
-  const sVector aim{p->world.base.x + mul_sar(p->velocity.x, 200, 14), p->world.base.y + 10240,
-                    p->world.base.z + mul_sar(p->velocity.z, 200, 14)};
+  const sVector aim{wrap::add(p->world.base.x, mul_sar(p->velocity.x, 200, 14)),
+                    wrap::add(p->world.base.y, 10240),
+                    wrap::add(p->world.base.z, mul_sar(p->velocity.z, 200, 14))};
   d->cue_range = 51200;
   const sBaseData &b = base_of(d);
-  sVector dir{aim.x - b.x, aim.y - b.y, aim.z - b.z};
+  sVector dir{wrap::sub(aim.x, b.x), wrap::sub(aim.y, b.y), wrap::sub(aim.z, b.z)};
   fix_normalise(&dir);
   d->start = dir;
   d->gen.kv.velocity = {0, 0, 0};
@@ -283,9 +285,11 @@ void train_lander_fly(uint32_t id, sTrainData *d) {
     return;
   }
   sVector &v = d->gen.kv.velocity;
-  v.x += mul_sar(d->start.x, t, 8), v.y += mul_sar(d->start.y, t, 8), v.z += mul_sar(d->start.z, t, 8);
+  v.x = wrap::add(v.x, mul_sar(d->start.x, t, 8)), v.y = wrap::add(v.y, mul_sar(d->start.y, t, 8)),
+  v.z = wrap::add(v.z, mul_sar(d->start.z, t, 8));
   sBaseData &b = base_of(d);
-  b.x += mul_sar(v.x, t, 8), b.y += mul_sar(v.y, t, 8), b.z += mul_sar(v.z, t, 8);
+  b.x = wrap::add(b.x, mul_sar(v.x, t, 8)), b.y = wrap::add(b.y, mul_sar(v.y, t, 8)),
+  b.z = wrap::add(b.z, mul_sar(v.z, t, 8));
 }
 
 // ---- handlers -----------------------------------------------------------------------------------
@@ -379,16 +383,16 @@ static int train_params(uint32_t id, intptr_t block_arg, intptr_t) {
         d->end.x = next_units(b), d->end.y = next_units(b), d->end.z = next_units(b);
       }
       if (param_find_key(b, ":extra_dist")) {
-        const sVector half{(d->end.x - d->start.x) / 2, 0, (d->end.z - d->start.z) / 2};
-        d->midpoint = {d->start.x + half.x, d->start.y, d->start.z + half.z};
-        d->start.x -= half.x, d->start.z -= half.z;
-        d->end.x += half.x, d->end.z += half.z;
+        const sVector half{wrap::sub(d->end.x, d->start.x) / 2, 0, wrap::sub(d->end.z, d->start.z) / 2};
+        d->midpoint = {wrap::add(d->start.x, half.x), d->start.y, wrap::add(d->start.z, half.z)};
+        d->start.x = wrap::sub(d->start.x, half.x), d->start.z = wrap::sub(d->start.z, half.z);
+        d->end.x = wrap::add(d->end.x, half.x), d->end.z = wrap::add(d->end.z, half.z);
         w.base.x = d->start.x, w.base.z = d->start.z;
-        d->cue_range += 2 * approx_len(half);
+        d->cue_range = wrap::add(d->cue_range, wrap::mul(2, approx_len(half)));
         d->train_flags |= TRAIN_EXTRA_DIST;
       }
       if (param_find_key(b, ":Obs_Plat")) {
-        d->gen.kv.velocity = {0, d->end.y > d->start.y ? d->speed : -d->speed, 0};
+        d->gen.kv.velocity = {0, d->end.y > d->start.y ? d->speed : wrap::neg(d->speed), 0};
         d->move_step = train_platform_step;
       } else {
         shuttle_velocity(d);

@@ -247,7 +247,7 @@ void smoke_emit(uint32_t id, sExplodeData *e) {
     fix_mat_mul_vec(&e->attach_offset, &o, src->matrix_ptr ? src->matrix_ptr : &src->matrix);
     at = vec_wrap_add({src->base.x, src->base.y, src->base.z}, o);
   } else if (!e->source) {
-    at.y -= 1024;
+    at.y = wrap::sub(at.y, 1024);
   }
   (void)id;
   p.sprite = sSprite{};
@@ -362,9 +362,9 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
   // 6. The puffs rise, grow, turn and fade.
   for (auto &p : e->smoke) {
     if (!p.live) continue;
-    p.sprite.x += step(p.vx, dt);
-    p.sprite.y += step(p.vy + p.rise, dt);
-    p.sprite.z += step(p.vz, dt);
+    p.sprite.x = wrap::add(p.sprite.x, step(p.vx, dt));
+    p.sprite.y = wrap::add(p.sprite.y, step(p.vy + p.rise, dt));
+    p.sprite.z = wrap::add(p.sprite.z, step(p.vz, dt));
     p.rise = std::max(0, p.rise - 8 * dt);
     p.sprite.width += dt >> 1;
     p.sprite.height += dt >> 1;

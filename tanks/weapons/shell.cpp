@@ -813,11 +813,11 @@ void shell_update_trail(sShellData *s) {
       s->puff_count--;
       continue;
     }
-    p.sprite.x += step(p.velocity.x, dt);
-    p.sprite.y += step(p.velocity.y, dt);
-    p.sprite.z += step(p.velocity.z, dt);
+    p.sprite.x = wrap::add(p.sprite.x, step(p.velocity.x, dt));
+    p.sprite.y = wrap::add(p.sprite.y, step(p.velocity.y, dt));
+    p.sprite.z = wrap::add(p.sprite.z, step(p.velocity.z, dt));
     if (s->kind == SHELL_WARP) {
-      p.sprite.y -= dt / 4;
+      p.sprite.y = wrap::sub(p.sprite.y, dt / 4);
     } else {
       p.sprite.width += 2 * dt;
       p.sprite.height += 2 * dt;

@@ -121,6 +121,60 @@ TEST_F(FeTest, QuadsClipToTheViewport) {
   EXPECT_EQ(fe_quad_count, 0);
 }
 
+// A menu file may give coordinates, sizes and texels anywhere in the int range: the quarter-pixel
+// edges and texture coordinates never overflow, a quad is kept or dropped by where it really lies,
+// and texture coordinates keep their low 32 bits.
+TEST_F(FeTest, QuadsFromAnywhereInTheIntRange) {
+  const int far = 1000000000;
+  const auto low32 = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+  fe_set_sprite(sprite_of_width(64));
+  // Straddling the screen from a billion pixels either side: clipped to the viewport, the left
+  // texel a billion across, the span over the screen 256 units a quarter pixel.
+  fe_reset_quads();
+  fe_draw_sprite_quad(-far, 0, 2 * far, 8, 0, 0, 128, 128, 128);
+  ASSERT_EQ(fe_quad_count, 1);
+  const sVertex *v = fe_quad_pool[0].vertices;
+  EXPECT_EQ(v[0].x, 0);
+  EXPECT_EQ(v[1].x, 639 * 4 + 3);
+  EXPECT_EQ(v[0].u, low32(int64_t{far} * 1024 + 32));
+  EXPECT_EQ(uint32_t(v[1].u) - uint32_t(v[0].u), uint32_t((639 * 4 + 3) * 256));
+  // Texels at the ends of the range, plain and stretched.
+  fe_reset_quads();
+  fe_draw_sprite_quad(0, 0, 8, 8, INT32_MAX, INT32_MIN, 128, 128, 128);
+  fe_draw_sprite_stretch(0, 0, 8, 8, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, 128, 128, 128);
+  ASSERT_EQ(fe_quad_count, 2);
+  EXPECT_EQ(fe_quad_pool[0].vertices[0].u, low32(int64_t{INT32_MAX} * 1024 + 32));
+  EXPECT_EQ(fe_quad_pool[0].vertices[2].u, low32(int64_t{INT32_MAX} * 1024 + 32 + 8 * 1024));
+  EXPECT_EQ(fe_quad_pool[0].vertices[0].v, low32(int64_t{INT32_MIN} * 1024 + 32));
+  EXPECT_EQ(fe_quad_pool[1].vertices[0].u, low32(int64_t{INT32_MIN} * 1024 + 512));
+  EXPECT_EQ(fe_quad_pool[1].vertices[2].u, low32(int64_t{INT32_MAX} * 1024 + 512));
+  // Quads that only a wrapped sum would bring on screen are dropped.
+  const struct {
+    int x, y, w, h;
+  } off[] = {{INT32_MAX, 0, INT32_MAX, 8},
+             {INT32_MIN, 0, INT32_MAX, 8},
+             {0, INT32_MAX, 8, 10},
+             {0, INT32_MIN, 8, -10},
+             {far, far, far, far}};
+  fe_reset_quads();
+  for (const auto &q : off) {
+    fe_draw_sprite_quad(q.x, q.y, q.w, q.h, 0, 0, 128, 128, 128);
+    fe_draw_flat_quad(q.x, q.y, q.w, q.h, 1, 2, 3);
+  }
+  EXPECT_EQ(fe_quad_count, 0);
+  // Flat quads clamp from anywhere.
+  fe_draw_flat_quad(-far, -far, 2 * far, 2 * far, 1, 2, 3);
+  ASSERT_EQ(fe_quad_count, 1);
+  EXPECT_EQ(fe_quad_pool[0].vertices[0].x, 0);
+  EXPECT_EQ(fe_quad_pool[0].vertices[2].x, 639 * 4 + 3);
+  EXPECT_EQ(fe_quad_pool[0].vertices[2].y, 479 * 4 + 3);
+  // Text at the ends of the range draws nothing, wherever its glyphs wrap to.
+  fe_reset_quads();
+  fe_draw_text("ABAB", INT32_MAX - 8, 0, 128, 128, 128);
+  fe_draw_text_centred("ABAB", INT32_MIN + 8, 0, 128, 128, 128);
+  EXPECT_EQ(fe_quad_count, 0);
+}
+
 TEST_F(FeTest, LayersAndQueueOrder) {
   fe_reset_quads();
   fe_layer = 3;

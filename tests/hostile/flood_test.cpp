@@ -171,6 +171,16 @@ TEST_F(FloodTest, NewShellIdsWhileWaitingForTheStart) {
               class_find("NetShell"));
 }
 
+// The flood's end had the bound not held: the pool runs dry and the network table's next node is
+// a fatal error, whose exit callbacks tidy the whole game up (every surface freed, the Direct3D
+// driver's textures released) on the race that runs through the null driver. The error keeps its
+// text, and the tidy-up touches no freed memory (the sanitizer build would stop here).
+TEST_F(FloodTest, AFatalErrorWithThePoolUsedUpTidiesUp) {
+  while (pool_alloc(8)) {
+  }
+  EXPECT_EQ(fatal_text_of([&] { net_hash_insert(flood.peer, 1, 254); }), "Network table node: out of memory");
+}
+
 // During the race, 630 states a second for ten seconds of race, the same sixteen shell ids in
 // each, the owner's tank in a Ufo's grab on every other state and jumping about near the host's
 // own tank: the grab is one Ufo however often the states repeat it, the pool holds out, and a

@@ -63,6 +63,19 @@ TEST(GameProcess, HeadlessStartRunsUntilClosed) {
   EXPECT_EQ(r.err, "");
 }
 
+// A fatal error raised with the pool used up, in the menus after start-up and the menus' textures:
+// the exit callbacks tidy everything up without the pool, and the program ends with exactly the
+// error's text and the fatal status.
+TEST(GameProcess, AFatalErrorWithThePoolUsedUpEndsWithItsTextAndFatalStatus) {
+  std::string dir = make_run_folder("fatal-pool", "6 W H\n");
+  std::filesystem::copy(std::string(KV_SAMPLE_DIR) + "/GUI", dir + "/GUI");
+  std::ofstream(dir + "/script.txt") << "frame_ms 20\n1000 use_up_pool Network table node: out of memory\n";
+  ProcessResult r =
+      run_process({"/usr/bin/env", "KRAVOLT_TEST_SCRIPT=" + dir + "/script.txt", KV_GAME_BINARY, "-W"}, dir);
+  EXPECT_EQ(r.exit_status, FATAL_EXIT_STATUS) << r.err;
+  EXPECT_EQ(r.err, "Fatal Error: Network table node: out of memory\n");
+}
+
 }  // namespace
 
 namespace {

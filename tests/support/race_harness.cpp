@@ -18,6 +18,7 @@
 #include "game/race.h"
 #include "game/session.h"
 #include "game/startup.h"
+#include "graphics/dxvid/dxvid_local.h"
 #include "graphics/gfx.h"
 #include "graphics/null_driver.h"
 #include "platform/plat_audio.h"
@@ -108,8 +109,15 @@ void harness_start(const sHarnessConfig &config) {
   cmdline_parse(line.c_str());
   app_startup();
   // A race whose pictures no test looks at runs through the null driver: drawing each frame in
-  // software would cost most of the test's time.
-  if (!config.draw) null_install();
+  // software would cost most of the test's time. The Direct3D driver first lets go of its
+  // textures and of its parts of the surfaces made so far, as the game's own changes of driver
+  // do: with its operations gone, a surface freed later (a fatal error's tidy-up frees them all)
+  // would stay in its texture list, which its own tidy-up walks, and keep its part.
+  if (!config.draw) {
+    dxvid_release_all_textures();
+    dxvid_release_surface_parts(7);
+    null_install();
+  }
   load_all(0);
 }
 
