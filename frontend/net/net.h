@@ -34,7 +34,7 @@ void net_receive();
 // The per-pass send schedule (after the frame hook while in a session).
 void net_update();
 // Reads and writes NETPREFS.DAT. A failed save is told to the player (the menus' message box, or
-// standard error once the game is closing) and gives -1, else 0.
+// standard error once the game is closing) and gives 0, else 1.
 void load_netprefs();
 int save_netprefs();
 // 0: the program was not started by a lobby application (no lobby program exists here).

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -150,16 +151,13 @@ void load_netprefs() {
 int save_netprefs() {
   char text[2048];
   const int n = netprefs_format(text, sizeof text);
-  if (plat_replace_file(prefs_path().c_str(), text, static_cast<unsigned long>(n))) return 0;
+  if (plat_replace_file(prefs_path().c_str(), text, static_cast<unsigned long>(n))) return 1;
   // A failed save is told: in the menus' own message box while they are on screen, as a failed
   // save of the settings file is; once the game is closing, on standard error.
-  if (frame_hook == fe_tick && !quit_flag) {
-    fe_sound_error();
-    fe_set_message(gui_text(20));
-    fe_message_ms = 3000;
-    fe_state = FE_STATE_MESSAGE;
-  } else {
-    std::fprintf(stderr, "Could not save the network settings (%s)\n", netprefs_file_name);
-  }
-  return -1;
+  if (frame_hook == fe_tick && !quit_flag)
+    fe_save_failed();
+  else
+    std::fprintf(stderr, "Kravolt: the network settings could not be saved in %s: %s\n", netprefs_file_name,
+                 std::strerror(errno));
+  return 0;
 }

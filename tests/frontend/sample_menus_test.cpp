@@ -66,7 +66,8 @@ TEST_F(SampleMenusTest, EverySliderIsAKnobThatSetsAVolume) {
       if (w.type < 1 || w.type > 3) continue;
       sliders++;
       EXPECT_EQ(w.type, 1u) << "language " << l << " widget " << i;
-      EXPECT_TRUE(w.source == 4 || w.source == 5) << "language " << l << " widget " << i << " source " << w.source;
+      EXPECT_TRUE(w.source == 4 || w.source == 5)
+          << "language " << l << " widget " << i << " source " << w.source;
     }
     EXPECT_EQ(sliders, 2) << "language " << l;
   }
