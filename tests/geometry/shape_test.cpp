@@ -285,9 +285,11 @@ TEST_F(ShapeTest, SampleMinesAndChickensAreModelled) {
     sVector lo, hi;
     mesh_bounds(m, &lo, &hi);
     EXPECT_LT(hi.y - lo.y, (hi.x - lo.x) / 2) << name << ": not flat";
+    // As wide as the races were tuned with (the collision box comes from these extents): 48
+    // units each way, the ten-sided rim 46 across its flats.
     for (int32_t e : {lo.x, lo.z, -hi.x, -hi.z}) {
-      EXPECT_LE(e, -48) << name;
-      EXPECT_GE(e, -64) << name;
+      EXPECT_LE(e, -44) << name;
+      EXPECT_GE(e, -48) << name;
     }
     const std::vector<std::string> t = textures(m);
     EXPECT_NE(std::find(t.begin(), t.end(), rim), t.end()) << name;
