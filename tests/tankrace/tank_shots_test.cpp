@@ -71,15 +71,24 @@ void set_rear_hits(sTank *t, uint8_t hits) {
   t->parts[TANK_PART_TURRET].hits[5] = hits;
 }
 
-TEST(TankShots, TeamsDamageAndTheLake) {
-  const char *out = std::getenv("KV_TANK_SHOTS");
-  if (!out) GTEST_SKIP() << "pictures for a person: KV_TANK_SHOTS names their folder";
-  const std::string dir = out;
-  sHarnessConfig config;
-  config.seed = 7;
-  harness_start(config);
-  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  ASSERT_EQ(level_loaded, 1);
+// Skipped unless KV_TANK_SHOTS names the pictures' folder (dir); else a single race on england,
+// seeded, with the player's tank on the grid.
+class TankShots : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char *out = std::getenv("KV_TANK_SHOTS");
+    if (!out) GTEST_SKIP() << "pictures for a person: KV_TANK_SHOTS names their folder";
+    dir = out;
+    sHarnessConfig config;
+    config.seed = 7;
+    harness_start(config);
+    harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
+    ASSERT_EQ(level_loaded, 1);
+  }
+  std::string dir;
+};
+
+TEST_F(TankShots, TeamsDamageAndTheLake) {
   harness_run_frames(160);
   write_window(dir + "/grid.ppm");
 
@@ -119,15 +128,7 @@ TEST(TankShots, TeamsDamageAndTheLake) {
 
 // The own hull's top and its shine from above, cloud shadows on the ground, mines laid on the road
 // ahead and the chicken flock beside it.
-TEST(TankShots, ShineCloudsMinesAndChickens) {
-  const char *out = std::getenv("KV_TANK_SHOTS");
-  if (!out) GTEST_SKIP() << "pictures for a person: KV_TANK_SHOTS names their folder";
-  const std::string dir = out;
-  sHarnessConfig config;
-  config.seed = 7;
-  harness_start(config);
-  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  ASSERT_EQ(level_loaded, 1);
+TEST_F(TankShots, ShineCloudsMinesAndChickens) {
   harness_run_frames(100);
   sTank *t = tank_data(player_tanks[0]);
   ASSERT_NE(t, nullptr);
