@@ -153,9 +153,9 @@ void enter_front_end() {
     enter_lobby();
   } else if (settings_dirty && game_mode == GAME_MODE_CHAMPIONSHIP) {
     fe_screen = 0;
-    save_settings();
     fe_selection = 0;
     fe_view_at(0);
+    if (settings_writable && save_settings() != 0) fe_save_failed();
   } else if (choose_course_requested) {
     fe_screen = fe_course_screen;
     fe_selection = fe_screen >= 0 && fe_screen < 96 ? fe_saved_selection[fe_screen] : 0;

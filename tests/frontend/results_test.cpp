@@ -89,12 +89,12 @@ TEST_F(FeTest, ChampionshipOutOfTheRunnings) {
   EXPECT_EQ(fe_screen, 0);
 }
 
-// The results' last page, the award page and the end credits save the settings when they
-// changed: a save that fails shows the saving-failed message over the main menu, as the
-// load/save screen's own save does, and the settings stay to be saved; a save that succeeds
-// goes straight to the menu.
+// The results' last page, the award page, the end credits and the return from a championship
+// race left through the pause menu save the settings when they changed: a save that fails shows
+// the saving-failed message over the main menu, as the load/save screen's own save does, and the
+// settings stay to be saved; a save that succeeds goes straight to the menu.
 TEST_F(FeTest, AFailedSaveAfterAChampionshipShowsTheMenusFileMessage) {
-  enum Exit { RESULTS, AWARD_PAGE, END_CREDITS };
+  enum Exit { RESULTS, AWARD_PAGE, END_CREDITS, LEFT_RACE };
   struct Case {
     const char *what;
     Exit exit;
@@ -104,13 +104,20 @@ TEST_F(FeTest, AFailedSaveAfterAChampionshipShowsTheMenusFileMessage) {
       {"the results' last page", RESULTS, true}, {"the results' last page", RESULTS, false},
       {"the award page", AWARD_PAGE, true},      {"the award page", AWARD_PAGE, false},
       {"the end credits", END_CREDITS, true},    {"the end credits", END_CREDITS, false},
+      {"a race left", LEFT_RACE, true},          {"a race left", LEFT_RACE, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.what << (c.fails ? ", failing" : ", saved"));
     const std::string dir = use_own_settings_folder();
     ASSERT_FALSE(dir.empty());  // ends in the folder separator "\\"
     settings_writable = 1;
-    if (c.exit == RESULTS) {
+    if (c.exit == LEFT_RACE) {
+      race_results = {};
+      game_mode = GAME_MODE_CHAMPIONSHIP;
+      settings_dirty = 1;
+      plat_replace_fail_after = c.fails ? 0 : -1;
+      enter_front_end();
+    } else if (c.exit == RESULTS) {
       finished_race(GAME_MODE_CHAMPIONSHIP, 6);
       race_results.final_round = 0;
       enter_front_end();
@@ -121,9 +128,11 @@ TEST_F(FeTest, AFailedSaveAfterAChampionshipShowsTheMenusFileMessage) {
       fe_gold_credits = 0;
       fe_screen = 3;
     }
-    settings_dirty = 1;
-    plat_replace_fail_after = c.fails ? 0 : -1;
-    tap(row_of(21));
+    if (c.exit != LEFT_RACE) {
+      settings_dirty = 1;
+      plat_replace_fail_after = c.fails ? 0 : -1;
+      tap(row_of(21));
+    }
     plat_replace_fail_after = -1;
     EXPECT_EQ(fe_screen, 0);
     EXPECT_EQ(fe_state, c.fails ? FE_STATE_MESSAGE : FE_STATE_MENU);
