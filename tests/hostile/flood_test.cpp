@@ -122,6 +122,14 @@ struct FloodTest : testing::Test {
     net_install_handlers();
     for (int i = 2; i < RACE_TANK_SLOTS; i++) race_tanks[i] = 0;
   }
+  // The host's frames become those of the wait for the players to load, before the race runs.
+  static void host_waits_for_the_start() {
+    frame_hook = net_start_wait_tick;
+    render_custom_hook = net_draw_waiting;
+    render_overlay_hook = nullptr;
+    net_all_loaded = 0;
+    net_host_wait_ms = 0;
+  }
   void TearDown() override {
     net_close();
     net_release();
@@ -136,11 +144,7 @@ struct FloodTest : testing::Test {
 // peer's shells stay within their bound, the ones it lists among them, and once the race runs
 // the host goes on racing with them.
 TEST_F(FloodTest, NewShellIdsWhileWaitingForTheStart) {
-  frame_hook = net_start_wait_tick;
-  render_custom_hook = net_draw_waiting;
-  render_overlay_hook = nullptr;
-  net_all_loaded = 0;
-  net_host_wait_ms = 0;
+  host_waits_for_the_start();
   // 3000 states in 6 s of waiting, 500 a second: once the peer's shells reach their bound, the
   // rest of the flood takes no more of the pool.
   flood.run(100, 10, 4);
@@ -219,11 +223,7 @@ TEST_F(FloodTest, ATankWithTheMostLapsCountsItsProgress) {
 // host waits; a player that said it leaves gets no tank again from its later states. The pool
 // stays as it was and the race runs on.
 TEST_F(FloodTest, StatesAndLeavingsWhileWaitingForTheStart) {
-  frame_hook = net_start_wait_tick;
-  render_custom_hook = net_draw_waiting;
-  render_overlay_hook = nullptr;
-  net_all_loaded = 0;
-  net_host_wait_ms = 0;
+  host_waits_for_the_start();
   const sClass *nettank = class_find("NetTank");
   uint8_t leaving[5];
   net_write_byte(leaving, NETMSG_LEAVING, 0);
@@ -337,11 +337,7 @@ TEST_F(FloodDrawTest, RandomMessagesOfEveryKind) {
         if (!net_in_session) return;
       }
     };
-    frame_hook = net_start_wait_tick;
-    render_custom_hook = net_draw_waiting;
-    render_overlay_hook = nullptr;
-    net_all_loaded = 0;
-    net_host_wait_ms = 0;
+    host_waits_for_the_start();
     ASSERT_EQ(fatal_text_of([&] { run(100); }), "");
     frame_hook = race_frame;
     render_custom_hook = nullptr;
