@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -53,8 +54,13 @@ constexpr uint32_t HALF_OPEN_MS = 2000;  // a handshake not finished by then los
 // A handshake takes one round trip: one address sending requests at R a second leaves each of its
 // handshakes this many / R seconds (at 25 a second, 1.28 s).
 constexpr int HANDSHAKES_PER_ADDRESS = 32;
-// ENet peers beyond the player slots, so that one address's handshakes leave room for the others'.
-constexpr int HANDSHAKE_ROOM = 2 * HANDSHAKES_PER_ADDRESS;
+// Connections from one address that have not created their player yet at most; one more ends the
+// oldest of them. One address completing connections at R a second leaves each of them this many
+// / R seconds to create its player (at 60 a second, 0.8 s: a round trip and more).
+constexpr int PLAYERLESS_PER_ADDRESS = 48;
+// ENet peers beyond the player slots, so that one address's handshakes and connections without a
+// player leave room for another's.
+constexpr int SPARE_PEERS = 2 * (HANDSHAKES_PER_ADDRESS + PLAYERLESS_PER_ADDRESS);
 
 uint32_t get32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -406,6 +412,19 @@ void make_room_for_connect(Session *s, const ENetAddress &from, uint32_t connect
   if (idle == 0) end_oldest_handshake(s, nullptr);
 }
 
+// Host: before a new connection of an address waits for its player, the oldest of that address's
+// connections without a player goes when it has PLAYERLESS_PER_ADDRESS of them, so that one
+// address's connections that never create a player hold a bounded share of the peers.
+void make_room_for_player(Session *s, const ENetPeer *peer) {
+  auto playerless = [&](const Pending &p) {
+    return p.peer->address.host == peer->address.host && !player_of_peer(s, p.peer);
+  };
+  if (std::count_if(s->pending.begin(), s->pending.end(), playerless) < PLAYERLESS_PER_ADDRESS) return;
+  const auto oldest = std::find_if(s->pending.begin(), s->pending.end(), playerless);
+  enet_peer_disconnect_now(oldest->peer, 0);
+  s->pending.erase(oldest);
+}
+
 // Runs ENet's events without waiting, or waits up to wait_ms for the first one.
 void pump(Session *s, uint32_t wait_ms = 0) {
   if (!s->host) return;
@@ -419,6 +438,7 @@ void pump(Session *s, uint32_t wait_ms = 0) {
           if ((s->desc.flags & PLAT_SESSION_JOIN_DISABLED) || full) {
             enet_peer_disconnect(e.peer, 0);
           } else {
+            make_room_for_player(s, e.peer);
             s->pending.push_back({e.peer, now_ms()});
             send_frame(s, e.peer, desc_frame(s), true);
             send_frame(s, e.peer, players_frame(s), true);
@@ -661,8 +681,9 @@ int op_host(sPlatSession *ps, const sPlatSessionDesc *desc, const char *bind) {
   if (!enet_ready()) return PLAT_FAILED;
   ENetAddress a;
   if (!parse_address(bind ? bind : "", &a, true)) return PLAT_FAILED;
-  // More peers than players, so that handshakes under way have room beside the players.
-  s->host = enet_host_create(&a, PLAT_MAX_PLAYERS + HANDSHAKE_ROOM, 1, 0, 0);
+  // More peers than players, so that handshakes and connections without a player have room beside
+  // the players.
+  s->host = enet_host_create(&a, PLAT_MAX_PLAYERS + SPARE_PEERS, 1, 0, 0);
   if (!s->host) return PLAT_FAILED;
   s->host->intercept = intercept;
   s->hosting = true;

@@ -31,14 +31,19 @@ struct RawPeer {
   ENetPeer *p = nullptr;
   bool connected = false, dropped = false;
   std::vector<std::vector<uint8_t>> frames;
-  bool connect(int port) {
+  // Connects; with hold_ms, the host's answer to the request is left unread, and so
+  // unacknowledged, that long.
+  bool connect(int port, int hold_ms = 0) {
     h = enet_host_create(nullptr, 1, 1, 0, 0);
     if (!h) return false;
     ENetAddress a;
     enet_address_set_host(&a, "127.0.0.1");
     a.port = static_cast<uint16_t>(port);
     p = enet_host_connect(h, &a, 1, 0);
-    return p && until([&] { return connected || dropped; }) && connected;
+    if (!p) return false;
+    enet_host_flush(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    return until([&] { return connected || dropped; }) && connected;
   }
   void service() {
     ENetEvent e;
@@ -52,7 +57,8 @@ struct RawPeer {
     }
   }
   void send(std::vector<uint8_t> f) {
-    enet_peer_send(p, 0, enet_packet_create(f.data(), f.size(), ENET_PACKET_FLAG_RELIABLE));
+    ENetPacket *packet = enet_packet_create(f.data(), f.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
     enet_host_flush(h);
   }
   // Services until pred holds (at most 5 s).
@@ -183,37 +189,73 @@ TEST_F(SessionGuard, HalfOpenConnectionsLeaveRoomForARealPlayer) {
   for (sPlatSession *c : real) ops.destroy(c);
 }
 
-// Bare connect requests, each from a new port of one address and never answered (the sender's
-// ENet host goes at once), at a steady rate on a thread of its own until stopped. A sender that
-// falls behind goes on from where it is rather than catching up in a burst.
+// What a flood sends from each new port of its address: a bare connect request, never answered
+// (the sender's ENet host goes at once), or a completed connection that never creates a player
+// (the sender's host goes once the handshake is done, leaving the connection to the host).
+enum class Sends { BARE, COMPLETED };
+const char *flood_name(Sends kind) { return kind == Sends::BARE ? "bare requests" : "completed connections"; }
+
+// A flood of one kind from one address, at a steady rate on a thread of its own until stopped. A
+// sender that falls behind goes on from where it is rather than catching up in a burst. Handshakes
+// under way are finished beside the new requests, so a host slow to answer slows no request.
 struct ConnectFlood {
   std::atomic<bool> done{false};
-  std::atomic<int> sent{0};
+  std::atomic<int> sent{0}, made{0};  // requests, and connections completed
   Clock::time_point start;
   std::thread thread;
-  ConnectFlood(const char *from, int port, int rate) : start(Clock::now()) {
-    thread = std::thread([this, from, port, rate] {
+  ConnectFlood(const char *from, int port, int rate, Sends kind = Sends::BARE) : start(Clock::now()) {
+    thread = std::thread([this, from, port, rate, kind] {
       ENetAddress to, own;
       enet_address_set_host(&to, "127.0.0.1");
       to.port = static_cast<uint16_t>(port);
       enet_address_set_host(&own, from);
       own.port = 0;
+      // Handshakes under way and when each is given up.
+      std::vector<std::pair<ENetHost *, Clock::time_point>> open;
       const auto gap = std::chrono::microseconds(1000000 / rate);
       for (auto next = Clock::now(); !done; next += gap) {
         if (ENetHost *h = enet_host_create(&own, 1, 1, 0, 0)) {
           if (enet_host_connect(h, &to, 1, 0)) enet_host_flush(h);
-          enet_host_destroy(h);
           sent++;
+          if (kind == Sends::BARE)
+            enet_host_destroy(h);
+          else
+            open.push_back({h, Clock::now() + std::chrono::seconds(1)});
         }
+        std::erase_if(open, [&](const auto &o) {
+          const int state = finish(o.first);
+          made += state > 0 ? 1 : 0;
+          if (state == 0 && Clock::now() < o.second) return false;
+          enet_host_destroy(o.first);
+          return true;
+        });
         if (Clock::now() > next + 10 * gap) next = Clock::now();
         std::this_thread::sleep_until(next + gap);
       }
+      for (const auto &o : open) enet_host_destroy(o.first);
     });
   }
-  // Requests a second so far.
-  int rate() const {
+  // Runs a handshake's events: 1 once it is complete (its last acknowledgement sent), -1 when it
+  // was refused, 0 while it is under way.
+  static int finish(ENetHost *h) {
+    ENetEvent e;
+    while (enet_host_service(h, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) return -1;
+      if (e.type == ENET_EVENT_TYPE_CONNECT) {
+        enet_host_flush(h);
+        return 1;
+      }
+    }
+    return 0;
+  }
+  // Requests a second so far, and connections completed a second.
+  int rate(int count) const {
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<int>(sent / (s > 0 ? s : 1));
+    return static_cast<int>(count / (s > 0 ? s : 1));
+  }
+  std::string rates() const {
+    return std::to_string(rate(sent)) + " requests and " + std::to_string(rate(made)) + " connections a second";
   }
   ~ConnectFlood() {
     done = true;
@@ -237,33 +279,50 @@ struct Client {
   }
 };
 
-// Connect requests from ever new ports of one address, at rates that hold every ENet peer many
-// times over within a second, from another address or from the players' own: each real player
-// joins and creates its player at the first try while they arrive.
+// Bare requests or completed connections from ever new ports of one address, at rates that hold
+// every ENet peer many times over within a few seconds, from another address or from the players'
+// own: each real player joins and creates its player at the first try while they arrive. A
+// player whose machine acknowledges the host's answer late keeps its handshake meanwhile.
 TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
   struct Case {
-    const char *what;
+    Sends kind;
     const char *from;
     int rate;
+    int ack_late_ms;  // 0: three players join through the session; else one raw connection this late
   };
   const Case cases[] = {
-      {"another address, 200 a second", "127.0.0.5", 200},
-      {"the players' own address, 100 a second", "127.0.0.1", 100},
+      {Sends::BARE, "127.0.0.5", 200, 0},      {Sends::BARE, "127.0.0.1", 100, 0},
+      {Sends::COMPLETED, "127.0.0.5", 60, 0},  {Sends::COMPLETED, "127.0.0.5", 200, 0},
+      {Sends::COMPLETED, "127.0.0.1", 60, 0},  {Sends::BARE, "127.0.0.5", 200, 1000},
   };
   for (const Case &c : cases) {
     stop = false;
     open();
     {
-      ConnectFlood flood(c.from, port, c.rate);
-      // Half a second of requests: more than every peer.
-      while (flood.sent < c.rate / 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::vector<std::unique_ptr<Client>> real;
-      for (int i = 0; i < 3; i++) {
-        real.push_back(std::make_unique<Client>());
-        EXPECT_TRUE(real.back()->join(port)) << c.what << ": player " << i << ", " << flood.sent
-                                             << " requests at " << flood.rate() << " a second";
+      ConnectFlood flood(c.from, port, c.rate, c.kind);
+      const std::string what = std::string(flood_name(c.kind)) + " from " + c.from + " at " +
+                               std::to_string(c.rate) + " a second";
+      // Two seconds of them first: connections for every peer at either rate.
+      while (flood.sent < 2 * c.rate) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (c.ack_late_ms) {
+        RawPeer late;
+        ASSERT_TRUE(late.connect(port, c.ack_late_ms)) << what;
+        // The host describes its session to a connection once its handshake is over.
+        EXPECT_TRUE(late.until([&] { return late.count('S') == 1; }))
+            << what << ": the late handshake was ended, " << flood.rates();
+        late.send(create_frame("Late"));
+        EXPECT_TRUE(late.until([&] { return late.count('I') == 1; })) << what;
+        EXPECT_EQ(players(), 2 + 1) << what;
+      } else {
+        std::vector<std::unique_ptr<Client>> real;
+        for (int i = 0; i < 3; i++) {
+          real.push_back(std::make_unique<Client>());
+          EXPECT_TRUE(real.back()->join(port))
+              << what << ": player " << i << ", " << flood.rates();
+        }
+        EXPECT_EQ(players(), 2 + 3) << what;
       }
-      EXPECT_EQ(players(), 2 + 3) << c.what;
+      std::printf("%s: %s measured\n", what.c_str(), flood.rates().c_str());
     }
     stop = true;
     if (frames.joinable()) frames.join();
@@ -272,62 +331,84 @@ TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
   }
 }
 
-// Players and a connection that has not yet created its player, all on the flooding address or
-// beside it, while both addresses send connect requests for a second and a half: none of them is
-// reset. Each player's messages still reach the host and the host's reach it, and the connection
-// still creates its player.
+// Players and a connection that has not yet created its player, all on one flooding address or
+// beside another, while both addresses flood for a second and a half: no player is reset. Each
+// player's messages still reach the host and the host's reach it. The connection without a player
+// stays too, and creates its player, unless its own address floods with completed connections:
+// then it is one of that address's oldest connections without a player, and goes.
 TEST_F(SessionGuard, ConnectFloodsNeverResetConnections) {
-  open();
-  std::vector<std::unique_ptr<Client>> real;
-  for (int i = 0; i < 3; i++) {
-    real.push_back(std::make_unique<Client>());
-    ASSERT_TRUE(real.back()->join(port)) << "player " << i;
-  }
-  RawPeer bare;
-  ASSERT_TRUE(bare.connect(port));
-  {
-    ConnectFlood own("127.0.0.1", port, 100), other("127.0.0.5", port, 200);
-    while (own.sent < 150 || other.sent < 300) {
-      for (auto &c : real) {
-        sPlatPlayer p[PLAT_MAX_PLAYERS];
-        ops.players(c->s, p, PLAT_MAX_PLAYERS);
-      }
-      bare.service();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  struct Case {
+    Sends own;  // from 127.0.0.1, the players' address, 100 bare requests or 60 connections a second
+    Sends other;  // from 127.0.0.5, 200 a second
+  };
+  const Case cases[] = {{Sends::BARE, Sends::BARE}, {Sends::BARE, Sends::COMPLETED}, {Sends::COMPLETED, Sends::COMPLETED}};
+  for (const Case &c : cases) {
+    const std::string what = std::string(flood_name(c.own)) + " from the players' address, " +
+                             flood_name(c.other) + " from another";
+    stop = false;
+    open();
+    std::vector<std::unique_ptr<Client>> real;
+    for (int i = 0; i < 3; i++) {
+      real.push_back(std::make_unique<Client>());
+      ASSERT_TRUE(real.back()->join(port)) << what << ": player " << i;
     }
-  }
-  for (size_t i = 0; i < real.size(); i++) {
-    const uint32_t word = 0x51 + static_cast<uint32_t>(i);
-    ASSERT_EQ(ops.send(real[i]->s, real[i]->id, PLAT_ID_SERVER, 1, &word, 4), PLAT_OK);
-  }
-  std::vector<uint32_t> heard;
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (heard.size() < real.size() && Clock::now() < end) {
-    uint32_t from = 0, to = 0, word = 0;
-    int size = 4;
-    if (ops.receive(host, &from, &to, &word, &size) == PLAT_OK)
-      heard.push_back(word);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  EXPECT_EQ(heard.size(), real.size()) << "a player's messages no longer reach the host";
-  const uint32_t hello = 0x99;
-  ASSERT_EQ(ops.send(host, PLAT_ID_SERVER, PLAT_ID_ALL, 1, &hello, 4), PLAT_OK);
-  for (size_t i = 0; i < real.size(); i++) {
-    bool got = false;
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!got && Clock::now() < until) {
+    RawPeer bare;
+    ASSERT_TRUE(bare.connect(port)) << what;
+    {
+      const int own_rate = c.own == Sends::BARE ? 100 : 60;
+      ConnectFlood own("127.0.0.1", port, own_rate, c.own), other("127.0.0.5", port, 200, c.other);
+      while (own.sent < own_rate * 3 / 2 || other.sent < 300) {
+        for (auto &r : real) {
+          sPlatPlayer p[PLAT_MAX_PLAYERS];
+          ops.players(r->s, p, PLAT_MAX_PLAYERS);
+        }
+        bare.service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    for (size_t i = 0; i < real.size(); i++) {
+      const uint32_t word = 0x51 + static_cast<uint32_t>(i);
+      ASSERT_EQ(ops.send(real[i]->s, real[i]->id, PLAT_ID_SERVER, 1, &word, 4), PLAT_OK) << what;
+    }
+    std::vector<uint32_t> heard;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (heard.size() < real.size() && Clock::now() < end) {
       uint32_t from = 0, to = 0, word = 0;
       int size = 4;
-      got = ops.receive(real[i]->s, &from, &to, &word, &size) == PLAT_OK && from == PLAT_ID_SERVER &&
-            word == hello;
-      if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (ops.receive(host, &from, &to, &word, &size) == PLAT_OK)
+        heard.push_back(word);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_TRUE(got) << "player " << i << " no longer hears the host";
+    EXPECT_EQ(heard.size(), real.size()) << what << ": a player's messages no longer reach the host";
+    const uint32_t hello = 0x99;
+    ASSERT_EQ(ops.send(host, PLAT_ID_SERVER, PLAT_ID_ALL, 1, &hello, 4), PLAT_OK);
+    for (size_t i = 0; i < real.size(); i++) {
+      bool got = false;
+      const auto until = Clock::now() + std::chrono::seconds(5);
+      while (!got && Clock::now() < until) {
+        uint32_t from = 0, to = 0, word = 0;
+        int size = 4;
+        got = ops.receive(real[i]->s, &from, &to, &word, &size) == PLAT_OK && from == PLAT_ID_SERVER &&
+              word == hello;
+        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      EXPECT_TRUE(got) << what << ": player " << i << " no longer hears the host";
+    }
+    if (c.own == Sends::BARE) {
+      bare.send(create_frame("Late"));
+      EXPECT_TRUE(bare.until([&] { return bare.count('I') == 1; })) << what << ": the connection was reset";
+      EXPECT_EQ(players(), 2 + 3 + 1) << what;
+    } else {
+      EXPECT_TRUE(bare.until([&] { return bare.dropped; })) << what << ": the oldest connection stayed";
+      EXPECT_EQ(players(), 2 + 3) << what;
+    }
+    real.clear();
+    stop = true;
+    if (frames.joinable()) frames.join();
+    ops.destroy(host);
+    host = nullptr;
   }
-  bare.send(create_frame("Late"));
-  EXPECT_TRUE(bare.until([&] { return bare.count('I') == 1; })) << "the connection was reset";
-  EXPECT_EQ(players(), 2 + 3 + 1);
 }
 
 // Once joins are disabled, a connection made before gets its player refused.
