@@ -4,6 +4,7 @@
 
 #include "core/base/fatal.h"
 #include "frontend/net/net.h"
+#include "frontend/net/net_game.h"
 #include "frontend/net/net_msg.h"
 #include "frontend/net/net_prefs.h"
 #include "frontend/net/net_session.h"
@@ -175,6 +176,7 @@ int net_host_session() {
   for (int i = 0; i < 4; i++) session_desc.user[i] = net_pending_words[i];
   copy_cut(session_desc.name, netpref_session_name, sizeof session_desc.name);
   net_clear_handlers();
+  net_forget_left_players();
   if (net_ops->host(net_dplay, &session_desc, net_bind_address) != PLAT_OK) return 0;
   if (!create_server_players()) {
     net_close();
@@ -185,6 +187,7 @@ int net_host_session() {
 
 int net_join_session(int i) {
   net_clear_handlers();
+  net_forget_left_players();
   if (!net_dplay || i < 0 || i >= net_session_count) return 0;
   if (net_ops->join(net_dplay, &net_sessions[i].found) != PLAT_OK) return 0;
   // The host's settings word is outside input: a class or course beyond the tables is no session
@@ -243,6 +246,8 @@ int net_enum_players() {
       continue;
     }
     if (list[i].is_server || net_player_count >= NET_MAX_PLAYERS) continue;
+    // A player who said it leaves is gone, though its connection may end only after the notice.
+    if (net_player_has_left(list[i].id)) continue;
     sNetPlayer &p = net_players[net_player_count++];
     p.id = list[i].id;
     p.on_host = list[i].on_host;

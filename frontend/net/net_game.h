@@ -96,7 +96,8 @@ void net_send_own_state();
 void net_client_receive(int index, const uint8_t *msg, int size);
 void net_peer_receive(int index, const uint8_t *msg, int size);
 // The players that said they leave the course being played: a state of theirs that still comes
-// (late, or from a peer that goes on sending) makes no tank again. Forgotten with each course.
+// (late, or from a peer that goes on sending) makes no tank again, and they are listed no more
+// while their connections end. Forgotten with each course and each new session.
 void net_forget_left_players();
 int net_player_has_left(uint32_t id);
 int net_update_remote_tank(uint32_t id, const uint8_t *state);

@@ -255,7 +255,8 @@ struct ConnectFlood {
     return static_cast<int>(count / (s > 0 ? s : 1));
   }
   std::string rates() const {
-    return std::to_string(rate(sent)) + " requests and " + std::to_string(rate(made)) + " connections a second";
+    return std::to_string(rate(sent)) + " requests and " + std::to_string(rate(made)) +
+           " connections a second";
   }
   ~ConnectFlood() {
     done = true;
@@ -291,17 +292,17 @@ TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
     int ack_late_ms;  // 0: three players join through the session; else one raw connection this late
   };
   const Case cases[] = {
-      {Sends::BARE, "127.0.0.5", 200, 0},      {Sends::BARE, "127.0.0.1", 100, 0},
-      {Sends::COMPLETED, "127.0.0.5", 60, 0},  {Sends::COMPLETED, "127.0.0.5", 200, 0},
-      {Sends::COMPLETED, "127.0.0.1", 60, 0},  {Sends::BARE, "127.0.0.5", 200, 1000},
+      {Sends::BARE, "127.0.0.5", 200, 0},     {Sends::BARE, "127.0.0.1", 100, 0},
+      {Sends::COMPLETED, "127.0.0.5", 60, 0}, {Sends::COMPLETED, "127.0.0.5", 200, 0},
+      {Sends::COMPLETED, "127.0.0.1", 60, 0}, {Sends::BARE, "127.0.0.5", 200, 1000},
   };
   for (const Case &c : cases) {
     stop = false;
     open();
     {
       ConnectFlood flood(c.from, port, c.rate, c.kind);
-      const std::string what = std::string(flood_name(c.kind)) + " from " + c.from + " at " +
-                               std::to_string(c.rate) + " a second";
+      const std::string what =
+          std::string(flood_name(c.kind)) + " from " + c.from + " at " + std::to_string(c.rate) + " a second";
       // Two seconds of them first: connections for every peer at either rate.
       while (flood.sent < 2 * c.rate) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (c.ack_late_ms) {
@@ -317,8 +318,7 @@ TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
         std::vector<std::unique_ptr<Client>> real;
         for (int i = 0; i < 3; i++) {
           real.push_back(std::make_unique<Client>());
-          EXPECT_TRUE(real.back()->join(port))
-              << what << ": player " << i << ", " << flood.rates();
+          EXPECT_TRUE(real.back()->join(port)) << what << ": player " << i << ", " << flood.rates();
         }
         EXPECT_EQ(players(), 2 + 3) << what;
       }
@@ -338,10 +338,11 @@ TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
 // then it is one of that address's oldest connections without a player, and goes.
 TEST_F(SessionGuard, ConnectFloodsNeverResetConnections) {
   struct Case {
-    Sends own;  // from 127.0.0.1, the players' address, 100 bare requests or 60 connections a second
+    Sends own;    // from 127.0.0.1, the players' address, 100 bare requests or 60 connections a second
     Sends other;  // from 127.0.0.5, 200 a second
   };
-  const Case cases[] = {{Sends::BARE, Sends::BARE}, {Sends::BARE, Sends::COMPLETED}, {Sends::COMPLETED, Sends::COMPLETED}};
+  const Case cases[] = {
+      {Sends::BARE, Sends::BARE}, {Sends::BARE, Sends::COMPLETED}, {Sends::COMPLETED, Sends::COMPLETED}};
   for (const Case &c : cases) {
     const std::string what = std::string(flood_name(c.own)) + " from the players' address, " +
                              flood_name(c.other) + " from another";

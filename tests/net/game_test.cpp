@@ -535,6 +535,25 @@ TEST_F(NetGameTest, LeavingFlagOnlyFromTheHostsPlayer) {
   leave_race_requested = 0;
 }
 
+// A player's notice that it leaves comes before its connection ends, and the session lists it
+// until then: the host lists it no more from the notice on, however late the connection ends. A
+// new session forgets who left the last one, as its players' ids start again.
+TEST_F(NetGameTest, APlayerWhoSaysItLeavesIsListedNoMore) {
+  const std::vector<uint32_t> ids = host({"Guest", "Stays"});
+  net_install_handlers();
+  ASSERT_EQ(net_enum_players(), 3);
+  fake.queue(ids[0], PLAT_ID_ALL, Bytes().u32(22).u8(0).v);
+  net_receive();
+  EXPECT_EQ(net_player_index(ids[0]), -1) << "listed after its notice";
+  EXPECT_EQ(net_player_count, 2);
+  EXPECT_EQ(net_enum_players(), 2) << "listed again while its connection is open";
+  EXPECT_GE(net_player_index(ids[1]), 0);
+  net_close();
+  fake = FakeSession();
+  ASSERT_EQ(host({"Guest"}), (std::vector<uint32_t>{ids[0]}));
+  EXPECT_GE(net_player_index(ids[0]), 0) << "a new session's player with a departed one's id";
+}
+
 // ---- end -----------------------------------------------------------------------------------------
 
 TEST_F(NetGameTest, ClientRaceEndWithoutResultsLeavesWithoutThePage) {
