@@ -3,8 +3,8 @@
 // be a player's, holding links to the player's own files and folders, and those stay as they are.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +32,8 @@ sSampleRoot sample_root;
 // The path relative to the installation's folder, split into its names; false when the path lies
 // outside that folder or climbs out of it.
 bool root_names(const std::string &path, std::vector<std::string> &names) {
-  if (sample_root.fd < 0 || path.compare(0, sample_root.dir.size() + 1, sample_root.dir + "/") != 0) return false;
+  if (sample_root.fd < 0 || path.compare(0, sample_root.dir.size() + 1, sample_root.dir + "/") != 0)
+    return false;
   names.clear();
   size_t at = sample_root.dir.size() + 1;
   while (at <= path.size()) {
@@ -135,9 +136,11 @@ bool write_in_root(const std::vector<std::string> &names, const sample_bytes &by
   } else if (names.size() == 1 && ::strcasecmp(name.c_str(), "res.dat") == 0 && has_settings_file(dir)) {
     // The player's display settings stay.
   } else {
-    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd =
+        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     struct stat st;
-    ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 && write_all(fd, bytes);
+    ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 &&
+         write_all(fd, bytes);
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok && sample_root.written) sample_root.written->insert(joined(names, names.size()));
   }
