@@ -115,20 +115,19 @@ tmp=
 trap '[ -z "$tmp" ] || rm -f -- "$tmp"' EXIT
 write_marker() {
   tmp=$(mktemp -- "$dir/.kravolt-sample.XXXXXXXX")
-  cat >"$tmp" <<EOF
+  {
+    cat <<EOF
 The sample installation that tools/run_game.sh wrote. It writes the sample's files again when
 its generator is newer than this file or one of the files below is missing, and keeps every other
 file here.
 EOF
-  "$@" >>"$tmp"
+    if [ $# -gt 0 ]; then printf 'Files:\n%s\n' "$1"; fi
+  } >"$tmp"
   chmod 644 -- "$tmp"
   mv -T -f -- "$tmp" "$marker"
   tmp=
 }
-if ! has_marker; then write_marker true; fi
-list_files() {
-  echo "Files:"
-  "$generator" --list "$dir"
-}
-write_marker list_files
+if ! has_marker; then write_marker; fi
+files=$("$generator" --list "$dir")
+write_marker "$files"
 echo "$dir"

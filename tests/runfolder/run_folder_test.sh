@@ -28,6 +28,9 @@ holds() { [ "$(cat "$1")" = "$2" ]; }
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cd "$scratch" || exit 1
+# A stand-in generator for the rows about the folder's name alone: it writes LANG.DAT and lists it.
+printf '#!/bin/sh\necho English > "$2/LANG.DAT"\necho LANG.DAT\n' > "$scratch/standin"
+chmod +x "$scratch/standin"
 
 # A folder like a checkout or a games folder: refused whether named by "./" from inside it, by a
 # relative path or absolutely, and nothing in it changes (a marker of another program, .complete,
@@ -68,7 +71,7 @@ check "the registry names it" grep -qxF "Path=$scratch/base/empty" base/empty/kr
 out=$(cd base && "$prepare" ./run2)
 check "the check of ./run2 prints its path" [ "$out" = "$scratch/base/run2" ]
 check "and does not make it" [ ! -e base/run2 ]
-out=$(cd base && "$prepare" ./run2 "$generator")
+out=$(cd base && "$prepare" ./run2 "$scratch/standin")
 check "./run2 is made in the current folder" [ -f base/run2/LANG.DAT ]
 check "and its path printed" [ "$out" = "$scratch/base/run2" ]
 
@@ -240,6 +243,7 @@ check "the stuck generator started" [ -e "$scratch/stuck-ready" ]
 kill -KILL -- -$stuck
 wait $stuck 2>/dev/null
 check "RES.DAT stays in place while the generator runs" [ "$(cat "$run/RES.DAT")" = "$(printf '2 F L\r')" ]
+check "the kill leaves no temporary marker" bash -c "! ls -A '$run' | grep -q 'kravolt-sample\\.'"
 printf '3 W H\r\n' > "$run/RES.DAT"
 "$prepare" "$run" "$generator" >/dev/null
 check "the launcher's newer RES.DAT is kept after the kill" [ "$(cat "$run/RES.DAT")" = "$(printf '3 W H\r')" ]
@@ -254,9 +258,10 @@ check "a marker without the sample's files gets them" [ -f copiedmarker/GUI/guip
 check "LANG.DAT among them" holds copiedmarker/LANG.DAT English
 check "and the player's file stays" holds copiedmarker/tanksave.dat progress
 
-# CDPATH in the environment: the folder is the one in the current folder, its path printed once.
+# CDPATH in the environment: the folder is the one in the current folder, its path printed once
+# (the stand-in generator writes it).
 mkdir -p elsewhere/run3 here
-out=$(cd here && CDPATH="$scratch/elsewhere" "$prepare" run3 "$generator")
+out=$(cd here && CDPATH="$scratch/elsewhere" "$prepare" run3 "$scratch/standin")
 check "CDPATH: the path is printed once" [ "$out" = "$scratch/here/run3" ]
 check "CDPATH: the folder in the current folder is written" [ -f here/run3/LANG.DAT ]
 check "CDPATH: the one in CDPATH is left alone" [ -z "$(ls -A elsewhere/run3)" ]
@@ -270,7 +275,7 @@ mkdir -p "$fake/tools" "$fake/build-release/tools" "$fake/bin"
 cp "$(dirname "$prepare")/run_game.sh" "$prepare" "$fake/tools/"
 printf '#!/bin/sh\n' > "$fake/tools/setup_deps.sh"
 printf '#!/bin/sh\n' > "$fake/bin/cmake"
-printf '#!/bin/sh\necho English > "$2/LANG.DAT"\necho LANG.DAT\n' > "$fake/build-release/tools/mksample"
+cp "$scratch/standin" "$fake/build-release/tools/mksample"
 printf '#!/bin/sh\n{ pwd; printf "%%s\\n" "$@"; } > "%s/game"\n' "$scratch" > "$fake/build-release/kravolt"
 chmod +x "$fake/tools/setup_deps.sh" "$fake/bin/cmake" "$fake/build-release/tools/mksample" "$fake/build-release/kravolt"
 mkdir -p words
