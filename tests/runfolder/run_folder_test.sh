@@ -209,13 +209,17 @@ check "and copied again" [ -f "$run/levels/theme/theme.BSM" ]
 check "and LANG.DAT" holds "$run/LANG.DAT" English
 
 # Two rewrites at once (two copies of run_game.sh on one folder after the generator changed), a
-# fixed number of rounds: both succeed, RES.DAT stays the player's, nothing is left aside.
+# fixed number of rounds: both succeed, the generator runs once (the second run waits, then finds
+# the folder up to date), RES.DAT stays the player's, nothing is left aside.
 printf '2 F L\r\n' > "$run/RES.DAT"
+printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$generator" > "$scratch/counting"
+chmod +x "$scratch/counting"
 for round in 1 2 3 4 5; do
   touch -d @1000 "$run/.kravolt-sample"
-  "$prepare" "$run" "$generator" >/dev/null 2>"$scratch/err1" &
+  rm -f "$scratch/runs"
+  "$prepare" "$run" "$scratch/counting" >/dev/null 2>"$scratch/err1" &
   first=$!
-  "$prepare" "$run" "$generator" >/dev/null 2>"$scratch/err2" &
+  "$prepare" "$run" "$scratch/counting" >/dev/null 2>"$scratch/err2" &
   second=$!
   wait $first
   status1=$?
@@ -224,6 +228,7 @@ for round in 1 2 3 4 5; do
   check "round $round: both runs succeed ($status1, $status2: $(cat "$scratch/err1" "$scratch/err2"))" \
     [ $((status1 + status2)) -eq 0 ]
   check "round $round: RES.DAT is the player's" [ "$(cat "$run/RES.DAT")" = "$(printf '2 F L\r')" ]
+  check "round $round: the generator ran once" [ "$(cat "$scratch/runs")" = run ]
 done
 check "nothing is left aside by them" bash -c "! ls -A '$run' | grep -q 'keep\\|kravolt-sample\\.'"
 
