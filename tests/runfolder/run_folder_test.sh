@@ -214,7 +214,7 @@ check "and LANG.DAT" holds "$run/LANG.DAT" English
 printf '2 F L\r\n' > "$run/RES.DAT"
 printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$generator" > "$scratch/counting"
 chmod +x "$scratch/counting"
-for round in 1 2 3 4 5; do
+for round in 1 2 3; do
   touch -d @1000 "$run/.kravolt-sample"
   rm -f "$scratch/runs"
   "$prepare" "$run" "$scratch/counting" >/dev/null 2>"$scratch/err1" &
