@@ -147,11 +147,17 @@ check "and nothing is made where it points" [ ! -e nowhere ]
 
 # A folder the player may write but not list, and one the player may list but not write (each
 # with the player's files, with the command's marker and without): refused, nothing changed. They
-# run as an unprivileged user; root may list and write every folder.
+# run as an unprivileged user; root may list and write every folder. Their folders and a copy of
+# the command lie in a folder of their own under /tmp, which that user can reach wherever the
+# checkout is.
 player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: the folders a player may not list or write (the test runs as root only)"
 else
+  outer=$scratch
+  scratch=$(mktemp -d /tmp/kv-run-folder.XXXXXXXX)
+  chmod 755 "$scratch"
+  cp "$prepare" "$scratch/prepare_run_folder.sh"
   for row in "0300:cannot be listed" "0500:may not be written" "0555:may not be written"; do
     mode=${row%%:*}
     for marked in 0 1; do
@@ -160,12 +166,12 @@ else
       printf '2 F L\r\n' > "$folder/RES.DAT"
       echo Deutsch > "$folder/LANG.DAT"
       echo progress > "$folder/tanksave.dat"
-      [ $marked -eq 0 ] || cp base/empty/.kravolt-sample "$folder/"
+      [ $marked -eq 0 ] || cp "$outer/base/empty/.kravolt-sample" "$folder/"
       chown -R 65534:65534 "$folder"
       chmod "$mode" "$folder"
       before=$(snapshot "$folder")
       for gen in "" "$generator"; do
-        err=$(cd "$scratch" && "${player[@]}" "$prepare" "$folder" $gen 2>&1 >/dev/null)
+        err=$(cd "$scratch" && "${player[@]}" "$scratch/prepare_run_folder.sh" "$folder" $gen 2>&1 >/dev/null)
         status=$?
         check "mode $mode, marked $marked ${gen:+(writing)}: refused" [ $status -eq 1 ]
         check "mode $mode, marked $marked: the refusal says why" grep -q "${row#*:}.*nothing was changed" <<<"$err"
@@ -174,9 +180,10 @@ else
     done
   done
   # A new folder in a folder the player may not write.
-  err=$(cd "$scratch/player-0555-0" && "${player[@]}" "$prepare" ./run2 "$generator" 2>&1 >/dev/null)
+  err=$(cd "$scratch/player-0555-0" && "${player[@]}" "$scratch/prepare_run_folder.sh" ./run2 "$generator" 2>&1 >/dev/null)
   check "a new folder the player may not make is refused" grep -q "cannot be made.*nothing was changed" <<<"$err"
-  chmod -R u+rwx "$scratch"/player-*
+  rm -rf "$scratch"
+  scratch=$outer
 fi
 
 # Links inside the command's own folder, at the sample's names: a folder (music, and a course's
