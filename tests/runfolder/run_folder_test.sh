@@ -135,7 +135,7 @@ ln -s "$scratch/nowhere" deadlink
 for args in "afile:is a file" "deadlink:link to nothing" "afile/sub:cannot be made"; do
   folder=${args%%:*}
   for gen in "" "$generator"; do
-    err=$("$prepare" "$folder" $gen 2>&1 >/dev/null)
+    err=$("$prepare" "$folder" ${gen:+"$gen"} 2>&1 >/dev/null)
     status=$?
     check "$folder ${gen:+(writing)} is refused" [ $status -eq 1 ]
     check "$folder: the refusal says why" grep -q "^run_game.sh: .*${args#*:}.*nothing was changed" <<<"$err"
@@ -171,7 +171,7 @@ else
       chmod "$mode" "$folder"
       before=$(snapshot "$folder")
       for gen in "" "$generator"; do
-        err=$(cd "$scratch" && "${player[@]}" "$scratch/prepare_run_folder.sh" "$folder" $gen 2>&1 >/dev/null)
+        err=$(cd "$scratch" && "${player[@]}" "$scratch/prepare_run_folder.sh" "$folder" ${gen:+"$gen"} 2>&1 >/dev/null)
         status=$?
         check "mode $mode, marked $marked ${gen:+(writing)}: refused" [ $status -eq 1 ]
         check "mode $mode, marked $marked: the refusal says why" grep -q "${row#*:}.*nothing was changed" <<<"$err"
