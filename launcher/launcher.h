@@ -114,7 +114,7 @@ struct sDisplaySettings {
 extern sDisplaySettings display_settings;
 
 void read_display_settings();
-// Writes display_settings into RES.DAT in the install folder: 1, or 0 when nothing was written
+// Writes display_settings into RES.DAT in the install folder: 0, or -1 when nothing was written
 // (the game not installed, its folder missing, or RES.DAT not writable).
 int write_display_settings();
 intptr_t performance_dialog_proc(sPlatUiDialog *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);

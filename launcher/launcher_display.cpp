@@ -98,9 +98,9 @@ void read_display_settings() {
 
 int write_display_settings() {
   char dir[LAUNCHER_PATH_SIZE];
-  if (!launcher_install_dir(dir)) return 0;
+  if (!launcher_install_dir(dir)) return -1;
   sFFRoot *root = ff_open_root(dir, nullptr);
-  if (!root) return 0;
+  if (!root) return -1;
   // An existing RES.DAT is replaced whatever the case of its name; the file is swapped in whole,
   // so a planted link is replaced rather than written through and a kill leaves old or new.
   const std::string path = std::string(root->name) + "res.dat";
@@ -109,12 +109,12 @@ int write_display_settings() {
   const int n =
       std::snprintf(text, sizeof text, "%d %c %c\r\n", display_settings.video_mode_code,
                     display_settings.windowed ? 'W' : 'F', display_settings.low_draw_distance ? 'L' : 'H');
-  if (n <= 0 || n >= static_cast<int>(sizeof text)) return 0;
-  if (plat_replace_file(path.c_str(), text, static_cast<unsigned long>(n))) return 1;
+  if (n <= 0 || n >= static_cast<int>(sizeof text)) return -1;
+  if (plat_replace_file(path.c_str(), text, static_cast<unsigned long>(n))) return 0;
   // An install folder the player may not write can still hold a RES.DAT the player may: that one
   // is rewritten in place (a regular file only, never through a link).
-  if (errno != EACCES && errno != EPERM) return 0;
-  return plat_write_in_place(path.c_str(), text, static_cast<unsigned long>(n));
+  if (errno != EACCES && errno != EPERM) return -1;
+  return plat_write_in_place(path.c_str(), text, static_cast<unsigned long>(n)) ? 0 : -1;
 }
 
 intptr_t performance_dialog_proc(sPlatUiDialog *dialog, uint32_t message, uintptr_t wparam, intptr_t) {

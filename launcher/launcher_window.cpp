@@ -158,7 +158,7 @@ void show_settings_error() {
 
 void performance(sPlatUiWindow *window) {
   read_display_settings();
-  if (launcher_performance_dialog() == 0 && !write_display_settings()) show_settings_error();
+  if (launcher_performance_dialog() == 0 && write_display_settings() != 0) show_settings_error();
   if (!launcher_closed) paint_steps(window);
 }
 

@@ -104,6 +104,13 @@ int plat_replace_file(const char *path, const void *data, unsigned long size) {
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
   const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  // A file at the name that this user could not open for writing stays as it is: renaming over
+  // it would undo its permissions. A link at the name is no such file: it is replaced, never
+  // followed.
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    return 0;
   std::string temp;
   const int fd = create_temp(folder == "/" ? "" : folder, name, temp);
   if (fd < 0) return 0;

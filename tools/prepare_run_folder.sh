@@ -1,82 +1,133 @@
 #!/usr/bin/env bash
 # prepare_run_folder.sh FOLDER [GENERATOR]: makes FOLDER (relative to the current folder, created
 # when missing) the sample installation that tools/run_game.sh starts the game in, and prints its
-# absolute path. Without GENERATOR it only checks that the folder may be used.
+# absolute path. Without GENERATOR it only checks that the folder may be used: it creates nothing
+# and takes no lock.
+# prepare_run_folder.sh --names-folder WORD: succeeds when run_game.sh takes WORD, its first
+# argument, for a folder: a word with a "/" after its first character (./run2, run2/, /srv/kv,
+# /tmp/). Any other word goes to the game's command line, where "-" or "/" starts an option
+# (/W, /1a, /tmp) and a word without either is a course name (., ..).
 #
 # Only a folder this script wrote is ever written again: it holds the marker file
-# .kravolt-sample. A non-empty folder without the marker is refused, with nothing changed; an
-# empty or new folder is written and marked. Nothing is ever deleted: the sample is written again
-# (when the generator is newer than the marker) over its own files only, so every other file stays
-# as it was: the player's tanksave.dat, NETPREFS.DAT and their backups, anything else put there,
-# and RES.DAT (any spelling), which the launcher rewrites and which is put back after the
-# generator wrote its own.
+# .kravolt-sample, which lists the sample's files. A non-empty folder without the marker is
+# refused, with nothing changed; so are a file or link in place of the folder, and a folder the
+# user may not list or may not write. An empty or new folder is written and marked. Nothing is
+# ever deleted: the sample is written again (when the generator is newer than the marker, or a
+# listed file is missing) over its own files only. Every other file stays as it was: the player's
+# tanksave.dat, NETPREFS.DAT and their backups, anything else put there, RES.DAT in any spelling
+# (the launcher's), and every link, with what it points at: the generator writes none of them.
+# One run writes a folder at a time: another one waits, then finds the folder up to date.
 set -euo pipefail
+unset CDPATH
+if [ $# -eq 2 ] && [ "$1" = --names-folder ]; then
+  [[ "${2:1}" == */* ]]
+  exit
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: prepare_run_folder.sh FOLDER [GENERATOR]" >&2
+  echo "usage: prepare_run_folder.sh FOLDER [GENERATOR] | --names-folder WORD" >&2
   exit 2
 fi
-mkdir -p -- "$1"
-dir=$(cd -- "$1" && pwd)
+folder=$1
 generator=${2:-}
+
+refuse() {
+  echo "run_game.sh: $1: nothing was changed." >&2
+  exit 1
+}
+
+# The folder itself: a folder the user may list and write, or a new one whose nearest existing
+# folder the user may write.
+if [ -L "$folder" ] && [ ! -e "$folder" ]; then
+  refuse "$folder is a link to nothing, not a folder"
+elif [ -e "$folder" ] && [ ! -d "$folder" ]; then
+  refuse "$folder is a file, not a folder"
+elif [ -d "$folder" ]; then
+  if ! ls -A -- "$folder" >/dev/null 2>&1; then refuse "$folder cannot be listed (no permission to read it)"; fi
+  if [ ! -w "$folder" ] || [ ! -x "$folder" ]; then refuse "$folder may not be written (no permission)"; fi
+  dir=$(cd -- "$folder" && pwd)
+else
+  if [[ "$folder" == /* ]]; then dir=$(realpath -m -s -- "$folder"); else dir=$(realpath -m -s -- "$PWD/$folder"); fi
+  parent=$dir
+  while [ ! -e "$parent" ] && [ ! -L "$parent" ]; do parent=$(dirname -- "$parent"); done
+  if [ ! -d "$parent" ] || [ ! -w "$parent" ] || [ ! -x "$parent" ]; then
+    refuse "$folder cannot be made: $parent is no folder this user may write"
+  fi
+fi
 marker="$dir/.kravolt-sample"
 
 # A folder the earlier form of this script wrote: its own marker .complete, and the registry file
 # the generator writes naming this very folder.
 earlier_form() {
-  [ -f "$dir/.complete" ] && [ -f "$dir/kravolt.reg" ] && [ ! -L "$dir/kravolt.reg" ] &&
+  [ -f "$dir/.complete" ] && [ ! -L "$dir/.complete" ] && [ -f "$dir/kravolt.reg" ] && [ ! -L "$dir/kravolt.reg" ] &&
     grep -qxF "Path=$dir" "$dir/kravolt.reg"
 }
-
-if [ ! -f "$marker" ] && ! earlier_form && [ -n "$(ls -A -- "$dir")" ]; then
+has_marker() { [ -f "$marker" ] && [ ! -L "$marker" ]; }
+ours() {
+  local names
+  [ -d "$dir" ] || return 0
+  names=$(ls -A -- "$dir") || refuse "$dir cannot be listed"
+  has_marker || earlier_form || [ -z "$names" ]
+}
+# Up to date: the marker is newer than the generator and every file it lists stands.
+up_to_date() {
+  local name listed=0
+  has_marker && [ ! "$generator" -nt "$marker" ] || return 1
+  while IFS= read -r name; do
+    if [ $listed -eq 0 ]; then
+      [ "$name" = "Files:" ] && listed=1
+      continue
+    fi
+    [ -f "$dir/$name" ] && [ ! -L "$dir/$name" ] || return 1
+  done <"$marker"
+  [ $listed -eq 1 ]
+}
+not_ours() {
   cat >&2 <<EOF
 run_game.sh: $dir holds files that run_game.sh did not write (it has no .kravolt-sample):
 nothing was changed. Name an empty or new folder for the sample installation instead, for
 instance: tools/run_game.sh ./run2 (a folder relative to the current one).
 EOF
   exit 1
-fi
-if [ -z "$generator" ] || { [ -f "$marker" ] && [ ! "$generator" -nt "$marker" ]; }; then
+}
+
+if ! ours; then not_ours; fi
+if [ -z "$generator" ]; then
   echo "$dir"
   exit 0
 fi
 
-# The marker goes first, dated long ago: a write cut short leaves a folder that is still this
-# script's, and older than the generator, so the next run writes it again.
-cat > "$marker" <<EOF
-The sample installation that tools/run_game.sh wrote. It writes the sample's files again when
-its generator is newer than this file, and keeps every other file here.
-EOF
-touch -d @0 -- "$marker"
+# From here on one run at a time: the second waits for the first and then finds the folder up to
+# date. The lock goes with this process and the generator.
+mkdir -p -- "$dir"
+exec 9<"$dir"
+flock 9
+if ! ours; then not_ours; fi
+if up_to_date; then
+  echo "$dir"
+  exit 0
+fi
 
-# The player's RES.DAT (whatever the spelling, a file or a link) steps aside, by renaming, while
-# the generator writes its own; then it comes back and the generator's goes.
-put_back() {
-  if [ ${#kept[@]} -eq 0 ]; then return; fi
-  local name own=1
-  for name in "${kept[@]}"; do
-    if [ "$name" = "RES.DAT" ]; then own=0; fi
-  done
-  # The generator's RES.DAT, when the player's had another spelling (an exact name wins).
-  if [ $own -eq 1 ] && [ -f "$dir/RES.DAT" ] && [ ! -L "$dir/RES.DAT" ]; then rm -f -- "$dir/RES.DAT"; fi
-  for name in "${kept[@]}"; do
-    mv -T -f -- "$dir/.kravolt-sample.keep.$name" "$dir/$name"
-  done
-  kept=()
+# The marker is written whole beside its name and then renamed over it, so it never goes
+# through a link and a cut-short write leaves no marker that lists files. A new folder is marked
+# first, without a list: a rewrite cut short leaves a folder that is this script's and is written
+# again by the next run.
+tmp=
+trap '[ -z "$tmp" ] || rm -f -- "$tmp"' EXIT
+write_marker() {
+  tmp=$(mktemp -- "$dir/.kravolt-sample.XXXXXXXX")
+  {
+    cat <<EOF
+The sample installation that tools/run_game.sh wrote. It writes the sample's files again when
+its generator is newer than this file or one of the files below is missing, and keeps every other
+file here.
+EOF
+    if [ $# -gt 0 ]; then printf 'Files:\n%s\n' "$1"; fi
+  } >"$tmp"
+  chmod 644 -- "$tmp"
+  mv -T -f -- "$tmp" "$marker"
+  tmp=
 }
-kept=()
-trap put_back EXIT
-# One that a run killed midway left aside comes back first.
-for entry in "$dir"/.kravolt-sample.keep.*; do
-  if [ -e "$entry" ] || [ -L "$entry" ]; then mv -T -f -- "$entry" "$dir/${entry##*/.kravolt-sample.keep.}"; fi
-done
-for entry in "$dir"/*; do
-  name=${entry##*/}
-  if [ "${name,,}" = "res.dat" ] && { [ -e "$entry" ] || [ -L "$entry" ]; }; then
-    mv -T -- "$entry" "$dir/.kravolt-sample.keep.$name"
-    kept+=("$name")
-  fi
-done
-"$generator" "$dir" >&2
-put_back
-touch -- "$marker"
+if ! has_marker; then write_marker; fi
+files=$("$generator" --list "$dir")
+write_marker "$files"
 echo "$dir"

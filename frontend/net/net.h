@@ -33,8 +33,9 @@ void net_release();
 void net_receive();
 // The per-pass send schedule (after the frame hook while in a session).
 void net_update();
-// Reads and writes NETPREFS.DAT. A failed save is told to the player (the menus' message box, or
-// standard error once the game is closing) and gives 0, else 1.
+// Reads and writes NETPREFS.DAT. A save gives 0, or -1 when nothing was written (the old file
+// stays); a failed save is told to the player (the menus' message box, or standard error once
+// the game is closing).
 void load_netprefs();
 int save_netprefs();
 // 0: the program was not started by a lobby application (no lobby program exists here).

@@ -151,7 +151,7 @@ void load_netprefs() {
 int save_netprefs() {
   char text[2048];
   const int n = netprefs_format(text, sizeof text);
-  if (plat_replace_file(prefs_path().c_str(), text, static_cast<unsigned long>(n))) return 1;
+  if (plat_replace_file(prefs_path().c_str(), text, static_cast<unsigned long>(n))) return 0;
   // A failed save is told: in the menus' own message box while they are on screen, as a failed
   // save of the settings file is; once the game is closing, on standard error.
   if (frame_hook == fe_tick && !quit_flag)
@@ -159,5 +159,5 @@ int save_netprefs() {
   else
     std::fprintf(stderr, "Kravolt: the network settings could not be saved in %s: %s\n", netprefs_file_name,
                  std::strerror(errno));
-  return 0;
+  return -1;
 }

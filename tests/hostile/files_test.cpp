@@ -1,7 +1,9 @@
 // Files a hostile user can plant: a link at the name a save writes first, and a FIFO, folder or
 // device in place of a data file. Nothing is written through the link, and nothing blocks. And
-// what a save may remove beside its file, and two processes saving one file at once.
+// what a save may remove beside its file, two processes saving one file at once, and a save file
+// the player may not write.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +19,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/ff.h"
+#include "frontend/net/net.h"
+#include "frontend/net/net_prefs.h"
+#include "game/settings.h"
 #include "platform/plat_files.h"
 #include "tests/support/child.h"
 
@@ -270,6 +276,78 @@ TEST(HostileFiles, TwoProcessesSavingOneFileAtOnceBothSucceed) {
   int entries = 0;
   for (const auto &e : fs::directory_iterator(dir)) entries += e.exists() ? 1 : 0;
   EXPECT_EQ(entries, 1) << "a temporary file was left";
+}
+
+// A save file the player may not write, in a folder the player may: the save is refused with
+// EACCES and the file keeps its bytes and its permissions; one the player may write is replaced
+// whole. Each of the three save files, through the save that writes it (RES.DAT through the
+// replacement the launcher's save makes, which the launcher's own tests run). The player is an
+// unprivileged user: root may write any file.
+TEST(HostileFiles, ASaveLeavesAFileThePlayerMayNotWrite) {
+  enum Save { RES_DAT, NETPREFS, TANKSAVE };
+  struct Case {
+    const char *name;
+    Save save;
+    mode_t mode;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"RES.DAT", RES_DAT, 0444, false},       {"RES.DAT", RES_DAT, 0644, true},
+      {"NETPREFS.DAT", NETPREFS, 0444, false}, {"NETPREFS.DAT", NETPREFS, 0644, true},
+      {"tanksave.dat", TANKSAVE, 0444, false}, {"tanksave.dat", TANKSAVE, 0400, false},
+      {"tanksave.dat", TANKSAVE, 0644, true},  {"tanksave.dat", TANKSAVE, 0200, true},
+  };
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t PLAYER = 65534;
+  const std::string old_bytes = "the player's own\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    const std::string dir = fresh_dir("readonly"), path = dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << old_bytes;
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(dir.c_str(), PLAYER, PLAYER), 0);
+      ASSERT_EQ(::chown(path.c_str(), PLAYER, PLAYER), 0);
+    }
+    // The child saves as the player in the folder: 7 refused with EACCES, 8 saved, else 1.
+    const int got = run_in_child([&] {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0)) return 1;
+      if (::chdir(dir.c_str()) != 0) return 1;
+      ff_cwd_dir = nullptr;  // the saves write in the current folder
+      errno = 0;
+      int saved = 0;
+      if (c.save == RES_DAT) saved = plat_replace_file(c.name, "3 W H\r\n", 7) ? 0 : -1;
+      if (c.save == NETPREFS) {
+        netprefs_defaults();
+        std::snprintf(netpref_player_name, sizeof netpref_player_name, "Saved");
+        saved = save_netprefs();
+      }
+      if (c.save == TANKSAVE) {
+        settings_writable = 1;
+        saved = save_settings();
+      }
+      return saved == 0 ? 8 : errno == EACCES ? 7 : 1;
+    });
+    EXPECT_EQ(got, c.replaced ? 8 : 7);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string now = read_all(path);
+    if (!c.replaced) {
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(now, old_bytes);
+    } else if (c.save == RES_DAT) {
+      EXPECT_EQ(now, "3 W H\r\n");
+    } else if (c.save == NETPREFS) {
+      EXPECT_NE(now.find("PLAYER_NAME \"Saved\""), std::string::npos) << now;
+    } else {
+      EXPECT_EQ(now.size(), static_cast<size_t>(SETTINGS_FILE_SIZE));
+    }
+    int entries = 0;
+    for (const auto &e : fs::directory_iterator(dir)) entries += e.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << "a temporary file was left";
+  }
 }
 
 TEST(HostileFiles, OnlyARegularFileOpensAndNothingWaits) {

@@ -122,20 +122,24 @@ TEST(LauncherHostileFiles, RESDATCutShortKeepsTheOldFile) {
 // An install folder the player may not write, with a RES.DAT the player may: the settings go into
 // that file in place, whole and cut to their length, and no temporary file is left. A RES.DAT the
 // player may not write, a link or a FIFO at its name are refused there, without waiting, and
-// nothing they point at is written. The player is an unprivileged user (the tests may run as
-// root, which no folder's permissions stop).
+// nothing they point at is written. In a folder the player may write, a RES.DAT the player may
+// not write stays as it is too, and one the player may is replaced. The player is an unprivileged
+// user (the tests may run as root, which no folder's permissions stop).
 TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
   enum Stand { WRITABLE, READ_ONLY, LINK, FIFO };
   struct Case {
     const char *what;
     Stand stand;
     bool written;
+    bool folder_writable = false;
   };
   const Case cases[] = {
       {"a RES.DAT the player may write", WRITABLE, true},
       {"a RES.DAT the player may not write", READ_ONLY, false},
       {"a link to the player's file", LINK, false},
       {"a FIFO", FIFO, false},
+      {"a RES.DAT the player may not write, in the player's folder", READ_ONLY, false, true},
+      {"a RES.DAT the player may write, in the player's folder", WRITABLE, true, true},
   };
   const bool root = ::geteuid() == 0;
   constexpr uid_t PLAYER = 65534;
@@ -158,7 +162,8 @@ TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
       ASSERT_EQ(c.stand == LINK || ::chown(res.c_str(), c.stand == READ_ONLY ? 0 : PLAYER, PLAYER) == 0,
                 true);
     }
-    ASSERT_EQ(::chmod(install.c_str(), root ? 0755 : 0555), 0);
+    ASSERT_EQ(root && c.folder_writable ? ::chown(install.c_str(), PLAYER, PLAYER) : 0, 0);
+    ASSERT_EQ(::chmod(install.c_str(), root || c.folder_writable ? 0755 : 0555), 0);
     setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
     const int got = run_in_child([&] {
       if (root && (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0)) return 1;
@@ -166,7 +171,7 @@ TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
       display_settings = {8, 1, 1};
       const int written = write_display_settings();
       ff_shutdown();
-      return written ? 7 : 3;
+      return written == 0 ? 7 : 3;
     });
     ASSERT_EQ(::chmod(install.c_str(), 0755), 0);
     EXPECT_EQ(got, c.written ? 7 : 3) << (got == -1 ? "blocked" : "");

@@ -450,14 +450,14 @@ TEST(LauncherLookups, ReadDisplaySettingsTakesOneLineOfTheInstallFoldersResDat) 
   }
   // Written back: upper-case letters and CR LF, the name's case kept.
   display_settings = {-3, 1, 0};
-  write_display_settings();
+  EXPECT_EQ(write_display_settings(), 0);
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "-3 W H\r\n");
   // Not installed: nothing is read or written.
   launcher_write_file(dir + "/registry", launcher_registry_text(" ", nullptr));
   display_settings = {4, 0, 0};
   read_display_settings();
   EXPECT_EQ(display_settings.video_mode_code, 4);
-  write_display_settings();
+  EXPECT_EQ(write_display_settings(), -1);
   EXPECT_EQ(launcher_read_file(install + "/RES.DAT"), "-3 W H\r\n");
   ff_shutdown();
   display_settings = {6, 0, 0};

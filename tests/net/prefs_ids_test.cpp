@@ -117,11 +117,11 @@ TEST(NetPrefs, AFailedSaveIsTold) {
     bool message, stderr_line;
   };
   const Case cases[] = {
-      {"saved from the menus", false, true, false, 1, false, false},
-      {"saved at exit", false, false, true, 1, false, false},
-      {"failed in the menus", true, true, false, 0, true, false},
-      {"failed while the menus close the game", true, true, true, 0, false, true},
-      {"failed at exit", true, false, true, 0, false, true},
+      {"saved from the menus", false, true, false, 0, false, false},
+      {"saved at exit", false, false, true, 0, false, false},
+      {"failed in the menus", true, true, false, -1, true, false},
+      {"failed while the menus close the game", true, true, true, -1, false, true},
+      {"failed at exit", true, false, true, -1, false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

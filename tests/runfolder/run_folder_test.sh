@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The run command's installation folder (tools/prepare_run_folder.sh, which tools/run_game.sh
-# calls), with the real sample generator: a non-empty folder the command did not write is refused
-# with nothing changed; an empty or new one (relative to the current folder) is written and
-# marked; a rewrite of its own folder writes the sample's files again and keeps every other file.
+# calls), with the real sample generator: a non-empty folder the command did not write, a file in
+# its place and a folder the user may not list or write are refused with nothing changed; an empty
+# or new one (relative to the current folder) is written and marked; a rewrite of its own folder
+# writes the sample's files again and keeps every other file and every link; two rewrites at once
+# keep RES.DAT. And which first argument of run_game.sh names a folder and which reaches the game.
 # Arguments: the script, the generator, a scratch folder.
 set -uo pipefail
 prepare=$1
@@ -26,6 +28,9 @@ holds() { [ "$(cat "$1")" = "$2" ]; }
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cd "$scratch" || exit 1
+# A stand-in generator for the rows about the folder's name alone: it writes LANG.DAT and lists it.
+printf '#!/bin/sh\necho English > "$2/LANG.DAT"\necho LANG.DAT\n' > "$scratch/standin"
+chmod +x "$scratch/standin"
 
 # A folder like a checkout or a games folder: refused whether named by "./" from inside it, by a
 # relative path or absolutely, and nothing in it changes (a marker of another program, .complete,
@@ -62,8 +67,12 @@ check "its path is printed" [ "$out" = "$scratch/base/empty" ]
 check "it is marked" [ -f base/empty/.kravolt-sample ]
 check "its RES.DAT is the sample's" holds base/empty/RES.DAT "6 W H"
 check "the registry names it" grep -qxF "Path=$scratch/base/empty" base/empty/kravolt.reg
+# The check alone creates nothing; the write makes the folder in the current folder.
 out=$(cd base && "$prepare" ./run2)
-check "./run2 is made in the current folder" [ -d base/run2 ]
+check "the check of ./run2 prints its path" [ "$out" = "$scratch/base/run2" ]
+check "and does not make it" [ ! -e base/run2 ]
+out=$(cd base && "$prepare" ./run2 "$scratch/standin")
+check "./run2 is made in the current folder" [ -f base/run2/LANG.DAT ]
 check "and its path printed" [ "$out" = "$scratch/base/run2" ]
 
 # Up to date: nothing is written.
@@ -118,6 +127,192 @@ for f in earlier copied; do
 done
 check "the earlier form is taken" "$prepare" earlier
 check "a copy of it is not" bash -c "! '$prepare' copied 2>/dev/null"
+
+# Refused with a message of the command's own, and nothing changed or made: a file in place of the
+# folder, a link to nothing, and a new folder under a file.
+echo "a note" > afile
+ln -s "$scratch/nowhere" deadlink
+for args in "afile:is a file" "deadlink:link to nothing" "afile/sub:cannot be made"; do
+  folder=${args%%:*}
+  for gen in "" "$generator"; do
+    err=$("$prepare" "$folder" ${gen:+"$gen"} 2>&1 >/dev/null)
+    status=$?
+    check "$folder ${gen:+(writing)} is refused" [ $status -eq 1 ]
+    check "$folder: the refusal says why" grep -q "^run_game.sh: .*${args#*:}.*nothing was changed" <<<"$err"
+  done
+done
+check "the file in its place is unchanged" holds afile "a note"
+check "the link stays a link to nothing" [ "$(readlink deadlink)" = "$scratch/nowhere" ]
+check "and nothing is made where it points" [ ! -e nowhere ]
+
+# A folder the player may write but not list, and one the player may list but not write (each
+# with the player's files, with the command's marker and without): refused, nothing changed. They
+# run as an unprivileged user; root may list and write every folder. Their folders and a copy of
+# the command lie in a folder of their own under /tmp, which that user can reach wherever the
+# checkout is.
+player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: the folders a player may not list or write (the test runs as root only)"
+else
+  outer=$scratch
+  scratch=$(mktemp -d /tmp/kv-run-folder.XXXXXXXX)
+  chmod 755 "$scratch"
+  cp "$prepare" "$scratch/prepare_run_folder.sh"
+  for row in "0300:cannot be listed" "0500:may not be written" "0555:may not be written"; do
+    mode=${row%%:*}
+    for marked in 0 1; do
+      folder=$scratch/player-$mode-$marked
+      mkdir "$folder"
+      printf '2 F L\r\n' > "$folder/RES.DAT"
+      echo Deutsch > "$folder/LANG.DAT"
+      echo progress > "$folder/tanksave.dat"
+      [ $marked -eq 0 ] || cp "$outer/base/empty/.kravolt-sample" "$folder/"
+      chown -R 65534:65534 "$folder"
+      chmod "$mode" "$folder"
+      before=$(snapshot "$folder")
+      for gen in "" "$generator"; do
+        err=$(cd "$scratch" && "${player[@]}" "$scratch/prepare_run_folder.sh" "$folder" ${gen:+"$gen"} 2>&1 >/dev/null)
+        status=$?
+        check "mode $mode, marked $marked ${gen:+(writing)}: refused" [ $status -eq 1 ]
+        check "mode $mode, marked $marked: the refusal says why" grep -q "${row#*:}.*nothing was changed" <<<"$err"
+      done
+      check "mode $mode, marked $marked: nothing changed" [ "$(snapshot "$folder")" = "$before" ]
+    done
+  done
+  # A new folder in a folder the player may not write.
+  err=$(cd "$scratch/player-0555-0" && "${player[@]}" "$scratch/prepare_run_folder.sh" ./run2 "$generator" 2>&1 >/dev/null)
+  check "a new folder the player may not make is refused" grep -q "cannot be made.*nothing was changed" <<<"$err"
+  rm -rf "$scratch"
+  scratch=$outer
+fi
+
+# Links inside the command's own folder, at the sample's names: a folder (music, and a course's
+# folder) and a file (LANG.DAT). A rewrite leaves each link as it is, writes nothing through it
+# and names it; the course copies take nothing from the linked course folder.
+mkdir -p player/music player/course
+printf 'a short track here\n' > player/music/track02.wav
+echo "my own tune" > player/music/mine.wav
+echo "my course notes" > player/course/notes.txt
+echo "notes of mine" > player/notes.txt
+before_player=$(snapshot player)
+rm -rf "$run/music" "$run/levels/england" "$run/LANG.DAT"
+ln -s "$scratch/player/music" "$run/music"
+ln -s "$scratch/player/course" "$run/levels/england"
+ln -s "$scratch/player/notes.txt" "$run/LANG.DAT"
+touch -d @1000 "$run/.kravolt-sample"
+err=$("$prepare" "$run" "$generator" 2>&1 >/dev/null)
+check "a folder with links is written again" [ "$run/.kravolt-sample" -nt "$generator" ]
+check "the player's files behind the links are unchanged" [ "$(snapshot player)" = "$before_player" ]
+for name in music levels/england LANG.DAT; do
+  check "$name stays a link" [ -L "$run/$name" ]
+  check "$name is named in the output" grep -q "$run/$name is a link" <<<"$err"
+done
+check "nothing of the linked course is copied" [ ! -e "$run/levels/theme/notes.txt" ]
+rm "$run/music" "$run/levels/england" "$run/LANG.DAT"
+touch -d @1000 "$run/.kravolt-sample"
+"$prepare" "$run" "$generator" >/dev/null 2>&1
+check "with the links gone the course is written again" [ -f "$run/levels/england/england.BSM" ]
+check "and copied again" [ -f "$run/levels/theme/theme.BSM" ]
+check "and LANG.DAT" holds "$run/LANG.DAT" English
+
+# Two rewrites at once (two copies of run_game.sh on one folder after the generator changed), a
+# fixed number of rounds: both succeed, the generator runs once (the second run waits, then finds
+# the folder up to date), RES.DAT stays the player's, nothing is left aside.
+printf '2 F L\r\n' > "$run/RES.DAT"
+printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$generator" > "$scratch/counting"
+chmod +x "$scratch/counting"
+for round in 1 2 3; do
+  touch -d @1000 "$run/.kravolt-sample"
+  rm -f "$scratch/runs"
+  "$prepare" "$run" "$scratch/counting" >/dev/null 2>"$scratch/err1" &
+  first=$!
+  "$prepare" "$run" "$scratch/counting" >/dev/null 2>"$scratch/err2" &
+  second=$!
+  wait $first
+  status1=$?
+  wait $second
+  status2=$?
+  check "round $round: both runs succeed ($status1, $status2: $(cat "$scratch/err1" "$scratch/err2"))" \
+    [ $((status1 + status2)) -eq 0 ]
+  check "round $round: RES.DAT is the player's" [ "$(cat "$run/RES.DAT")" = "$(printf '2 F L\r')" ]
+  check "round $round: the generator ran once" [ "$(cat "$scratch/runs")" = run ]
+done
+check "nothing is left aside by them" bash -c "! ls -A '$run' | grep -q 'keep\\|kravolt-sample\\.'"
+
+# A rewrite killed while the generator runs: RES.DAT never left its place, so the one the
+# launcher writes next is what the next run keeps.
+cat > "$scratch/stuck" <<STUCK
+#!/usr/bin/env bash
+touch "$scratch/stuck-ready"
+exec sleep 600
+STUCK
+chmod +x "$scratch/stuck"
+touch -d @1000 "$run/.kravolt-sample"
+setsid "$prepare" "$run" "$scratch/stuck" >/dev/null 2>&1 &
+stuck=$!
+for _ in $(seq 600); do [ -e "$scratch/stuck-ready" ] && break; sleep 0.05; done
+check "the stuck generator started" [ -e "$scratch/stuck-ready" ]
+kill -KILL -- -$stuck
+wait $stuck 2>/dev/null
+check "RES.DAT stays in place while the generator runs" [ "$(cat "$run/RES.DAT")" = "$(printf '2 F L\r')" ]
+check "the kill leaves no temporary marker" bash -c "! ls -A '$run' | grep -q 'kravolt-sample\\.'"
+printf '3 W H\r\n' > "$run/RES.DAT"
+"$prepare" "$run" "$generator" >/dev/null
+check "the launcher's newer RES.DAT is kept after the kill" [ "$(cat "$run/RES.DAT")" = "$(printf '3 W H\r')" ]
+
+# A marker alone (copied from another folder, newer than the generator): the sample is written,
+# and the player's file beside it stays.
+mkdir copiedmarker
+cp -p "$run/.kravolt-sample" copiedmarker/
+echo progress > copiedmarker/tanksave.dat
+"$prepare" copiedmarker "$generator" >/dev/null
+check "a marker without the sample's files gets them" [ -f copiedmarker/GUI/guipceng.gui ]
+check "LANG.DAT among them" holds copiedmarker/LANG.DAT English
+check "and the player's file stays" holds copiedmarker/tanksave.dat progress
+
+# CDPATH in the environment: the folder is the one in the current folder, its path printed once
+# (the stand-in generator writes it).
+mkdir -p elsewhere/run3 here
+out=$(cd here && CDPATH="$scratch/elsewhere" "$prepare" run3 "$scratch/standin")
+check "CDPATH: the path is printed once" [ "$out" = "$scratch/here/run3" ]
+check "CDPATH: the folder in the current folder is written" [ -f here/run3/LANG.DAT ]
+check "CDPATH: the one in CDPATH is left alone" [ -z "$(ls -A elsewhere/run3)" ]
+
+# run_game.sh's first argument: a word with a "/" after its first character names the folder; any
+# other word (an option of "/" or "-", a course name) reaches the game's command line. Run on a
+# copy of the command whose build, game and generator are stand-ins that say where the game ran
+# and with what.
+fake=$scratch/fake
+mkdir -p "$fake/tools" "$fake/build-release/tools" "$fake/bin"
+cp "$(dirname "$prepare")/run_game.sh" "$prepare" "$fake/tools/"
+printf '#!/bin/sh\n' > "$fake/tools/setup_deps.sh"
+printf '#!/bin/sh\n' > "$fake/bin/cmake"
+cp "$scratch/standin" "$fake/build-release/tools/mksample"
+printf '#!/bin/sh\n{ pwd; printf "%%s\\n" "$@"; } > "%s/game"\n' "$scratch" > "$fake/build-release/kravolt"
+chmod +x "$fake/tools/setup_deps.sh" "$fake/bin/cmake" "$fake/build-release/tools/mksample" "$fake/build-release/kravolt"
+mkdir -p words
+for row in "/W:run" "/1a:run" "/tmp:run" ".:run" "..:run" "-W:run" "swamp:run" \
+  "./run2:words/run2" "run4/:words/run4" "$scratch/words/run5:words/run5" "$scratch/words/run6/:words/run6"; do
+  word=${row%:*}
+  where=$scratch/${row##*:}
+  [ "${row##*:}" = run ] && where=$fake/run
+  rm -f "$scratch/game"
+  (cd words && PATH="$fake/bin:$PATH" "$fake/tools/run_game.sh" "$word" -3s >/dev/null 2>&1)
+  if [ "$where" = "$fake/run" ]; then
+    check "$word reaches the game's command line" [ "$(cat "$scratch/game" 2>/dev/null)" = "$(printf '%s\n' "$where" "$word" -3s)" ]
+  else
+    check "$word names the folder the game runs in" [ "$(cat "$scratch/game" 2>/dev/null)" = "$(printf '%s\n' "$where" -3s)" ]
+  fi
+done
+for name in words/W words/1a /W /1a; do
+  check "no folder $name was made for an option" [ ! -e "$name" ]
+done
+for word in /W /1a /tmp /; do
+  check "$word is no folder" bash -c "! '$prepare' --names-folder '$word'"
+done
+for word in ./run2 run2/ /home/me/kv /srv/ /tmp/; do
+  check "$word is a folder" "$prepare" --names-folder "$word"
+done
 
 cd /
 rm -rf "$scratch"

@@ -5,17 +5,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 using sample_bytes = std::vector<uint8_t>;
 
-// Writes bytes to a file, creating its folders; false on failure.
+// Writes bytes to a file, creating its folders; false on failure. Inside the folder of an
+// installation being written (below), no link is followed on the way to the file or at its name:
+// such a link, and a RES.DAT of any spelling in the top folder, are left as they are.
 bool sample_write_file(const std::string &path, const sample_bytes &bytes);
 bool sample_write_text(const std::string &path, const std::string &text);
+// Reads a regular file whole, and lists the regular files of a folder (sorted), inside an
+// installation being written without following links (a folder behind a link lists as empty).
+bool sample_read_file(const std::string &path, sample_bytes &bytes);
+bool sample_list_files(const std::string &folder, std::vector<std::string> &names);
+// The writes under dir from now on are those of an installation; written (when not null)
+// collects the names of the files written, relative to dir. False when dir cannot be opened.
+bool sample_begin_installation(const std::string &dir, std::set<std::string> *written);
+void sample_end_installation();
 
-// Writes the whole sample installation under dir; false on failure.
-bool sample_write_installation(const std::string &dir);
+// Writes the whole sample installation under dir; false on failure. written as above.
+bool sample_write_installation(const std::string &dir, std::set<std::string> *written = nullptr);
 
 // ---- The course plan ----------------------------------------------------------------------------
 // Objects, waypoints, starts and cameras of the sample courses are placed on a plan in which the

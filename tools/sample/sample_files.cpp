@@ -1,9 +1,158 @@
+// Writing the sample's files. Under the folder of a whole installation (sample_write_installation)
+// the writers walk one folder at a time from that folder and never follow a link: the folder may
+// be a player's, holding links to the player's own files and folders, and those stay as they are.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tools/sample/sample.h"
 
+namespace {
+
+// The installation being written: its folder as named, and that folder opened.
+struct sSampleRoot {
+  std::string dir;
+  int fd = -1;
+  std::set<std::string> *written = nullptr;  // the names written, relative to dir
+  std::set<std::string> told;                // links already named in the output
+};
+sSampleRoot sample_root;
+
+// The path relative to the installation's folder, split into its names; false when the path lies
+// outside that folder or climbs out of it.
+bool root_names(const std::string &path, std::vector<std::string> &names) {
+  if (sample_root.fd < 0 || path.compare(0, sample_root.dir.size() + 1, sample_root.dir + "/") != 0)
+    return false;
+  names.clear();
+  size_t at = sample_root.dir.size() + 1;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(at, end - at);
+    if (name == "..") return false;
+    if (!name.empty() && name != ".") names.push_back(name);
+    at = end + 1;
+  }
+  return !names.empty();
+}
+
+std::string joined(const std::vector<std::string> &names, size_t count) {
+  std::string s;
+  for (size_t i = 0; i < count; i++) s += (i ? "/" : "") + names[i];
+  return s;
+}
+
+// Names a player's link the writer leaves alone, once.
+void tell_link(const std::string &rel) {
+  if (sample_root.told.insert(rel).second)
+    std::fprintf(stderr, "mksample: %s/%s is a link: left as it is, with what it points at\n",
+                 sample_root.dir.c_str(), rel.c_str());
+}
+
+// The entry called name in the folder dir: 'l' a link, 'd' a folder, 'f' a regular file, 'o'
+// anything else, 0 none.
+char entry_kind(int dir, const std::string &name) {
+  struct stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return S_ISLNK(st.st_mode) ? 'l' : S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : 'o';
+}
+
+enum Walk { WALK_OPEN, WALK_SKIP, WALK_FAILED };
+
+// Opens the folder of the first count names, one folder at a time from the installation's folder,
+// never through a link, making the missing ones when make is set. WALK_SKIP, with nothing open,
+// when a link (named in the output) or, without make, a missing folder stands on the way.
+Walk walk(const std::vector<std::string> &names, size_t count, bool make, int &fd) {
+  fd = ::dup(sample_root.fd);
+  if (fd < 0) return WALK_FAILED;
+  for (size_t i = 0; i < count; i++) {
+    const char kind = entry_kind(fd, names[i]);
+    if (kind == 0 && make && ::mkdirat(fd, names[i].c_str(), 0777) != 0 && errno != EEXIST) {
+      ::close(fd);
+      fd = -1;
+      return WALK_FAILED;
+    }
+    const int next = ::openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int cause = errno;
+    ::close(fd);
+    fd = next;
+    if (next >= 0) continue;
+    if (cause == ELOOP || (cause == ENOTDIR && kind == 'l')) {
+      tell_link(joined(names, i + 1));
+      return WALK_SKIP;
+    }
+    return !make && cause == ENOENT ? WALK_SKIP : WALK_FAILED;
+  }
+  return WALK_OPEN;
+}
+
+// An entry of the installation's top folder that is RES.DAT in any spelling.
+bool has_settings_file(int dir) {
+  const int copy = ::dup(dir);
+  DIR *d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (!d) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  bool found = false;
+  while (const dirent *e = ::readdir(d)) found |= ::strcasecmp(e->d_name, "res.dat") == 0;
+  ::closedir(d);
+  return found;
+}
+
+bool write_all(int fd, const sample_bytes &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes a file of the installation. A link on the way or at the name is left as it is (and
+// counts as written); so is a RES.DAT of any spelling, which the launcher keeps.
+bool write_in_root(const std::vector<std::string> &names, const sample_bytes &bytes) {
+  int dir = -1;
+  const Walk walked = walk(names, names.size() - 1, true, dir);
+  if (walked != WALK_OPEN) return walked == WALK_SKIP;
+  const std::string &name = names.back();
+  const char kind = entry_kind(dir, name);
+  bool ok = true;
+  if (kind == 'l') {
+    tell_link(joined(names, names.size()));
+  } else if (names.size() == 1 && ::strcasecmp(name.c_str(), "res.dat") == 0 && has_settings_file(dir)) {
+    // The player's display settings stay.
+  } else {
+    const int fd =
+        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 &&
+         write_all(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (ok && sample_root.written) sample_root.written->insert(joined(names, names.size()));
+  }
+  ::close(dir);
+  return ok;
+}
+
+}  // namespace
+
 bool sample_write_file(const std::string &path, const sample_bytes &bytes) {
+  std::vector<std::string> names;
+  if (root_names(path, names)) return write_in_root(names, bytes);
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -15,4 +164,73 @@ bool sample_write_file(const std::string &path, const sample_bytes &bytes) {
 
 bool sample_write_text(const std::string &path, const std::string &text) {
   return sample_write_file(path, sample_bytes(text.begin(), text.end()));
+}
+
+bool sample_list_files(const std::string &folder, std::vector<std::string> &names) {
+  names.clear();
+  std::vector<std::string> parts;
+  int fd = -1;
+  if (root_names(folder, parts)) {
+    // A folder behind a link is not the sample's: nothing in it is copied.
+    const Walk walked = walk(parts, parts.size(), false, fd);
+    if (walked != WALK_OPEN) return walked == WALK_SKIP;
+  } else {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+  }
+  DIR *d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent *e = ::readdir(d))
+    if (entry_kind(::dirfd(d), e->d_name) == 'f') names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+bool sample_read_file(const std::string &path, sample_bytes &bytes) {
+  bytes.clear();
+  std::vector<std::string> names;
+  int fd = -1;
+  if (root_names(path, names)) {
+    int dir = -1;
+    if (walk(names, names.size() - 1, false, dir) != WALK_OPEN) return false;
+    fd = ::openat(dir, names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(dir);
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  uint8_t chunk[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool sample_begin_installation(const std::string &dir, std::set<std::string> *written) {
+  sample_end_installation();
+  sample_root.dir = dir;
+  while (sample_root.dir.size() > 1 && sample_root.dir.back() == '/') sample_root.dir.pop_back();
+  std::error_code ec;
+  std::filesystem::create_directories(sample_root.dir, ec);
+  sample_root.fd = ::open(sample_root.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  sample_root.written = written;
+  return sample_root.fd >= 0;
+}
+
+void sample_end_installation() {
+  if (sample_root.fd >= 0) ::close(sample_root.fd);
+  sample_root = sSampleRoot{};
 }

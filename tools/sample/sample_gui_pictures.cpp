@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "tools/sample/sample_gui_font.h"
@@ -529,18 +528,17 @@ bool sample_write_gui(const std::string &dir) {
 }
 
 bool sample_write_course_copies(const std::string &dir) {
-  namespace fs = std::filesystem;
-  const fs::path from = fs::path(dir) / "levels" / "england";
-  if (!fs::is_directory(from)) return true;
+  const std::string from = dir + "/levels/england";
+  std::vector<std::string> files;
+  if (!sample_list_files(from, files)) return false;
   const char *copies[5] = {"theme", "east", "bio", "monaco", "circuit"};
-  std::error_code ec;
   for (const char *name : copies) {
-    const fs::path to = fs::path(dir) / "levels" / name;
-    fs::create_directories(to, ec);
+    const std::string to = dir + "/levels/" + name;
     const std::string abc = std::string(name).substr(0, 3);
-    for (const auto &entry : fs::directory_iterator(from, ec)) {
-      if (!entry.is_regular_file()) continue;
-      std::string file = entry.path().filename().string(), lower = file;
+    for (std::string file : files) {
+      sample_bytes bytes;
+      if (!sample_read_file(from + "/" + file, bytes)) return false;
+      std::string lower = file;
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](unsigned char c) { return char(tolower(c)); });
       // Files named after the course take the new name; those named by its first three letters
@@ -549,8 +547,7 @@ bool sample_write_course_copies(const std::string &dir) {
         file = name + file.substr(7);
       else if (lower.rfind("eng", 0) == 0)
         file = abc + file.substr(3);
-      fs::copy_file(entry.path(), to / file, fs::copy_options::overwrite_existing, ec);
-      if (ec) return false;
+      if (!sample_write_file(to + "/" + file, bytes)) return false;
     }
   }
   return true;

@@ -1,8 +1,10 @@
 #include "tools/sample/sample.h"
 
-bool sample_write_installation(const std::string &dir) {
+bool sample_write_installation(const std::string &dir, std::set<std::string> *written) {
+  if (!sample_begin_installation(dir, written)) return false;
   bool ok = true;
-  // The launcher's settings: 640 x 480 in a window, high drawing distance.
+  // The launcher's settings: 640 x 480 in a window, high drawing distance (unless the launcher
+  // already wrote its own).
   ok &= sample_write_text(dir + "/RES.DAT", "6 W H\n");
   ok &= sample_write_text(dir + "/LANG.DAT", "English\n");
   ok &= sample_write_pictures(dir);
@@ -21,5 +23,6 @@ bool sample_write_installation(const std::string &dir) {
   ok &= sample_write_gui(dir);
   ok &= sample_write_course_copies(dir);
   ok &= sample_write_weapons(dir);
+  sample_end_installation();
   return ok;
 }
