@@ -10,7 +10,7 @@
 //
 // With KV_FE_SHOTS naming a folder and a real window (run under xvfb-run with
 // SDL_VIDEODRIVER=x11), MenuLayoutShots writes a picture of every screen of every language
-// there instead, for a person to look at.
+// there instead (and of each room again with the network option set), for a person to look at.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frontend/fe_local.h"
+#include "frontend/net/net.h"
 #include "frontend/net/net_session.h"
 #include "platform/plat_window.h"
 #include "tests/frontend/fe_fixture.h"
@@ -765,7 +766,11 @@ TEST_F(LayoutTest, TheCheckSeesAPictureOnAnItem) {
       {"a marker under its round, on the next row's item", 4, {{-200, -100}, {-200, -40}}, 0, 0, true},
       {"a marker on its way below a row", 4, {{-200, -100}, {0, -100}}, 0, 1, false},
       {"a marker on its way across an item", 4, {{-200, -40}, {0, -100}}, 0, 1, true},
-      {"a marker under its round, just above the next row's item", 4, {{-200, -100}, {-200, NEAR_ROW}}, 0, 0,
+      {"a marker under its round, just above the next row's item",
+       4,
+       {{-200, -100}, {-200, NEAR_ROW}},
+       0,
+       0,
        true},
       {"a course picture at the screen's side", 0, {{0, -100}}, 100, 0, true, -76},
   };
@@ -1106,6 +1111,19 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
       char name[64];
       std::snprintf(name, sizeof name, "/menu-%d-%02d.ppm", lang, i);
       write_window(dir + std::string(name));
+      // A room's line of the session's settings with the network option set too.
+      if (s->kind == 14) {
+        net_option_flag = 1;
+        for (int k = 0; k < 2; k++) {
+          game_frame_ms = 20;
+          render_custom_frame();
+          gfx_end_frame();
+          app_pump_messages();
+        }
+        net_option_flag = 0;
+        std::snprintf(name, sizeof name, "/menu-%d-%02d-option.ppm", lang, i);
+        write_window(dir + std::string(name));
+      }
       // The questions the screen's items ask, each over its own item.
       for (uint32_t k = 0; k < s->button_count; k++) {
         const char *question = question_of(s, s->buttons[k]);

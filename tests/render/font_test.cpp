@@ -233,7 +233,7 @@ TEST_F(FontTest, PlaceSuffixCellsHoldEachLanguagesOrdinals) {
     int mode, code;
     const char *sign;
   } cases[] = {
-      {0, 160, "ST"}, {0, 161, "ND"}, {0, 162, "RD"}, {0, 163, "TH"},  {1, 160, "ER"},
+      {0, 160, "ST"}, {0, 161, "ND"}, {0, 162, "RD"},   {0, 163, "TH"},   {1, 160, "ER"},
       {1, 161, "E"},  {1, 163, "E"},  {3, 160, "\xBA"}, {4, 162, "\xBA"},  // \xBA: the ordinal sign
   };
   for (const auto &c : cases) {
@@ -264,7 +264,7 @@ TEST_F(FontTest, PlaceSuffixCellsHoldEachLanguagesOrdinals) {
     gfx_surface_unlock(&d);
     EXPECT_GT(ink, 4) << c.sign;
     EXPECT_EQ(seen, drawn) << "mode " << c.mode << " code " << c.code << " should read "
-                          << (c.sign[0] == '\xBA' ? "the ordinal sign" : c.sign);
+                           << (c.sign[0] == '\xBA' ? "the ordinal sign" : c.sign);
   }
   font_set_mode(0);
 }

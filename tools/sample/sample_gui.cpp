@@ -697,11 +697,14 @@ sample_gui sample_gui_menus(int language) {
   b.setting(-250, -140, {{"GAME NAME", "NOM PARTIE", "SPIELNAME", "NOMBRE", "NOME PARTITA"}},
             text_field(14, 120));
   // The mode with its course and class, packed into the session when hosting starts: a battle
-  // on the arena, a race on england.
+  // on the arena, a race on england. Each links back to this screen, so that choosing it asks
+  // the session's option (whether a tank without a power-up fires shells) and the host stays
+  // here to choose how it plays and to start hosting.
   {
-    sample_gui_button &a = b.item(-240, -20, Cap{{"BATTLE", "BATAILLE", "KAMPF", "BATALLA", "BATTAGLIA"}});
+    sample_gui_button &a =
+        b.link(-240, -20, {{"BATTLE", "BATAILLE", "KAMPF", "BATALLA", "BATTAGLIA"}}, S_HOST);
     a.action = 13, a.course = "bm1", a.vehicle_class = 0;
-    sample_gui_button &r = b.item(-80, -20, Cap{{"RACE", "COURSE", "RENNEN", "CARRERA", "GARA"}});
+    sample_gui_button &r = b.link(-80, -20, {{"RACE", "COURSE", "RENNEN", "CARRERA", "GARA"}}, S_HOST);
     r.action = 14, r.course = "england", r.vehicle_class = 0;
   }
   b.item(80, -20, Cap{{"SERVER|ONLY", "SERVEUR|SEUL", "NUR|SERVER", "SOLO|SERVIDOR", "SOLO|SERVER"}}).action =
