@@ -223,6 +223,9 @@ void fe_confirm_tick() {
       net_option_flag = yes ? 0 : 1;
       fe_sound_go();
       fe_goto_screen(b->link, 1);
+      // A link back to the screen the question stands on starts no scroll: the question closes
+      // and the player stays on the item (otherwise it would be answered again every frame).
+      if (fe_state == FE_STATE_CONFIRM) fe_state = FE_STATE_MENU;
     }
   } else {
     if (yes) {

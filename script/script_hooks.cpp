@@ -25,6 +25,7 @@
 #include "game/waypoint.h"
 #include "platform/plat_script.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/powerup.h"
 
 namespace {
 
@@ -217,6 +218,12 @@ int script_run(const char *word, const char *arg) {
         "course %s%s\n",
         fe_state, fe_screen, s ? static_cast<int>(s->kind) : -1, fe_selection, net_session_count,
         listed_players(), net_tank_count, game_mode, course_name, frame_hook == race_frame ? " racing" : "");
+    // The crates a network game shares: the host's listed ones, a player's proxies of them.
+    if (level_loaded && net_in_session) {
+      int crates = 0;
+      for (uint32_t id : net_powerups) crates += id != 0;
+      std::printf("test script: network crates %d option %d\n", crates, net_option_flag);
+    }
     // Player 1's tank on a loaded course: where it is, how fast it goes, its waypoint and laps.
     if (const sTank *t = level_loaded && player_tanks[0] ? tank_data(player_tanks[0]) : nullptr)
       std::printf(

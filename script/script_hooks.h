@@ -33,6 +33,8 @@
 //                           the fatal error <text>, as code that finds the pool empty does
 //   show                    the front end's state, screen, selection, sessions, players and
 //                           the other players' tanks a network game tracks, on standard output;
+//                           in a network game on a loaded course also the crates it shares and
+//                           the session's option;
 //                           on a loaded course also player 1's tank: where it is, its velocity,
 //                           waypoint, laps and the autopilot's keys (a failed wait shows too)
 #pragma once

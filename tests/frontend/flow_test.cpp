@@ -1,6 +1,12 @@
 // The menus' side of whole races, driven by keys: from the first screen to a race start, and
 // back from a finished race (its results as the race end leaves them) through the initials and
-// result pages to the course screen; a championship round from the grid to the podium.
+// result pages to the course screen; a championship round from the grid to the podium; a network
+// host's choice of game and its option.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontend/net/net.h"
 #include "game/session.h"
 #include "tests/frontend/fe_fixture.h"
 
@@ -92,4 +98,82 @@ TEST_F(FlowTest, ChampionshipRoundToThePodium) {
   EXPECT_EQ(fe_selection, 1);  // the next round's course
   EXPECT_TRUE(gui_screens[grid].buttons[1].enabled);
   EXPECT_FALSE(gui_screens[grid].buttons[2].enabled);
+}
+
+namespace {
+std::vector<std::string> flow_drawn;
+void flow_record(const char *text, int, int, int) { flow_drawn.emplace_back(text); }
+}  // namespace
+
+// A network host chooses RACE or BATTLE on its screen and is asked whether a tank without a
+// power-up fires shells; it stays on its screen (to choose how it plays and to start hosting),
+// and the room's session line shows the answer, in the player's words: the line for a yes is the
+// question's words.
+TEST_F(FlowTest, HostingAsksForTheNetworkOption) {
+  const struct {
+    bool race, yes;
+    int mode, option;
+  } cases[] = {
+      {true, true, GAME_MODE_NET_RACE, 0},
+      {true, false, GAME_MODE_NET_RACE, 1},
+      {false, true, GAME_MODE_NET_BATTLE, 0},
+      {false, false, GAME_MODE_NET_BATTLE, 1},
+  };
+  const int network = fe_network_screen, host = fe_host_screen, room = fe_other_room_screen;
+  ASSERT_GT(network, 0);
+  ASSERT_GT(host, 0);
+  ASSERT_GT(room, 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.race ? "RACE" : "BATTLE") + (c.yes ? ", yes" : ", no"));
+    fe_state = FE_STATE_MENU;
+    fe_screen = network, fe_selection = 0;
+    fe_view_at(network);
+    net_option_flag = c.yes ? 1 : 0;  // the answer has to set it
+    press(20);                        // down: HOST
+    press(21);
+    ASSERT_EQ(fe_screen, host);
+    press(20);  // down: BATTLE
+    if (c.race) press(18);
+    ASSERT_STREQ(gui_screens[host].buttons[fe_selection].course, c.race ? "england" : "bm1");
+    tap(row_of(21));
+    ASSERT_EQ(fe_state, FE_STATE_CONFIRM) << "no question";
+    EXPECT_STREQ(fe_confirm_text, gui_text(167));
+    EXPECT_EQ(fe_confirm_choice, 1u);  // on yes
+    if (!c.yes) tap(row_of(18));
+    tap(row_of(21));
+    settle();
+    EXPECT_EQ(fe_state, FE_STATE_MENU);
+    EXPECT_EQ(fe_screen, host);
+    EXPECT_EQ(net_option_flag, c.option);
+    EXPECT_EQ(game_mode, c.mode);
+    // The room's line of the session's settings.
+    fe_screen = room;
+    fe_view_at(room);
+    flow_drawn.clear();
+    fe_text_hook = flow_record;
+    fe_render();
+    fe_text_hook = nullptr;
+    const char *line = gui_fixed_texts[c.option ? 36 : 37];
+    EXPECT_NE(std::find(flow_drawn.begin(), flow_drawn.end(), std::string(line)), flow_drawn.end())
+        << "the room does not show \"" << line << "\"";
+  }
+  fe_state = FE_STATE_MENU;
+  fe_screen = 0;
+  net_option_flag = 0;
+}
+
+// The question and the room's line for a yes say the same in every language.
+TEST_F(FlowTest, TheNetworkOptionsLineRepeatsTheQuestion) {
+  for (int l = 1; l <= 5; l++) {
+    language = l;
+    load_gui_file();
+    std::string asked;
+    for (const char *p = gui_text(167); *p; p++)
+      if (*p != '?' && *p != '\xBF') asked += *p;
+    while (!asked.empty() && asked.back() == ' ') asked.pop_back();
+    EXPECT_EQ(asked, gui_fixed_texts[37]) << "language " << l;
+    EXPECT_STRNE(gui_fixed_texts[36], gui_fixed_texts[37]) << "language " << l;
+  }
+  language = 1;
+  load_gui_file();
 }

@@ -10,7 +10,7 @@
 //
 // With KV_FE_SHOTS naming a folder and a real window (run under xvfb-run with
 // SDL_VIDEODRIVER=x11), MenuLayoutShots writes a picture of every screen of every language
-// there instead, for a person to look at.
+// there instead (and of each room again with the network option set), for a person to look at.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frontend/fe_local.h"
+#include "frontend/net/net.h"
 #include "frontend/net/net_session.h"
 #include "platform/plat_window.h"
 #include "tests/frontend/fe_fixture.h"
@@ -244,6 +245,10 @@ std::vector<Shape> question_shapes(const sGuiScreen *s, const sGuiButton &b, int
 // 2.8:1.
 constexpr double TEXT_CONTRAST = 2.0;
 constexpr double CAPTION_CONTRAST = 2.8;
+// The free pixels kept between the championship grid's marker, where it rests under its round,
+// and every other round; and between the course panel's picture and the screen's sides.
+constexpr int MARKER_CLEARANCE = 8;
+constexpr int PICTURE_MARGIN = 16;
 
 bool is_glyph(const sFeQuad &q) {
   for (uint32_t f = 0; f < 3; f++)
@@ -330,8 +335,13 @@ std::vector<std::string> overlap_faults(const sGuiScreen *s, int x, int y) {
   for (int q = 0; q < fe_quad_count; q++)
     for (int g = 0; g < 8; g++)
       if (const sTexture *t = fe_course_picture(g))
-        if (fe_quad_pool[q].surface == t->surface)
-          owners.push_back({"the course picture", -1, {shape_of(fe_quad_pool[q])}});
+        if (fe_quad_pool[q].surface == t->surface) {
+          const Shape p = shape_of(fe_quad_pool[q]);
+          owners.push_back({"the course picture", -1, {p}});
+          if (p.x < PICTURE_MARGIN || p.x + p.w > 640 - PICTURE_MARGIN)
+            out.push_back("the course picture " + show({p.x, p.y, p.x + p.w, p.y + p.h}) + " within " +
+                          std::to_string(PICTURE_MARGIN) + " pixels of the screen's side");
+        }
   if (s->kind == 4 && fe_selection >= 0 && uint32_t(fe_selection) < s->button_count) {
     const sGuiButton &r = s->buttons[fe_selection];
     Owner marker{"the grid marker", -1, {}};
@@ -358,6 +368,29 @@ std::vector<std::string> overlap_faults(const sGuiScreen *s, int x, int y) {
       for (int px = std::max(0, sh.x); px < std::min(640, sh.x + sh.w); px++)
         if (sh.opaque(px, py)) f(px, py);
   };
+  // The resting marker keeps its distance from the rounds it does not belong to: the box of its
+  // drawn pixels, widened by the clearance, holds no drawn pixel of theirs.
+  if (s->kind == 4 && fe_selection >= 0 && uint32_t(fe_selection) < s->button_count) {
+    const sGuiButton &r = s->buttons[fe_selection];
+    Box ink{640, 480, -1, -1};
+    for (const char *sprite : {"tankside", "tsglow"})
+      pixels(shape_of(sprite, x + r.x - 16, y + r.y + 48, 32, 32), [&](int px, int py) {
+        ink = {std::min(ink.l, px), std::min(ink.t, py), std::max(ink.r, px + 1), std::max(ink.b, py + 1)};
+      });
+    const Box near{ink.l - MARKER_CLEARANCE, ink.t - MARKER_CLEARANCE, ink.r + MARKER_CLEARANCE,
+                   ink.b + MARKER_CLEARANCE};
+    for (const Owner &o : owners) {
+      if (o.item < 0 || o.item == fe_selection || ink.r < 0) continue;
+      bool close = false;
+      for (const Shape &sh : o.shapes)
+        for (int py = std::max(near.t, sh.y); py < std::min(near.b, sh.y + sh.h) && !close; py++)
+          for (int px = std::max(near.l, sh.x); px < std::min(near.r, sh.x + sh.w) && !close; px++)
+            close = sh.opaque(px, py);
+      if (close)
+        out.push_back("the grid marker " + show(ink) + " within " + std::to_string(MARKER_CLEARANCE) +
+                      " pixels of " + o.name);
+    }
+  }
   for (int o = 0; o < int(owners.size()); o++)
     for (const Shape &sh : owners[size_t(o)].shapes)
       pixels(sh, [&](int px, int py) {
@@ -722,7 +755,10 @@ TEST_F(LayoutTest, TheCheckSeesAPictureOnAnItem) {
     int panel_y;  // the course panel's widget (0 none)
     int selected;
     bool fault;
+    int panel_x = 0;
   };
+  // A row whose plates' rim stands a few pixels below the resting marker of the row above.
+  constexpr int NEAR_ROW = 0;
   const Case cases[] = {
       {"a course picture below its item", 0, {{0, -100}}, 100, 0, false},
       {"a course picture on its item", 0, {{0, -100}}, -40, 0, true},
@@ -730,6 +766,13 @@ TEST_F(LayoutTest, TheCheckSeesAPictureOnAnItem) {
       {"a marker under its round, on the next row's item", 4, {{-200, -100}, {-200, -40}}, 0, 0, true},
       {"a marker on its way below a row", 4, {{-200, -100}, {0, -100}}, 0, 1, false},
       {"a marker on its way across an item", 4, {{-200, -40}, {0, -100}}, 0, 1, true},
+      {"a marker under its round, just above the next row's item",
+       4,
+       {{-200, -100}, {-200, NEAR_ROW}},
+       0,
+       0,
+       true},
+      {"a course picture at the screen's side", 0, {{0, -100}}, 100, 0, true, -76},
   };
   championship_race_count = 5;
   fe_text_hook = record;
@@ -741,7 +784,10 @@ TEST_F(LayoutTest, TheCheckSeesAPictureOnAnItem) {
       b.course = "england";
       b.plate = c.kind == 4;
     }
-    if (c.panel_y) add_widget(g, 7).y = c.panel_y;
+    if (c.panel_y) {
+      sample_gui_widget &panel = add_widget(g, 7);
+      panel.x = int16_t(c.panel_x), panel.y = int16_t(c.panel_y);
+    }
     load_gui(g);
     fe_state = FE_STATE_MENU;
     fe_item_states(&gui_screens[0]);
@@ -1065,6 +1111,19 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
       char name[64];
       std::snprintf(name, sizeof name, "/menu-%d-%02d.ppm", lang, i);
       write_window(dir + std::string(name));
+      // A room's line of the session's settings with the network option set too.
+      if (s->kind == 14) {
+        net_option_flag = 1;
+        for (int k = 0; k < 2; k++) {
+          game_frame_ms = 20;
+          render_custom_frame();
+          gfx_end_frame();
+          app_pump_messages();
+        }
+        net_option_flag = 0;
+        std::snprintf(name, sizeof name, "/menu-%d-%02d-option.ppm", lang, i);
+        write_window(dir + std::string(name));
+      }
       // The questions the screen's items ask, each over its own item.
       for (uint32_t k = 0; k < s->button_count; k++) {
         const char *question = question_of(s, s->buttons[k]);

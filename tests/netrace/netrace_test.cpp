@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/menu_script.h"
@@ -49,26 +50,27 @@ Script to_network_screen(const char *name) {
 // ends with the other player's last lap: only a stuck race runs past this limit.
 constexpr int LAP_LIMIT_S = 420;
 
-// Both sides: race with the autopilot, its tank's three laps one by one, then write the results
-// table once its page shows.
+// Both sides: race with the autopilot (the crates the race shares shown at its start), its
+// tank's three laps one by one, then write the results table once its page shows.
 void race_and_write(Script &s, const std::string &dir) {
-  s.wait(300, "racing").step("autopilot on " + dir + "/keys.txt");
+  s.wait(300, "racing").step("show").step("autopilot on " + dir + "/keys.txt");
   for (int lap = 1; lap <= 3; lap++) s.wait(LAP_LIMIT_S, "laps " + std::to_string(lap));
   s.wait(LAP_LIMIT_S, "net_results").step("write_results " + dir + "/results.txt").step("show");
   s.at = 2000;
   s.step("quit");
 }
 
-// The host's way to its room: HOST; RACE or BATTLE; PLAY TOO; START HOSTING; its port written out.
+// The host's way to its room: HOST; RACE (yes to unlimited shells) or BATTLE (no: power-ups
+// only); PLAY TOO; START HOSTING; its port written out.
 Script host_to_room(const std::string &dir, bool battle) {
   Script s = to_network_screen(HOST_NAME);
   s.text = "seed 7\n0 net_bind 127.0.0.1:0\n" + s.text.substr(std::string("seed 7\n").size());
   s.key("down").selected(1).key("enter").screen(SCREEN_HOST);
   s.key("down").selected(1);
   if (battle)
-    s.key("enter").selected(1).key("right");
+    s.key("enter").no().selected(1).key("right");
   else
-    s.key("right").selected(2).key("enter");
+    s.key("right").selected(2).key("enter").yes();
   s.selected(2).key("right").key("right").selected(4).key("enter");
   s.key("down").selected(5).key("enter");
   s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");
@@ -77,6 +79,15 @@ Script host_to_room(const std::string &dir, bool battle) {
   s.key("enter").wait(180, "players 2");
   s.key("right").key("right").key("right").key("right").key("right").selected(5).key("enter");
   return s;
+}
+
+// The crates and the option of the network game from a process's "show" lines (-1: none shown).
+std::pair<int, int> shown_crates(const std::string &out) {
+  const size_t at = out.find("test script: network crates ");
+  int crates = -1, option = -1;
+  if (at != std::string::npos)
+    std::sscanf(out.c_str() + at, "test script: network crates %d option %d", &crates, &option);
+  return {crates, option};
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -203,6 +214,12 @@ TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
   EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
   EXPECT_EQ(player_status, 0) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
 
+  // The race has its crates on both machines, shells for everyone (the host's yes).
+  for (const std::string &dir : {host, player}) {
+    const std::pair<int, int> crates = shown_crates(read_file(dir + "/out.txt"));
+    EXPECT_GT(crates.first, 0) << dir;
+    EXPECT_EQ(crates.second, 0) << dir;
+  }
   // Both tables: two players, each with three laps' time, and equal on both machines.
   const std::string table = read_file(host + "/results.txt");
   EXPECT_EQ(table, read_file(player + "/results.txt"));
@@ -274,6 +291,12 @@ TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
   kill(player_pid, SIGKILL);
   waitpid(player_pid, nullptr, 0);
   ASSERT_TRUE(fighting) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
+  // The battle has its crates on both machines, and power-ups only (the host's no).
+  for (const std::string &dir : {host, player}) {
+    const std::pair<int, int> crates = shown_crates(read_file(dir + "/out.txt"));
+    EXPECT_GT(crates.first, 0) << dir;
+    EXPECT_EQ(crates.second, 1) << dir;
+  }
   const int host_status = finish(host_pid, deadline);
   EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
   const std::vector<std::string> rows = lines_of(read_file(host + "/results.txt"));

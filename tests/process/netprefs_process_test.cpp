@@ -118,10 +118,11 @@ TEST(NetPrefsProcess, AHostAdvertisesTheStoredNames) {
   if (!std::getenv("KV_NETPREFS_PROCESS")) GTEST_SKIP() << "runs as the ctest entry netprefs_process";
   const auto deadline = Clock::now() + std::chrono::minutes(8);
   const std::string dir = sample_with_stored_prefs("netprefs-host");
-  // HOST; RACE; PLAY TOO; START HOSTING; the port written out; then wait for a second player.
+  // HOST; RACE (yes to its question); PLAY TOO; START HOSTING; the port written out; then wait
+  // for a second player.
   Script s = to_network_screen();
   s.key("down").selected(1).key("enter").screen(SCREEN_HOST);
-  s.key("down").selected(1).key("right").selected(2).key("enter");
+  s.key("down").selected(1).key("right").selected(2).key("enter").yes();
   s.selected(2).key("right").key("right").selected(4).key("enter");
   s.key("down").selected(5).key("enter");
   s.screen(SCREEN_HOST_ROOM).step("write_port " + dir + "/port.txt");

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -14,12 +16,14 @@
 #include "core/input.h"
 #include "core/world.h"
 #include "frontend/fe.h"
+#include "frontend/net/net.h"
 #include "game/mainloop.h"
 #include "game/session.h"
 #include "game/waypoint.h"
 #include "platform/plat_script.h"
 #include "script/script_hooks.h"
 #include "tanks/tank.h"
+#include "tanks/weapons/powerup.h"
 #include "tests/support/race_harness.h"
 
 namespace {
@@ -231,6 +235,20 @@ TEST(TestScript, TheGamesConditionsFollowTheMenusAndTheRace) {
                        std::to_string(t->racing) + " "),
             std::string::npos)
       << shown;
+  // In a network game it tells the crates the game shares and the session's option.
+  EXPECT_EQ(shown.find("network crates"), std::string::npos) << shown;
+  const uint32_t kept[3] = {net_powerups[0], net_powerups[5], net_powerups[9]};
+  const int session_was = net_in_session, option_was = net_option_flag;
+  std::fill(std::begin(net_powerups), std::end(net_powerups), 0u);
+  net_powerups[0] = net_powerups[5] = net_powerups[9] = player_tanks[0];  // any object id
+  net_in_session = 1, net_option_flag = 1;
+  testing::internal::CaptureStdout();
+  script_run("show", "");
+  const std::string net_shown = testing::internal::GetCapturedStdout();
+  net_in_session = session_was, net_option_flag = option_was;
+  std::fill(std::begin(net_powerups), std::end(net_powerups), 0u);
+  net_powerups[0] = kept[0], net_powerups[5] = kept[1], net_powerups[9] = kept[2];
+  EXPECT_NE(net_shown.find("test script: network crates 3 option 1\n"), std::string::npos) << net_shown;
 }
 
 // The autopilot steers for the gate after the tank's waypoint: ahead, to the left, to the right.

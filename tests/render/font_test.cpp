@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "core/base/ff.h"
 #include "graphics/surface.h"
 #include "render_fixture.h"
+#include "tools/sample/sample.h"
 
 namespace {
 
@@ -221,6 +223,50 @@ TEST_F(FontTest, SampleGlyphInkStaysInsideItsAdvanceAndLine) {
                 std::to_string(bottom) + "\n";
   }
   EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// The place's suffix after its digit in each language's mode: the cell the font reads for codes
+// 160..163 holds the sample's own drawing of that language's sign (English ST, ND, RD, TH;
+// French ER for the first and E for the others; Spanish and Italian the ordinal sign).
+TEST_F(FontTest, PlaceSuffixCellsHoldEachLanguagesOrdinals) {
+  const struct {
+    int mode, code;
+    const char *sign;
+  } cases[] = {
+      {0, 160, "ST"}, {0, 161, "ND"}, {0, 162, "RD"},   {0, 163, "TH"},   {1, 160, "ER"},
+      {1, 161, "E"},  {1, 163, "E"},  {3, 160, "\xBA"}, {4, 162, "\xBA"},  // \xBA: the ordinal sign
+  };
+  for (const auto &c : cases) {
+    font_set_mode(c.mode);
+    const sGlyph &g = font_glyphs[c.code];
+    ASSERT_TRUE(g.page == 1 || g.page == 3) << c.sign;
+    const std::array<uint32_t, 256> want = sample_hud_suffix_cell(c.sign);
+    sSurface *s = font_textures[g.page]->surface;
+    const int u0 = g.page == 1 ? g.column + 64 : g.column, v0 = g.page == 1 ? g.row + 65 : g.row + 1;
+    sLockDesc d{};
+    d.flags = LOCK_WHOLE_LEVEL | LOCK_READ_ONLY;
+    ASSERT_TRUE(gfx_surface_lock(s, &d)) << c.sign;
+    std::string seen, drawn;
+    int ink = 0;
+    // The font reads the cell from its second row: its 15 rows against the drawing's rows 1-15.
+    for (int y = 0; y < 15; y++) {
+      sColour row[16];
+      d.read_colours(&d, u0, v0 + y, 16, row);
+      for (int x = 0; x < 16; x++) {
+        const uint32_t p = want[size_t(y + 1) * 16 + size_t(x)];
+        const bool want_ink = (p >> 24) != 0 && (p & 0xFFFFFF) == 0xFFFFFF;
+        seen += row[x].red > 128 && row[x].green > 128 && row[x].blue > 128 ? '#' : '.';
+        drawn += want_ink ? '#' : '.';
+        ink += want_ink;
+      }
+      seen += '\n', drawn += '\n';
+    }
+    gfx_surface_unlock(&d);
+    EXPECT_GT(ink, 4) << c.sign;
+    EXPECT_EQ(seen, drawn) << "mode " << c.mode << " code " << c.code << " should read "
+                           << (c.sign[0] == '\xBA' ? "the ordinal sign" : c.sign);
+  }
+  font_set_mode(0);
 }
 
 }  // namespace

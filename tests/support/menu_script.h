@@ -29,5 +29,15 @@ struct MenuScript {
     return *this;
   }
   MenuScript &selected(int item) { return wait(10, "selected " + std::to_string(item)); }
+  // Yes (or no) to the question the last key opened, then the wait until the menus take keys
+  // again.
+  MenuScript &yes() {
+    key("enter");
+    return wait(10, "state " + std::to_string(STATE_MENU));
+  }
+  MenuScript &no() {
+    key("right");
+    return yes();
+  }
   MenuScript &screen(int index) { return wait(30, "screen " + std::to_string(index)); }
 };

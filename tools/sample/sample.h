@@ -114,6 +114,10 @@ constexpr uint32_t sample_quadrant_colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0
 // "common", HUD and effect sprites in "ingame", course textures in "levels\england" and
 // "levels\bm1", external PCX and TARGA images, and small odd images under "fuzz\images".
 bool sample_write_pictures(const std::string &dir);
+// A place's suffix sign of the HUD font ("ST", "ER", "E", "\xBA" (the ordinal sign) ...) as the
+// sample's font pictures hold it: the 16 x 16 cell, 0xAARRGGBB row by row, white ink on clear
+// texels, whose ink starts one row down (the font reads each cell from its second row).
+std::array<uint32_t, 256> sample_hud_suffix_cell(const std::string &sign);
 
 // ---- Packed archives FASTFILE.DAT (sample_fastfile.cpp) ----------------------------------------
 struct sample_ff_member {

@@ -341,17 +341,25 @@ void course_screen(Builder &b, int index, int col, int row, int back, int cls) {
   }
 }
 
+// The grid's rows stand further apart than the course screen's: the marker rests in the gap
+// below its round (its tank 63 to 72 pixels below the round's middle) with room to spare
+// before the next row's bubbles, and under the second row above the course panel's picture;
+// the question over a first-row round stays below the top bar. The columns stand wider, so
+// that the marker under the last round rests right of the panel's titles.
+int round_x(int k) { return -212 + 212 * (k % 3); }
+int round_y(int k) { return k < 3 ? -126 : 20; }
+
 void grid_screen(Builder &b, int index, int col, int row, int back, int cls) {
   b.screen(index, 4, col, row, back);
   // The panel stands left of where the marker rests under the last round, so that its titles
-  // stay clear of it.
+  // stay clear of it, with its picture 16 pixels in from the screen's left side.
   sample_gui_widget panel;
-  panel.type = 7, panel.x = -76, panel.y = 140;
+  panel.type = 7, panel.x = -64, panel.y = 140;
   b.widget(panel);
   // Two rows of three rounds: the marker runs along a row and wraps to the next.
   for (int k = 0; k < 6 && orders[cls][k] >= 0; k++) {
     const int c = orders[cls][k];
-    sample_gui_button &i = b.item(course_x(k), course_y(k), course_captions[c]);
+    sample_gui_button &i = b.item(round_x(k), round_y(k), course_captions[c]);
     i.course = courses[c];
     i.race_start = 1;
   }
@@ -689,11 +697,14 @@ sample_gui sample_gui_menus(int language) {
   b.setting(-250, -140, {{"GAME NAME", "NOM PARTIE", "SPIELNAME", "NOMBRE", "NOME PARTITA"}},
             text_field(14, 120));
   // The mode with its course and class, packed into the session when hosting starts: a battle
-  // on the arena, a race on england.
+  // on the arena, a race on england. Each links back to this screen, so that choosing it asks
+  // the session's option (whether a tank without a power-up fires shells) and the host stays
+  // here to choose how it plays and to start hosting.
   {
-    sample_gui_button &a = b.item(-240, -20, Cap{{"BATTLE", "BATAILLE", "KAMPF", "BATALLA", "BATTAGLIA"}});
+    sample_gui_button &a =
+        b.link(-240, -20, {{"BATTLE", "BATAILLE", "KAMPF", "BATALLA", "BATTAGLIA"}}, S_HOST);
     a.action = 13, a.course = "bm1", a.vehicle_class = 0;
-    sample_gui_button &r = b.item(-80, -20, Cap{{"RACE", "COURSE", "RENNEN", "CARRERA", "GARA"}});
+    sample_gui_button &r = b.link(-80, -20, {{"RACE", "COURSE", "RENNEN", "CARRERA", "GARA"}}, S_HOST);
     r.action = 14, r.course = "england", r.vehicle_class = 0;
   }
   b.item(80, -20, Cap{{"SERVER|ONLY", "SERVEUR|SEUL", "NUR|SERVER", "SOLO|SERVIDOR", "SOLO|SERVER"}}).action =

@@ -109,7 +109,11 @@ static const sample_gui_tr fixed_texts[] = {
     {162, {"Handling", "Maniabilit\351", "Handling", "Manejo", "Guida"}},
     {165, {"BEST RACE", "MEILLEURE COURSE", "BESTES RENNEN", "MEJOR CARRERA", "GARA MIGLIORE"}},
     {166, {"BEST LAP", "MEILLEUR TOUR", "BESTE RUNDE", "MEJOR VUELTA", "GIRO MIGLIORE"}},
-    {167, {"Power-ups on?", "Bonus actifs ?", "Extras an?", "\277Potenciadores?", "Bonus attivi?"}},
+    // The network game's option, asked when a host chooses its game: yes lets a tank without a
+    // power-up fire plain shells, no leaves it only what it picks up.
+    {167,
+     {"Unlimited shells?", "Obus illimit\351s ?", "Immer Granaten?", "\277Balas ilimitadas?",
+      "Colpi illimitati?"}},
     {168, {"Monaco", "", "", "M\363naco", ""}},
     {169, {"Circuit", "", "Rennstrecke", "Circuito", "Circuito"}},
     {170, {"Versus 1", "", "", "", ""}},
@@ -167,8 +171,9 @@ static const sample_gui_tr base_texts[] = {
     {34,
      {"Waiting for the host", "Attente de l'h\364te", "Warte auf den Host", "Esperando al anfitri\363n",
       "In attesa dell'host"}},
-    {36, {"Power-ups on", "Bonus actifs", "Extras an", "Potenciadores s\355", "Bonus attivi"}},
-    {37, {"Power-ups off", "Sans bonus", "Extras aus", "Sin potenciadores", "Senza bonus"}},
+    // The session's option on the room's line: set (36), clear (37, the question's yes).
+    {36, {"Power-ups only", "Bonus seulement", "Nur Extras", "Solo potenciadores", "Solo bonus"}},
+    {37, {"Unlimited shells", "Obus illimit\351s", "Immer Granaten", "Balas ilimitadas", "Colpi illimitati"}},
     {44,
      {"Press a joystick button", "Appuyez sur un bouton", "Knopf dr\374cken", "Pulsa un bot\363n",
       "Premi un pulsante"}},

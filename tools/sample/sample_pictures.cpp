@@ -296,8 +296,11 @@ constexpr Glyph glyphs[] = {
     {'^', {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00}}, {'`', {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}},
     {'~', {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00}}, {'"', {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00}},
 };
+// The ordinal sign (Latin-1 186): a raised small o over a bar.
+constexpr Glyph ordinal_sign = {'\xBA', {0x0E, 0x11, 0x11, 0x0E, 0x00, 0x1F, 0x00}};
 
 const Glyph *find_glyph(char c) {
+  if (c == ordinal_sign.c) return &ordinal_sign;
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   for (const Glyph &g : glyphs)
     if (g.c == c) return &g;
@@ -669,6 +672,12 @@ void write_loading_pictures(Writer &w) {
   }
 }
 
+// A place's suffix sign in its 16 x 16 cell at (col, row) of a HUD font page: small letters
+// centred across the cell, from its sixth row.
+void hud_suffix(Canvas &c, int col, int row, const std::string &sign) {
+  c.text(col + 8 - static_cast<int>(sign.size()) * 3, row + 5, sign, 1, WHITE);
+}
+
 // The HUD font pages: white glyphs on transparent texels, key mode 1.
 void write_fonts(Writer &w) {
   // The pen advance of a HUD glyph (the game's width table for the codes drawn here).
@@ -690,14 +699,10 @@ void write_fonts(Writer &w) {
     }
   };
   auto glyph16 = [&advance](Canvas &c, int col, int row, const std::string &s) {
-    // A 16 x 16 cell whose drawn texels start one row down (the font reads row + 1). A single
+    // A 16 x 16 cell whose drawn texels start one row down (the font reads row + 1). A
     // character's 5 x 7 pattern is stretched to 12 rows from the cell's third row, and to at
     // most 10 columns, two fewer than its advance: letters keep a gap between them, rows set 16
     // pixels apart keep four free rows, and a string's ink ends inside its measured width.
-    if (s.size() != 1) {
-      c.text(col + 8 - static_cast<int>(s.size()) * 3, row + 5, s, 1, WHITE);
-      return;
-    }
     const Glyph *g = find_glyph(s[0]);
     if (!g) return;
     const int w = std::min(10, advance(s[0]) - 2), left = (advance(s[0]) - 2 - w) / 2;
@@ -714,7 +719,7 @@ void write_fonts(Writer &w) {
   glyph16(f2, 48, 32, "/");
   glyph16(f2, 0, 48, "-");
   glyph16(f2, 16, 48, "?");
-  glyph16(f2, 32, 48, "!");
+  hud_suffix(f2, 32, 48, "\xBA");  // the place's suffix in Spanish and Italian
   glyph16(f2, 48, 48, "?");
   // cfont3: big digits in 32 x 32 cells, small digits and the suffix signs from (64, 65).
   for (int i = 0; i < 10; i++)
@@ -724,12 +729,13 @@ void write_fonts(Writer &w) {
   f3.label(32, 112, 31, 16, "MPH", 1, WHITE);  // code 181
   for (int i = 0; i < 10; i++)
     glyph16(f3, 64 + (i % 4) * 16, 64 + (i / 4) * 16, std::string(1, static_cast<char>('0' + i)));
-  glyph16(f3, 64 + 32, 64 + 32, "ST");
-  glyph16(f3, 64 + 48, 64 + 32, "ND");
-  glyph16(f3, 64 + 0, 64 + 48, "RD");
-  glyph16(f3, 64 + 16, 64 + 48, "TH");
-  glyph16(f3, 64 + 32, 64 + 48, "+");
-  glyph16(f3, 64 + 48, 64 + 48, "-");
+  // The places' suffixes: English, then French (first, and the others).
+  hud_suffix(f3, 64 + 32, 64 + 32, "ST");
+  hud_suffix(f3, 64 + 48, 64 + 32, "ND");
+  hud_suffix(f3, 64 + 0, 64 + 48, "RD");
+  hud_suffix(f3, 64 + 16, 64 + 48, "TH");
+  hud_suffix(f3, 64 + 32, 64 + 48, "ER");
+  hud_suffix(f3, 64 + 48, 64 + 48, "E");
   // cfont4: the four accent marks (16 x 8 each), the apostrophe and the plus sign.
   f4.text(5, 1, "`", 1, WHITE);
   f4.text(16 + 5, 1, "^", 1, WHITE);
@@ -1054,6 +1060,14 @@ void write_fuzz_images(Writer &w) {
 }
 
 }  // namespace
+
+std::array<uint32_t, 256> sample_hud_suffix_cell(const std::string &sign) {
+  Canvas c(16, 16, CLEAR);
+  hud_suffix(c, 0, 0, sign);
+  std::array<uint32_t, 256> cell{};
+  std::copy(c.px.begin(), c.px.end(), cell.begin());
+  return cell;
+}
 
 bool sample_write_pictures(const std::string &dir) {
   Writer w{dir};
