@@ -108,6 +108,17 @@ void nettank_settle(sNetTank *n, int32_t dt) {
   };
   const sAngles a{turn(n->net.received_pitch - pitch), 0, turn(roll - ground_roll)};
   if (a.x || a.z) fix_rotate_about(&body, &t.parts[TANK_PART_BODY].position, &t.support_point, &a);
+  // Nor does its height, and its springs carry it at whatever height a landing leaves: its first
+  // landing, from above the ground, presses them full, as every tank's start does, but after a
+  // kick it comes down softly on slack springs and stays that much higher. So while it stands on
+  // all four corners its weight sinks it onto springs pressed full, at the same rate.
+  int64_t slack = 0;
+  for (const sTrackCorner &c : t.corners) {
+    if (c.state != CORNER_PRESSED && c.state != CORNER_TOUCHING) return;
+    slack += static_cast<int64_t>(t.susp_max) - c.compression;
+  }
+  const int64_t sink = (slack / 4) >> wrap::shift_count(t.susp_to_shape.shf);
+  if (sink > 0) t.phys_pos.y = wsub(t.phys_pos.y, static_cast<int32_t>(sink * std::min(dt, 500) / 500));
 }
 
 int nettank_read_state(uint32_t id, intptr_t a, intptr_t);
