@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/base/wrap.h"
+#include "core/base/wrap_vec.h"
 #include "core/fix.h"
 
 struct sTank;
@@ -20,16 +21,9 @@ inline int32_t pair_scale_u(int32_t v, sMulShf p) {
 inline int32_t clamp32(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline int32_t iabs(int32_t v) { return wrap::abs(v); }
 inline int32_t shift_trunc(int32_t v, int n) { return wrap::shr_trunc(v, n); }
-// Differences and sums of world positions, wrapping in 32 bits (a remote tank may stand anywhere).
-inline sVector vec_wrap_sub(const sVector &a, const sVector &b) {
-  return {wrap::sub(a.x, b.x), wrap::sub(a.y, b.y), wrap::sub(a.z, b.z)};
-}
 // The point halfway from a to b along the wrapping axis (the shorter way round, as every other
 // difference of world positions is taken).
 inline int32_t midpoint(int32_t a, int32_t b) { return wrap::add(a, wrap::sub(b, a) / 2); }
-inline sVector vec_wrap_add(const sVector &a, const sVector &b) {
-  return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
-}
 // A float from a file as an int, truncated towards zero; saturates outside the int range and
 // gives 0 for a value that is not a number.
 int32_t tank_float_to_int(float f);

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/base/wrap.h"
+#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/objects.h"
 #include "core/sound.h"
@@ -62,15 +64,6 @@ sNetTank *nettank(uint32_t id) {
   return static_cast<sNetTank *>(object_data(id));
 }
 
-int32_t wadd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wsub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wmul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 // v x ms >> 14 without overflow.
 int32_t step(int32_t v, int32_t ms) { return static_cast<int32_t>((static_cast<int64_t>(v) * ms) >> 14); }
 
@@ -99,15 +92,27 @@ void nettank_settle(sNetTank *n, int32_t dt) {
   if (side > 0) {
     const int32_t dx = static_cast<int32_t>(static_cast<int64_t>(m[0]) * half / side);
     const int32_t dz = static_cast<int32_t>(static_cast<int64_t>(m[2]) * half / side);
-    const int32_t right = ground_height(wadd(t.phys_pos.x, dx), wadd(t.phys_pos.z, dz));
-    const int32_t left = ground_height(wsub(t.phys_pos.x, dx), wsub(t.phys_pos.z, dz));
-    if (right != GROUND_NONE && left != GROUND_NONE) ground_roll = fix_atan2(wsub(right, left), 2 * half);
+    const int32_t right = ground_height(wrap::add(t.phys_pos.x, dx), wrap::add(t.phys_pos.z, dz));
+    const int32_t left = ground_height(wrap::sub(t.phys_pos.x, dx), wrap::sub(t.phys_pos.z, dz));
+    if (right != GROUND_NONE && left != GROUND_NONE)
+      ground_roll = fix_atan2(wrap::sub(right, left), 2 * half);
   }
   const auto turn = [dt](int32_t error) {
     return static_cast<int32_t>(static_cast<int64_t>(normalise_angle_diff(error)) * std::min(dt, 500) / 500);
   };
   const sAngles a{turn(n->net.received_pitch - pitch), 0, turn(roll - ground_roll)};
   if (a.x || a.z) fix_rotate_about(&body, &t.parts[TANK_PART_BODY].position, &t.support_point, &a);
+  // Nor does its height, and its springs carry it at whatever height a landing leaves: its first
+  // landing, from above the ground, presses them full, as every tank's start does, but after a
+  // kick it comes down softly on slack springs and stays that much higher. So while it stands on
+  // all four corners its weight sinks it onto springs pressed full, at the same rate.
+  int64_t slack = 0;
+  for (const sTrackCorner &c : t.corners) {
+    if (c.state != CORNER_PRESSED && c.state != CORNER_TOUCHING) return;
+    slack += static_cast<int64_t>(t.susp_max) - c.compression;
+  }
+  const int64_t sink = (slack / 4) >> wrap::shift_count(t.susp_to_shape.shf);
+  if (sink > 0) t.phys_pos.y = wrap::sub(t.phys_pos.y, static_cast<int32_t>(sink * std::min(dt, 500) / 500));
 }
 
 int nettank_read_state(uint32_t id, intptr_t a, intptr_t);
@@ -201,15 +206,15 @@ int32_t nettank_turret_catch_up(int32_t n) {
 void nettank_set_correction(uint32_t id) {
   sNetTank *n = nettank(id);
   if (!n) return;
-  n->net.correction.x = nettank_correction_rate(wsub(n->net.received_position.x, n->tank.phys_pos.x));
-  n->net.correction.z = nettank_correction_rate(wsub(n->net.received_position.z, n->tank.phys_pos.z));
+  n->net.correction.x = nettank_correction_rate(wrap::sub(n->net.received_position.x, n->tank.phys_pos.x));
+  n->net.correction.z = nettank_correction_rate(wrap::sub(n->net.received_position.z, n->tank.phys_pos.z));
 }
 
 void nettank_add_velocity(uint32_t id, int32_t dvx, int32_t dvz) {
   sNetTank *n = nettank(id);
   if (!n) return;
-  n->net.received_velocity.x = wadd(n->net.received_velocity.x, dvx);
-  n->net.received_velocity.z = wadd(n->net.received_velocity.z, dvz);
+  n->net.received_velocity.x = wrap::add(n->net.received_velocity.x, dvx);
+  n->net.received_velocity.z = wrap::add(n->net.received_velocity.z, dvz);
   nettank_set_correction(id);
 }
 
@@ -246,7 +251,7 @@ uint32_t new_nettank(int index, const uint8_t *state) {
   t.kv.world.mesh = nullptr;
   t.phys_pos.x = s.x;
   t.phys_pos.z = s.z;
-  t.phys_pos.y = wadd(ground_height(s.x, s.z), 2048);
+  t.phys_pos.y = wrap::add(ground_height(s.x, s.z), 2048);
   t.kv.world.base.x = t.phys_pos.x;
   t.kv.world.base.y = t.phys_pos.y;
   t.kv.world.base.z = t.phys_pos.z;
@@ -312,7 +317,7 @@ int nettank_read_state(uint32_t id, intptr_t a, intptr_t) {
   fix_mat_tmul_vec(&forward, &local, &t.kv.world.matrix);
   const int32_t d = fix_atan2(-local.x, local.z);
   n->net.received_pitch = forward_pitch(forward.x, forward.y, forward.z);
-  t.yaw_speed = wadd(static_cast<int32_t>(static_cast<int64_t>(d) * 16384 / 500), s.yaw_speed);
+  t.yaw_speed = wrap::add(static_cast<int32_t>(static_cast<int64_t>(d) * 16384 / 500), s.yaw_speed);
   // Turret.
   const int32_t target = static_cast<int16_t>(static_cast<uint32_t>(s.turret) * 256u);
   n->net.turret_rate = 0;
@@ -389,10 +394,10 @@ int nettank_read_state(uint32_t id, intptr_t a, intptr_t) {
   } else {
     t.holding_ufo = 0;
   }
-  if (s.pitch_kick == 1) t.pitch_speed = wadd(t.pitch_speed, 1000000);
-  if (s.pitch_kick == 2) t.pitch_speed = wsub(t.pitch_speed, 1000000);
-  if (s.roll_kick == 1) t.roll_speed = wadd(t.roll_speed, 1000000);
-  if (s.roll_kick == 2) t.roll_speed = wsub(t.roll_speed, 1000000);
+  if (s.pitch_kick == 1) t.pitch_speed = wrap::add(t.pitch_speed, 1000000);
+  if (s.pitch_kick == 2) t.pitch_speed = wrap::sub(t.pitch_speed, 1000000);
+  if (s.roll_kick == 1) t.roll_speed = wrap::add(t.roll_speed, 1000000);
+  if (s.roll_kick == 2) t.roll_speed = wrap::sub(t.roll_speed, 1000000);
   if (game_mode == GAME_MODE_NET_BATTLE && !t.wasted && s.out_of_energy) {
     tank_set_wasted(&t);
     hud_add_wasted(id);
@@ -425,16 +430,15 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
                                        4);
   tank_proxy_tick(&t);
   // Dead reckoning.
-  n->net.received_position.x = wadd(n->net.received_position.x, step(n->net.received_velocity.x, dt));
-  n->net.received_position.z = wadd(n->net.received_position.z, step(n->net.received_velocity.z, dt));
+  n->net.received_position.x = wrap::add(n->net.received_position.x, step(n->net.received_velocity.x, dt));
+  n->net.received_position.z = wrap::add(n->net.received_position.z, step(n->net.received_velocity.z, dt));
   t.prev_phys_pos = t.phys_pos;
-  t.phys_pos.x = wadd(t.phys_pos.x, step(n->net.received_velocity.x, dt));
-  t.phys_pos.z = wadd(t.phys_pos.z, step(n->net.received_velocity.z, dt));
-  t.phys_pos.y = wadd(t.phys_pos.y, step(t.kv.velocity.y, dt));
+  vec_wrap_move(t.phys_pos, sVector{step(n->net.received_velocity.x, dt), step(t.kv.velocity.y, dt),
+                                    step(n->net.received_velocity.z, dt)});
   // Correction toward the received position, stopping on it.
   auto correct = [dt](int32_t &pos, int32_t &rate, int32_t received) {
     if (rate == 0) return;
-    pos = wadd(pos, step(rate, dt));
+    pos = wrap::add(pos, step(rate, dt));
     if ((rate > 0 && pos >= received) || (rate < 0 && pos <= received)) {
       pos = received;
       rate = 0;
@@ -445,16 +449,16 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
   tank_update_rotation(&t);
   nettank_settle(n, dt);
   msg_send(id, MSG_PLACE_TANK);
-  t.kv.velocity.x = wadd(n->net.correction.x, n->net.received_velocity.x);
-  t.kv.velocity.z = wadd(n->net.correction.z, n->net.received_velocity.z);
+  t.kv.velocity.x = wrap::add(n->net.correction.x, n->net.received_velocity.x);
+  t.kv.velocity.z = wrap::add(n->net.correction.z, n->net.received_velocity.z);
   for (const sTrackCorner &c : t.corners)
     if (c.state == CORNER_NEAR_EDGE)
       bounce_velocity(&t, &n->net.received_velocity, c.contact_normal, nullptr, nullptr, 0);
   if (net_is_host && !t.wasted) {
     const int32_t vx = t.kv.velocity.x, vz = t.kv.velocity.z;
     tank_collide_tanks(&t, id);
-    const sVector change = {wmul(wsub(t.kv.velocity.x, vx), 400) >> 10, 0,
-                            wmul(wsub(t.kv.velocity.z, vz), 400) >> 10};
+    const sVector change = {wrap::mul(wrap::sub(t.kv.velocity.x, vx), 400) >> 10, 0,
+                            wrap::mul(wrap::sub(t.kv.velocity.z, vz), 400) >> 10};
     if (change.x || change.z) net_send_impulse_all(n->net.owner, &change);
   }
   tank_update_shadow(&t);
@@ -477,7 +481,7 @@ int nettank_update(uint32_t id, intptr_t, intptr_t) {
     }
     t.progress = race_progress(t.kv.world.base.x, t.kv.world.base.z, t.current_waypoint, t.laps_done);
     const sWayPoint *w = waypoint_data(t.current_waypoint);
-    const int32_t in_lap = wsub(t.progress, wmul(t.laps_done, PROGRESS_PER_LAP));
+    const int32_t in_lap = wrap::sub(t.progress, wrap::mul(t.laps_done, PROGRESS_PER_LAP));
     if (w && backwards_check_waypoint && w->order > backwards_check_order && in_lap > 0 &&
         in_lap < (backwards_check_order - 1) * PROGRESS_PER_WAYPOINT)
       t.current_waypoint = backwards_check_waypoint;

@@ -249,7 +249,7 @@ static int bomber_update(uint32_t id, intptr_t, intptr_t) {
     return 0;
   }
   d->timer = wrap::add(d->interval, rnd(2048));
-  const sVector pos{wrap::add(at.x, d->offset.x), wrap::add(at.y, d->offset.y), wrap::add(at.z, d->offset.z)};
+  const sVector pos = vec_wrap_add(at, d->offset);
   if (d->bomber_kind == 1) {
     sMatrix m = w.matrix;
     fix_mat_rotate_x(&m, d->x_angle);

@@ -255,7 +255,7 @@ static int crush_params(uint32_t id, intptr_t block_arg, intptr_t) {
     sPoliceLight &l = d->lights[i];
     sVector p = l.local;
     fix_mat_mul_vec(&p, &p, &w.matrix);
-    l.world = {wrap::add(p.x, w.base.x), wrap::add(p.y, w.base.y), wrap::add(p.z, w.base.z)};
+    l.world = vec_wrap_add(p, w.base);
     l.state = static_cast<uint8_t>(rnd(2));
     l.timer = rnd(512);
   }
@@ -272,8 +272,7 @@ static int crush_crush(uint32_t id, intptr_t tank_arg, intptr_t) {
   const int32_t ms = dt();
   bool crushing = false;
   if (w.mesh) {
-    sVector p{wrap::sub(t->kv.world.base.x, w.base.x), wrap::sub(t->kv.world.base.y, w.base.y),
-              wrap::sub(t->kv.world.base.z, w.base.z)};
+    sVector p = vec_wrap_sub(t->kv.world.base, w.base);
     fix_mat_tmul_vec(&p, &p, &w.matrix);
     p = {p.x >> 3, p.y >> 3, p.z >> 3};
     sMeshVertex *verts = shape_vertices(w.mesh);
@@ -319,7 +318,7 @@ int32_t crush_height_at(uint32_t crush, const sVector *point) {
   sCrushData *d = crush_data(crush);
   if (!d || !point) return 0;
   const sWorldData &w = d->ob.gen.kv.world;
-  sVector q{wrap::sub(point->x, w.base.x), wrap::sub(point->y, w.base.y), wrap::sub(point->z, w.base.z)};
+  sVector q = vec_wrap_sub(*point, w.base);
   fix_mat_tmul_vec(&q, &q, &w.matrix);
   sVector p{q.x >> 3, q.y >> 3, q.z >> 3};
   p.x = std::clamp(p.x, std::min(d->orig_box[0], d->orig_box[1]), std::max(d->orig_box[0], d->orig_box[1]));

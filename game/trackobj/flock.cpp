@@ -167,9 +167,7 @@ void flock_fly(uint32_t id, sFlockData *d) {
     a.velocity.x = approach(a.velocity.x, d->target_velocity.x, a.steering);
     a.velocity.y = approach(a.velocity.y, d->target_velocity.y, a.steering);
     a.velocity.z = approach(a.velocity.z, d->target_velocity.z, a.steering);
-    a.position.x = wrap::add(a.position.x, mul_sar(a.velocity.x, t, 8));
-    a.position.y = wrap::add(a.position.y, mul_sar(a.velocity.y, t, 8));
-    a.position.z = wrap::add(a.position.z, mul_sar(a.velocity.z, t, 8));
+    vec_wrap_move(a.position, vec_mul_sar(a.velocity, t, 8));
     sAngles ang;
     fix_vec_to_angles(&a.velocity, &ang);
     fix_mat_from_angles(&a.orientation, &ang);

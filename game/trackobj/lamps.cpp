@@ -277,9 +277,9 @@ static int smoker_update(uint32_t id, intptr_t, intptr_t) {
       p.angle = static_cast<int16_t>(p.spin_direction ? p.angle + turn : p.angle - turn);
       p.width += (t >> 2) + jitter();
       p.height += (t >> 2) + jitter();
-      p.position.x = wrap::add(p.position.x, p.vx * t - jitter());
-      p.position.y = wrap::add(p.position.y, p.vy * t + jitter());
-      p.position.z = wrap::add(p.position.z, p.vz * t - jitter());
+      vec_wrap_move(p.position,
+                    sVector{wrap::sub(wrap::mul(p.vx, t), jitter()), wrap::add(wrap::mul(p.vy, t), jitter()),
+                            wrap::sub(wrap::mul(p.vz, t), jitter())});
     } else {
       p.live = 0;
       dead = &p;
@@ -290,8 +290,8 @@ static int smoker_update(uint32_t id, intptr_t, intptr_t) {
   } else if (dead) {
     sSmokePuffLocal &p = *dead;
     // Puffs start within a few hundred units of the chimney, wherever in the world it stands.
-    p.position = {wrap::add(base.x, jitter() * 128 - 576), wrap::add(base.y, jitter() * 128 - 576),
-                  wrap::add(base.z, jitter() * 128 - 576)};
+    p.position =
+        vec_wrap_add(base, sVector{jitter() * 128 - 576, jitter() * 128 - 576, jitter() * 128 - 576});
     p.vx = -1;
     p.vy = d->billow ? jitter() / 4 : 2;
     p.vz = -1;

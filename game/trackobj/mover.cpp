@@ -153,8 +153,7 @@ static int bounce_hit(uint32_t id, intptr_t tank_arg, intptr_t) {
   sTank *t = hitter_tank(tank_arg);
   if (!d || !t) return 0;
   sWorldData &w = d->ob.gen.kv.world;
-  sVector rel{wrap::sub(w.base.x, t->kv.world.base.x), wrap::sub(w.base.y, t->kv.world.base.y),
-              wrap::sub(w.base.z, t->kv.world.base.z)};
+  sVector rel = vec_wrap_sub(w.base, t->kv.world.base);
   fix_mat_tmul_vec(&rel, &rel, &t->kv.world.matrix);
   const int32_t a = wrap::neg(mul_sar(d->max_deflect, rel.x, 11));
   const int32_t fwd = wrap::abs(t->local_velocity.z);
@@ -191,8 +190,7 @@ static int bounce_update(uint32_t id, intptr_t, intptr_t) {
   d->hit_time = static_cast<int16_t>(d->hit_time + t);
   sWorldData &w = d->ob.gen.kv.world;
   sVector &v = d->ob.gen.kv.velocity;
-  w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
-  w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
+  vec_wrap_move(w.base, vec_mul_sar(v, t, 8));
   d->pitch_spin = wrap::add(d->pitch_spin, mul_sar(d->slow_spin_mul, t, d->slow_spin_shf));
   if (d->pitch_spin > 0) d->pitch_spin = 0;
   fix_mat_rotate_x(&w.matrix, d->flip ? wrap::neg(d->pitch_spin) : d->pitch_spin);
@@ -419,8 +417,7 @@ static void spin_step(uint32_t id, sSpinData *d) {
       v.y = wrap::sub(v.y, wrap::mul(general_params.gravity, t));
     }
     if (d->no_ground) reflect_off_wall(w.base, v, d->elasticity);
-    w.base.x = wrap::add(w.base.x, mul_sar(v.x, t, 8)), w.base.y = wrap::add(w.base.y, mul_sar(v.y, t, 8)),
-    w.base.z = wrap::add(w.base.z, mul_sar(v.z, t, 8));
+    vec_wrap_move(w.base, vec_mul_sar(v, t, 8));
     const int64_t rest = int64_t{d->friction} * d->ob.threshold;
     if (!d->spinning && rest >= v.x && rest >= v.z && w.base.y == d->ground_y && pitch == 0 && roll == 0) {
       d->ob.moving = 0;
@@ -618,8 +615,7 @@ static int mover_draw(uint32_t id, intptr_t, intptr_t) {
   const int32_t s = ((clock_total_cs & 0x20) && !race_paused) ? 500 : -500;
   sVector off{s, 1500, s};
   fix_mat_mul_vec(&off, &off, &w.matrix);
-  mover_glow.x = wrap::add(w.base.x, off.x), mover_glow.y = wrap::add(w.base.y, off.y),
-  mover_glow.z = wrap::add(w.base.z, off.z);
+  vec_put(mover_glow, vec_wrap_add(w.base, off));
   draw_sprite3d(&mover_glow);
   return 0;
 }

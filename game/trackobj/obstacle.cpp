@@ -145,8 +145,8 @@ int32_t obstacle_grid_move(int32_t old_packed, uint32_t id) {
 static int collide_one(const sObstacleData *d, const sVector *start, const sVector *end, int32_t t,
                        sVector *hit, sVector *normal) {
   const sWorldData &w = d->gen.kv.world;
-  sVector s{wrap::sub(start->x, w.base.x), wrap::sub(start->y, w.base.y), wrap::sub(start->z, w.base.z)};
-  sVector e{wrap::sub(end->x, w.base.x), wrap::sub(end->y, w.base.y), wrap::sub(end->z, w.base.z)};
+  sVector s = vec_wrap_sub(*start, w.base);
+  sVector e = vec_wrap_sub(*end, w.base);
   fix_mat_tmul_vec(&s, &s, &w.matrix);
   fix_mat_tmul_vec(&e, &e, &w.matrix);
   sVector h{}, n{};
@@ -154,7 +154,7 @@ static int collide_one(const sObstacleData *d, const sVector *start, const sVect
   if (r == 2) {
     if (s.x == e.x && s.y == e.y && s.z == e.z) return 0;
     // Started inside: look for the entry point from a start moved back along the segment.
-    sVector dir{wrap::sub(e.x, s.x), wrap::sub(e.y, s.y), wrap::sub(e.z, s.z)};
+    sVector dir = vec_wrap_sub(e, s);
     fix_normalise(&dir);
     const int32_t k = t >> 11;
     const sVector back{w32(s.x - int64_t{dir.x} * k), w32(s.y - int64_t{dir.y} * k),
@@ -168,7 +168,7 @@ static int collide_one(const sObstacleData *d, const sVector *start, const sVect
                       ((int64_t{n.z} * (int64_t{end->z} - start->z)) >> 12);
   if (dot >= 0) return 0;
   fix_mat_mul_vec(&h, &h, &w.matrix);
-  *hit = {wrap::add(h.x, w.base.x), wrap::add(h.y, w.base.y), wrap::add(h.z, w.base.z)};
+  *hit = vec_wrap_add(h, w.base);
   *normal = n;
   return 1;
 }

@@ -220,7 +220,7 @@ static void read_piece_keys(uint32_t id, sParamBlock *b) {
       sPiece &p = fx->pieces[i];
       const int32_t ox = float_units(next_float(b)), oy = float_units(next_float(b)),
                     oz = float_units(next_float(b));
-      p.position = {wrap::add(base.x, ox), wrap::add(base.y, oy), wrap::add(base.z, oz)};
+      p.position = vec_wrap_add(base, sVector{ox, oy, oz});
       p.velocity = {0, 0, 0};
       p.spin_y = p.spin_z = 0;
       p.last_pitch = -1;
@@ -302,8 +302,7 @@ int obstacle_hit(uint32_t id, intptr_t hitter_arg, intptr_t) {
     gsound_play_explosion(&at);
   }
   if (sAnimSprite *a = fx->anim) {
-    a->sprite.x = wrap::add(base.x, fx->offset.x), a->sprite.y = wrap::add(base.y, fx->offset.y),
-    a->sprite.z = wrap::add(base.z, fx->offset.z);
+    vec_put(a->sprite, vec_wrap_add(base, fx->offset));
     a->sprite.angle = static_cast<uint16_t>(game_random16());
     a->sprite.width = a->sprite.height = a->start_size;
     a->time = a->loops_done = 0;
@@ -322,9 +321,7 @@ int obstacle_hit(uint32_t id, intptr_t hitter_arg, intptr_t) {
         turn(&p.velocity, rnd(4096), rnd_range(-8192, 8191));
     }
     if (!(fx->flags & PIECES_ZELTHS)) {
-      p.position = {wrap::add(wrap::add(p.position.x, p.velocity.x), fx->offset.x),
-                    wrap::add(wrap::add(p.position.y, p.velocity.y), fx->offset.y),
-                    wrap::add(wrap::add(p.position.z, p.velocity.z), fx->offset.z)};
+      p.position = vec_wrap_add(vec_wrap_add(p.position, p.velocity), fx->offset);
       const int32_t g = mul_sar(p.spin + rnd(128), approx_len(p.velocity), 6);
       const int32_t sg = (rnd(2) ? g : wrap::neg(g));
       if (fx->flags & PIECES_SPRITES) {
@@ -380,9 +377,7 @@ int obstacle_pieces_step(uint32_t id, intptr_t, intptr_t) {
       p.spin_x = wrap::toward_zero(p.spin_x, c), p.spin_y = wrap::toward_zero(p.spin_y, c),
       p.spin_z = wrap::toward_zero(p.spin_z, c);
     }
-    p.position.x = wrap::add(p.position.x, mul_trunc(p.velocity.x, t, 8));
-    p.position.y = wrap::add(p.position.y, mul_trunc(p.velocity.y, t, 8));
-    p.position.z = wrap::add(p.position.z, mul_trunc(p.velocity.z, t, 8));
+    vec_wrap_move(p.position, vec_mul_trunc(p.velocity, t, 8));
     int32_t landing;
     if (fx->flags & PIECES_SPRITES) {
       p.sprite_angle = wrap::add(p.sprite_angle, mul_trunc(p.spin_y, t, 8));

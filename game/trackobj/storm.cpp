@@ -242,7 +242,7 @@ void wet_reflections_draw(sTank *t) {
     sVector c[4] = {{x1, -1500, z1}, {x0, -1500, z1}, {x0, -1500, g.z}, {x1, -1500, g.z}};
     for (sVector &p : c) {
       fix_mat_mul_vec(&p, &p, &t->kv.world.matrix);
-      p = {wrap::add(p.x, t->phys_pos.x), wrap::add(p.y, t->phys_pos.y), wrap::add(p.z, t->phys_pos.z)};
+      p = vec_wrap_add(p, t->phys_pos);
     }
     if (t->reflect_on[s]) {
       set_particle_corners(t->reflect_quad[s], &c[0], &c[1], &c[2], &c[3]);

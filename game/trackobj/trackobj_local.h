@@ -1,6 +1,7 @@
 // Shared inside the track-object files (obstacles, movers, falls, gates, crushables, trains,
 // flocks, events, lamps, smoke, sound zones and the weather effects): the frame time, the game's
 // random numbers in the ranges the objects ask for, and small wrapping arithmetic.
+// Positions, offsets, velocities, their steps and accumulated speeds and angles wrap: wrap::, vec_wrap_*.
 #pragma once
 #include <strings.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "core/base/wrap.h"
+#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/fix.h"
 #include "core/objects.h"
@@ -33,6 +35,13 @@ inline int32_t mul_trunc(int64_t v, int64_t m, int s) {
   const int64_t p = v * m;
   const int n = wrap::shift_count(s);
   return w32(p < 0 ? -((-p) >> n) : p >> n);
+}
+// The same for each part of a vector.
+inline sVector vec_mul_sar(const sVector &v, int64_t m, int s) {
+  return {mul_sar(v.x, m, s), mul_sar(v.y, m, s), mul_sar(v.z, m, s)};
+}
+inline sVector vec_mul_trunc(const sVector &v, int64_t m, int s) {
+  return {mul_trunc(v.x, m, s), mul_trunc(v.y, m, s), mul_trunc(v.z, m, s)};
 }
 // The largest component plus a quarter of the other two.
 inline int32_t approx_len(const sVector &v) {

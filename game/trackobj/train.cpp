@@ -37,7 +37,7 @@ static void train_draw_propeller(uint32_t id, sTrainData *d) {
   const sWorldData &w = d->gen.kv.world;
   sVector off = d->propeller_offset;
   fix_mat_mul_vec(&off, &off, &w.matrix);
-  const sVector p{wrap::add(w.base.x, off.x), wrap::add(w.base.y, off.y), wrap::add(w.base.z, off.z)};
+  const sVector p = vec_wrap_add(w.base, off);
   set_mesh_blend(0);
   d->car_shape->far_distance = static_cast<uint16_t>(w.draw_distance);
   mesh_depth_bias = w.sort_pos;
@@ -58,7 +58,7 @@ static void train_draw_ferris(uint32_t id, sTrainData *d) {
     const int32_t a = (d->angle + k * 16384) & 0xFFFF;
     sVector off{mul_sar(d->radius, fix_sin(a), 12), mul_sar(d->radius, fix_cos(a), 12), 0};
     fix_mat_mul_vec(&off, &off, &w.matrix);
-    const sVector p{wrap::add(at.x, off.x), wrap::add(at.y, off.y), wrap::add(at.z, off.z)};
+    const sVector p = vec_wrap_add(at, off);
     d->car_shape->far_distance = static_cast<uint16_t>(w.draw_distance);
     mesh_depth_bias = w.sort_pos + 20;
     draw_mesh(d->car_shape, &p, &d->base_orientation);
@@ -248,13 +248,13 @@ void train_yacht_step(uint32_t id, sTrainData *d) {
   sBaseData &b = base_of(d);
   d->speed = wrap::sub(d->speed, mul_sar(wrap::sub(b.y, d->start.y), t, 8));
   b.y = wrap::add(b.y, mul_sar(t, d->speed, 8));
-  d->pitch_speed -= mul_sar(t, d->pitch, 8);
-  d->roll_speed -= mul_sar(t, d->roll, 8);
+  d->pitch_speed = wrap::sub(d->pitch_speed, mul_sar(t, d->pitch, 8));
+  d->roll_speed = wrap::sub(d->roll_speed, mul_sar(t, d->roll, 8));
   const int32_t px = mul_sar(t, d->pitch_speed, 8), rz = mul_sar(t, d->roll_speed, 8);
   fix_mat_rotate_x(&d->gen.kv.world.matrix, px);
-  d->pitch += px;
+  d->pitch = wrap::add(d->pitch, px);
   fix_mat_rotate_z(&d->gen.kv.world.matrix, rz);
-  d->roll += rz;
+  d->roll = wrap::add(d->roll, rz);
   if (renormalise_frame(id)) fix_mat_orthonormalise(&d->gen.kv.world.matrix);
 }
 
@@ -264,12 +264,11 @@ void train_lander_launch(uint32_t, sTrainData *d) {
   if (lost_cue(d)) return;
   const sKvWorldData *p = player_tanks[0] ? kvworld_data(player_tanks[0]) : nullptr;
   if (!p) return;
-  const sVector aim{wrap::add(p->world.base.x, mul_sar(p->velocity.x, 200, 14)),
-                    wrap::add(p->world.base.y, 10240),
-                    wrap::add(p->world.base.z, mul_sar(p->velocity.z, 200, 14))};
+  const sVector aim = vec_wrap_add(
+      p->world.base, sVector{mul_sar(p->velocity.x, 200, 14), 10240, mul_sar(p->velocity.z, 200, 14)});
   d->cue_range = 51200;
   const sBaseData &b = base_of(d);
-  sVector dir{wrap::sub(aim.x, b.x), wrap::sub(aim.y, b.y), wrap::sub(aim.z, b.z)};
+  sVector dir = vec_wrap_sub(aim, b);
   fix_normalise(&dir);
   d->start = dir;
   d->gen.kv.velocity = {0, 0, 0};
@@ -285,11 +284,8 @@ void train_lander_fly(uint32_t id, sTrainData *d) {
     return;
   }
   sVector &v = d->gen.kv.velocity;
-  v.x = wrap::add(v.x, mul_sar(d->start.x, t, 8)), v.y = wrap::add(v.y, mul_sar(d->start.y, t, 8)),
-  v.z = wrap::add(v.z, mul_sar(d->start.z, t, 8));
-  sBaseData &b = base_of(d);
-  b.x = wrap::add(b.x, mul_sar(v.x, t, 8)), b.y = wrap::add(b.y, mul_sar(v.y, t, 8)),
-  b.z = wrap::add(b.z, mul_sar(v.z, t, 8));
+  vec_wrap_move(v, vec_mul_sar(d->start, t, 8));
+  vec_wrap_move(base_of(d), vec_mul_sar(v, t, 8));
 }
 
 // ---- handlers -----------------------------------------------------------------------------------

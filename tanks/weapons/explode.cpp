@@ -362,9 +362,7 @@ int explode_update(uint32_t id, intptr_t, intptr_t) {
   // 6. The puffs rise, grow, turn and fade.
   for (auto &p : e->smoke) {
     if (!p.live) continue;
-    p.sprite.x = wrap::add(p.sprite.x, step(p.vx, dt));
-    p.sprite.y = wrap::add(p.sprite.y, step(p.vy + p.rise, dt));
-    p.sprite.z = wrap::add(p.sprite.z, step(p.vz, dt));
+    vec_wrap_move(p.sprite, sVector{step(p.vx, dt), step(wrap::add(p.vy, p.rise), dt), step(p.vz, dt)});
     p.rise = std::max(0, p.rise - 8 * dt);
     p.sprite.width += dt >> 1;
     p.sprite.height += dt >> 1;

@@ -560,14 +560,13 @@ void pickup_fx_tick(sTank *t) {
   for (auto &s : pickup_fx) {
     if (!s.active || s.tank != t || s.start_frame == clock_frame_count) continue;
     if (s.viewport[0] || s.viewport[1]) {
-      sVector d{wrap::sub(t->kv.world.base.x, s.position.x), wrap::sub(t->kv.world.base.y, s.position.y),
-                wrap::sub(t->kv.world.base.z, s.position.z)};
+      sVector d = vec_wrap_sub(t->kv.world.base, s.position);
       const int32_t len = static_cast<int32_t>(approx_length(&d));
       const int32_t move = std::min(len, s.speed * dt);
       if (len > 0) {
-        s.position.x += static_cast<int32_t>(int64_t{d.x} * move / len);
-        s.position.y += static_cast<int32_t>(int64_t{d.y} * move / len);
-        s.position.z += static_cast<int32_t>(int64_t{d.z} * move / len);
+        vec_wrap_move(s.position, sVector{static_cast<int32_t>(int64_t{d.x} * move / len),
+                                          static_cast<int32_t>(int64_t{d.y} * move / len),
+                                          static_cast<int32_t>(int64_t{d.z} * move / len)});
       }
       s.speed = std::max(0, s.speed - 128 * dt);
     }

@@ -35,6 +35,7 @@
 
 using weapons::live_tank;
 using weapons::step;
+using weapons::vec_step;
 
 // ---- shell state ---------------------------------------------------------------------------------
 sClass *shell_class = nullptr;
@@ -154,8 +155,7 @@ uint32_t shell_sweep(const sShellData *s, const sVector &old, const sVector &now
       if (plen <= 2) continue;
       fix_normalise(&dir);
       const int32_t back = (tank_radius(t) * 16) >> 11;
-      a = {wrap::sub(a.x, wrap::mul(dir.x, back)), wrap::sub(a.y, wrap::mul(dir.y, back)),
-           wrap::sub(a.z, wrap::mul(dir.z, back))};
+      a = vec_wrap_sub(a, vec_wrap_scale(dir, back));
       r = segment_box_intersect(&a, &b, &t->kv.box_min, &t->kv.box_max, &h, &n);
       if (r != 1) continue;
     }
@@ -441,14 +441,14 @@ int shell_draw(uint32_t id, intptr_t, intptr_t) {
       const sVector tail{0, 0, -300};
       sVector o;
       fix_mat_mul_vec(&tail, &o, &s->kv.world.matrix);
-      g.x = wrap::add(pos.x, o.x), g.y = wrap::add(pos.y, o.y), g.z = wrap::add(pos.z, o.z);
+      vec_put(g, vec_wrap_add(pos, o));
       draw_sprite3d(&g);
     } else if (s->kind == SHELL_KIND4 && s->kv.world.mesh) {
       draw_mesh(s->kv.world.mesh, &pos, &s->kv.world.matrix);
       sSprite g = s->glow;
       sVector o;
       fix_mat_mul_vec(&s->offset, &o, &s->kv.world.matrix);
-      g.x = wrap::add(pos.x, o.x), g.y = wrap::add(pos.y, o.y), g.z = wrap::add(pos.z, o.z);
+      vec_put(g, vec_wrap_add(pos, o));
       draw_sprite3d(&g);
     } else {
       sSprite g = s->glow;
@@ -485,8 +485,7 @@ uint32_t shell_choose_target(uint32_t firer, const sVector *from, const sMatrix 
                (reinterpret_cast<sAITankData *>(t)->flags & AITANK_ON_RAILS)) {
       continue;
     }
-    sVector d{wrap::sub(t->kv.world.base.x, from->x), wrap::sub(t->kv.world.base.y, from->y),
-              wrap::sub(t->kv.world.base.z, from->z)};
+    sVector d = vec_wrap_sub(t->kv.world.base, *from);
     fix_mat_tmul_vec(&d, &d, turret);
     if (d.z <= 0 || d.z >= 102400) continue;
     sVector h = d;
@@ -813,9 +812,7 @@ void shell_update_trail(sShellData *s) {
       s->puff_count--;
       continue;
     }
-    p.sprite.x = wrap::add(p.sprite.x, step(p.velocity.x, dt));
-    p.sprite.y = wrap::add(p.sprite.y, step(p.velocity.y, dt));
-    p.sprite.z = wrap::add(p.sprite.z, step(p.velocity.z, dt));
+    vec_wrap_move(p.sprite, vec_step(p.velocity, dt));
     if (s->kind == SHELL_WARP) {
       p.sprite.y = wrap::sub(p.sprite.y, dt / 4);
     } else {

@@ -625,84 +625,119 @@ Attitude attitude_of(const sMatrix &m) {
           std::atan2(a[1], std::hypot(a[0], a[2])) * deg};
 }
 
-// Another player's tank on flat ground: it appears facing the owner's heading, a kick tilts it,
-// and under level states it comes back level and to the height it rested at.
+// Another player's tank: it appears facing the owner's heading, a kick tilts it, and under the
+// owner's steady states it comes back to the owner's pitch, to the ground's slope across it and to
+// the height it rested at. Frames run as the race loop runs them: the clock and the frame counter
+// advance.
 TEST_F(NetProxies, AnotherPlayersTankSettlesToItsOwnersAttitude) {
   const sTank *own = tank_data(player_tanks[0]);
-  const int32_t x = own->phys_pos.x + 40960, z = own->phys_pos.z;
-  // The ground about the spot is flat.
-  const int32_t ground = ground_height(x, z);
-  ASSERT_NE(ground, GROUND_NONE);
-  for (int dx = -4096; dx <= 4096; dx += 2048)
-    for (int dz = -4096; dz <= 4096; dz += 2048) ASSERT_EQ(ground_height(x + dx, z + dz), ground);
-  const int index = net_player_index(other);
-  uint8_t seq = 1;
-  auto send = [&](int32_t fx, int32_t fz, int pitch_kick, int roll_kick) {
-    sTankNetState s{};
-    s.sequence = seq++;
-    s.x = x;
-    s.z = z;
-    s.forward[0] = fx;
-    s.forward[2] = fz;
-    s.pitch_kick = pitch_kick;
-    s.roll_kick = roll_kick;
-    std::vector<uint8_t> m = tank_state_msg(s);
-    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+  struct Kick {
+    int pitch, roll;
   };
-  // 20 ms frames on the clock the tank's receive times follow.
-  auto frames = [&](uint32_t id, int n, const std::function<void()> &each = {}) {
-    for (int i = 0; i < n; i++) {
-      clock_total_ms += 20;
-      msg_send(id, MSG_UPDATE);
-      if (each) each();
+  const struct {
+    const char *what;
+    int32_t dx;          // the spot, this far along x from the local tank
+    int32_t rise;        // the ground's rise there per 4096 along x (0: flat)
+    int32_t fx, fy, fz;  // the owner's forward axis
+    std::vector<Kick> kicks;
+  } rows[] = {
+      {"level owner, flat ground, one axis a kick", 40960, 0, -4096, 0, 0, {{1, 0}, {0, 1}, {2, 3}}},
+      {"level owner, flat ground, both axes a kick", 40960, 0, -4096, 0, 0, {{1, 1}, {1, 1}, {2, 3}}},
+      // Facing up and across a ramp that rises along x: nose up and leaning to its right.
+      {"owner up a ramp, across it", 215040, 1024, 2851, 713, 2851, {{1, 1}, {2, 1}, {0, 3}}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const int32_t x = own->phys_pos.x + row.dx, z = own->phys_pos.z;
+    // The ground about the spot is a plane of that rise.
+    const int32_t ground = ground_height(x, z);
+    ASSERT_NE(ground, GROUND_NONE);
+    for (int dx = -4096; dx <= 4096; dx += 2048)
+      for (int dz = -4096; dz <= 4096; dz += 2048)
+        ASSERT_NEAR(ground_height(x + dx, z + dz), ground + row.rise * dx / 4096, 8) << dx << " " << dz;
+    // What it settles to, in degrees: the owner's heading and pitch, and the ground's slope across
+    // the tank (its right side axis is the forward axis turned a quarter about y).
+    const double deg = 180.0 / 3.14159265358979;
+    const double heading = std::atan2(-row.fx, row.fz) * deg;
+    const double pitch = std::atan2(row.fy, std::hypot(row.fx, row.fz)) * deg;
+    const double side = row.fz / std::hypot(row.fx, row.fz);  // x of the unit side axis
+    const double roll = std::atan2(row.rise / 4096.0 * side, 1.0) * deg;
+
+    const int index = net_player_index(other);
+    uint8_t seq = 1;
+    auto send = [&](Kick k) {
+      sTankNetState s{};
+      s.sequence = seq++;
+      s.x = x;
+      s.z = z;
+      s.forward[0] = row.fx;
+      s.forward[1] = row.fy;
+      s.forward[2] = row.fz;
+      s.pitch_kick = k.pitch;
+      s.roll_kick = k.roll;
+      std::vector<uint8_t> m = tank_state_msg(s);
+      net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+    };
+    // 20 ms frames on the clock the tank's receive times follow; states every 100 ms.
+    auto frames = [&](uint32_t id, int n, const std::function<void()> &each = {}) {
+      for (int i = 0; i < n; i++) {
+        clock_total_ms += 20;
+        clock_frame_count++;
+        msg_send(id, MSG_UPDATE);
+        if (each) each();
+      }
+    };
+
+    // Made from a state: its first update shows the owner's heading, nose and side level.
+    send({0, 0});
+    const uint32_t id = net_find_tank(other);
+    ASSERT_NE(id, 0u);
+    const sTank *t = tank_data(id);
+    frames(id, 1);
+    const Attitude first = attitude_of(t->kv.world.matrix);
+    EXPECT_NEAR(first.heading, heading, 2.0);
+    EXPECT_NEAR(first.pitch, 0.0, 2.0);
+
+    // Steady states for two seconds: it rests.
+    for (int i = 0; i < 20; i++) {
+      send({0, 0});
+      frames(id, 5);
     }
-  };
+    const int32_t rest_y = t->kv.world.base.y;
+    const Attitude rested = attitude_of(t->kv.world.matrix);
+    EXPECT_NEAR(rested.pitch, pitch, 1.0);
+    EXPECT_NEAR(rested.roll, roll, 1.0);
 
-  // Made from a state facing -x: its first update shows that heading, nose and side level.
-  send(-4096, 0, 0, 0);
-  const uint32_t id = net_find_tank(other);
-  ASSERT_NE(id, 0u);
-  const sTank *t = tank_data(id);
-  frames(id, 1);
-  const Attitude first = attitude_of(t->kv.world.matrix);
-  EXPECT_NEAR(first.heading, 90.0, 2.0);
-  EXPECT_NEAR(first.pitch, 0.0, 2.0);
+    // A kick tilts it by at least 5 degrees within 200 ms.
+    send({1, 0});
+    double most = 0;
+    frames(id, 10, [&] {
+      const Attitude a = attitude_of(t->kv.world.matrix);
+      most = std::max(most, std::max(std::fabs(a.pitch - pitch), std::fabs(a.roll - roll)));
+    });
+    EXPECT_GE(most, 5.0);
 
-  // Level states every 100 ms for two seconds: it rests.
-  for (int i = 0; i < 20; i++) {
-    send(-4096, 0, 0, 0);
-    frames(id, 5);
+    // The row's kicks, then steady states: within three seconds it is back as it rested.
+    for (const Kick &k : row.kicks) {
+      send(k);
+      frames(id, 5);
+    }
+    for (int i = 0; i < 30; i++) {
+      send({0, 0});
+      frames(id, 5);
+    }
+    const Attitude settled = attitude_of(t->kv.world.matrix);
+    EXPECT_NEAR(settled.heading, heading, 4.0);
+    EXPECT_NEAR(settled.pitch, pitch, 4.0);
+    EXPECT_NEAR(settled.roll, roll, 4.0);
+    EXPECT_NEAR(t->kv.world.base.y, rest_y, 102) << "0.1 unit";
+
+    net_remove_player_by_id(other);
+    world_flush_pending();
+    other = fake.add_player("Rival");
+    fake.set_data(other, 3, 7, 0);
+    net_enum_players();
   }
-  const int32_t rest_y = t->kv.world.base.y;
-  const Attitude rested = attitude_of(t->kv.world.matrix);
-  EXPECT_NEAR(rested.pitch, 0.0, 1.0);
-  EXPECT_NEAR(rested.roll, 0.0, 1.0);
-
-  // A kick tilts it by at least 5 degrees within 200 ms.
-  send(-4096, 0, 1, 0);
-  double most = 0;
-  frames(id, 10, [&] {
-    const Attitude a = attitude_of(t->kv.world.matrix);
-    most = std::max(most, std::max(std::fabs(a.pitch), std::fabs(a.roll)));
-  });
-  EXPECT_GE(most, 5.0);
-
-  // Three kick states, then three seconds of level states: level again, at its resting height.
-  send(-4096, 0, 1, 0);
-  frames(id, 5);
-  send(-4096, 0, 0, 1);
-  frames(id, 5);
-  send(-4096, 0, 2, 3);
-  frames(id, 5);
-  for (int i = 0; i < 30; i++) {
-    send(-4096, 0, 0, 0);
-    frames(id, 5);
-  }
-  const Attitude settled = attitude_of(t->kv.world.matrix);
-  EXPECT_NEAR(settled.heading, 90.0, 4.0);
-  EXPECT_NEAR(settled.pitch, 0.0, 4.0);
-  EXPECT_NEAR(settled.roll, 0.0, 4.0);
-  EXPECT_NEAR(t->kv.world.base.y, rest_y, 102) << "0.1 unit";
 }
 
 // A tank whose owner falls silent stands still after 2000 ms; a client removes it with its player
