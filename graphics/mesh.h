@@ -162,6 +162,7 @@ void end_group_depth();
 constexpr int MESH_WAITING_MAX = 2048;  // shapes that wait in one frame; any more are left out
 constexpr int MESH_KEPT_ROOM = 2500;    // records held for the kept shapes while they draw
 extern int mesh_shape_kept;             // 1: the shapes drawn now are never left out
+extern int mesh_shapes_waited;          // waiting shapes drawn in the last frame
 extern int mesh_shapes_left_out;        // shapes left out of the last frame
 extern int32_t mesh_left_out_depth;     // camera depth (world units) of the nearest left out
 extern int32_t mesh_waited_depth;       // camera depth of the farthest waiting shape drawn

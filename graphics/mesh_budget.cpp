@@ -10,6 +10,7 @@
 #include "graphics/shape.h"
 
 int mesh_shape_kept = 1;
+int mesh_shapes_waited;
 int mesh_shapes_left_out;
 int32_t mesh_left_out_depth = INT32_MAX;
 int32_t mesh_waited_depth = INT32_MIN;
@@ -52,7 +53,7 @@ void mesh_keep_shapes(int kept) {
 void mesh_shapes_wait() {
   mesh_waiting = 1;
   waiting_count = 0;
-  mesh_shapes_left_out = 0;
+  mesh_shapes_waited = mesh_shapes_left_out = 0;
   mesh_left_out_depth = INT32_MAX;
   mesh_waited_depth = INT32_MIN;
   mesh_keep_shapes(0);
@@ -111,6 +112,7 @@ void mesh_shapes_draw_waiting() {
       left_out(w.depth);
       continue;
     }
+    mesh_shapes_waited++;
     mesh_waited_depth = std::max(mesh_waited_depth, w.depth);
   }
   waiting_count = 0;
