@@ -16,7 +16,7 @@ sPolyQuad quad_buffer[QUAD_BUFFER_SIZE];            // quad records (sprites, pa
 sPolyLine line_buffer[LINE_BUFFER_SIZE];            // line records (streaks, rain)
 int polygon_count, quad_count, line_count;          // used records of each buffer
 int polygon_limit = POLYGON_BUFFER_SIZE;            // lowered while room is held
-int polygon_refused;                                // triangle takes refused this frame
+int polygon_refused;                                // triangle records refused this frame
 sPolyRecord *poly_link_place;                       // a waiting shape's mark, while it draws
 sPolyRecord depth_chain[DEPTH_CHAIN_SIZE];          // sentinels; buckets are 1..998
 
@@ -85,7 +85,7 @@ int texture_size_shift(const sTexture *texture) {
 sPolyTriangle *poly_take_triangles(int count) {
   // Checked before writing, so that the extra passes never land past the buffer's end.
   if (count < 1 || count >= polygon_limit - polygon_count) {
-    polygon_refused++;
+    if (count > 0) polygon_refused += count;
     return nullptr;
   }
   sPolyTriangle *first = &polygon_buffer[polygon_count];

@@ -93,8 +93,8 @@ TEST_F(BufferTest, BlendKindsSetThePolygonModeAroundTheirPolygonOnly) {
   EXPECT_EQ(gfx_poly_mode, 0);
 }
 
-// A frame never ends the game: a take that would bring the count to 5000 gets none, is counted,
-// and writes nothing; the caller leaves its face out.
+// A frame never ends the game: a take that would bring the count to 5000 gets none, its records
+// are counted, and it writes nothing; the caller leaves its face out.
 TEST_F(BufferTest, TriangleLimitRefusesWhenTheCountWouldReach5000BeforeWriting) {
   polygon_count = 4998;
   EXPECT_NE(poly_take_triangles(1), nullptr);  // the 4999th record
@@ -112,7 +112,7 @@ TEST_F(BufferTest, TriangleLimitRefusesWhenTheCountWouldReach5000BeforeWriting) 
   EXPECT_EQ(fatal_text_of([&] { none = poly_take_triangles(3); }), "");
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(polygon_count, 4997);
-  EXPECT_EQ(polygon_refused, 2);
+  EXPECT_EQ(polygon_refused, 1 + 3);
   // A lowered limit refuses in the same way; the next frame starts with no take refused.
   polygon_count = 100;
   polygon_limit = 101;
