@@ -128,7 +128,8 @@ void flush_depth_buckets() {
   drv_select_texture(nullptr, 0);
   sSurface *current = nullptr;
   // Every node is visited once; the bound only guards against a record linked twice.
-  int budget = DEPTH_CHAIN_SIZE + POLYGON_BUFFER_SIZE + QUAD_BUFFER_SIZE + LINE_BUFFER_SIZE + MESH_WAITING_MAX;
+  int budget =
+      DEPTH_CHAIN_SIZE + POLYGON_BUFFER_SIZE + QUAD_BUFFER_SIZE + LINE_BUFFER_SIZE + MESH_WAITING_MAX;
   for (sPolyRecord *r = depth_chain[0].next; r && budget > 0; r = r->next, budget--) {
     switch (r->type) {
       case POLY_TRIANGLE:

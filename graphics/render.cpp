@@ -17,10 +17,10 @@
 #include "graphics/texture.h"
 
 // ---- draw lists and frame state ---------------------------------------------------------------
-sList *special_draw_list;        // created by reset_draw_lists
-sList *standard_draw_list;       // created by reset_draw_lists
-sShapeMesh *scenery_shape_list;  // set by course loading
-int split_screen;                // never set in this program
+sList *special_draw_list;                    // created by reset_draw_lists
+sList *standard_draw_list;                   // created by reset_draw_lists
+sShapeMesh *scenery_shape_list;              // set by course loading
+int split_screen;                            // never set in this program
 int (*render_shape_kept_hook)(uint32_t id);  // set by the game: the tanks
 
 // The far clip distance the renderer starts with: 200 units.
@@ -47,7 +47,9 @@ static bool frame_skipped() {
 }
 
 // Whether the shapes an object draws are never left out.
-static void keep_shapes_of(uint32_t id) { mesh_keep_shapes(!render_shape_kept_hook || render_shape_kept_hook(id)); }
+static void keep_shapes_of(uint32_t id) {
+  mesh_keep_shapes(!render_shape_kept_hook || render_shape_kept_hook(id));
+}
 
 static void draw_special_list() {
   if (!special_draw_list) return;

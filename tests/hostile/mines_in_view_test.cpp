@@ -45,8 +45,8 @@ int tank_draw_depth = 0;
 // Stands in for the tank classes' MSG_DRAW and notes what each tank's drawing took. A parent's
 // handler reached by a super-call is the Tank class's own.
 int noting_tank_draw(uint32_t id, intptr_t a, intptr_t b) {
-  const msg_handler own = tank_draw_depth ? tank_draw_handlers[class_find("Tank")]
-                                          : tank_draw_handlers[object_class(id)];
+  const msg_handler own =
+      tank_draw_depth ? tank_draw_handlers[class_find("Tank")] : tank_draw_handlers[object_class(id)];
   const int records = polygon_count, refused = polygon_refused;
   tank_draw_depth++;
   const int r = own ? own(id, a, b) : 0;
@@ -73,7 +73,8 @@ void note_tank_draws() {
 }
 
 void restore_tank_draws() {
-  for (const auto &[cls, handler] : tank_draw_handlers) class_add_method(const_cast<sClass *>(cls), MSG_DRAW, 1, handler);
+  for (const auto &[cls, handler] : tank_draw_handlers)
+    class_add_method(const_cast<sClass *>(cls), MSG_DRAW, 1, handler);
   tank_draw_handlers.clear();
 }
 
@@ -97,8 +98,8 @@ size_t listed_tanks() {
 int32_t camera_depth(const sVector &p) {
   const sVector &c = view_camera_pos[0];
   const int32_t *f = &view_camera_matrix[0].m[6];
-  const int64_t d = int64_t{(p.x >> 3) - c.x} * f[0] + int64_t{(p.y >> 3) - c.y} * f[1] +
-                    int64_t{(p.z >> 3) - c.z} * f[2];
+  const int64_t d =
+      int64_t{(p.x >> 3) - c.x} * f[0] + int64_t{(p.y >> 3) - c.y} * f[1] + int64_t{(p.z >> 3) - c.z} * f[2];
   return static_cast<int32_t>(d >> 9);
 }
 
@@ -240,7 +241,8 @@ struct MinesInView : testing::Test {
       auto *d = static_cast<sFlockData *>(object_data(id));
       const bool chickens = d->kind == FLOCK_CHICKENS;
       for (int i = 0; i < FLOCK_ANIMALS; i++)
-        d->animals[i].position = ahead(-3 + 0.85 * i, chickens ? 8 + 0.5 * i : 12 + 0.5 * i, chickens ? 0 : 2);
+        d->animals[i].position =
+            ahead(-3 + 0.85 * i, chickens ? 8 + 0.5 * i : 12 + 0.5 * i, chickens ? 0 : 2);
     }
   }
   // Draws n frames, staged, and notes what they used.
@@ -262,8 +264,8 @@ struct MinesInView : testing::Test {
     }
   }
   void report(const char *what) {
-    std::printf("%s: at most %d triangle records a frame, %d shapes left out (%d frames)\n", what, most_records,
-                most_left_out, frames);
+    std::printf("%s: at most %d triangle records a frame, %d shapes left out (%d frames)\n", what,
+                most_records, most_left_out, frames);
     RecordProperty("records", most_records);
     RecordProperty("left_out", most_left_out);
   }
@@ -287,7 +289,7 @@ TEST_F(MinesInView, TheLocalWorstCaseIsDrawnWhole) {
 TEST_F(MinesInView, FourMachinesMinesAreDrawnWhole) {
   go_online(3);
   lay_own_mines(MINE_LIVE_MAX);
-  peers_lay_mines(MINE_LIVE_MAX);
+  ASSERT_EQ(fatal_text_of([&] { peers_lay_mines(MINE_LIVE_MAX); }), "");
   ASSERT_EQ(fatal_text_of([&] { draw_frames(5); }), "");
   EXPECT_EQ(most_left_out, 0);
   EXPECT_EQ(polygon_refused, 0);

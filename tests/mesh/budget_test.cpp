@@ -33,8 +33,8 @@ class BudgetTest : public MeshTest {
 // Kept and waiting shapes in one bucket, drawn in turn: the buckets hold every record in the order
 // that drawing each at once gives, so a frame with room to spare looks as it always has.
 TEST_F(BudgetTest, WaitingShapesTakeThePlacesTheyCameIn) {
-  TestMesh a = faces(2, face_colour(1, 0, 0)), b = faces(1, face_colour(2, 0, 0)), c = faces(2, face_colour(3, 0, 0)),
-           d = faces(1, face_colour(4, 0, 0));
+  TestMesh a = faces(2, face_colour(1, 0, 0)), b = faces(1, face_colour(2, 0, 0)),
+           c = faces(2, face_colour(3, 0, 0)), d = faces(1, face_colour(4, 0, 0));
   auto draw_all = [&] {
     draw_at(a, 81920);
     mesh_keep_shapes(1);
@@ -71,6 +71,7 @@ TEST_F(BudgetTest, TheFarthestShapesAreLeftOutWholeWhenTheRecordsRunShort) {
   EXPECT_EQ(fatal_text_of([] { mesh_shapes_draw_waiting(); }), "");
   EXPECT_EQ(polygon_count, POLYGON_BUFFER_SIZE - 11 + 8);
   EXPECT_EQ(chain_reds(), (std::vector<int>{16, 16, 16, 16, 8, 8, 8, 8}));
+  EXPECT_EQ(mesh_shapes_waited, 2);
   EXPECT_EQ(mesh_shapes_left_out, 2);
   EXPECT_EQ(mesh_left_out_depth, 30 * 1024);
   EXPECT_EQ(mesh_waited_depth, 20 * 1024);

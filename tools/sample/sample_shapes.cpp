@@ -403,7 +403,8 @@ static sample_mesh mine_mesh(bool electro) {
   for (int ring = 0; ring < 2; ring++)
     for (int i = 0; i < RIM; i++) {
       const double a = 2 * M_PI * i / RIM, r = ring ? 46 : 48;
-      m.vertices.push_back({coord(r * std::cos(a)), static_cast<int16_t>(ring ? TOP : 0), coord(r * std::sin(a))});
+      m.vertices.push_back(
+          {coord(r * std::cos(a)), static_cast<int16_t>(ring ? TOP : 0), coord(r * std::sin(a))});
     }
   // The dome: six facets from its foot on the disc to its top, shaded in turn.
   for (int i = 0; i < DOME; i++) {
@@ -415,7 +416,8 @@ static sample_mesh mine_mesh(bool electro) {
   const double c0[3] = {0, TOP / 2.0, 0};
   // Each face's layer in the drawing order: the disc (rim and top), then the dome.
   std::vector<int> layers;
-  for (int i = 0; i < RIM; i++) add_outward_quad(m, i, (i + 1) % RIM, RIM + (i + 1) % RIM, RIM + i, WHITE5, rim, centre);
+  for (int i = 0; i < RIM; i++)
+    add_outward_quad(m, i, (i + 1) % RIM, RIM + (i + 1) % RIM, RIM + i, WHITE5, rim, centre);
   // The disc's top, a fan from one corner: the dome hides its middle.
   for (int i = 1; i + 1 < RIM; i++) add_outward_tri(m, RIM, RIM + i, RIM + i + 1, disc, c0);
   layers.resize(m.faces.size(), 0);
