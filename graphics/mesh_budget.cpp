@@ -115,6 +115,9 @@ void mesh_shapes_draw_waiting() {
     mesh_shapes_waited++;
     mesh_waited_depth = std::max(mesh_waited_depth, w.depth);
   }
+  // A mesh shared by several objects keeps the far distance of the last that came, as when each
+  // is drawn at once.
+  for (int i = 0; i < waiting_count; i++) waiting[i].mesh->far_distance = waiting[i].far_distance;
   waiting_count = 0;
   mesh_state = {};
   mesh_depth_bias = 0;
