@@ -106,9 +106,10 @@ inline int depth_bucket(int32_t depth_value) {
   return 999 - depth_value;
 }
 // Takes count consecutive triangle slots (a main record and the extra passes that follow it), or
-// none (null, the records counted in polygon_refused) when the used count would reach polygon_limit (5000,
-// less while room is held for the shapes that must be drawn); checked before anything is
-// written. A caller that gets none leaves its face out: a frame never ends the game.
+// none (null; the records are counted in polygon_refused) when the used count would reach
+// polygon_limit (5000, less while room is held for the shapes that must be drawn); checked
+// before anything is written. A caller that gets none leaves its face out: a frame never ends
+// the game.
 sPolyTriangle *poly_take_triangles(int count);
 extern int polygon_limit;    // the used count that triangle records never reach
 extern int polygon_refused;  // records refused this frame: what the frame lacked

@@ -3,8 +3,8 @@
 #include <cctype>
 
 std::vector<std::string> german_familiar_words(std::string_view text) {
-  static const char *const familiar[] = {"du",     "dich",   "dir",    "dein",   "deine", "deinen",
-                                         "deinem", "deiner", "deines", "bist",   "hast"};
+  static const char *const familiar[] = {"du",     "dich",   "dir",    "dein", "deine", "deinen",
+                                         "deinem", "deiner", "deines", "bist", "hast"};
   std::vector<std::string> found;
   std::string word;
   auto end_word = [&] {
