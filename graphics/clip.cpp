@@ -145,6 +145,7 @@ void emit_fan(const sClipPolygon &poly, sTexture *texture, uint16_t colour, int 
   const bool cloud = !is_object && mesh_state.cloud_pass && pass == CLIP_PASS_MAIN;
   for (int i = 1; i + 1 < poly.n; i++) {
     sPolyTriangle *rec = poly_take_triangles(cloud ? 2 : 1);
+    if (!rec) return;  // no records left: the rest of the polygon is left out
     sPolyTriangle &main = rec[0];
     const sClipVertex *corner[3] = {&poly.v[0], &poly.v[i], &poly.v[i + 1]};
     for (int c = 0; c < 3; c++) {

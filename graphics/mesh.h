@@ -59,6 +59,7 @@ constexpr uint32_t POLY_SENTINEL = 0;
 constexpr uint32_t POLY_TRIANGLE = 1;
 constexpr uint32_t POLY_QUAD = 2;
 constexpr uint32_t POLY_LINE = 3;
+constexpr uint32_t POLY_MARK = 4;  // a waiting shape's place in its bucket; never drawn
 
 constexpr int POLYGON_BUFFER_SIZE = 5000;  // triangle records per frame
 constexpr int QUAD_BUFFER_SIZE = 400;      // quad records per frame
@@ -104,10 +105,14 @@ inline int depth_bucket(int32_t depth_value) {
   if (depth_value > 998) depth_value = 998;
   return 999 - depth_value;
 }
-// Takes count consecutive triangle slots (a main record and the extra passes that follow it).
-// Fatal "buffer size exceeded" when the used count would reach 5000; checked before anything
-// is written.
+// Takes count consecutive triangle slots (a main record and the extra passes that follow it), or
+// none (null; the records are counted in polygon_refused) when the used count would reach
+// polygon_limit (5000, less while room is held for the shapes that must be drawn); checked
+// before anything is written. A caller that gets none leaves its face out: a frame never ends
+// the game.
 sPolyTriangle *poly_take_triangles(int count);
+extern int polygon_limit;    // the used count that triangle records never reach
+extern int polygon_refused;  // records refused this frame: what the frame lacked
 // The next free quad or line slot, or null when the 400 of this frame are used (the record is
 // then dropped: snow and particles together can exceed the buffer in normal play).
 sPolyQuad *poly_take_quad();
@@ -116,7 +121,7 @@ sPolyLine *poly_take_line();
 // one bucket are drawn in reverse order of insertion.
 void poly_link(sPolyRecord *record, int bucket);
 
-// Empties the three buffers and relinks the 1000 sentinels.
+// Empties the three buffers and relinks the 1000 sentinels; no take refused yet.
 void reset_depth_buckets();
 // Draws every record far to near through the driver.
 void flush_depth_buckets();
@@ -144,6 +149,30 @@ void set_env_map(int32_t mode);
 // Every mesh until end_group_depth uses the bucket of the world position.
 void set_group_depth(const sVector *position);
 void end_group_depth();
+
+// ---- shapes that may be left out -------------------------------------------------------------
+// Many shapes in view (the mines of several machines) can ask for more triangle records than a
+// frame has. From mesh_shapes_wait to mesh_shapes_draw_waiting, draw_mesh of a shape that may be
+// left out (while mesh_shape_kept is 0) culls it, marks its place in its bucket and lets it wait;
+// mesh_shapes_draw_waiting then draws the waiting shapes nearest first, each into its own place
+// (so the buckets hold every record in the order the shapes came), until one does not fit: it and
+// every farther one are left out of the frame whole. Shapes drawn while mesh_shape_kept is set
+// (the course, the tanks) are drawn at once and never left out; the buckets are drawn far to
+// near, so the order is settled before anything is drawn. Meanwhile whatever else is drawn at
+// once (sprites, particles) leaves the last MESH_KEPT_ROOM records to the kept shapes.
+constexpr int MESH_WAITING_MAX = 2048;  // shapes that wait in one frame; any more are left out
+constexpr int MESH_KEPT_ROOM = 2500;    // records held for the kept shapes while they draw
+extern int mesh_shape_kept;             // 1: the shapes drawn now are never left out
+extern int mesh_shapes_waited;          // waiting shapes drawn in the last frame
+extern int mesh_shapes_left_out;        // shapes left out of the last frame
+extern int32_t mesh_left_out_depth;     // camera depth (world units) of the nearest left out
+extern int32_t mesh_waited_depth;       // camera depth of the farthest waiting shape drawn
+// Starts a frame's waiting (the shapes drawn next are not kept).
+void mesh_shapes_wait();
+// Whether the shapes drawn next are kept; outside the waiting they always are.
+void mesh_keep_shapes(int kept);
+// Draws the waiting shapes, nearest first, while the records last; the waiting ends.
+void mesh_shapes_draw_waiting();
 
 // ---- drawing ----------------------------------------------------------------------------------
 // Draws a shape mesh at a world position with the object matrix; 0.

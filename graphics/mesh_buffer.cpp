@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/mesh.h"
 #include "graphics/mesh_local.h"
@@ -16,6 +15,9 @@ sPolyTriangle polygon_buffer[POLYGON_BUFFER_SIZE];  // triangle records of this 
 sPolyQuad quad_buffer[QUAD_BUFFER_SIZE];            // quad records (sprites, particles)
 sPolyLine line_buffer[LINE_BUFFER_SIZE];            // line records (streaks, rain)
 int polygon_count, quad_count, line_count;          // used records of each buffer
+int polygon_limit = POLYGON_BUFFER_SIZE;            // lowered while room is held
+int polygon_refused;                                // triangle records refused this frame
+sPolyRecord *poly_link_place;                       // a waiting shape's mark, while it draws
 sPolyRecord depth_chain[DEPTH_CHAIN_SIZE];          // sentinels; buckets are 1..998
 
 namespace {
@@ -82,7 +84,10 @@ int texture_size_shift(const sTexture *texture) {
 
 sPolyTriangle *poly_take_triangles(int count) {
   // Checked before writing, so that the extra passes never land past the buffer's end.
-  if (count < 1 || polygon_count + count >= POLYGON_BUFFER_SIZE) fatal_error("buffer size exceeded");
+  if (count < 1 || count >= polygon_limit - polygon_count) {
+    if (count > 0) polygon_refused += count;
+    return nullptr;
+  }
   sPolyTriangle *first = &polygon_buffer[polygon_count];
   polygon_count += count;
   for (int i = 0; i < count; i++) first[i].head.type = POLY_TRIANGLE;
@@ -105,13 +110,14 @@ sPolyLine *poly_take_line() {
 
 void poly_link(sPolyRecord *record, int bucket) {
   if (!record || bucket < 0 || bucket >= DEPTH_CHAIN_SIZE) return;
-  sPolyRecord *sentinel = &depth_chain[bucket];
+  sPolyRecord *sentinel = poly_link_place ? poly_link_place : &depth_chain[bucket];
   record->next = sentinel->next;
   sentinel->next = record;
 }
 
 void reset_depth_buckets() {
   polygon_count = quad_count = line_count = 0;
+  polygon_refused = 0;
   for (int i = 0; i < DEPTH_CHAIN_SIZE; i++) {
     depth_chain[i].type = POLY_SENTINEL;
     depth_chain[i].next = i + 1 < DEPTH_CHAIN_SIZE ? &depth_chain[i + 1] : nullptr;
@@ -122,7 +128,8 @@ void flush_depth_buckets() {
   drv_select_texture(nullptr, 0);
   sSurface *current = nullptr;
   // Every node is visited once; the bound only guards against a record linked twice.
-  int budget = DEPTH_CHAIN_SIZE + POLYGON_BUFFER_SIZE + QUAD_BUFFER_SIZE + LINE_BUFFER_SIZE;
+  int budget =
+      DEPTH_CHAIN_SIZE + POLYGON_BUFFER_SIZE + QUAD_BUFFER_SIZE + LINE_BUFFER_SIZE + MESH_WAITING_MAX;
   for (sPolyRecord *r = depth_chain[0].next; r && budget > 0; r = r->next, budget--) {
     switch (r->type) {
       case POLY_TRIANGLE:
@@ -150,7 +157,7 @@ void flush_depth_buckets() {
         draw_blended(l->blend, 2, l->vertices);
         break;
       }
-      default: break;  // sentinels
+      default: break;  // sentinels and the marks of waiting shapes
     }
   }
 }

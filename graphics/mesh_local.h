@@ -32,6 +32,15 @@ struct sMeshState {
 };
 extern sMeshState mesh_state;
 
+// The waiting of the shapes that may be left out (mesh_shapes_wait): draw_mesh hands such a shape,
+// culled, with its camera depth (world units) and bucket, to mesh_wait_shape instead of drawing it.
+extern int mesh_waiting;
+void mesh_wait_shape(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix, int32_t depth,
+                     int bucket);
+// While set, poly_link links every record after this mark instead of its bucket's sentinel: a
+// waiting shape is drawn into its own place.
+extern sPolyRecord *poly_link_place;
+
 constexpr uint32_t SPECULAR_BLACK = 0xFF000000u;  // gfx_black as a specular word
 
 // Corner colour of a face colour word: untextured channels c5 x 8 with vertex mode 8; textured

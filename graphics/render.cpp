@@ -17,10 +17,11 @@
 #include "graphics/texture.h"
 
 // ---- draw lists and frame state ---------------------------------------------------------------
-sList *special_draw_list;        // created by reset_draw_lists
-sList *standard_draw_list;       // created by reset_draw_lists
-sShapeMesh *scenery_shape_list;  // set by course loading
-int split_screen;                // never set in this program
+sList *special_draw_list;                    // created by reset_draw_lists
+sList *standard_draw_list;                   // created by reset_draw_lists
+sShapeMesh *scenery_shape_list;              // set by course loading
+int split_screen;                            // never set in this program
+int (*render_shape_kept_hook)(uint32_t id);  // set by the game: the tanks
 
 // The far clip distance the renderer starts with: 200 units.
 static constexpr int32_t RENDER_FAR_DISTANCE = 204800;
@@ -45,6 +46,11 @@ static bool frame_skipped() {
   return drv_restore_surfaces() == 0;
 }
 
+// Whether the shapes an object draws are never left out.
+static void keep_shapes_of(uint32_t id) {
+  mesh_keep_shapes(!render_shape_kept_hook || render_shape_kept_hook(id));
+}
+
 static void draw_special_list() {
   if (!special_draw_list) return;
   // The next node is taken before the message, so an object may leave the list while drawing.
@@ -52,6 +58,7 @@ static void draw_special_list() {
     next = n->next;
     const auto id = static_cast<uint32_t>(n->data);
     if (!object_data(id)) fatal_error("NULL pointer in special_draw_list");
+    keep_shapes_of(id);
     msg_send(id, MSG_DRAW);
   }
 }
@@ -64,6 +71,7 @@ static void draw_standard_list() {
     // Objects sharing a mesh each get their own distance: it is copied in before every draw.
     wd->mesh->far_distance = static_cast<uint16_t>(wd->draw_distance);
     mesh_depth_bias = wd->sort_pos;
+    keep_shapes_of(static_cast<uint32_t>(n->data));
     const sVector position = {wd->base.x, wd->base.y, wd->base.z};
     draw_mesh(wd->mesh, &position, wd->matrix_ptr);
   }
@@ -75,11 +83,18 @@ void render_frame() {
   const sColour black = {0, 0, 0, 255};
   drv_clear(&black);
   reset_depth_buckets();
+  // With the game's rule of what must be drawn, the shapes that may be left out wait until the
+  // objects have drawn, and the farthest of them go when the records run short.
+  const bool budget = render_shape_kept_hook != nullptr;
+  if (budget) mesh_shapes_wait();
   draw_sky();
   draw_weather_and_particles();
+  mesh_keep_shapes(1);
   draw_scenery_shapes(scenery_shape_list);
   draw_special_list();
   draw_standard_list();
+  if (budget) mesh_shapes_draw_waiting();
+  mesh_keep_shapes(1);
   flush_depth_buckets();
   if (render_overlay_hook) render_overlay_hook();
   const sScreenTint &tint = screen_tint[0];

@@ -87,12 +87,16 @@ void find_dents(const sShapeMesh *mesh, uint8_t *out) {
 
 }  // namespace
 
+// A tank is drawn in every frame: the renderer leaves other shapes out when its records run short.
+static int tank_shapes_kept(uint32_t id) { return object_is_a(id, tank_class); }
+
 void register_tank_class() {
   // KvWorld's record, found by name when its global is not kept.
   sClass *parent = kvworld_class ? kvworld_class : class_find("KvWorld");
   tank_class = class_create_game("Tank", static_cast<int32_t>(sizeof(sTank)), parent);
   class_add_method(tank_class, MSG_UPDATE, 1, tank_tick);
   class_add_method(tank_class, MSG_DRAW, 1, tank_draw);
+  render_shape_kept_hook = tank_shapes_kept;
   class_add_method(tank_class, MSG_INIT, 1, tank_reset);
   class_add_method(tank_class, MSG_LOAD_TANK, 2, load_tank);
   class_add_method(tank_class, MSG_FIRE, 1, tank_fire);

@@ -7,6 +7,7 @@
 
 #include "frontend/fe_local.h"
 #include "tests/frontend/fe_fixture.h"
+#include "tests/support/german_register.h"
 
 namespace {
 
@@ -130,19 +131,9 @@ TEST_F(SampleMenusTest, TheKeyScreensNameTheirPlayer) {
 // Every German menu text says "Sie" where it speaks to the player, as "Sind Sie sicher?" does.
 TEST_F(SampleMenusTest, GermanMenuTextsAddressThePlayerAsSie) {
   const sample_gui g = sample_gui_menus(3);
-  const char *familiar[] = {"du", "dich", "dir", "dein", "deine", "deinen", "bist", "hast"};
-  for (size_t n = 0; n < g.texts.size(); n++) {
-    std::string word;
-    // Every line of the record: the lines are separated by NUL bytes.
-    for (char ch : g.texts[n]) {
-      if (std::isalpha(static_cast<unsigned char>(ch))) {
-        word += char(std::tolower(static_cast<unsigned char>(ch)));
-        continue;
-      }
-      for (const char *f : familiar) EXPECT_NE(word, f) << "text " << n + 1 << ": " << g.texts[n].data();
-      word.clear();
-    }
-  }
+  for (size_t n = 0; n < g.texts.size(); n++)  // every line of the record: NULs part them
+    EXPECT_EQ(german_familiar_words({g.texts[n].data(), g.texts[n].size()}), std::vector<std::string>{})
+        << "text " << n + 1 << ": " << g.texts[n].data();
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/fix.h"
+#include "core/view.h"
+#include "graphics/mesh_local.h"
+#include "graphics/render.h"
 #include "tests/geometry/geometry_fixture.h"
 
 namespace {
@@ -261,6 +266,53 @@ TEST_F(ShapeTest, SampleCourseSetAndItsSeparateTree) {
   EXPECT_NE(shape_normals(load_shape_mesh("tbody1.sm", bronze), 0), nullptr);
 }
 
+// The most triangle records the mesh takes, lying at the origin, drawn from a camera a few units
+// away and above it, all round it, as a 640 x 480 view sees it in the middle and at its edges.
+int most_records_in_view(sShapeMesh *m) {
+  fix_trig_init();
+  fix_mat_depth = 0;
+  fix_mat_reset();
+  view_near_dist = VIEW_NEAR_DISTANCE;
+  view_far_dist = 204800;
+  fix_set_viewport(0, 639, 0, 479);
+  fix_set_view_centre(320, 240);
+  fix_set_view_scale(2.0f);
+  gfx_render_flags = 0x6CFF;
+  fog_on = 0;
+  mesh_state = {};
+  int most = 0, views = 0;
+  for (int step = 0; step < 32; step++)
+    for (const double d : {2.0, 4.0, 8.0, 17.0})
+      for (const double h : {1.0, 2.5, 6.0})
+        for (const double aside : {0.0, 0.4, -0.4, 0.55}) {
+          // The camera stands back from the mine along its line of sight (the matrix's third
+          // row), looking down at it, then turns aside by a share of a radian.
+          const double dist = std::hypot(d, h), pitch = std::atan2(h, d) / (2 * M_PI) * 65536;
+          auto angle = [](double a) { return static_cast<int32_t>(a / (2 * M_PI) * 65536) & 0xFFFF; };
+          sAngles a = {static_cast<int32_t>(pitch), angle(2 * M_PI * step / 32), 0};
+          sMatrix cam;
+          fix_mat_from_angles(&cam, &a);
+          if (cam.m[7] > 0) {  // looking up: the other sign of pitch looks down
+            a.x = -a.x;
+            fix_mat_from_angles(&cam, &a);
+          }
+          const sVector at = {static_cast<int32_t>(-cam.m[6] * dist / 4),
+                              static_cast<int32_t>(-cam.m[7] * dist / 4),
+                              static_cast<int32_t>(-cam.m[8] * dist / 4)};
+          a.y = angle(2 * M_PI * step / 32 + aside);
+          fix_mat_from_angles(&cam, &a);
+          set_view_camera(0, &at, &cam);
+          reset_depth_buckets();
+          m->far_distance = 36;
+          const sVector p = {0, 0, 0};
+          draw_mesh(m, &p, &fix_identity);
+          views += polygon_count > 0;
+          most = std::max(most, polygon_count);
+        }
+  EXPECT_GT(views, 32 * 4 * 3) << "the mesh was out of most views";
+  return most;
+}
+
 // The mines are flat discs with a striped rim and a dome, not cubes; their collision box comes from
 // their extents, which stay about a unit across. The chickens are birds: white bodies, red combs,
 // feathered wings.
@@ -281,16 +333,16 @@ TEST_F(ShapeTest, SampleMinesAndChickensAreModelled) {
     sShapeMesh *m = load_shape_mesh(name, ingame);
     ASSERT_NE(m, nullptr) << name;
     EXPECT_GT(m->face_count, CUBE_FACES) << name;
-    EXPECT_LE(m->face_count, 100u) << name << ": thirty mines may lie in view";
+    // Four machines' mines, 120, may lie in view beside the tanks: each may cost the frame's
+    // 5,000 triangle records at most 25, seen from all round, near and far, high and low, in
+    // the middle of the view and across its edges.
+    EXPECT_LE(most_records_in_view(m), 25) << name << ": 120 mines in view with the tanks";
     sVector lo, hi;
     mesh_bounds(m, &lo, &hi);
     EXPECT_LT(hi.y - lo.y, (hi.x - lo.x) / 2) << name << ": not flat";
-    // As wide as the races were tuned with (the collision box comes from these extents): 48
-    // units each way, the ten-sided rim 46 across its flats.
-    for (int32_t e : {lo.x, lo.z, -hi.x, -hi.z}) {
-      EXPECT_LE(e, -44) << name;
-      EXPECT_GE(e, -48) << name;
-    }
+    // As wide as the races were tuned with (the collision box comes from these extents): 96
+    // units across, along both axes.
+    for (int32_t e : {lo.x, lo.z, -hi.x, -hi.z}) EXPECT_EQ(e, -48) << name;
     const std::vector<std::string> t = textures(m);
     EXPECT_NE(std::find(t.begin(), t.end(), rim), t.end()) << name;
   }

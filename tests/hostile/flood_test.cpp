@@ -26,6 +26,7 @@
 #include "tanks/weapons/mine.h"
 #include "tanks/weapons/shell.h"
 #include "tests/net/fake_session.h"
+#include "tests/net/mine_shell_msg.h"
 #include "tests/net/random_msg.h"
 #include "tests/net/tank_state_msg.h"
 #include "tests/support/fatal_trap.h"
@@ -109,6 +110,7 @@ struct FloodTest : testing::Test {
     config.frame_ms = FRAME_MS;
     config.draw = draw;
     harness_start(config);
+    if (IsSkipped()) return;
     demo_mode = 0;
     harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
     harness_run_frames(2);
@@ -277,21 +279,10 @@ TEST_F(FloodDrawTest, MinesAndShellsSharingIds) {
   auto run = [&](int frames) {
     for (int f = 0; f < frames; f++) {
       for (int i = 0; i < 20; i++, x = (x + 1) % 255) {
-        const sNetMineRecord m = {flood.peer, static_cast<uint8_t>(x), own->phys_pos.x + 8192 * (x % 3 - 1),
-                                  own->phys_pos.z + 4096 + 1024 * (x % 12), x % 2};
-        uint8_t b[NET_MINE_RECORD_SIZE];
-        fake.queue(flood.peer, NET_ID_SERVER, std::vector<uint8_t>(b, b + net_write_mine(b, &m)));
-        sTankNetState s{};
-        s.sequence = ++flood.sequence;
-        s.x = own->phys_pos.x + 81920;
-        s.z = own->phys_pos.z;
-        s.forward[2] = 4096;
-        sShellNetRecord r{};
-        r.netobj_id = static_cast<uint8_t>(x);
-        r.x = own->phys_pos.x;
-        r.y = own->phys_pos.y + 2048;
-        r.z = own->phys_pos.z + 8192;
-        fake.queue(flood.peer, PLAT_ID_ALL, tank_state_msg(s, {r}));
+        fake.queue(flood.peer, NET_ID_SERVER, mine_of_id(flood.peer, x, own->phys_pos.x, own->phys_pos.z));
+        fake.queue(
+            flood.peer, PLAT_ID_ALL,
+            state_with_shell_of_id(++flood.sequence, x, own->phys_pos.x, own->phys_pos.y, own->phys_pos.z));
       }
       harness_run_frames(1);
       relay_own_messages();

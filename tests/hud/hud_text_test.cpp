@@ -12,6 +12,7 @@
 #include "core/base/list.h"
 #include "core/base/pool.h"
 #include "game/startup.h"
+#include "tests/support/german_register.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -144,19 +145,19 @@ TEST_F(HudTextFileTest, GermanTextsAddressThePlayerAsSie) {
   language = 3;
   load_hud_texts();
   ASSERT_STREQ(hud_text(HUD_TEXT_LAP), "RUNDE");
-  const char *familiar[] = {"DU", "DICH", "DIR", "DEIN", "DEINE", "BIST", "HAST"};
-  for (int id = 0; id < 32; id++) {
-    std::string word;
-    const std::string text = std::string(hud_text(id)) + " ";
-    for (char ch : text) {
-      if (std::isalpha(static_cast<unsigned char>(ch))) {
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        continue;
-      }
-      for (const char *f : familiar) EXPECT_NE(word, f) << "text " << id << ": " << hud_text(id);
-      word.clear();
-    }
-  }
+  for (int id = 0; id < 32; id++)
+    EXPECT_EQ(german_familiar_words(hud_text(id)), std::vector<std::string>{})
+        << "text " << id << ": " << hud_text(id);
+}
+
+// The shared check finds the familiar forms in any case, word by word, across the NULs that part a
+// record's lines, and nothing in the polite form or inside longer words.
+TEST(GermanRegister, FindsTheFamiliarFormsOnly) {
+  using words = std::vector<std::string>;
+  EXPECT_EQ(german_familiar_words("Sind Sie sicher?"), words{});
+  EXPECT_EQ(german_familiar_words("BIST DU SICHER?"), (words{"bist", "du"}));
+  EXPECT_EQ(german_familiar_words(std::string_view("DEINEN\0Wagen\0dir", 17)), (words{"deinen", "dir"}));
+  EXPECT_EQ(german_familiar_words("Dudelsack, Hastig, Ihr Dienst"), words{});
 }
 
 TEST_F(HudTextFileTest, OnlyTheFirst4096BytesAreRead) {

@@ -93,16 +93,34 @@ TEST_F(BufferTest, BlendKindsSetThePolygonModeAroundTheirPolygonOnly) {
   EXPECT_EQ(gfx_poly_mode, 0);
 }
 
-TEST_F(BufferTest, TriangleLimitStopsWhenTheCountReaches5000BeforeWriting) {
+// A frame never ends the game: a take that would bring the count to 5000 gets none, its records
+// are counted, and it writes nothing; the caller leaves its face out.
+TEST_F(BufferTest, TriangleLimitRefusesWhenTheCountWouldReach5000BeforeWriting) {
   polygon_count = 4998;
   EXPECT_NE(poly_take_triangles(1), nullptr);  // the 4999th record
   EXPECT_EQ(polygon_count, 4999);
-  EXPECT_EQ(fatal_text_of([] { poly_take_triangles(1); }), "buffer size exceeded");
+  EXPECT_EQ(polygon_refused, 0);
+  polygon_buffer[4999].head.type = POLY_SENTINEL;
+  sPolyTriangle *none = nullptr;
+  EXPECT_EQ(fatal_text_of([&] { none = poly_take_triangles(1); }), "");
+  EXPECT_EQ(none, nullptr);
   EXPECT_EQ(polygon_count, 4999);
+  EXPECT_EQ(polygon_buffer[4999].head.type, POLY_SENTINEL);
+  EXPECT_EQ(polygon_refused, 1);
   // A record with passes is refused as a whole when its passes would reach the end.
   polygon_count = 4997;
-  EXPECT_EQ(fatal_text_of([] { poly_take_triangles(3); }), "buffer size exceeded");
+  EXPECT_EQ(fatal_text_of([&] { none = poly_take_triangles(3); }), "");
+  EXPECT_EQ(none, nullptr);
   EXPECT_EQ(polygon_count, 4997);
+  EXPECT_EQ(polygon_refused, 1 + 3);
+  // A lowered limit refuses in the same way; the next frame starts with no take refused.
+  polygon_count = 100;
+  polygon_limit = 101;
+  EXPECT_EQ(poly_take_triangles(1), nullptr);
+  polygon_limit = POLYGON_BUFFER_SIZE;
+  EXPECT_NE(poly_take_triangles(1), nullptr);
+  reset_depth_buckets();
+  EXPECT_EQ(polygon_refused, 0);
 }
 
 TEST_F(BufferTest, QuadAndLineBuffersDropRecordsBeyondTheirLimit) {

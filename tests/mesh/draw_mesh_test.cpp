@@ -259,12 +259,19 @@ TEST_F(DrawMeshTest, GroupDepthKeepsSettingsAndBucketUntilItEnds) {
   EXPECT_EQ(bucket_records(depth_bucket(320)).size(), 1u);
 }
 
-TEST_F(DrawMeshTest, EmissionReachingTheRecordLimitStopsTheProgram) {
+// The face that would bring the count to 5000 is left out, and the frame goes on.
+TEST_F(DrawMeshTest, EmissionReachingTheRecordLimitLeavesTheFaceOut) {
   TestMesh m = one_face(face_colour(1, 1, 1));
   polygon_count = 4998;
   draw_at(m, 81920);  // the 4999th record
   EXPECT_EQ(polygon_count, 4999);
-  EXPECT_EQ(fatal_text_of([&] { draw_at(m, 81920); }), "buffer size exceeded");
+  EXPECT_EQ(bucket_records(depth_bucket(320)).size(), 1u);
+  EXPECT_EQ(fatal_text_of([&] { draw_at(m, 81920); }), "");
+  EXPECT_EQ(polygon_count, 4999);
+  EXPECT_EQ(polygon_refused, 1);
+  EXPECT_EQ(bucket_records(depth_bucket(320)).size(), 1u);
+  flush_depth_buckets();
+  EXPECT_EQ(drawn.size(), 1u);
 }
 
 TEST_F(DrawMeshTest, OverlayPassIsDrawnAfterTheMainFace) {

@@ -34,6 +34,7 @@ std::string dir;
 int64_t frames = 0;
 int frame_ms = 20;
 bool started = false;
+bool drawing = false;  // the started game draws through the device (else the null driver)
 
 std::string test_name() {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -77,11 +78,16 @@ void harness_start(const sHarnessConfig &config) {
   seed_random_fixed(config.seed);
   seed_random_pin(1, config.seed);
   if (started) {
-    // A later test of the same process: back to the menus, keeping the started game.
+    // A later test of the same process: back to the menus, keeping the started game, whose
+    // driver stays. A test that draws cannot run on a game started without drawing.
+    if (config.draw && !drawing)
+      GTEST_SKIP() << "this test draws, and an earlier test of this process started the game without "
+                      "drawing: run it on its own (--gtest_filter), as ctest does";
     if (level_loaded) leave_race();
     return;
   }
   started = true;
+  drawing = config.draw;
   namespace fs = std::filesystem;
   dir = (fs::path(KV_BINARY_DIR) / "test-runs" / "harness" / test_name()).string();
   fs::remove_all(dir);

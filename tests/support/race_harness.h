@@ -22,7 +22,9 @@ struct sHarnessConfig {
 };
 
 // Copies the sample installation into a folder of its own (named after the running test), makes
-// it current and starts the game there: the data are loaded and the menus entered.
+// it current and starts the game there: the data are loaded and the menus entered. A test that
+// asks for drawing after an earlier test of the process started the game without it is skipped
+// (a fixture's set-up checks IsSkipped() before going on).
 void harness_start(const sHarnessConfig &config = {});
 // The folder of the copy.
 const std::string &harness_dir();

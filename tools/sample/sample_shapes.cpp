@@ -328,29 +328,6 @@ static void add_outward_tri(sample_mesh &m, int a, int b, int c, uint16_t colour
 
 static int16_t coord(double v) { return static_cast<int16_t>(std::lround(v)); }
 
-// An n-sided frustum standing at (x, z): radius r0 at height y0, r1 at y1, its top closed by a fan
-// round a middle vertex (no bottom: it stands on something). The sides wear the texture quad by
-// quad when one is given.
-static sample_mesh frustum(int n, double r0, double r1, int y0, int y1, uint16_t side,
-                           const std::string &texture, uint16_t top, int x = 0, int z = 0) {
-  sample_mesh m;
-  for (int ring = 0; ring < 2; ring++)
-    for (int i = 0; i < n; i++) {
-      const double a = 2 * M_PI * i / n, r = ring ? r1 : r0;
-      m.vertices.push_back(
-          {coord(x + r * std::cos(a)), static_cast<int16_t>(ring ? y1 : y0), coord(z + r * std::sin(a))});
-    }
-  m.vertices.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y1), static_cast<int16_t>(z)});
-  const int centre[3] = {x, (y0 + y1) / 2, z};
-  const double c0[3] = {double(x), (y0 + y1) / 2.0, double(z)};
-  for (int i = 0; i < n; i++) {
-    const int j = (i + 1) % n;
-    add_outward_quad(m, i, j, n + j, n + i, side, texture, centre);
-    add_outward_tri(m, 2 * n, n + i, n + j, top, c0);
-  }
-  return m;
-}
-
 // An ellipsoid of half extents (rx, ry, rz) round (x, y, z), its axis along x: `rings` steps from
 // end to end and `segments` round the axis.
 static sample_mesh ellipsoid(double x, double y, double z, double rx, double ry, double rz, int rings,
@@ -410,48 +387,51 @@ static sample_mesh placed(sample_mesh m, int dx, int dy, int dz) {
   return m;
 }
 
-// A mine as it lies on the road: a flat disc with a striped warning rim, a low dome with a
-// detonator cap on top and four studs round it; under a unit across and a third of a unit high,
-// and few faces, as thirty may lie in view. Its collision box comes from these extents: the rim
-// keeps the 96 units across the races were tuned with.
+// A mine as it lies on the road: a flat disc with a striped warning rim and a low dome on top;
+// under a unit across and a third of a unit high. Few faces: the mines of four machines may lie in
+// view at once, with the tanks, and each costs the frame a triangle record per face it shows
+// (about twenty). Its collision box comes from these extents: the rim keeps the 96 units across
+// the races were tuned with.
 static sample_mesh mine_mesh(bool electro) {
   const std::string rim = electro ? "estripe" : "mstripe";
   const uint16_t disc = electro ? rgb5(4, 8, 16) : rgb5(7, 9, 3);
   const uint16_t dome = electro ? rgb5(8, 15, 27) : rgb5(13, 16, 7);
   const uint16_t cap = electro ? rgb5(11, 19, 30) : rgb5(16, 19, 9);
-  const uint16_t stud = electro ? rgb5(12, 31, 31) : rgb5(31, 25, 0);
-  const uint16_t trigger = electro ? rgb5(28, 31, 31) : rgb5(31, 3, 2);
-  // Each face's layer in the drawing order: the disc, the studs behind the dome, the dome, the
-  // studs in front of it, the detonator (studs by their place, seen from the list's octant).
-  struct Layer {
-    int kind;  // 0 disc, 1 stud, 2 dome, 3 detonator
-    double x, z;
-  };
-  std::vector<Layer> layers;
-  sample_mesh m = frustum(10, 48, 46, 0, 12, WHITE5, rim, disc);
-  layers.resize(m.faces.size(), {0, 0, 0});
-  merge(m, frustum(8, 33, 21, 12, 28, dome, "", cap));
-  layers.resize(m.faces.size(), {2, 0, 0});
-  for (int i = 0; i < 4; i++) {
-    const double a = 2 * M_PI * (i + 0.5) / 4;
-    const int x = coord(38 * std::cos(a)), z = coord(38 * std::sin(a));
-    merge(m, placed(pyramid(5, 0, 11, stud), x, 12, z));
-    layers.resize(m.faces.size(), {1, double(x), double(z)});
+  constexpr int RIM = 8, DOME = 6, TOP = 12;
+  sample_mesh m;
+  // The rim: eight sides, 48 units out at the road (on both axes) and 46 at the disc's top.
+  for (int ring = 0; ring < 2; ring++)
+    for (int i = 0; i < RIM; i++) {
+      const double a = 2 * M_PI * i / RIM, r = ring ? 46 : 48;
+      m.vertices.push_back(
+          {coord(r * std::cos(a)), static_cast<int16_t>(ring ? TOP : 0), coord(r * std::sin(a))});
+    }
+  // The dome: six facets from its foot on the disc to its top, shaded in turn.
+  for (int i = 0; i < DOME; i++) {
+    const double a = 2 * M_PI * (i + 0.5) / DOME;
+    m.vertices.push_back({coord(32 * std::cos(a)), static_cast<int16_t>(TOP), coord(32 * std::sin(a))});
   }
-  merge(m, frustum(4, 8, 6, 28, 38, trigger, "", trigger));
-  layers.resize(m.faces.size(), {3, 0, 0});
+  m.vertices.push_back({0, 30, 0});
+  const int centre[3] = {0, TOP / 2, 0};
+  const double c0[3] = {0, TOP / 2.0, 0};
+  // Each face's layer in the drawing order: the disc (rim and top), then the dome.
+  std::vector<int> layers;
+  for (int i = 0; i < RIM; i++)
+    add_outward_quad(m, i, (i + 1) % RIM, RIM + (i + 1) % RIM, RIM + i, WHITE5, rim, centre);
+  // The disc's top, a fan from one corner: the dome hides its middle.
+  for (int i = 1; i + 1 < RIM; i++) add_outward_tri(m, RIM, RIM + i, RIM + i + 1, disc, c0);
+  layers.resize(m.faces.size(), 0);
+  const int top = 2 * RIM + DOME;
+  for (int i = 0; i < DOME; i++)
+    add_outward_tri(m, top, 2 * RIM + i, 2 * RIM + (i + 1) % DOME, i % 2 ? cap : dome, c0);
+  layers.resize(m.faces.size(), 1);
   for (int n = 0; n < 8; n++) {
     const double dir[3] = {(n & 4) ? -1.0 : 1.0, (n & 2) ? -1.0 : 1.0, (n & 1) ? -1.0 : 1.0};
     std::vector<std::pair<double, int>> keyed;
     for (size_t f = 0; f < m.faces.size(); f++) {
-      const Layer &l = layers[f];
-      const int rank = l.kind == 0   ? 0
-                       : l.kind == 2 ? 2
-                       : l.kind == 3 ? 4
-                                     : (l.x * dir[0] + l.z * dir[2] < 0 ? 1 : 3);
       double c[3];
       centre_of(m, m.faces[f], c);
-      keyed.push_back({rank * 1e6 + c[0] * dir[0] + c[1] * dir[1] + c[2] * dir[2], static_cast<int>(f)});
+      keyed.push_back({layers[f] * 1e6 + c[0] * dir[0] + c[1] * dir[1] + c[2] * dir[2], static_cast<int>(f)});
     }
     // Sorted in drawing order; the list holds it last to first.
     std::stable_sort(keyed.begin(), keyed.end(), [](auto &p, auto &q) { return p.first > q.first; });
