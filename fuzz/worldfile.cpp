@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_support.h"
 #include "game/classes.h"
+#include "game/level.h"
 #include "game/session.h"
 #include "game/trackobj/crush.h"
 #include "game/trackobj/obstacle.h"
@@ -93,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       meet_objects(tank, loaded, obstacles, last);
     }
   });
-  player_tanks[0] = 0;
+  // The ids the race keeps of a file's tanks and cameras go as a course's unloading forgets them:
+  // the next input's objects may take the same ids.
+  level_forget_object_ids();
   view_camera_pos[0] = {0, 0, 0};
   clock_frame_count = clock_frame_mod4 = 0;
   list_destroy(obstacles);

@@ -549,6 +549,10 @@ void unload_level() {
   for (sList *l : {waypoint_list, trackcam_list, lap_list, lap_show_pending, lap_hide_pending})
     if (l) list_clear(l);
   crush_list_clear();
+  level_forget_object_ids();
+}
+
+void level_forget_object_ids() {
   player_tanks[0] = player_tanks[1] = 0;
   for (uint32_t &t : ai_tanks) t = 0;
   ai_tank_count = 0;

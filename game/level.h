@@ -49,6 +49,9 @@ extern unsigned race_saved_effects_volume;  // the effects volume at the moment 
 void load_level(const char *name);
 // Frees everything that belongs to the loaded course.
 void unload_level();
+// Forgets the ids the race keeps of its objects (the players' and computer tanks, the viewport
+// cameras, the start waypoint): a step of unload_level, once the objects are gone.
+void level_forget_object_ids();
 // Ends the race (or the start-up chain) and enters the menus.
 void leave_race();
 // Sets course_index and championship_slot for a course name.
