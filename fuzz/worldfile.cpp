@@ -1,14 +1,14 @@
 // Fuzz target: world files. The input is a world file of the scratch folder, loaded with the
 // game's classes registered on a fresh object system, on the sample installation's england
-// course (its geometry and ground loaded once; the objects' shapes from its folder, the game's
-// own from its in-game folder); every bad file must end in a handled fatal error or a load, and
+// course (its geometry and ground, and the course's, the game's and the bronze tanks' shape sets,
+// loaded once); every bad file must end in a handled fatal error or a load, and
 // the objects loaded must take their update pass, then, from a fast tank standing where the
 // file's first object stands and again where its last one stands (player 1, with view 0's camera
 // over it), a hit, a crush, the obstacle segment test, a few more passes and a frame drawn through
 // the recording driver: the values and places a file gives meet the hit reactions, the moving
 // steps, the triggers that wait for the player or the camera, the ground and the drawing,
-// wherever in the world the objects lie. Between inputs the course's objects, their shapes and
-// pictures go as a course's unloading frees them.
+// wherever in the world the objects lie. Between inputs the objects go as a course's unloading
+// deletes them, with the shapes and pictures they loaded.
 #include "core/worldfile.h"
 
 #include <cstdio>
@@ -72,6 +72,18 @@ static void load_course() {
   free_shape_meshes();
   draw_frame();
   fuzz_guard([] { unload_level(); });
+  // The course's geometry (its ground), and the game's, the course's and the bronze tanks' shape
+  // sets, as a course's loading reads them; they stay for every input.
+  bool course = false;
+  fuzz_guard([&] {
+    uint32_t bsm_size = 0;
+    scenery_shape_list = load_bsm("england.BSM", &bsm_size);
+    load_ingame_shapes();
+    load_shape_set("england.SS", level_root);
+    load_shape_set("TANKB.SS", tank_root);
+    course = scenery_shape_list != nullptr;
+  });
+  if (!course) std::abort();  // the sample installation's course must load
 }
 
 // The segment test meets only the obstacles that still exist (a freed id may have been reused).
@@ -118,21 +130,9 @@ static void run_input(const uint8_t *data, size_t size, bool check) {
   objects_init();
   objects_init_world();
   register_game_classes();
-  // The course's geometry (its ground) and the grids that need it, as a course's loading makes
-  // them.
-  bool course = false;
-  fuzz_guard([&] {
-    uint32_t bsm_size = 0;
-    scenery_shape_list = load_bsm("england.BSM", &bsm_size);
-    obstacle_grid_init();
-    waypoint_grid_build();
-    // The course's, the game's and the bronze tanks' shape sets, as a course's loading reads them.
-    load_ingame_shapes();
-    load_shape_set("england.SS", level_root);
-    load_shape_set("TANKB.SS", tank_root);
-    course = scenery_shape_list != nullptr;
-  });
-  if (!course) std::abort();  // the sample installation's course must load
+  // The grids a course's loading builds over its geometry.
+  obstacle_grid_init();
+  waypoint_grid_build();
   sList *loaded = list_new();
   sList *obstacles = list_new();
   fuzz_guard([&] {
@@ -163,9 +163,9 @@ static void run_input(const uint8_t *data, size_t size, bool check) {
   clock_frame_count = clock_frame_mod4 = 0;
   list_destroy(obstacles);
   list_destroy(loaded);
-  // Everything of the course goes as the game's unloading frees it, the ids the race keeps of a
-  // file's tanks and cameras among them: the next input's objects may take the same ids.
-  fuzz_guard([] { unload_level(); });
+  // The objects go as the game's unloading of a course deletes them, and the ids the race keeps
+  // of a file's tanks and cameras with them: the next input's objects may take the same ids.
+  fuzz_guard([] { unload_level_objects(); });
   world_reset_for_tests();
   objects_reset_for_tests();
   sym_free_all();

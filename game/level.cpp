@@ -525,6 +525,10 @@ void unload_level() {
   cloud_texture = blob_texture = snow_texture = nullptr;
   // The sky's panels pointed at the textures just freed.
   load_background(nullptr);
+  unload_level_objects();
+}
+
+void unload_level_objects() {
   world_clear();
   objects_delete_all();
   sym_for_each(
