@@ -228,6 +228,8 @@ void fe_slider_step_left(sGuiWidget *w, int dt);
 void fe_slider_step_right(sGuiWidget *w, int dt);
 void fe_slider_apply(sGuiWidget *w);
 void fe_slider_position(sGuiWidget *w);
+// The slider sound's pitch step 0-255 for the value's place in the range.
+int fe_slider_pitch(const sGuiWidget *w);
 void fe_slider_sound_start(int p);
 void fe_slider_sound_pitch(int p);
 void fe_toggle(sGuiWidget *w);

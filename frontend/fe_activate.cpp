@@ -174,7 +174,7 @@ static bool activate_widget(sGuiScreen *s, const sGuiButton &b) {
   switch (w.type) {
     case 1:
     case 2:
-    case 3: fe_slider_sound_start(int(int64_t(w.value - w.min) * 255 / (int64_t(w.max) - w.min))); break;
+    case 3: fe_slider_sound_start(fe_slider_pitch(&w)); break;
     case 4:
       fe_toggle(&w);
       fe_widget = -1;

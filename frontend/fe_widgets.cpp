@@ -54,13 +54,15 @@ static int32_t *list_setting(uint32_t source) {
   return nullptr;
 }
 
+// The loader keeps a slider's range within 23 bits and its value within the range, but a
+// volume or a calibration reading can lie outside it: the knob then stays at that end.
 void fe_slider_position(sGuiWidget *w) {
-  if (w->value == w->min)
+  if (w->value <= w->min)
     w->position = 0;
-  else if (w->value == w->max)
+  else if (w->value >= w->max)
     w->position = w->width;
   else
-    w->position = int32_t(int64_t(w->value - w->min) * w->width / (int64_t(w->max) - w->min));
+    w->position = int32_t((int64_t(w->value) - w->min) * w->width / (int64_t(w->max) - w->min));
 }
 
 void fe_sync_widgets(sGuiScreen *s) {
@@ -124,8 +126,10 @@ void fe_slider_step_right(sGuiWidget *w, int dt) {
   fe_slider_apply(w);
 }
 
-static int slider_pitch(const sGuiWidget *w) {
-  return int(int64_t(w->value - w->min) * 255 / (int64_t(w->max) - w->min));
+int fe_slider_pitch(const sGuiWidget *w) {
+  if (w->value <= w->min) return 0;
+  if (w->value >= w->max) return 255;
+  return int((int64_t(w->value) - w->min) * 255 / (int64_t(w->max) - w->min));
 }
 
 void fe_slider_edit(sGuiWidget *w) {
@@ -136,7 +140,7 @@ void fe_slider_edit(sGuiWidget *w) {
     if (fe_control_down(18) || fe_axis_event(0, FE_EVENT_RIGHT) || fe_axis_event(1, FE_EVENT_RIGHT))
       fe_slider_step_right(w, game_frame_ms);
   }
-  fe_slider_sound_pitch(slider_pitch(w));
+  fe_slider_sound_pitch(fe_slider_pitch(w));
 }
 
 void fe_toggle_on(sGuiWidget *w) {

@@ -19,14 +19,16 @@ static void draw_list_box(const sGuiWidget &w, int cx, int y, bool edited) {
     return;
   }
   if (w.value == -1) return;
+  // The value may be anything the game set (a list's length is known only while it runs): the
+  // window's ends are worked out in 64 bits and only the entries inside the list are visited.
   const int n = w.width, v = w.value, count = fe_list_count(w.source);
-  const int first = v - ((n - 1) >> 1), last = v + (n >> 1);
+  const int64_t first = int64_t(v) - ((n - 1) >> 1), last = int64_t(v) + (n >> 1);
   const int top = y + w.y - 2 - 10 * (n - 1), bottom = top + 20 * n;
-  for (int i = first; i <= last; i++) {
-    if (i < 0 || i >= count) continue;
-    const char *t = fe_list_item_text(w.source, i);
+  const int64_t from = first > 0 ? first : 0, to = last < count - 1 ? last : int64_t(count) - 1;
+  for (int64_t i = from; i <= to; i++) {
+    const char *t = fe_list_item_text(w.source, int(i));
     if (!t) continue;
-    const int ly = top + 20 * (i - first);
+    const int ly = top + int(20 * (i - first));
     if (i == v)
       fe_draw_text_centred(t, cx, ly, 128, 0, 0);
     else if (edited)

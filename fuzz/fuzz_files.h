@@ -1,9 +1,12 @@
 // Shared by the file-layer fuzz targets: one scratch folder per process with the packed-file
 // layer started and a root on it, and a writer of files into it.
 #pragma once
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,14 +25,52 @@ inline std::filesystem::path fuzz_scratch_base() {
   return std::filesystem::temp_directory_path();
 }
 
-// The scratch folder, created on first use.
+// A scratch folder is named kv_fuzz_files_<pid>_XXXXXX after the process that made it.
+inline constexpr char fuzz_scratch_prefix[] = "kv_fuzz_files_";
+
+// The process id a scratch folder's name carries, or 0 for any other name.
+inline pid_t fuzz_scratch_owner(const std::string &name) {
+  const std::string prefix = fuzz_scratch_prefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  size_t at = prefix.size();
+  long long pid = 0;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid <= 0x7FFFFFFF)
+    pid = pid * 10 + (name[at++] - '0');
+  // The digits, the separator and mkdtemp's six characters, nothing else.
+  if (at == prefix.size() || pid < 1 || pid > 0x7FFFFFFF || name.size() != at + 7 || name[at] != '_')
+    return 0;
+  return pid_t(pid);
+}
+
+// Removes the scratch folders of processes that no longer run (a crashed run never reaches its
+// exit handler). A folder whose process is alive, or that cannot be asked about, is kept: the
+// fuzz processes beside this one keep theirs. Other names are never touched.
+inline void fuzz_sweep_scratch(const std::filesystem::path &base) {
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(base, ec)) {
+    const pid_t pid = fuzz_scratch_owner(e.path().filename().string());
+    if (!pid || !e.is_directory(ec) || e.is_symlink(ec)) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    std::filesystem::remove_all(e.path(), rm);
+  }
+}
+
+// The scratch folder, created on first use (after the dead processes' folders are swept).
 inline const std::string &fuzz_files_dir() {
-  static const std::string dir = [] {
+  // Never destroyed: the exit handler below reads it after the statics are gone.
+  static const std::string &dir = *new std::string([] {
     const std::filesystem::path base = fuzz_scratch_base();
-    std::string templ = (base / "kv_fuzz_files_XXXXXX").string();
+    fuzz_sweep_scratch(base);
+    std::string templ = (base / (fuzz_scratch_prefix + std::to_string(getpid()) + "_XXXXXX")).string();
     if (!mkdtemp(templ.data())) std::abort();
+    // The folder goes when the process ends.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(fuzz_files_dir(), ec);
+    });
     return templ;
-  }();
+  }());
   return dir;
 }
 
@@ -40,11 +81,6 @@ inline sFFRoot *fuzz_files_root() {
     ff_init();
     sFFBaseDir *base = ff_add_base_dir(fuzz_files_dir().c_str(), nullptr);
     if (!base) std::abort();
-    // The folder goes when the process ends (the folder's name outlives this handler).
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(fuzz_files_dir(), ec);
-    });
     return ff_open_root("", base);
   }();
   return root;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <set>
 
 #include "core/base/fatal.h"
 #include "core/base/list.h"
@@ -46,6 +47,10 @@ void fuzz_forget_class_lists() {
 }
 
 size_t input_pool_in_use;
+// The textures the cache held before the input (a course a target loaded once keeps its own).
+std::set<sTexture *> input_textures_before;
+// Likewise the shapes (entries of the shapes' cache).
+std::set<sMeshEntry *> input_meshes_before;
 
 }  // namespace
 
@@ -59,18 +64,32 @@ void fuzz_input_begin() {
   // of the process: made here, before the pool is noted, they are not counted as the input's.
   load_shape_mesh(nullptr, nullptr);
   load_texture(nullptr, TEX_UNLISTED);
+  input_textures_before.clear();
+  for (sListNode *n = texture_cache->next; n != texture_cache; n = n->next)
+    input_textures_before.insert(reinterpret_cast<sTexture *>(n->data));
+  input_meshes_before.clear();
+  for (sListNode *n = mesh_list->next; n != mesh_list; n = n->next)
+    input_meshes_before.insert(reinterpret_cast<sMeshEntry *>(n->data));
   input_pool_in_use = pool_stats.in_use;
 }
 
-void fuzz_input_end() {
+void fuzz_input_end(bool check) {
   fuzz_forget_class_lists();
-  // The shapes and textures the input's objects loaded, freed as unloading a course frees them;
-  // the cache also holds the textures asked for without a kind list, which the game keeps.
-  free_shape_meshes();
-  for (int kind : {TEX_LEVEL, TEX_INGAME, TEX_COMMON}) free_textures(kind);
-  while (texture_cache && texture_cache->next != texture_cache)
-    texture_cache_free(reinterpret_cast<sTexture *>(texture_cache->next->data));
-  if (pool_stats.in_use == input_pool_in_use) return;
+  // The shapes and textures the input's objects loaded, freed as unloading a course frees them
+  // (a course a target loaded before the input keeps its own).
+  for (sListNode *n = mesh_list->prev; n != mesh_list;) {
+    sListNode *prev = n->prev;
+    auto *e = reinterpret_cast<sMeshEntry *>(n->data);
+    if (!input_meshes_before.count(e) && !(e->flags & MESH_KEPT)) free_shape_mesh(e->mesh, 0);
+    n = prev;
+  }
+  for (sListNode *n = texture_cache->next; n != texture_cache;) {
+    sListNode *next = n->next;
+    auto *t = reinterpret_cast<sTexture *>(n->data);
+    if (!input_textures_before.count(t)) free_texture_listed(t);
+    n = next;
+  }
+  if (!check || pool_stats.in_use == input_pool_in_use) return;
   std::fprintf(stderr, "fuzz input left the pool holding %zu bytes (before it: %zu)\n", pool_stats.in_use,
                input_pool_in_use);
   std::abort();

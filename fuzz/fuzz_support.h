@@ -17,9 +17,10 @@ void fuzz_setup();
 // last in the tear-down, destroys and forgets the lists the class registrations make and aborts
 // (naming the difference) unless the pool holds exactly the bytes it held before, so whatever an
 // input's objects keep is found on the input that kept it, under libFuzzer and in the seed replay
-// alike.
+// alike. With check false the pool is not compared: a target's first input, whose first-use state
+// the process keeps.
 void fuzz_input_begin();
-void fuzz_input_end();
+void fuzz_input_end(bool check = true);
 
 // Runs fn, treating a fatal error as a normal end of the input.
 template <typename F>

@@ -8,6 +8,8 @@
 // net_fuzz_session.h, whose route bit 7 first runs the world's update once (20 ms of game time) and
 // bit 6 a whole pass of the game's loop (the race frame with its cameras and drawing, through the
 // null driver).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +41,13 @@ void start_race() {
   net_game_ended = 0;
   sHarnessConfig config;
   config.draw = false;
+  // The harness starts the game in its copy of the installation, whose folders the file layer
+  // keeps by their full paths; libFuzzer's corpus and artifact paths stay relative to the folder
+  // the run started in.
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) std::abort();
   harness_start(config);
+  if (chdir(cwd) != 0) std::abort();
   demo_mode = 0;
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
   render_custom_hook = [] {};

@@ -525,6 +525,10 @@ void unload_level() {
   cloud_texture = blob_texture = snow_texture = nullptr;
   // The sky's panels pointed at the textures just freed.
   load_background(nullptr);
+  unload_level_objects();
+}
+
+void unload_level_objects() {
   world_clear();
   objects_delete_all();
   sym_for_each(
@@ -549,6 +553,10 @@ void unload_level() {
   for (sList *l : {waypoint_list, trackcam_list, lap_list, lap_show_pending, lap_hide_pending})
     if (l) list_clear(l);
   crush_list_clear();
+  level_forget_object_ids();
+}
+
+void level_forget_object_ids() {
   player_tanks[0] = player_tanks[1] = 0;
   for (uint32_t &t : ai_tanks) t = 0;
   ai_tank_count = 0;

@@ -49,6 +49,12 @@ extern unsigned race_saved_effects_volume;  // the effects volume at the moment 
 void load_level(const char *name);
 // Frees everything that belongs to the loaded course.
 void unload_level();
+// The objects' part of unload_level, its last step: deletes every object, empties the lists and
+// grids that hold them and forgets their ids (the course's geometry, shapes and pictures stay).
+void unload_level_objects();
+// Forgets the ids the race keeps of its objects (the players' and computer tanks, the viewport
+// cameras, the start waypoint): the last step of unload_level_objects.
+void level_forget_object_ids();
 // Ends the race (or the start-up chain) and enters the menus.
 void leave_race();
 // Sets course_index and championship_slot for a course name.

@@ -88,6 +88,13 @@ void free_texture(sTexture *texture, int kind) {
   texture_cache_free(texture);
 }
 
+void free_texture_listed(sTexture *texture) {
+  if (!texture) return;
+  for (sList *l : kind_lists)
+    if (l) list_remove(reinterpret_cast<uintptr_t>(texture), l);
+  texture_cache_free(texture);
+}
+
 sFFRoot *set_level_root(const char *directory) {
   if (level_root) ff_close_root(level_root);
   level_root = ff_open_root(directory, ff_cwd_dir);

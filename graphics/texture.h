@@ -42,6 +42,8 @@ sSurface *get_texture_surface(const char *name, int kind, int32_t *width, int32_
 void free_textures(int kind);
 // Removes one texture from the kind's list and frees it.
 void free_texture(sTexture *texture, int kind);
+// Removes one texture from whichever kind list holds it and frees it.
+void free_texture_listed(sTexture *texture);
 // Closes the current level_root and opens the named folder of the install directory instead.
 sFFRoot *set_level_root(const char *directory);
 // Names a texture set (".TS"); textures load one by one on demand, so nothing is read.

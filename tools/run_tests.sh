@@ -4,8 +4,8 @@
 # test with ctest, headless (SDL's dummy video and audio drivers). Then builds the game, its tools
 # and the fuzz targets again with clang and libFuzzer (the README's fuzz build, unoptimised and
 # without debug information so that it compiles fast; the tests, built and run above, and the
-# benchmarks left out), so that clang keeps building them; the fuzz targets' seeds already replay
-# under ctest above.
+# benchmarks left out), so that clang keeps building them, and checks that undefined behaviour
+# ends a run of that build; the fuzz targets' seeds already replay under ctest above.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # One line as each phase ends: its own wall time and the time since the start.
@@ -40,4 +40,6 @@ clang_build="$top/build-clang"
 cmake -G Ninja -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
       -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
 cmake --build "$clang_build" -j$((cores + 2))
+# The libFuzzer build stops on undefined behaviour too: its stand-in target's one bad input.
+(cd "$clang_build" && ctest -R fuzz_ub_check_stops --output-on-failure)
 phase "clang build"

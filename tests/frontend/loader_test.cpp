@@ -289,6 +289,22 @@ TEST_F(FeTest, BadMenuFilesAreFatalNamingTheField) {
       {"slider range",
        [](sample_gui &g) { g.widgets[0].type = 1, g.widgets[0].width = 10, g.widgets[0].min = 5; }},
       {"widget width", [](sample_gui &g) { g.widgets[0].type = 9, g.widgets[0].width = 0; }},
+      {"slider value",
+       [](sample_gui &g) {
+         g.widgets[0].type = 1, g.widgets[0].width = 10, g.widgets[0].min = 1000, g.widgets[0].max = 2000;
+         g.widgets[0].value = -2147483600;
+       }},
+      {"slider value",
+       [](sample_gui &g) {
+         g.widgets[0].type = 3, g.widgets[0].width = 10, g.widgets[0].min = 1000, g.widgets[0].max = 2000;
+         g.widgets[0].value = 2001;
+       }},
+      {"list box value",
+       [](sample_gui &g) {
+         g.widgets[0].type = 9, g.widgets[0].width = 100, g.widgets[0].value = -2147483600;
+       }},
+      {"list box value",
+       [](sample_gui &g) { g.widgets[0].type = 9, g.widgets[0].width = 3, g.widgets[0].value = -2; }},
       {"widget setting index", [](sample_gui &g) { g.widgets[0].source = 2, g.widgets[0].setting = 2; }},
       {"widget setting index",
        [](sample_gui &g) { g.widgets[0].type = 5, g.widgets[0].slot = 3, g.widgets[0].setting = -1; }},

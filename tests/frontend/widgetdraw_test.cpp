@@ -57,6 +57,13 @@ TEST_F(FeTest, ListBoxWindowAndArrows) {
       {1, 6, false, true, {6}, 0, true, false},
       {7, 3, false, true, {0, 1, 2, 3, 4, 5, 6}, 0, false, false},
       {3, -1, false, true, {}, 0, false, false},
+      // Values the running game may set at the int range's ends: nothing lies in the window,
+      // and the arrows point to the list.
+      {100, -2147483600, false, true, {}, 0, false, true},
+      {100, 2147483597, false, true, {}, 0, true, false},
+      {100, 2147483647, false, true, {}, 0, true, false},
+      {1, 2147483647, false, true, {}, 0, true, false},
+      {32767, -2147483647 - 1, false, true, {}, 0, false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.lines << " lines, value " << c.value << (c.edited ? " edited" : "")

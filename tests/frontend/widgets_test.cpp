@@ -45,6 +45,45 @@ TEST_F(FeTest, SliderStepsByHeldTime) {
   EXPECT_EQ(w.position, 100);
 }
 
+// A slider's value can leave its range while the game runs (a volume from the settings file
+// beside a file's range): the knob stays at the track's end on that side, and the knob and the
+// slider sound's pitch are worked out without overflow wherever the range lies.
+TEST_F(FeTest, SliderValuesOutsideTheRangeHoldTheKnobAtAnEnd) {
+  struct Case {
+    int32_t min, max, value;
+    int16_t width;
+    int32_t position;
+  };
+  const Case cases[] = {
+      {1000, 2000, -2147483600, 100, 0},
+      {1000, 2000, 2147483647, 100, 100},
+      {-2147483600, -2147483500, 500, 50, 50},
+      {-2147483647 - 1, -2147483647 - 1 + 0x7FFFFF, 2147483647, 32767, 32767},
+      {2147483547, 2147483647, -2147483647 - 1, 32767, 0},
+      {0, 0xFFFF, 0x8000, 100, 50},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.min << ".." << c.max << " value " << c.value);
+    sGuiWidget w{};
+    w.type = 1, w.min = c.min, w.max = c.max, w.value = c.value, w.width = c.width, w.calibration = 1;
+    fe_slider_position(&w);
+    EXPECT_EQ(w.position, c.position);
+    // A calibration slider's edit changes nothing but retunes the sound.
+    fe_slider_edit(&w);
+    EXPECT_EQ(w.value, c.value);
+  }
+  // The volume sync on entering a screen, beside a range far from the volumes.
+  sample_gui g = small_gui(1);
+  sample_gui_widget &fx = add_widget(g, 2);
+  fx.source = 4, fx.width = 40, fx.min = -2147483600, fx.max = -2147483600 + 1000, fx.value = fx.min;
+  add_item(g, 0, 0).widget = 0;
+  load_gui(g);
+  sound_volumes()->effects = 0x8000;
+  fe_sync_widgets(&gui_screens[0]);
+  EXPECT_EQ(gui_screens[0].widgets[0].value, 0x8000);
+  EXPECT_EQ(gui_screens[0].widgets[0].position, 40);
+}
+
 TEST_F(FeTest, TogglesAndListsWriteTheirSettings) {
   struct Case {
     uint32_t source;
