@@ -29,6 +29,7 @@
 #include "platform/plat_window.h"
 #include "tests/frontend/fe_fixture.h"
 #include "tests/frontend/menu_picture.h"
+#include "tests/support/screen_read.h"
 
 namespace {
 
@@ -1036,30 +1037,6 @@ TEST_F(LayoutTest, LockedCoursesShowGreyOnTheCourseScreens) {
 }
 
 // ---- pictures for a person ------------------------------------------------------------------
-void write_window(const std::string &path) {
-  std::vector<uint8_t> rgb(size_t(640) * 480 * 3);
-  drv_draw_to_front(1);
-  sLockDesc d{};
-  d.flags = LOCK_WHOLE_LEVEL | LOCK_READ_ONLY;
-  if (gfx_surface_lock(gfx_screen_surface, &d)) {
-    std::vector<sColour> row(640);
-    for (int y = 0; y < 480 && y < d.height; y++) {
-      d.read_colours(&d, 0, y, d.width < 640 ? d.width : 640, row.data());
-      for (int x = 0; x < 640 && x < d.width; x++) {
-        uint8_t *p = &rgb[(size_t(y) * 640 + size_t(x)) * 3];
-        p[0] = row[size_t(x)].red, p[1] = row[size_t(x)].green, p[2] = row[size_t(x)].blue;
-      }
-    }
-    gfx_surface_unlock(&d);
-  }
-  drv_draw_to_front(0);
-  if (FILE *f = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(f, "P6\n640 480\n255\n");
-    std::fwrite(rgb.data(), 1, rgb.size(), f);
-    std::fclose(f);
-  }
-}
-
 TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
   const char *dir = std::getenv("KV_FE_SHOTS");
   if (!dir) GTEST_SKIP() << "pictures for a person: KV_FE_SHOTS names their folder";
@@ -1110,7 +1087,7 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
       }
       char name[64];
       std::snprintf(name, sizeof name, "/menu-%d-%02d.ppm", lang, i);
-      write_window(dir + std::string(name));
+      screen_write_ppm(dir + std::string(name));
       // A room's line of the session's settings with the network option set too.
       if (s->kind == 14) {
         net_option_flag = 1;
@@ -1122,7 +1099,7 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
         }
         net_option_flag = 0;
         std::snprintf(name, sizeof name, "/menu-%d-%02d-option.ppm", lang, i);
-        write_window(dir + std::string(name));
+        screen_write_ppm(dir + std::string(name));
       }
       // The questions the screen's items ask, each over its own item.
       for (uint32_t k = 0; k < s->button_count; k++) {
@@ -1140,7 +1117,7 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
           app_pump_messages();
         }
         std::snprintf(name, sizeof name, "/menu-%d-%02d-q%u.ppm", lang, i, k);
-        write_window(dir + std::string(name));
+        screen_write_ppm(dir + std::string(name));
       }
     }
   }

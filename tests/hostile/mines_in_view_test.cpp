@@ -31,6 +31,7 @@
 #include "tests/net/tank_state_msg.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/view_camera.h"
 
 namespace {
 
@@ -215,23 +216,7 @@ struct MinesInView : testing::Test {
   }
   // The view of the next frame: from behind the own tank and above it, down the grid, as the
   // chase camera sees it (the start camera would swing round the grid).
-  static void chase_view() {
-    const sVector pos = ahead(0, -6, 3), target = ahead(0, 10, 0);
-    double f[3] = {double(target.x) - pos.x, double(target.y) - pos.y, double(target.z) - pos.z};
-    const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    for (double &c : f) c /= fl;
-    double r[3] = {f[2], 0, -f[0]};
-    const double rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
-    for (double &c : r) c /= rl;
-    const double u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
-    sMatrix m{};
-    for (int k = 0; k < 3; k++) {
-      m.m[k] = static_cast<int32_t>(std::lround(r[k] * 4096));
-      m.m[3 + k] = static_cast<int32_t>(std::lround(u[k] * 4096));
-      m.m[6 + k] = static_cast<int32_t>(std::lround(f[k] * 4096));
-    }
-    set_view_camera(0, &pos, &m);
-  }
+  static void chase_view() { view_look_at(ahead(0, -6, 3), ahead(0, 10, 0)); }
   // Every tank fully damaged, the chickens and the birds ahead among the mines.
   static void stage() {
     for (uint32_t id : objects_of("Tank"))

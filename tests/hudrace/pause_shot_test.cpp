@@ -18,16 +18,6 @@
 
 namespace {
 
-void write_window(const char *path) {
-  constexpr int WIDTH = 640, HEIGHT = 480;
-  const std::vector<uint8_t> rgb = screen_read_rgb(WIDTH, HEIGHT);
-  if (FILE *f = std::fopen(path, "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
-    std::fwrite(rgb.data(), 1, rgb.size(), f);
-    std::fclose(f);
-  }
-}
-
 TEST(PauseShot, ThePauseMenuOverTheRace) {
   const char *out = std::getenv("KV_PAUSE_SHOT");
   if (!out) GTEST_SKIP() << "a picture for a person: KV_PAUSE_SHOT names it";
@@ -40,7 +30,7 @@ TEST(PauseShot, ThePauseMenuOverTheRace) {
   harness_key(KEY_VK_ESCAPE, false);
   harness_run_frames(3);
   ASSERT_EQ(race_paused, 1);
-  write_window(out);
+  screen_write_ppm(out);
 }
 
 }  // namespace

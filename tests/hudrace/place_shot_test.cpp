@@ -20,16 +20,6 @@
 
 namespace {
 
-void write_place_window(const std::string &path) {
-  constexpr int WIDTH = 640, HEIGHT = 480;
-  const std::vector<uint8_t> rgb = screen_read_rgb(WIDTH, HEIGHT);
-  if (FILE *f = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
-    std::fwrite(rgb.data(), 1, rgb.size(), f);
-    std::fclose(f);
-  }
-}
-
 TEST(PlaceShot, ThePlaceWhileRacingAndOnceOver) {
   const char *dir = std::getenv("KV_PLACE_SHOTS");
   if (!dir) GTEST_SKIP() << "pictures for a person: KV_PLACE_SHOTS names their folder";
@@ -45,7 +35,7 @@ TEST(PlaceShot, ThePlaceWhileRacingAndOnceOver) {
     ASSERT_EQ(level_loaded, 1);
     harness_autopilot(true);
     harness_run_frames(400);
-    write_place_window(std::string(dir) + "/place-" + l.name + "-race.ppm");
+    screen_write_ppm(std::string(dir) + "/place-" + l.name + "-race.ppm");
     // The race over with the player first: the place and the line under it.
     sTank *t = tank_data(player_tanks[0]);
     ASSERT_NE(t, nullptr);
@@ -53,7 +43,7 @@ TEST(PlaceShot, ThePlaceWhileRacingAndOnceOver) {
     t->final_place = 1;
     race_running = 0;
     harness_run_frames(2);
-    write_place_window(std::string(dir) + "/place-" + l.name + "-over.ppm");
+    screen_write_ppm(std::string(dir) + "/place-" + l.name + "-over.ppm");
     harness_autopilot(false);
   }
 }

@@ -1,6 +1,7 @@
 #include "tests/support/screen_read.h"
 
 #include <cstddef>
+#include <cstdio>
 
 #include "graphics/drv.h"
 #include "graphics/gfx.h"
@@ -23,4 +24,13 @@ std::vector<uint8_t> screen_read_rgb(int width, int height) {
   }
   drv_draw_to_front(0);
   return rgb;
+}
+
+void screen_write_ppm(const std::string &path, int width, int height) {
+  const std::vector<uint8_t> rgb = screen_read_rgb(width, height);
+  if (FILE *f = std::fopen(path.c_str(), "wb")) {
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+    std::fclose(f);
+  }
 }

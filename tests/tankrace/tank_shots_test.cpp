@@ -23,37 +23,10 @@
 #include "tanks/weapons/mine.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/screen_read.h"
+#include "tests/support/view_camera.h"
 #include "tools/sample/sample.h"
 
 namespace {
-
-void write_window(const std::string &path) {
-  constexpr int WIDTH = 640, HEIGHT = 480;
-  const std::vector<uint8_t> rgb = screen_read_rgb(WIDTH, HEIGHT);
-  if (FILE *f = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
-    std::fwrite(rgb.data(), 1, rgb.size(), f);
-    std::fclose(f);
-  }
-}
-
-// Places the view's camera at pos looking at target (world units) for the next rendered frame.
-void look_from(const sVector &pos, const sVector &target) {
-  double f[3] = {double(target.x) - pos.x, double(target.y) - pos.y, double(target.z) - pos.z};
-  const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-  for (double &c : f) c /= fl;
-  double r[3] = {f[2], 0, -f[0]};
-  const double rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
-  for (double &c : r) c /= rl;
-  const double u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
-  sMatrix m{};
-  for (int k = 0; k < 3; k++) {
-    m.m[k] = static_cast<int32_t>(std::lround(r[k] * 4096));
-    m.m[3 + k] = static_cast<int32_t>(std::lround(u[k] * 4096));
-    m.m[6 + k] = static_cast<int32_t>(std::lround(f[k] * 4096));
-  }
-  set_view_camera(0, &pos, &m);
-}
 
 // A point ahead of, beside and above a tank, in units of its own frame.
 sVector tank_point(const sTank *t, double right, double up, double ahead) {
@@ -90,7 +63,7 @@ class TankShots : public testing::Test {
 
 TEST_F(TankShots, TeamsDamageAndTheLake) {
   harness_run_frames(160);
-  write_window(dir + "/grid.ppm");
+  screen_write_ppm(dir + "/grid.ppm");
 
   // Racing behind the field: the chase camera looks at the hull's rear.
   harness_autopilot(true);
@@ -99,13 +72,13 @@ TEST_F(TankShots, TeamsDamageAndTheLake) {
   ASSERT_NE(t, nullptr);
   set_rear_hits(t, 0);
   harness_run_frames(1);
-  write_window(dir + "/hits0.ppm");
+  screen_write_ppm(dir + "/hits0.ppm");
   set_rear_hits(t, 1);
   harness_run_frames(1);
-  write_window(dir + "/hits1.ppm");
+  screen_write_ppm(dir + "/hits1.ppm");
   set_rear_hits(t, 4);
   harness_run_frames(1);
-  write_window(dir + "/hits4.ppm");
+  screen_write_ppm(dir + "/hits4.ppm");
   set_rear_hits(t, 0);
   harness_autopilot(false);
 
@@ -120,9 +93,9 @@ TEST_F(TankShots, TeamsDamageAndTheLake) {
   const int accelerate = controls_keys[5];
   harness_key(accelerate, true);
   harness_run_until([&] { return t->phys_pos.x > shore + 12 * 1024; }, 1500);
-  write_window(dir + "/lake.ppm");
+  screen_write_ppm(dir + "/lake.ppm");
   harness_run_frames(150);
-  write_window(dir + "/lake2.ppm");
+  screen_write_ppm(dir + "/lake2.ppm");
   harness_key(accelerate, false);
 }
 
@@ -136,21 +109,21 @@ TEST_F(TankShots, ShineCloudsMinesAndChickens) {
   const int32_t fx = static_cast<int32_t>(sample_plan(80) * 1024),
                 fz = static_cast<int32_t>(sample_plan(40) * 1024);
   const int32_t fy = ground_height(fx, fz);
-  look_from({fx - 8 * 1024, fy + 3 * 1024, fz - 8 * 1024}, {fx, fy, fz});
+  view_look_at({fx - 8 * 1024, fy + 3 * 1024, fz - 8 * 1024}, {fx, fy, fz});
   harness_run_frames(1);
-  write_window(dir + "/chickens.ppm");
-  look_from({fx - 5 * 1024, fy + 1024, fz}, {fx, fy + 512, fz});
+  screen_write_ppm(dir + "/chickens.ppm");
+  view_look_at({fx - 5 * 1024, fy + 1024, fz}, {fx, fy + 512, fz});
   harness_run_frames(1);
-  write_window(dir + "/chickens_near.ppm");
+  screen_write_ppm(dir + "/chickens_near.ppm");
   // The hull's top from above and behind, and from the chase camera.
-  look_from(tank_point(t, 2, 5, -6), tank_point(t, 0, 0, 0));
+  view_look_at(tank_point(t, 2, 5, -6), tank_point(t, 0, 0, 0));
   harness_run_frames(1);
-  write_window(dir + "/shine.ppm");
-  look_from(tank_point(t, -1.5, 3, 4), tank_point(t, 0, 0, -0.5));
+  screen_write_ppm(dir + "/shine.ppm");
+  view_look_at(tank_point(t, -1.5, 3, 4), tank_point(t, 0, 0, -0.5));
   harness_run_frames(1);
-  write_window(dir + "/shine_front.ppm");
+  screen_write_ppm(dir + "/shine_front.ppm");
   harness_run_frames(1);
-  write_window(dir + "/chase.ppm");
+  screen_write_ppm(dir + "/chase.ppm");
 
   // Mines ahead on the road: plain and electro in turn.
   const sVector at = t->phys_pos;
@@ -161,27 +134,27 @@ TEST_F(TankShots, ShineCloudsMinesAndChickens) {
     t->phys_pos = at;
   }
   harness_run_frames(2);
-  write_window(dir + "/mines.ppm");
-  look_from(tank_point(t, 2, 1.5, 4), tank_point(t, -1, 0, 10));
+  screen_write_ppm(dir + "/mines.ppm");
+  view_look_at(tank_point(t, 2, 1.5, 4), tank_point(t, -1, 0, 10));
   harness_run_frames(1);
-  write_window(dir + "/mines_near.ppm");
+  screen_write_ppm(dir + "/mines_near.ppm");
 
   // Cloud shadows: the ground seen from a high camera and from a low one.
-  look_from(tank_point(t, 0, 25, -12), tank_point(t, 0, 0, 10));
+  view_look_at(tank_point(t, 0, 25, -12), tank_point(t, 0, 0, 10));
   harness_run_frames(1);
-  write_window(dir + "/clouds_high.ppm");
-  look_from(tank_point(t, 0, 6, -8), tank_point(t, 0, 0, 10));
+  screen_write_ppm(dir + "/clouds_high.ppm");
+  view_look_at(tank_point(t, 0, 6, -8), tank_point(t, 0, 0, 10));
   harness_run_frames(1);
-  write_window(dir + "/clouds_low.ppm");
+  screen_write_ppm(dir + "/clouds_low.ppm");
 
   // The chickens running from the tank: it stands west of the flock.
   t->phys_pos = {fx - 20 * 1024, fy + 2048, fz};
   t->kv.velocity = {0, 0, 0};
   msg_send(player_tanks[0], MSG_PLACE_TANK);
   harness_run_frames(20);
-  look_from({fx + 2 * 1024, fy + 4 * 1024, fz - 9 * 1024}, {fx + 2 * 1024, fy, fz});
+  view_look_at({fx + 2 * 1024, fy + 4 * 1024, fz - 9 * 1024}, {fx + 2 * 1024, fy, fz});
   harness_run_frames(1);
-  write_window(dir + "/chickens_run.ppm");
+  screen_write_ppm(dir + "/chickens_run.ppm");
 }
 
 }  // namespace
