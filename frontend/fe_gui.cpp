@@ -174,8 +174,6 @@ void gui_load_image(const char *name, const uint8_t *data, size_t size, int load
     if ((slider || w.type == 8 || w.type == 9) && w.width < 1) r.bad("widget width", i);
     if (slider && !(w.min < w.max)) r.bad("slider range", i);
     if (slider && int64_t(w.max) - int64_t(w.min) > 0x7FFFFF) r.bad("slider range", i);
-    if (slider && (w.value < w.min || w.value > w.max)) r.bad("slider value", i);
-    if (w.type == 9 && w.value < -1) r.bad("list box value", i);
     if ((w.type == 5 || w.type == 10) && !in_range(w.slot, 1, 24)) r.bad("binding slot", i);
     // Settings that index two-entry tables: per player or per joystick device.
     const bool two_entry = w.type == 5 || w.source == 1 || w.source == 2 || w.calibration != 0 ||

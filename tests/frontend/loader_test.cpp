@@ -289,22 +289,6 @@ TEST_F(FeTest, BadMenuFilesAreFatalNamingTheField) {
       {"slider range",
        [](sample_gui &g) { g.widgets[0].type = 1, g.widgets[0].width = 10, g.widgets[0].min = 5; }},
       {"widget width", [](sample_gui &g) { g.widgets[0].type = 9, g.widgets[0].width = 0; }},
-      {"slider value",
-       [](sample_gui &g) {
-         g.widgets[0].type = 1, g.widgets[0].width = 10, g.widgets[0].min = 1000, g.widgets[0].max = 2000;
-         g.widgets[0].value = -2147483600;
-       }},
-      {"slider value",
-       [](sample_gui &g) {
-         g.widgets[0].type = 3, g.widgets[0].width = 10, g.widgets[0].min = 1000, g.widgets[0].max = 2000;
-         g.widgets[0].value = 2001;
-       }},
-      {"list box value",
-       [](sample_gui &g) {
-         g.widgets[0].type = 9, g.widgets[0].width = 100, g.widgets[0].value = -2147483600;
-       }},
-      {"list box value",
-       [](sample_gui &g) { g.widgets[0].type = 9, g.widgets[0].width = 3, g.widgets[0].value = -2; }},
       {"widget setting index", [](sample_gui &g) { g.widgets[0].source = 2, g.widgets[0].setting = 2; }},
       {"widget setting index",
        [](sample_gui &g) { g.widgets[0].type = 5, g.widgets[0].slot = 3, g.widgets[0].setting = -1; }},
@@ -320,6 +304,35 @@ TEST_F(FeTest, BadMenuFilesAreFatalNamingTheField) {
     const std::string text = fatal_text_of([&] { load_gui(g); });
     EXPECT_NE(text.find("test.gui"), std::string::npos) << c.field << ": " << text;
     EXPECT_NE(text.find(c.field), std::string::npos) << c.field << ": " << text;
+  }
+}
+
+// A slider's value outside its range and a list box's value below -1 load as they stand: the
+// knob stops at the track's end and the list shows no entry, so such a file draws.
+TEST_F(FeTest, ValuesOutsideTheirRangesLoadAndDraw) {
+  struct Case {
+    int type;
+    int16_t width;
+    int32_t min, max, value;
+    int32_t position;  // the knob after loading (sliders)
+  };
+  const Case cases[] = {
+      {1, 10, 1000, 2000, -2147483600, 0}, {3, 10, 1000, 2000, 2001, 10}, {2, 40, 0, 100, 2147483647, 40},
+      {9, 100, 0, 0, -2147483600, 0},      {9, 3, 0, 0, -2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << ", value " << c.value);
+    sample_gui g = small_gui(2);
+    add_item(g, 0, 0);
+    sample_gui_widget &w = add_widget(g, c.type);
+    w.width = c.width, w.min = c.min, w.max = c.max, w.value = c.value;
+    EXPECT_EQ(fatal_text_of([&] { load_gui(g); }), "");
+    EXPECT_EQ(gui_widgets[0].value, c.value);
+    if (c.type <= 3) {
+      fe_slider_position(&gui_widgets[0]);
+      EXPECT_EQ(gui_widgets[0].position, c.position);
+    }
+    EXPECT_EQ(fatal_text_of([&] { fe_draw_widgets(&gui_screens[1], 320, 240, 0, -1); }), "");
   }
 }
 
