@@ -30,20 +30,23 @@ int plat_program_dir(char *out, int n);
 // Replaces the file at path by size bytes so that a crash at any moment leaves either the old
 // file or the new one whole: the bytes go to a temporary file beside it (a new unique hidden name,
 // ".<name>.kvtmp.<process id>.<8 letters>", created exclusively and never through a link), are
-// flushed to the disk, the temporary file is renamed over path and the folder is flushed. 1, or 0
-// with errno set, the old file untouched and no temporary file left (EACCES or EPERM: the folder
-// takes no new file, or the file at path is one this user may not write, which stays as it is; a
-// link at path is replaced, never followed). Processes saving one file at once each keep their
-// own temporary. A replacement that succeeds also removes what earlier ones of the same file left
-// when killed before their rename: this user's regular files of exactly that form whose writing
-// process is gone and that are older than ten minutes. Nothing else goes: no backup or other name
-// of the player's, no link, folder or other user's file, no temporary of a live writer or a fresh
-// one.
+// flushed to the disk, the temporary file is renamed over path and the folder is flushed. The new
+// file keeps the replaced file's permission bits, and its owner and group where the process may
+// set them; at a new name, or in place of a link, it is a new file. 1, or 0 with errno set, the
+// old file untouched and no temporary file left (EACCES or EPERM: the folder takes no new file,
+// or the file at path is one this user may not write or one with no write permission for anyone,
+// root's saves included, which stays as it is; a link at path is replaced, never followed).
+// Processes saving one file at once each keep their own temporary. A replacement that succeeds
+// also removes what earlier ones of the same file left when killed before their rename: this
+// user's regular files of exactly that form whose writing process is gone and that are older than
+// ten minutes. Nothing else goes: no backup or other name of the player's, no link, folder or
+// other user's file, no temporary of a live writer or a fresh one.
 int plat_replace_file(const char *path, const void *data, unsigned long size);
 // Rewrites the existing regular file at path in place with size bytes (written, then cut to
 // size): for a file that may be written in a folder that takes no new file. Opened without
-// following a link and without waiting; a link, FIFO, folder or device is refused. Not
-// crash-safe: a kill midway leaves a mix. 1, or 0 with errno set.
+// following a link and without waiting; a link, FIFO, folder or device is refused, and so is a
+// file with no write permission for anyone. Not crash-safe: a kill midway leaves a mix. 1, or 0
+// with errno set.
 int plat_write_in_place(const char *path, const void *data, unsigned long size);
 // Tests: plat_replace_file fails once this many bytes were written (-1: never).
 extern long plat_replace_fail_after;

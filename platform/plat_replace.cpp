@@ -105,18 +105,31 @@ int plat_replace_file(const char *path, const void *data, unsigned long size) {
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
   const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
   // A file at the name that this user could not open for writing stays as it is: renaming over
-  // it would undo its permissions. A link at the name is no such file: it is replaced, never
-  // followed.
+  // it would undo its permissions. Nor does one that nobody may write, whoever saves (root may
+  // open any file for writing). A link at the name is no such file: it is replaced, never
+  // followed, by a new file.
   struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
-      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+  const bool replaces = ::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  if (replaces && (st.st_mode & 0222) == 0) {
+    errno = EACCES;
     return 0;
+  }
+  if (replaces && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return 0;
   std::string temp;
   const int fd = create_temp(folder == "/" ? "" : folder, name, temp);
   if (fd < 0) return 0;
+  int cause = 0;
+  // The new file keeps the replaced one's permissions, and its owner and group where this
+  // process may give them, before any byte is in it.
+  if (replaces) {
+    struct stat own;
+    if (::fstat(fd, &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchmod(fd, st.st_mode & 07777) != 0) cause = errno;
+  }
   const auto *bytes = static_cast<const unsigned char *>(data);
   unsigned long done = 0;
-  int cause = 0;
   while (!cause && done < size) {
     unsigned long chunk = size - done;
     if (plat_replace_fail_after >= 0) {
@@ -167,6 +180,8 @@ int plat_write_in_place(const char *path, const void *data, unsigned long size) 
     cause = errno;
   else if (!S_ISREG(st.st_mode))
     cause = EINVAL;
+  else if ((st.st_mode & 0222) == 0)
+    cause = EACCES;  // nobody may write it, whoever opened it
   const auto *bytes = static_cast<const unsigned char *>(data);
   unsigned long done = 0;
   while (!cause && done < size) {

@@ -280,39 +280,63 @@ TEST(HostileFiles, TwoProcessesSavingOneFileAtOnceBothSucceed) {
 
 // A save file the player may not write, in a folder the player may: the save is refused with
 // EACCES and the file keeps its bytes and its permissions; one the player may write is replaced
-// whole. Each of the three save files, through the save that writes it (RES.DAT through the
-// replacement the launcher's save makes, which the launcher's own tests run). The player is an
-// unprivileged user: root may write any file.
+// whole and keeps its permissions (0600 stays 0600), and a new one gets a new file's. Each of the
+// three save files, through the save that writes it (RES.DAT through the replacement the
+// launcher's save makes, which the launcher's own tests run). The player is an unprivileged user:
+// root may open any file for writing, yet a file that has no write permission for anyone stays as
+// it is when root saves too, and one that root replaces keeps its owner.
 TEST(HostileFiles, ASaveLeavesAFileThePlayerMayNotWrite) {
   enum Save { RES_DAT, NETPREFS, TANKSAVE };
   struct Case {
     const char *name;
     Save save;
-    mode_t mode;
+    mode_t mode;  // 0: no file at the name
     bool replaced;
+    bool as_root = false;  // saved by root, the files the player's (run only as root)
   };
   const Case cases[] = {
-      {"RES.DAT", RES_DAT, 0444, false},       {"RES.DAT", RES_DAT, 0644, true},
-      {"NETPREFS.DAT", NETPREFS, 0444, false}, {"NETPREFS.DAT", NETPREFS, 0644, true},
-      {"tanksave.dat", TANKSAVE, 0444, false}, {"tanksave.dat", TANKSAVE, 0400, false},
-      {"tanksave.dat", TANKSAVE, 0644, true},  {"tanksave.dat", TANKSAVE, 0200, true},
+      {"RES.DAT", RES_DAT, 0444, false},
+      {"RES.DAT", RES_DAT, 0644, true},
+      {"NETPREFS.DAT", NETPREFS, 0444, false},
+      {"NETPREFS.DAT", NETPREFS, 0644, true},
+      {"tanksave.dat", TANKSAVE, 0444, false},
+      {"tanksave.dat", TANKSAVE, 0400, false},
+      {"tanksave.dat", TANKSAVE, 0644, true},
+      {"tanksave.dat", TANKSAVE, 0200, true},
+      {"tanksave.dat", TANKSAVE, 0600, true},
+      {"NETPREFS.DAT", NETPREFS, 0600, true},
+      {"RES.DAT", RES_DAT, 0640, true},
+      {"tanksave.dat", TANKSAVE, 0, true},
+      {"NETPREFS.DAT", NETPREFS, 0, true},
+      {"tanksave.dat", TANKSAVE, 0444, false, true},
+      {"NETPREFS.DAT", NETPREFS, 0444, false, true},
+      {"RES.DAT", RES_DAT, 0400, false, true},
+      {"tanksave.dat", TANKSAVE, 0600, true, true},
+      {"NETPREFS.DAT", NETPREFS, 0644, true, true},
   };
   const bool root = ::geteuid() == 0;
   constexpr uid_t PLAYER = 65534;
   const std::string old_bytes = "the player's own\n";
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    if (c.as_root && !root) continue;
+    SCOPED_TRACE(::testing::Message()
+                 << c.name << " mode " << std::oct << c.mode << (c.as_root ? " saved by root" : ""));
     const std::string dir = fresh_dir("readonly"), path = dir + "/" + c.name;
-    std::ofstream(path, std::ios::binary) << old_bytes;
-    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.mode) {
+      std::ofstream(path, std::ios::binary) << old_bytes;
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    }
     if (root) {
       ASSERT_EQ(::chown(dir.c_str(), PLAYER, PLAYER), 0);
-      ASSERT_EQ(::chown(path.c_str(), PLAYER, PLAYER), 0);
+      ASSERT_EQ(!c.mode || ::chown(path.c_str(), PLAYER, PLAYER) == 0, true);
     }
-    // The child saves as the player in the folder: 7 refused with EACCES, 8 saved, else 1.
+    // The child saves as the player (or root) in the folder: 7 refused with EACCES, 8 saved, else 1.
     const int got = run_in_child([&] {
-      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0)) return 1;
+      if (root && !c.as_root &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0))
+        return 1;
       if (::chdir(dir.c_str()) != 0) return 1;
+      ::umask(022);
       ff_cwd_dir = nullptr;  // the saves write in the current folder
       errno = 0;
       int saved = 0;
@@ -332,10 +356,14 @@ TEST(HostileFiles, ASaveLeavesAFileThePlayerMayNotWrite) {
     struct stat st;
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.mode ? c.mode : 0644);
+    if (root && c.mode) {
+      EXPECT_EQ(st.st_uid, PLAYER);
+      EXPECT_EQ(st.st_gid, PLAYER);
+    }
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     const std::string now = read_all(path);
     if (!c.replaced) {
-      EXPECT_EQ(st.st_mode & 07777, c.mode);
       EXPECT_EQ(now, old_bytes);
     } else if (c.save == RES_DAT) {
       EXPECT_EQ(now, "3 W H\r\n");

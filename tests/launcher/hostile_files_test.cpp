@@ -124,7 +124,8 @@ TEST(LauncherHostileFiles, RESDATCutShortKeepsTheOldFile) {
 // player may not write, a link or a FIFO at its name are refused there, without waiting, and
 // nothing they point at is written. In a folder the player may write, a RES.DAT the player may
 // not write stays as it is too, and one the player may is replaced. The player is an unprivileged
-// user (the tests may run as root, which no folder's permissions stop).
+// user (the tests may run as root, which no folder's permissions stop); a RES.DAT that nobody may
+// write stays as it is when root saves too, in either folder.
 TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
   enum Stand { WRITABLE, READ_ONLY, LINK, FIFO };
   struct Case {
@@ -132,6 +133,7 @@ TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
     Stand stand;
     bool written;
     bool folder_writable = false;
+    bool as_root = false;  // root saves (run only as root)
   };
   const Case cases[] = {
       {"a RES.DAT the player may write", WRITABLE, true},
@@ -140,11 +142,14 @@ TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
       {"a FIFO", FIFO, false},
       {"a RES.DAT the player may not write, in the player's folder", READ_ONLY, false, true},
       {"a RES.DAT the player may write, in the player's folder", WRITABLE, true, true},
+      {"a RES.DAT nobody may write, saved by root", READ_ONLY, false, false, true},
+      {"a RES.DAT nobody may write, in the player's folder, saved by root", READ_ONLY, false, true, true},
   };
   const bool root = ::geteuid() == 0;
   constexpr uid_t PLAYER = 65534;
   const std::string old_text = "1 F H\r\n# a longer line the player wrote by hand\r\n";
   for (const Case &c : cases) {
+    if (c.as_root && !root) continue;
     SCOPED_TRACE(c.what);
     const std::string dir = launcher_temp_dir();
     const std::string install = dir + "/install", victim = dir + "/victim", res = install + "/RES.DAT";
@@ -166,7 +171,9 @@ TEST(LauncherHostileFiles, AFolderThatTakesNoNewFileStillGetsItsRESDAT) {
     ASSERT_EQ(::chmod(install.c_str(), root || c.folder_writable ? 0755 : 0555), 0);
     setenv("KRAVOLT_REGISTRY", (dir + "/registry").c_str(), 1);
     const int got = run_in_child([&] {
-      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0)) return 1;
+      if (root && !c.as_root &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0))
+        return 1;
       ff_init();
       display_settings = {8, 1, 1};
       const int written = write_display_settings();
