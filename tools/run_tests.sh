@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# First checks that no function or global is declared in two headers (tools/check_declarations)
-# and that the C++ files are formatted as .clang-format says (tools/check_format). Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and runs every
-# test with ctest, headless (SDL's dummy video and audio drivers). Then builds the game, its tools
-# and the fuzz targets again with clang and libFuzzer (the README's fuzz build, unoptimised and
-# without debug information so that it compiles fast; the tests, built and run above, and the
-# benchmarks left out), so that clang keeps building them, and checks that undefined behaviour
-# ends a run of that build; the fuzz targets' seeds already replay under ctest above.
+# First checks that no function or global is declared in two headers (tools/check_declarations),
+# that the C++ files are formatted as .clang-format says (tools/check_format) and that no fuzz
+# run's artifact is committed (tools/check_artifacts). Builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer (gcc) and runs every test with ctest, headless (SDL's dummy video and
+# audio drivers). Then builds the game, its tools and the fuzz targets again with clang and
+# libFuzzer (the README's fuzz build, unoptimised and without debug information so that it
+# compiles fast; the tests, built and run above, and the benchmarks left out), so that clang keeps
+# building them, and checks that undefined behaviour ends a run of that build; the fuzz targets'
+# seeds already replay under ctest above.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # One line as each phase ends: its own wall time and the time since the start.
@@ -21,6 +23,7 @@ cores=$(nproc)
 "$top/tools/setup_deps.sh"
 "$top/tools/check_declarations"
 "$top/tools/check_format"
+"$top/tools/check_artifacts"
 phase "set-up and checks"
 build="$top/build-asan"
 # Line tables only (-g1): the sanitizers' stack traces keep their files and lines, and the build
