@@ -31,7 +31,7 @@
 #include "graphics/gfx.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
-#include "tests/support/memdrv.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 
 namespace {
@@ -46,15 +46,7 @@ void start_front_end() {
   ff_cwd_dir = ff_add_base_dir(KV_SAMPLE_DIR, nullptr);
   ff_cwd_root = ff_open_root("", ff_cwd_dir);
   ff_data_root = ff_open_root("data", ff_cwd_dir);
-  gfx_default_palette();
-  gfx_surface_list_init();
-  gfx_driver_caps = 0;
-  gfx_screen_width = 640;
-  gfx_screen_height = 480;
-  memdrv_format = 16;
-  memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-  recdrv_install();
-  fix_set_viewport(0, 639, 0, 479);
+  rec_screen_install();
   app_frontend_mode = 1;
   input_init();
   controls_init();

@@ -36,7 +36,7 @@
 #include "graphics/shape.h"
 #include "graphics/texture.h"
 #include "tanks/tank.h"
-#include "tests/support/memdrv.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 
 // One frame drawn from the camera's place, looking along the world's z axis.
@@ -54,21 +54,13 @@ static void load_course() {
   fuzz_files_root();
   ff_cwd_dir = ff_add_base_dir(KV_SAMPLE_DIR, nullptr);
   if (!ff_cwd_dir) std::abort();
-  gfx_default_palette();
-  gfx_surface_list_init();
-  gfx_driver_caps = 0;
   gfx_screen_flags = 0;  // a window: frames are drawn whether or not the program is active
   gfx_render_flags = 0;
-  gfx_screen_width = 640;
-  gfx_screen_height = 480;
-  memdrv_format = 16;
-  memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-  recdrv_install();
   view_near_dist = VIEW_NEAR_DISTANCE;
   view_far_dist = 204800;
   fix_set_view_scale(2.0f);
   fix_set_view_centre(320, 240);
-  fix_set_viewport(0, 639, 0, 479);
+  rec_screen_install();
   reset_draw_lists();
   set_level_root("levels\\england");
   tank_root = ff_open_root("tanks\\bronze", ff_cwd_dir);

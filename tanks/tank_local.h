@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/base/wrap.h"
-#include "core/base/wrap_vec.h"
 #include "core/fix.h"
+#include "core/wrap_vec.h"
 
 struct sTank;
 

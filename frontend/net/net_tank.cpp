@@ -8,11 +8,11 @@
 
 #include "core/base/fatal.h"
 #include "core/base/wrap.h"
-#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/objects.h"
 #include "core/sound.h"
 #include "core/world.h"
+#include "core/wrap_vec.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
 #include "frontend/net/net_proxy.h"

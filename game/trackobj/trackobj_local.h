@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "core/base/wrap.h"
-#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/fix.h"
 #include "core/objects.h"
+#include "core/wrap_vec.h"
 #include "game/mainloop.h"
 
 namespace trackobj {

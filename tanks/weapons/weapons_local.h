@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/fix.h"
 #include "core/objects.h"
+#include "core/wrap_vec.h"
 #include "game/camera.h"
 #include "tanks/tank.h"
 

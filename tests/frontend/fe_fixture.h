@@ -33,6 +33,7 @@
 #include "tests/support/fatal_trap.h"
 #include "tests/support/file_roots.h"
 #include "tests/support/memdrv.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 #include "tools/sample/sample.h"
 
@@ -45,16 +46,8 @@ class FeTest : public ::testing::Test {
     ff_cwd_dir = ff_add_base_dir(KV_SAMPLE_DIR, nullptr);
     file_roots_forget();
     ff_data_root = ff_open_root("data", ff_cwd_dir);
-    gfx_default_palette();
-    gfx_surface_list_init();
-    gfx_driver_caps = 0;
-    gfx_screen_width = 640;
-    gfx_screen_height = 480;
     gfx_poly_mode = 0;
-    memdrv_format = 16;
-    memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-    recdrv_install();
-    fix_set_viewport(0, 639, 0, 479);
+    rec_screen_install();
     app_frontend_mode = 1;
     input_init();
     controls_init();

@@ -25,6 +25,7 @@
 #include "graphics/texture.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/memdrv.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample/sample.h"
@@ -47,16 +48,12 @@ class GeometryTest : public ::testing::Test {
     ingame_root = root("ingame");
     common_root = root("common");
     other = root("other");
-    gfx_default_palette();
-    gfx_surface_list_init();
-    gfx_driver_caps = 0x10000;  // texture class 1: true-colour pictures keep their format
     gfx_screen_flags = 0;
     gfx_min_texture_size = 1;
     texture_level_drop = 0;
     ssurface_fit_levels = 0;
-    memdrv_format = 16;
-    memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-    recdrv_install();
+    // Texture class 1: true-colour pictures keep their format; the screen's size and viewport stay.
+    rec_screen_install({.driver_caps = 0x10000, .width = 0, .height = 0});
     recdrv_clear();
     forget_level();
     level_static_mode = 0;

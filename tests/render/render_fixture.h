@@ -22,6 +22,7 @@
 #include "graphics/texture.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/memdrv.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 
 class RenderTest : public ::testing::Test {
@@ -30,23 +31,15 @@ class RenderTest : public ::testing::Test {
     fatal_trap_install();
     pool_init();
     fix_trig_init();
-    gfx_default_palette();
-    gfx_surface_list_init();
-    gfx_driver_caps = 0;
     gfx_screen_flags = 0;
-    gfx_screen_width = 640;
-    gfx_screen_height = 480;
     gfx_render_flags = 0;
     gfx_poly_mode = 0;
     gfx_scene_state = SCENE_2D;  // between frames
-    memdrv_format = 16;
-    memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-    recdrv_install();
     view_near_dist = VIEW_NEAR_DISTANCE;
     view_far_dist = 204800;
     fix_set_view_scale(2.0f);
     fix_set_view_centre(320, 240);
-    fix_set_viewport(0, 639, 0, 479);
+    rec_screen_install();
     look_from({0, 0, 0});
     clear_particles();
     weather_kind = 0;

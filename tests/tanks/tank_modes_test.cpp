@@ -23,8 +23,8 @@
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
 #include "tanks/weapons/powerup.h"
-#include "tests/support/memdrv.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 
 namespace {
@@ -35,9 +35,7 @@ void start_recorded_race(int mode, bool two_views) {
   config.seed = 7;
   config.draw = false;
   harness_start(config);
-  memdrv_format = 16;
-  memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-  recdrv_install();
+  rec_screen_driver();
   split_screen = two_views ? 1 : 0;
   tank_number_p2 = 4;
   std::snprintf(tank_file_p2, sizeof tank_file_p2, "tank4.dat");

@@ -23,8 +23,8 @@
 #include "graphics/texture.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
-#include "tests/support/memdrv.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 
 namespace {
@@ -106,9 +106,7 @@ void start_recorded_race() {
   config.seed = 7;
   config.draw = false;
   harness_start(config);
-  memdrv_format = 16;
-  memdrv_layout = {0, 0, 11, 5, 5, 6, 0, 5};
-  recdrv_install();
+  rec_screen_driver();
   harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
   harness_run_frames(5);
 }
