@@ -409,13 +409,13 @@ int draw_mesh(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix) 
     side_distances(fix_mat_current->trans.x >> 9, fix_mat_current->trans.y >> 9, zc, &horizontal, &vertical);
     drawn = horizontal > -big && vertical > -big;
   }
-  if (!drawn || (mesh_waiting && !mesh_shape_kept)) {
+  if (!drawn || (mesh_waiting_on && !mesh_shape_kept)) {
     fix_mat_pop();
     // A shape in view that may be left out waits, with the settings it was given, for the end
     // of the objects' drawing.
     if (drawn)
-      mesh_wait_shape(mesh, position, matrix, zc,
-                      mesh_state.group_active ? mesh_state.group_bucket : mesh_state.mesh_bucket);
+      mesh_add_waiting_shape(mesh, position, matrix, zc,
+                             mesh_state.group_active ? mesh_state.group_bucket : mesh_state.mesh_bucket);
     clear_mesh_settings();
     return 0;
   }

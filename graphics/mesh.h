@@ -107,7 +107,7 @@ inline int depth_bucket(int32_t depth_value) {
 }
 // Takes count consecutive triangle slots (a main record and the extra passes that follow it), or
 // none (null; the records are counted in polygon_refused) when the used count would reach
-// polygon_limit (5000, less while room is held for the shapes that must be drawn); checked
+// polygon_limit (5000, less while room is held for the kept shapes still to come); checked
 // before anything is written. A caller that gets none leaves its face out: a frame never ends
 // the game.
 sPolyTriangle *poly_take_triangles(int count);
@@ -152,26 +152,31 @@ void end_group_depth();
 
 // ---- shapes that may be left out -------------------------------------------------------------
 // Many shapes in view (the mines of several machines) can ask for more triangle records than a
-// frame has. From mesh_shapes_wait to mesh_shapes_draw_waiting, draw_mesh of a shape that may be
-// left out (while mesh_shape_kept is 0) culls it, marks its place in its bucket and lets it wait;
-// mesh_shapes_draw_waiting then draws the waiting shapes nearest first, each into its own place
-// (so the buckets hold every record in the order the shapes came), until one does not fit: it and
-// every farther one are left out of the frame whole. Shapes drawn while mesh_shape_kept is set
-// (the course, the tanks) are drawn at once and never left out; the buckets are drawn far to
+// frame has. From mesh_start_waiting to mesh_shapes_draw_waiting, draw_mesh of a shape that may
+// be left out (while mesh_shape_kept is 0) culls it, marks its place in its bucket and lets it
+// wait; mesh_shapes_draw_waiting then draws the waiting shapes nearest first, each into its own
+// place (so the buckets hold every record in the order the shapes came), until one does not fit:
+// it and every farther one are left out of the frame whole. Shapes drawn while mesh_shape_kept is
+// set (the course, the tanks) are drawn at once and never left out; the buckets are drawn far to
 // near, so the order is settled before anything is drawn. Meanwhile whatever else is drawn at
-// once (sprites, particles) leaves the last MESH_KEPT_ROOM records to the kept shapes.
-constexpr int MESH_WAITING_MAX = 2048;  // shapes that wait in one frame; any more are left out
-constexpr int MESH_KEPT_ROOM = 2500;    // records held for the kept shapes while they draw
-extern int mesh_shape_kept;             // 1: the shapes drawn now are never left out
-extern int mesh_shapes_waited;          // waiting shapes drawn in the last frame
-extern int mesh_shapes_left_out;        // shapes left out of the last frame
-extern int32_t mesh_left_out_depth;     // camera depth (world units) of the nearest left out
-extern int32_t mesh_waited_depth;       // camera depth of the farthest waiting shape drawn
-// Starts a frame's waiting (the shapes drawn next are not kept).
-void mesh_shapes_wait();
+// once (sprites, particles) leaves mesh_records_held records free: what the kept shapes still to
+// come can take.
+constexpr int MESH_WAITING_MAX = 2048;    // shapes that wait in one frame; any more are left out
+extern int mesh_shape_kept;               // 1: the shapes drawn now are never left out
+extern int mesh_records_held;             // records held for the kept shapes still to come
+extern int mesh_waiting_shapes_drawn;     // waiting shapes drawn in the last frame
+extern int mesh_shapes_left_out;          // shapes left out of the last frame
+extern int32_t mesh_left_out_depth;       // camera depth (world units) of the nearest left out
+extern int32_t mesh_waiting_drawn_depth;  // camera depth of the farthest waiting shape drawn
+// Starts a frame's waiting (the shapes drawn next are not kept); nothing is held yet.
+void mesh_start_waiting();
 // Whether the shapes drawn next are kept; outside the waiting they always are.
 void mesh_keep_shapes(int kept);
-// Draws the waiting shapes, nearest first, while the records last; the waiting ends.
+// The records the kept shapes still to come can take (0 to 5000): while shapes wait, what is not
+// kept takes none of them.
+void mesh_hold_records(int records);
+// Draws the waiting shapes, nearest first, while the records last; the waiting ends and nothing
+// is held any more.
 void mesh_shapes_draw_waiting();
 
 // ---- drawing ----------------------------------------------------------------------------------

@@ -10,11 +10,12 @@
 #include "graphics/shape.h"
 
 int mesh_shape_kept = 1;
-int mesh_shapes_waited;
+int mesh_records_held;
+int mesh_waiting_shapes_drawn;
 int mesh_shapes_left_out;
 int32_t mesh_left_out_depth = INT32_MAX;
-int32_t mesh_waited_depth = INT32_MIN;
-int mesh_waiting;
+int32_t mesh_waiting_drawn_depth = INT32_MIN;
+int mesh_waiting_on;
 
 namespace {
 
@@ -43,24 +44,36 @@ void left_out(int32_t depth) {
   mesh_left_out_depth = std::min(mesh_left_out_depth, depth);
 }
 
+// What is drawn at once and is not kept stops short of the records held for the kept shapes.
+void set_polygon_limit() {
+  polygon_limit =
+      mesh_waiting_on && !mesh_shape_kept ? POLYGON_BUFFER_SIZE - mesh_records_held : POLYGON_BUFFER_SIZE;
+}
+
 }  // namespace
 
 void mesh_keep_shapes(int kept) {
   mesh_shape_kept = kept;
-  polygon_limit = mesh_waiting && !kept ? POLYGON_BUFFER_SIZE - MESH_KEPT_ROOM : POLYGON_BUFFER_SIZE;
+  set_polygon_limit();
 }
 
-void mesh_shapes_wait() {
-  mesh_waiting = 1;
+void mesh_hold_records(int records) {
+  mesh_records_held = std::clamp(records, 0, POLYGON_BUFFER_SIZE);
+  set_polygon_limit();
+}
+
+void mesh_start_waiting() {
+  mesh_waiting_on = 1;
   waiting_count = 0;
-  mesh_shapes_waited = mesh_shapes_left_out = 0;
+  mesh_waiting_shapes_drawn = mesh_shapes_left_out = 0;
   mesh_left_out_depth = INT32_MAX;
-  mesh_waited_depth = INT32_MIN;
+  mesh_waiting_drawn_depth = INT32_MIN;
+  mesh_records_held = 0;
   mesh_keep_shapes(0);
 }
 
-void mesh_wait_shape(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix, int32_t depth,
-                     int bucket) {
+void mesh_add_waiting_shape(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix, int32_t depth,
+                            int bucket) {
   if (waiting_count >= MESH_WAITING_MAX) {
     left_out(depth);
     return;
@@ -81,7 +94,8 @@ void mesh_wait_shape(sShapeMesh *mesh, const sVector *position, const sMatrix *m
 }
 
 void mesh_shapes_draw_waiting() {
-  mesh_waiting = 0;
+  mesh_waiting_on = 0;
+  mesh_records_held = 0;
   mesh_keep_shapes(1);
   for (int i = 0; i < waiting_count; i++) order[i] = static_cast<uint16_t>(i);
   std::sort(order, order + waiting_count, [](uint16_t a, uint16_t b) {
@@ -112,8 +126,8 @@ void mesh_shapes_draw_waiting() {
       left_out(w.depth);
       continue;
     }
-    mesh_shapes_waited++;
-    mesh_waited_depth = std::max(mesh_waited_depth, w.depth);
+    mesh_waiting_shapes_drawn++;
+    mesh_waiting_drawn_depth = std::max(mesh_waiting_drawn_depth, w.depth);
   }
   // A mesh shared by several objects keeps the far distance of the last that came, as when each
   // is drawn at once.

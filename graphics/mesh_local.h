@@ -32,11 +32,12 @@ struct sMeshState {
 };
 extern sMeshState mesh_state;
 
-// The waiting of the shapes that may be left out (mesh_shapes_wait): draw_mesh hands such a shape,
-// culled, with its camera depth (world units) and bucket, to mesh_wait_shape instead of drawing it.
-extern int mesh_waiting;
-void mesh_wait_shape(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix, int32_t depth,
-                     int bucket);
+// The waiting of the shapes that may be left out (mesh_start_waiting): draw_mesh hands such a
+// shape, culled, with its camera depth (world units) and bucket, to mesh_add_waiting_shape instead
+// of drawing it.
+extern int mesh_waiting_on;  // 1 from mesh_start_waiting to mesh_shapes_draw_waiting
+void mesh_add_waiting_shape(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix, int32_t depth,
+                            int bucket);
 // While set, poly_link links every record after this mark instead of its bucket's sentinel: a
 // waiting shape is drawn into its own place.
 extern sPolyRecord *poly_link_place;

@@ -16,10 +16,11 @@ extern sList *special_draw_list;        // object ids that get MSG_DRAW once per
 extern sList *standard_draw_list;       // object ids (sWorldData) drawn by their shape mesh
 extern sShapeMesh *scenery_shape_list;  // first scenery node of the level; null: no course
 extern int split_screen;                // the two-view flag; cleared at start-up, never set
-// Whether an object's shapes must be drawn in every frame (nonzero) or may be left out, the
-// farthest first, when the frame's triangle records run short (mesh.h); the course is always
-// drawn. Null (the game sets it): nothing is left out, and a face without a record is lost.
-extern int (*render_shape_kept_hook)(uint32_t id);
+// For an object whose shapes must be drawn in every frame, the triangle records its drawing can
+// take (held for it until it has drawn, mesh.h); -1 when its shapes may be left out, the farthest
+// first, when the frame's records run short. The course is always drawn. Null (the game sets it):
+// every shape is kept and nothing is held for it, and a face without a record is lost.
+extern int (*render_kept_records_hook)(uint32_t id);
 
 // ---- render settings -------------------------------------------------------------------------
 // A view's full-screen tint.

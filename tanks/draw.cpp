@@ -2,6 +2,7 @@
 // order by the camera's octant with damage textures, recoil, the bending aerial, turned tracks,
 // the shadow and the glows, far as the distance model; the scrolling track textures.
 #include <algorithm>
+#include <iterator>
 
 #include "core/clock.h"
 #include "core/world.h"
@@ -197,6 +198,24 @@ void tank_track_scroll(sTank *t) {
     const uint32_t o = static_cast<uint32_t>(t->track_scroll[i]);
     track_anim_apply(static_cast<int>((o >> 17) & 7), static_cast<int>((o >> 17) % 5), &t->track_anim[i]);
   }
+}
+
+int tank_draw_records(const sTank *t) {
+  // Every face is counted, also those that face away, which leaves room for the extra records of
+  // the faces cut at the view's edges.
+  const bool local = tank_local_player(t);
+  int records = 0;
+  for (int i = 0; i < TANK_PART_COUNT; i++) {
+    const sTankPart &part = t->parts[i];
+    if (!part.shape) continue;
+    const bool hit = !t->ufo_held && std::any_of(std::begin(part.hits), std::end(part.hits),
+                                                 [](uint8_t h) { return h != 0; });
+    const int copies = i == TANK_PART_AERIAL ? 4 : 1;
+    records += part.shape->face_count * copies * (1 + hit + local);
+  }
+  for (const sShapeMesh *mesh : {t->shadow.mesh, t->distance_node.shape, shield_mesh})
+    if (mesh) records += mesh->face_count;
+  return records + turbo_flame_faces();
 }
 
 int tank_draw(uint32_t id, intptr_t, intptr_t) {

@@ -27,6 +27,10 @@ void tank_free_copies(sTank *t);
 // ---- class handlers --------------------------------------------------------------------------
 int tank_tick(uint32_t id, intptr_t, intptr_t);
 int tank_draw(uint32_t id, intptr_t, intptr_t);
+// The triangle records tank_draw can take for its meshes: one per face of each (the aerial's four
+// times), one more per face of a part for each pass it may get (its damage texture where it is
+// hit, the highlight on a local player's tank).
+int tank_draw_records(const sTank *t);
 int tank_reset(uint32_t id, intptr_t, intptr_t);
 int load_tank(uint32_t id, intptr_t name, intptr_t);
 int tank_fire(uint32_t id, intptr_t, intptr_t);
@@ -109,6 +113,8 @@ int32_t electric_arc_size(const sTank *t, int arc);
 void start_turbo(uint32_t id);
 void update_turbo_flame(sTank *t);
 void draw_turbo_flame(sTank *t);
+// The faces of the turbo flame's mesh; 0 before it is loaded.
+int turbo_flame_faces();
 
 // ---- player and AI -----------------------------------------------------------------------------------
 int plyrtank_use_weapon(uint32_t id, sTank *t);

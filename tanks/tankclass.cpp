@@ -87,8 +87,13 @@ void find_dents(const sShapeMesh *mesh, uint8_t *out) {
 
 }  // namespace
 
-// A tank is drawn in every frame: the renderer leaves other shapes out when its records run short.
-static int tank_shapes_kept(uint32_t id) { return object_is_a(id, tank_class); }
+// A tank is drawn in every frame: the renderer leaves other shapes out when its records run short,
+// and holds the records a tank's meshes can take until it has drawn.
+static int tank_kept_records(uint32_t id) {
+  if (!object_is_a(id, tank_class)) return -1;
+  const sTank *t = tank_data(id);
+  return t ? tank_draw_records(t) : 0;
+}
 
 void register_tank_class() {
   // KvWorld's record, found by name when its global is not kept.
@@ -96,7 +101,7 @@ void register_tank_class() {
   tank_class = class_create_game("Tank", static_cast<int32_t>(sizeof(sTank)), parent);
   class_add_method(tank_class, MSG_UPDATE, 1, tank_tick);
   class_add_method(tank_class, MSG_DRAW, 1, tank_draw);
-  render_shape_kept_hook = tank_shapes_kept;
+  render_kept_records_hook = tank_kept_records;
   class_add_method(tank_class, MSG_INIT, 1, tank_reset);
   class_add_method(tank_class, MSG_LOAD_TANK, 2, load_tank);
   class_add_method(tank_class, MSG_FIRE, 1, tank_fire);

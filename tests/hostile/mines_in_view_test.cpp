@@ -26,6 +26,7 @@
 #include "graphics/mesh.h"
 #include "graphics/render.h"
 #include "tanks/tank.h"
+#include "tanks/tank_internal.h"
 #include "tanks/weapons/mine.h"
 #include "tests/net/fake_session.h"
 #include "tests/net/tank_state_msg.h"
@@ -245,6 +246,7 @@ struct MinesInView : testing::Test {
       for (const auto &[id, d] : tank_draws) {
         EXPECT_EQ(d.refused, 0) << "tank " << id << " lost faces";
         EXPECT_GT(d.records, 0) << "tank " << id << " not drawn";
+        EXPECT_LE(d.records, tank_draw_records(tank_data(id))) << "tank " << id << " took more than was held";
       }
     }
   }
@@ -264,7 +266,7 @@ TEST_F(MinesInView, TheLocalWorstCaseIsDrawnWhole) {
   ASSERT_EQ(live_mine_count, MINE_LIVE_MAX);
   ASSERT_EQ(fatal_text_of([&] { draw_frames(5); }), "");
   EXPECT_EQ(most_left_out, 0);
-  EXPECT_GE(mesh_shapes_waited, MINE_LIVE_MAX + 2 * FLOCK_ANIMALS);
+  EXPECT_GE(mesh_waiting_shapes_drawn, MINE_LIVE_MAX + 2 * FLOCK_ANIMALS);
   EXPECT_EQ(tank_draws.size(), 8u);
   EXPECT_EQ(listed_tanks(), 8u);
   report("local worst case");
@@ -278,7 +280,7 @@ TEST_F(MinesInView, FourMachinesMinesAreDrawnWhole) {
   ASSERT_EQ(fatal_text_of([&] { draw_frames(5); }), "");
   EXPECT_EQ(most_left_out, 0);
   EXPECT_EQ(polygon_refused, 0);
-  EXPECT_GE(mesh_shapes_waited, 4 * MINE_LIVE_MAX + 2 * FLOCK_ANIMALS) << "not every mine was in view";
+  EXPECT_GE(mesh_waiting_shapes_drawn, 4 * MINE_LIVE_MAX + 2 * FLOCK_ANIMALS) << "not every mine was in view";
   EXPECT_EQ(tank_draws.size(), 8u + 3u);
   EXPECT_EQ(listed_tanks(), 8u + 3u);
   report("four machines' 120 mines");
@@ -296,7 +298,7 @@ TEST_F(MinesInView, SixPeersAtTheirBoundLeaveOutOnlyTheFarthest) {
   EXPECT_EQ(tank_draws.size(), 8u + 6u);
   EXPECT_EQ(listed_tanks(), 8u + 6u);
   EXPECT_GT(mesh_shapes_left_out, 0) << "the frame held every shape: the test shows nothing";
-  EXPECT_LE(mesh_waited_depth, mesh_left_out_depth) << "a nearer shape was left out";
+  EXPECT_LE(mesh_waiting_drawn_depth, mesh_left_out_depth) << "a nearer shape was left out";
   ASSERT_EQ(live_mine_count, MINE_LIVE_MAX);
   for (sListNode *p = live_mines->next; p != live_mines; p = p->next) {
     const sWorldData *w = world_data(static_cast<uint32_t>(p->data));

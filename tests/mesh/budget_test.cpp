@@ -47,7 +47,7 @@ TEST_F(BudgetTest, WaitingShapesTakeThePlacesTheyCameIn) {
   const std::vector<int> at_once = chain_reds();
   ASSERT_EQ(at_once.size(), 6u);
   reset_depth_buckets();
-  mesh_shapes_wait();
+  mesh_start_waiting();
   draw_all();
   EXPECT_EQ(polygon_count, 1) << "only the kept shape is drawn at once";
   mesh_shapes_draw_waiting();
@@ -63,7 +63,7 @@ TEST_F(BudgetTest, TheFarthestShapesAreLeftOutWholeWhenTheRecordsRunShort) {
   TestMesh m30 = faces(4, face_colour(3, 0, 0)), m10 = faces(4, face_colour(1, 0, 0)),
            m40 = faces(1, face_colour(4, 0, 0)), m20 = faces(4, face_colour(2, 0, 0));
   polygon_count = POLYGON_BUFFER_SIZE - 11;  // room for ten records
-  mesh_shapes_wait();
+  mesh_start_waiting();
   draw_at(m30, 30 * 1024);
   draw_at(m10, 10 * 1024);
   draw_at(m40, 40 * 1024);
@@ -71,10 +71,10 @@ TEST_F(BudgetTest, TheFarthestShapesAreLeftOutWholeWhenTheRecordsRunShort) {
   EXPECT_EQ(fatal_text_of([] { mesh_shapes_draw_waiting(); }), "");
   EXPECT_EQ(polygon_count, POLYGON_BUFFER_SIZE - 11 + 8);
   EXPECT_EQ(chain_reds(), (std::vector<int>{16, 16, 16, 16, 8, 8, 8, 8}));
-  EXPECT_EQ(mesh_shapes_waited, 2);
+  EXPECT_EQ(mesh_waiting_shapes_drawn, 2);
   EXPECT_EQ(mesh_shapes_left_out, 2);
   EXPECT_EQ(mesh_left_out_depth, 30 * 1024);
-  EXPECT_EQ(mesh_waited_depth, 20 * 1024);
+  EXPECT_EQ(mesh_waiting_drawn_depth, 20 * 1024);
   EXPECT_TRUE(bucket_records(depth_bucket(30 * 4)).empty() ||
               bucket_records(depth_bucket(30 * 4))[0]->type == POLY_MARK);
   flush_depth_buckets();
@@ -85,7 +85,7 @@ TEST_F(BudgetTest, TheFarthestShapesAreLeftOutWholeWhenTheRecordsRunShort) {
 // bucket), and they still end with it: the next shape is plain.
 TEST_F(BudgetTest, AWaitingShapeKeepsItsSettings) {
   TestMesh m = faces(1, face_colour(31, 31, 31));
-  mesh_shapes_wait();
+  mesh_start_waiting();
   set_mesh_blend(0);
   set_mesh_darken();
   mesh_depth_bias = 5;
@@ -113,12 +113,14 @@ TEST_F(BudgetTest, AWaitingShapeKeepsItsSettings) {
 }
 
 // While shapes wait, what is drawn at once and may be left out (sprites, particles) leaves the
-// last records to the kept shapes; a kept shape takes them, and so do the waiting shapes once the
+// records held to the kept shapes; a kept shape takes them, and so do the waiting shapes once the
 // kept ones are in.
 TEST_F(BudgetTest, RoomIsHeldForTheKeptShapes) {
   TestMesh m = faces(1, face_colour(1, 0, 0));
-  mesh_shapes_wait();
-  polygon_count = POLYGON_BUFFER_SIZE - MESH_KEPT_ROOM - 1;
+  mesh_start_waiting();
+  mesh_hold_records(2500);
+  polygon_count = POLYGON_BUFFER_SIZE - 2500 - 2;
+  EXPECT_NE(poly_take_triangles(1), nullptr);
   EXPECT_EQ(poly_take_triangles(1), nullptr);
   mesh_keep_shapes(1);
   polygon_count = POLYGON_BUFFER_SIZE - 3;
@@ -136,7 +138,7 @@ TEST_F(BudgetTest, RoomIsHeldForTheKeptShapes) {
 // More shapes than can wait: the rest are left out, and the frame goes on.
 TEST_F(BudgetTest, ShapesBeyondTheWaitingTableAreLeftOut) {
   TestMesh m = faces(1, face_colour(1, 0, 0));
-  mesh_shapes_wait();
+  mesh_start_waiting();
   for (int i = 0; i < MESH_WAITING_MAX + 3; i++) draw_at(m, 81920);
   mesh_shapes_draw_waiting();
   EXPECT_EQ(polygon_count, MESH_WAITING_MAX);

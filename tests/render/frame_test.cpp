@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,42 @@ int on_draw(uint32_t id, intptr_t, intptr_t) {
   return 0;
 }
 
+// The frame's budget: what each object's drawing took and was refused, the object whose shapes
+// are kept and the records held for it.
+struct ObjectTake {
+  int before = 0, records = 0, refused = 0, sprites = 0;
+};
+std::map<uint32_t, ObjectTake> takes;
+uint32_t kept_object = 0;
+int kept_object_records = 0;
+sShapeMesh *kept_object_mesh = nullptr;
+
+int kept_records(uint32_t id) { return id == kept_object ? kept_object_records : -1; }
+
+// Draws, as sprites and particles are, what may be left out: rotated sprites across the view's
+// left edge (each cut there into triangle records) until one is refused. The kept object draws
+// its mesh.
+int take_records(uint32_t id, intptr_t, intptr_t) {
+  ObjectTake &t = takes[id];
+  t.before = polygon_count;
+  const int refused = polygon_refused;
+  if (id == kept_object) {
+    const sVector at = {0, 0, 8192};
+    draw_mesh(kept_object_mesh, &at, &fix_identity);
+  } else {
+    sSprite s = {};
+    s.x = -640 * 8;
+    s.z = 8192;
+    s.width = s.height = 1000;
+    s.angle = 8192;
+    s.kind = -1;
+    while (t.sprites < 5000 && polygon_refused == refused && draw_sprite3d(&s)) t.sprites++;
+  }
+  t.records = polygon_count - t.before;
+  t.refused = polygon_refused - refused;
+  return 0;
+}
+
 class FrameTest : public RenderTest {
  protected:
   void SetUp() override {
@@ -59,6 +96,8 @@ class FrameTest : public RenderTest {
     list_destroy(standard_draw_list);
     special_draw_list = standard_draw_list = nullptr;
     render_overlay_hook = render_custom_hook = nullptr;
+    render_kept_records_hook = nullptr;
+    scenery_shape_list = nullptr;
     world_reset_for_tests();
     objects_reset_for_tests();
     sym_free_all();
@@ -74,6 +113,44 @@ class FrameTest : public RenderTest {
     auto *mesh = reinterpret_cast<sShapeMesh *>(storage.data());
     EXPECT_TRUE(relocate_shape_mesh(mesh, static_cast<uint32_t>(image.size())));
     return mesh;
+  }
+  // n faces over one triangle, drawn from both sides, relocated and kept by the fixture.
+  sShapeMesh *faces(int n) {
+    sample_mesh m;
+    m.vertices = {{-100, -100, 0}, {100, -100, 0}, {0, 100, 0}};
+    m.far_distance = 200;
+    for (int i = 0; i < n; i++) sample_add_face(m, 0, 1, 2, face_colour(20, 10, 5), "", FACE_DOUBLE_SIDED);
+    const sample_bytes image = sample_mesh_image(m);
+    auto &storage = meshes_.emplace_back((image.size() + 7) / 8);
+    std::memcpy(storage.data(), image.data(), image.size());
+    auto *mesh = reinterpret_cast<sShapeMesh *>(storage.data());
+    EXPECT_TRUE(relocate_shape_mesh(mesh, static_cast<uint32_t>(image.size())));
+    return mesh;
+  }
+  // A course of one scenery node 8 units ahead: n faces over one triangle, drawn from both sides.
+  sShapeMesh *course(int n) {
+    constexpr size_t vertices_at = 88, faces_at = vertices_at + 3 * sizeof(sMeshVertex);
+    auto &storage = meshes_.emplace_back((faces_at + n * sizeof(sMeshFace) + 7) / 8);
+    auto *bytes = reinterpret_cast<uint8_t *>(storage.data());
+    sShapeMesh head{};
+    head.vertex_count = 3;
+    head.face_count = static_cast<uint16_t>(n);
+    head.vertex_array = vertices_at;
+    head.face_array = faces_at;
+    head.radius = 150;
+    std::memcpy(bytes, &head, sizeof head);
+    const int32_t position[3] = {0, 0, 1024};  // renderer units
+    std::memcpy(bytes + 36, position, sizeof position);
+    const sMeshVertex corners[3] = {{-100, -100, 0, 0}, {100, -100, 0, 0}, {0, 100, 0, 0}};
+    std::memcpy(bytes + vertices_at, corners, sizeof corners);
+    sMeshFace face{};
+    face.normal[2] = -4096;
+    face.colour = face_colour(5, 10, 20);
+    face.vertex[1] = 1;
+    face.vertex[2] = 2;
+    face.flags = FACE_DOUBLE_SIDED;
+    for (int i = 0; i < n; i++) std::memcpy(bytes + faces_at + i * sizeof face, &face, sizeof face);
+    return reinterpret_cast<sShapeMesh *>(bytes);
   }
   uint32_t object(sShapeMesh *mesh, sVector at, int16_t distance, int16_t sort = 0) {
     const uint32_t id = new_object(drawer_);
@@ -214,6 +291,36 @@ TEST_F(FrameTest, SharedMeshTakesEachObjectsDrawDistance) {
   recdrv_clear();
   render_frame();
   for (const sRecPrim &prim : recdrv_polygons()) EXPECT_NE(prim.vertices[0].z, 40960 - 512);
+}
+
+// A course whose view alone takes more than half the frame's records: the sprites of an object
+// whose shapes may be left out still take what is free, short of the records held for a kept
+// object still to draw; that one draws whole, and what it did not take goes to the objects after
+// it.
+TEST_F(FrameTest, SpritesTakeWhatTheKeptObjectsStillToDrawLeaveFree) {
+  scenery_shape_list = course(2600);
+  kept_object_mesh = faces(200);
+  sClass *taker = class_create(CLASS_GAME_RECORD_SIZE, "Taker", sizeof(sWorldData), world_class);
+  class_add_method(taker, MSG_DRAW, 1, take_records);
+  const uint32_t before = new_object(taker), kept = new_object(taker), after = new_object(taker);
+  for (uint32_t id : {before, kept, after}) list_insert_before(id, special_draw_list);
+  kept_object = kept;
+  kept_object_records = 300;  // it can take 300 and takes 200
+  render_kept_records_hook = kept_records;
+  takes.clear();
+  render_frame();
+
+  EXPECT_EQ(takes[before].before, 2600) << "the course's records";
+  EXPECT_GT(takes[before].sprites, 0)
+      << "sprites dropped with " << POLYGON_BUFFER_SIZE - 2600 << " records free";
+  EXPECT_EQ(takes[before].before + takes[before].records, POLYGON_BUFFER_SIZE - 1 - 300)
+      << "the sprites took the records held for the kept object";
+  EXPECT_EQ(takes[kept].records, 200);
+  EXPECT_EQ(takes[kept].refused, 0) << "the kept object lost faces";
+  EXPECT_GT(takes[after].sprites, 0);
+  EXPECT_EQ(polygon_count, POLYGON_BUFFER_SIZE - 1);
+  EXPECT_EQ(mesh_records_held, 0);
+  EXPECT_EQ(mesh_shapes_left_out, 0);
 }
 
 }  // namespace
