@@ -134,7 +134,7 @@ int powerup_set_type(uint32_t id, sParamBlock *block) {
   int64_t range = int64_t{powerup_params.fall_range_xtra[cls]} + 130;
   if (course_index == 7) range += powerup_params.circuit_fall_xtra;
   d->fall_range = fall_range_units(range);
-  w.base.y += 20480;
+  w.base.y = wrap::add(w.base.y, 20480);
   const int32_t t = ((TILT[tilt_index] & 3) + 8) * ANGLE_PER_DEGREE;
   tilt_index = tilt_index >= 30 ? 0 : tilt_index + 1;
   sAngles a{t, 0, t};
@@ -255,8 +255,11 @@ int powerup_tick(uint32_t id, intptr_t, intptr_t) {
     return 0;
   }
   if (!(d->flags & POWERUP_LANDED)) {
-    if (w.base.y > d->ground_y + rest_height) {
-      w.base.y += step(FALL_RATE, dt);
+    // A crate of the host's may hang anywhere in the world's range: its rest height and its fall
+    // wrap as positions do.
+    const int32_t rest_y = wrap::add(d->ground_y, rest_height);
+    if (w.base.y > rest_y) {
+      w.base.y = wrap::add(w.base.y, step(FALL_RATE, dt));
       // Rocking under the chute.
       const int32_t rx = w.matrix.m[3] > 0 ? -dt / 2 : dt / 2;
       const int32_t rz = w.matrix.m[5] > 0 ? dt / 2 : -dt / 2;
@@ -264,7 +267,7 @@ int powerup_tick(uint32_t id, intptr_t, intptr_t) {
       fix_mat_rotate_x(&w.matrix, rx * 8);
       fix_mat_rotate_z(&w.matrix, rz * 8);
     } else {
-      w.base.y = d->ground_y + rest_height;
+      w.base.y = rest_y;
       d->chute_pos = position_of(d);
       d->chute_matrix = w.matrix;
       d->flags |= POWERUP_LANDED;
@@ -284,7 +287,7 @@ int powerup_tick(uint32_t id, intptr_t, intptr_t) {
     fix_mat_rotate_x(&w.matrix, ax);
     fix_mat_rotate_z(&w.matrix, az);
     fix_mat_rotate_y(&w.matrix, step(SPIN_RATE, dt));
-    d->chute_pos.y += step(FALL_RATE, dt, 10);
+    d->chute_pos.y = wrap::add(d->chute_pos.y, step(FALL_RATE, dt, 10));
     fix_mat_rotate_x(&d->chute_matrix, dt);
     fix_mat_rotate_z(&d->chute_matrix, dt);
     d->blink_ms += dt;
@@ -476,7 +479,8 @@ Rgb sparkle_colour(const sPickupFx &s, int sparkle) {
           static_cast<int>((c[2] * k) >> 17)};
 }
 
-// A camera-facing quad of half size h at p, in view 0's plane.
+// A camera-facing quad of half size h at p, in view 0's plane. The taken crate, and so p, may
+// stand anywhere in the world's range: the corners wrap as positions do.
 void fx_quad(int index, const sVector &p, int32_t h, sTexture *tex, Rgb colour) {
   if (index < 0) return;
   const sMatrix &m = view_camera_matrix[0];
@@ -490,9 +494,9 @@ void fx_quad(int index, const sVector &p, int32_t h, sTexture *tex, Rgb colour) 
   const uint8_t uv[4][2] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
   for (int k = 0; k < 4; k++) {
     const int64_t a = int64_t{sx[k]} * h, b = int64_t{sy[k]} * h;
-    q.corners[k] = {p.x + static_cast<int32_t>((a * m.m[0] + b * m.m[3]) >> 12),
-                    p.y + static_cast<int32_t>((a * m.m[1] + b * m.m[4]) >> 12),
-                    p.z + static_cast<int32_t>((a * m.m[2] + b * m.m[5]) >> 12)};
+    q.corners[k] = vec_wrap_add(p, sVector{static_cast<int32_t>((a * m.m[0] + b * m.m[3]) >> 12),
+                                           static_cast<int32_t>((a * m.m[1] + b * m.m[4]) >> 12),
+                                           static_cast<int32_t>((a * m.m[2] + b * m.m[5]) >> 12)});
     q.uv[k][0] = uv[k][0], q.uv[k][1] = uv[k][1];
   }
   set_particle(index, &q);
@@ -505,9 +509,10 @@ void fx_place(sPickupFx &s) {
     const int32_t a = k.angle + s.intensity / 64;
     const sMatrix &m = view_camera_matrix[0];
     const int64_t dx = int64_t{fix_cos(a)} * r >> 12, dy = int64_t{fix_sin(a)} * r >> 12;
-    const sVector p{s.position.x + static_cast<int32_t>((dx * m.m[0] + dy * m.m[3]) >> 12),
-                    s.position.y + static_cast<int32_t>((dx * m.m[1] + dy * m.m[4]) >> 12),
-                    s.position.z + static_cast<int32_t>((dx * m.m[2] + dy * m.m[5]) >> 12)};
+    const sVector p =
+        vec_wrap_add(s.position, sVector{static_cast<int32_t>((dx * m.m[0] + dy * m.m[3]) >> 12),
+                                         static_cast<int32_t>((dx * m.m[1] + dy * m.m[4]) >> 12),
+                                         static_cast<int32_t>((dx * m.m[2] + dy * m.m[5]) >> 12)});
     const Rgb c = sparkle_colour(s, i);
     fx_quad(s.sparkles[i], p, s.sizes[1], sparkle_texture, c);
     fx_quad(s.glows[i], p, s.sizes[2], sparkle_glow_texture, {c.r / 2, c.g / 2, c.b / 2});

@@ -775,7 +775,7 @@ void shell_emit_trail(sShellData *s) {
     const sVector back{0, 0, -600};
     sVector o;
     fix_mat_mul_vec(&back, &o, &s->kv.world.matrix);
-    at.x += o.x, at.y += o.y, at.z += o.z;
+    vec_wrap_move(at, o);
   } else if (s->kind == SHELL_KIND4) {
     sVector o;
     fix_mat_mul_vec(&s->offset, &o, &s->kv.world.matrix);

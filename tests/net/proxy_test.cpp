@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/fix.h"
 #include "core/objects.h"
@@ -1025,6 +1026,55 @@ TEST_F(NetProxies, AShellsDeadReckoningWraps) {
             static_cast<int32_t>(static_cast<uint32_t>(INT32_MIN) + static_cast<uint32_t>(dz)));
 }
 
+// A homing missile's puffs leave from behind it, wrapped as positions are. A missile whose owner
+// sends no newer state, while the host still hears from it, flies on by dead reckoning and in a
+// few minutes reaches an end of the range; it then trails across that end. Each row is where such
+// a flight left it.
+TEST_F(NetProxies, AHomingShellsTrailWrapsAtTheEndsOfTheRange) {
+  struct Row {
+    const char *what;
+    sVector at;
+  };
+  const Row rows[] = {
+      {"just above the bottom of the range", {INT32_MIN + 5, INT32_MIN + 5, INT32_MIN + 5}},
+      {"just under the top of the range", {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX - 5}},
+  };
+  const int index = net_player_index(other);
+  uint8_t sequence = 20, netobj = 4;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<uint8_t> m = state(sequence++, 0, 0, 0, 0);
+    m[37] = 1;
+    m.resize(NET_TANK_STATE_MSG + 25);
+    const sShellNetRecord r = {netobj, SHELL_HOMER, 1000, 2000, 3000, 0, 0, 0, 0};
+    net_write_shell_record(m.data() + 38, &r);
+    net_peer_receive(index, m.data(), static_cast<int>(m.size()));
+    const uint32_t id = net_hash_lookup(other, netobj++);
+    ASSERT_NE(id, 0u);
+    sShellData *s = shell_data(id);
+    s->kv.world.base.x = row.at.x, s->kv.world.base.y = row.at.y, s->kv.world.base.z = row.at.z;
+    game_frame_ms = 40;  // past the 32 ms between puffs
+    msg_send(id, MSG_UPDATE);
+    game_frame_ms = 20;
+    ASSERT_EQ(s->puff_count, 1);
+    const sShellPuff &p = s->puffs[(s->next_puff + SHELL_PUFFS - 1) % SHELL_PUFFS];
+    ASSERT_TRUE(p.alive);
+    // 600 behind the missile, then moved by its own velocity for the frame.
+    const sVector back{0, 0, -600};
+    sVector o;
+    fix_mat_mul_vec(&back, &o, &s->kv.world.matrix);
+    const sVector drift = {static_cast<int32_t>((int64_t{p.velocity.x} * 40) >> 8),
+                           static_cast<int32_t>((int64_t{p.velocity.y} * 40) >> 8),
+                           static_cast<int32_t>((int64_t{p.velocity.z} * 40) >> 8)};
+    const sVector want = vec_wrap_add(vec_wrap_add(row.at, o), drift);
+    EXPECT_EQ(p.sprite.x, want.x);
+    EXPECT_EQ(p.sprite.y, want.y);
+    EXPECT_EQ(p.sprite.z, want.z);
+    msg_send(id, MSG_KILL);
+  }
+  world_flush_pending();
+}
+
 // A battle crate comes back sooner the more players began the game, however many are left.
 TEST_F(NetProxies, ABattleCratesRespawnCountsThePlayersAtTheStart) {
   const uint32_t c = fake.add_player("C"), d = fake.add_player("D");
@@ -1543,6 +1593,126 @@ TEST_F(NetPowers, TheHostTakesItsCrateOffTheTrackWhenAPlayerReportsIt) {
   EXPECT_TRUE(d->flags & POWERUP_SETTLED);
   net_powerups[7] = saved_entry;
   d->flags = saved_flags;
+}
+
+// The host's crates may stand anywhere in the world's range. Each row is an object-list entry
+// near an end of it, off the ground unless it says otherwise: the crate's hang, its rest height,
+// its fall and its parachute's sinking wrap as positions do. A row may first move the crate to
+// where a fall round the whole range would have left it.
+TEST_F(NetPowers, ACrateAtTheEndsOfTheRangeFallsAndLandsWrapped) {
+  constexpr int32_t top = INT32_MAX, bottom = INT32_MIN;
+  const sTank *own = tank_data(player_tanks[0]);
+  const int32_t tx = own->phys_pos.x, tz = own->phys_pos.z;
+  ASSERT_NE(ground_height(tx, tz), GROUND_NONE);
+  ASSERT_EQ(ground_height(top, top), GROUND_NONE);
+  ASSERT_EQ(ground_height(bottom, bottom), GROUND_NONE);
+  const int32_t fall = static_cast<int32_t>((int64_t{-1310} * game_frame_ms) >> 8);
+  const int32_t sink = static_cast<int32_t>((int64_t{-1310} * game_frame_ms) >> 10);
+  uint32_t live = 0;
+  // A proxy of the entry, shown by the host's live bit; it waits at the host's spot until then.
+  auto make = [&](uint8_t index, int32_t x, int32_t y, int32_t z) -> uint32_t {
+    net_object_list_received = 0;
+    object_list({{x, y, z, index, POWERUP_MINE}});
+    const uint32_t id = net_powerups[index];
+    if (!id) return 0;
+    EXPECT_EQ(powerup_data(id)->obstacle.gen.kv.world.base.y, y);
+    live |= 1u << index;
+    world_state(live);
+    return shown(id) ? id : 0;
+  };
+  // Off the ground a crate lands at once, its rest height above the host's spot.
+  const uint32_t first = make(0, top, 0, top);
+  ASSERT_NE(first, 0u);
+  msg_send(first, MSG_UPDATE);
+  ASSERT_TRUE(powerup_data(first)->flags & POWERUP_LANDED);
+  const int32_t rest = powerup_data(first)->obstacle.gen.kv.world.base.y;
+  ASSERT_GT(rest, 0);
+  struct Row {
+    const char *what;
+    int32_t x, y, z;
+    bool moved;  // the crate was moved to moved_y first
+    int32_t moved_y;
+    int32_t want_y;  // after one frame
+    bool landed;
+  };
+  const Row rows[] = {
+      {"over the track at the top: it hangs there and falls", tx, top, tz, false, 0, wrap::add(top, fall),
+       false},
+      {"at the top: its rest height wraps past the top, and it falls", top, top, top, false, 0,
+       wrap::add(top, fall), false},
+      {"at the bottom: it lands at once, and its parachute sinks past the bottom", bottom, bottom, bottom,
+       false, 0, bottom + rest, true},
+      {"just under the top, fallen round the range to just above the bottom: it falls on past it", top,
+       top - rest + 1, top, true, bottom + 1, wrap::add(bottom + 1, fall), false},
+  };
+  uint8_t index = 1;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    const uint32_t id = make(index++, r.x, r.y, r.z);
+    ASSERT_NE(id, 0u);
+    sPowerupData *d = powerup_data(id);
+    sBaseData &b = d->obstacle.gen.kv.world.base;
+    if (r.moved) b.y = r.moved_y;
+    msg_send(id, MSG_UPDATE);
+    EXPECT_EQ(b.y, r.want_y);
+    EXPECT_EQ((d->flags & POWERUP_LANDED) != 0, r.landed);
+    if (!r.landed) continue;
+    // The parachute sinks from the landing place until the crate settles.
+    int frames = 0;
+    while (!(d->flags & POWERUP_SETTLED) && frames < 100) {
+      msg_send(id, MSG_UPDATE);
+      frames++;
+    }
+    ASSERT_TRUE(d->flags & POWERUP_SETTLED);
+    EXPECT_EQ(d->chute_pos.y, wrap::add(r.want_y, wrap::mul(frames, sink)));
+    EXPECT_EQ(b.y, r.want_y);
+  }
+}
+
+// A crate taken here where it hangs near an end of the range: its sparkle starts at the crate and
+// is laid out about it, wrapped as positions are, for as long as it runs.
+TEST_F(NetPowers, TheSparkleOfACrateTakenAtTheEndsOfTheRangeWraps) {
+  constexpr int32_t top = INT32_MAX, bottom = INT32_MIN;
+  sTank *own = tank_data(player_tanks[0]);
+  own->kv.velocity = {0, 0, 0};  // the sparkle stays where the crate was
+  struct Row {
+    const char *what;
+    int32_t x, y, z;
+  };
+  const Row rows[] = {
+      {"over the track at the top", own->phys_pos.x, top, own->phys_pos.z},
+      {"at the top", top, top, top},
+      {"at the bottom", bottom, bottom, bottom},
+  };
+  uint8_t index = 0;
+  uint32_t live = 0;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    net_object_list_received = 0;
+    object_list({{r.x, r.y, r.z, index, POWERUP_HOMER}});
+    const uint32_t id = net_powerups[index];
+    ASSERT_NE(id, 0u);
+    live |= 1u << index++;
+    world_state(live);
+    ASSERT_TRUE(shown(id));
+    clock_frame_count++;
+    own->weapon = 0;
+    msg_send1(id, MSG_HIT, static_cast<intptr_t>(player_tanks[0]));
+    EXPECT_EQ(own->weapon, POWERUP_HOMER);
+    sPickupFx *fx = nullptr;
+    for (sPickupFx &s : pickup_fx)
+      if (s.active && s.tank == own && s.start_frame == clock_frame_count) fx = &s;
+    ASSERT_NE(fx, nullptr);
+    pickup_fx_create(own);
+    for (int f = 0; f < 20 && fx->active; f++) {
+      clock_frame_count++;
+      pickup_fx_tick(own);
+      EXPECT_EQ(fx->position.x, r.x);
+      EXPECT_EQ(fx->position.y, r.y);
+      EXPECT_EQ(fx->position.z, r.z);
+    }
+  }
+  stop_pickup_fx(own);
 }
 
 }  // namespace
