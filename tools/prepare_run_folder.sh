@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # prepare_run_folder.sh FOLDER [GENERATOR]: makes FOLDER (relative to the current folder, created
 # when missing) the sample installation that tools/run_game.sh starts the game in, and prints its
-# absolute path. Without GENERATOR it only checks that the folder may be used: it creates nothing
-# and takes no lock.
+# absolute path. Without GENERATOR it only checks that the folder may be used: it creates nothing,
+# and waits while another run writes the folder.
 # prepare_run_folder.sh --names-folder WORD: succeeds when run_game.sh takes WORD, its first
 # argument, for a folder: a word with a "/" after its first character (./run2, run2/, /srv/kv,
 # /tmp/). Any other word goes to the game's command line, where "-" or "/" starts an option
@@ -12,11 +12,19 @@
 # .kravolt-sample, which lists the sample's files. A non-empty folder without the marker is
 # refused, with nothing changed; so are a file or link in place of the folder, and a folder the
 # user may not list or may not write. An empty or new folder is written and marked. Nothing is
-# ever deleted: the sample is written again (when the generator is newer than the marker, or a
-# listed file is missing) over its own files only. Every other file stays as it was: the player's
-# tanksave.dat, NETPREFS.DAT and their backups, anything else put there, RES.DAT in any spelling
-# (the launcher's), and every link, with what it points at: the generator writes none of them.
-# One run writes a folder at a time: another one waits, then finds the folder up to date.
+# ever deleted but the temporary files of a killed run (below): the sample is written again (when
+# the generator is newer than the marker, or a listed file is missing) over its own files only.
+# Every other file stays as it was: the player's tanksave.dat, NETPREFS.DAT and their backups,
+# anything else put there, RES.DAT in any spelling (the launcher's), and every link, with what it
+# points at: the generator writes none of them. A file hard-linked at one of the sample's names is
+# not written through: the name gets a new file, and the other names keep what they held.
+# One run writes a folder at a time: another one waits, then finds the folder up to date. Every
+# run judges the folder while it holds the folder's lock, so that it never sees one half-marked.
+# The generator replaces each of its files whole (a run killed while it writes leaves the old file
+# or the new one at each name, and the marker, written last, old or missing). The temporary files
+# of a run killed halfway (the marker's .kravolt-sample.XXXXXXXX, the generator's
+# .NAME.kvsample.PID.xxxxxxxx) are removed by the next run given a GENERATOR; until then they
+# neither make the folder another's nor count among the sample's files.
 set -euo pipefail
 unset CDPATH
 if [ $# -eq 2 ] && [ "$1" = --names-folder ]; then
@@ -62,11 +70,16 @@ earlier_form() {
     grep -qxF "Path=$dir" "$dir/kravolt.reg"
 }
 has_marker() { [ -f "$marker" ] && [ ! -L "$marker" ]; }
+# The name of the marker's temporary file (write_marker below): the marker's name, a dot and the
+# eight letters or digits of mktemp.
+marker_temp_pattern='\.kravolt-sample\.[A-Za-z0-9]{8}'
+# A folder is this script's when it is marked, or written by the earlier form, or holds nothing
+# but temporary markers (left by a run killed as it marked the folder).
 ours() {
   local names
   [ -d "$dir" ] || return 0
   names=$(ls -A -- "$dir") || refuse "$dir cannot be listed"
-  has_marker || earlier_form || [ -z "$names" ]
+  has_marker || earlier_form || [ -z "$names" ] || ! grep -qvxE "$marker_temp_pattern" <<<"$names"
 }
 # Up to date: the marker is newer than the generator and every file it lists stands.
 up_to_date() {
@@ -90,8 +103,15 @@ EOF
   exit 1
 }
 
-if ! ours; then not_ours; fi
+# The folder is judged under its lock, which a run writing it holds (from its marker's first
+# write to its last): a check shares it with other checks and waits for a writer. A folder not
+# made yet is new, and stays unmade.
 if [ -z "$generator" ]; then
+  if [ -d "$dir" ]; then
+    exec 9<"$dir"
+    flock -s 9
+  fi
+  if ! ours; then not_ours; fi
   echo "$dir"
   exit 0
 fi
@@ -102,6 +122,22 @@ mkdir -p -- "$dir"
 exec 9<"$dir"
 flock 9
 if ! ours; then not_ours; fi
+# Temporary markers of runs killed as they wrote them (no other run writes one now): this user's
+# plain files of that name only.
+for entry in "$dir"/.kravolt-sample.*; do
+  if [[ "${entry##*/}" =~ ^${marker_temp_pattern}$ ]] && [ -f "$entry" ] && [ ! -L "$entry" ] && [ -O "$entry" ]; then
+    rm -f -- "$entry"
+  fi
+done
+# The generator's temporary files that runs killed as it wrote left (.NAME.kvsample.PID.xxxxxxxx,
+# as tools/sample/sample_files.cpp names them): this user's plain files of that name whose writer
+# is gone, anywhere under the folder but behind a link. They go whether or not the sample is
+# written again.
+while IFS= read -r -d '' entry; do
+  if [[ "${entry##*/}" =~ ^\..+\.kvsample\.([1-9][0-9]{0,9})\.[a-z0-9]{8}$ ]] && [ ! -e "/proc/${BASH_REMATCH[1]}" ]; then
+    rm -f -- "$dir/$entry"
+  fi
+done < <(cd -- "$dir" && find . -name '.*.kvsample.*' -type f -user "$(id -u)" -print0 2>/dev/null)
 if up_to_date; then
   echo "$dir"
   exit 0

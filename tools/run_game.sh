@@ -5,14 +5,15 @@
 #
 # A first argument with a "/" after its first character (./run2, run2/, /home/me/kv, /tmp/) names
 # another installation folder instead of run/, relative to the current folder: two folders side by
-# side run two copies of the game, for a network game on one machine. Any other word goes to the
-# game, whose command line takes "/" as it takes "-" (/W is the windowed option, /tmp an option
-# too: write /tmp/ for the folder). The folder is written only when it is new, empty or one that
-# this command wrote (tools/prepare_run_folder.sh says how): any other folder, a file in its place
-# and a folder the user may not list or write are refused before anything is built. Nothing in it
-# is ever deleted; the sample's files are written again when the generator is newer, and every
-# other file (tanksave.dat, NETPREFS.DAT, backups, RES.DAT as the launcher left it, links and what
-# they point at) stays.
+# side run two copies of the game, for a network game on one machine (they may be started at
+# once: the second one's build waits for the first's). Any other word goes to the game, whose
+# command line takes "/" as it takes "-" (/W is the windowed option, /tmp an option too: write
+# /tmp/ for the folder). The folder is written only when it is new, empty or one that this
+# command wrote (tools/prepare_run_folder.sh says how): any other folder, a file in its place and
+# a folder the user may not list or write are refused before anything is built. Nothing in it is
+# ever deleted but the temporary files of a run that was killed; the sample's files are replaced
+# whole when the generator is newer, and every other file (tanksave.dat, NETPREFS.DAT, backups,
+# RES.DAT as the launcher left it, links and what they point at) stays.
 set -euo pipefail
 unset CDPATH
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,9 +24,18 @@ if [ $# -gt 0 ] && "$prepare" --names-folder "$1"; then
   shift
 fi
 "$prepare" "$dir" >/dev/null
-"$top/tools/setup_deps.sh"
-cmake -G Ninja -S "$top" -B "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
-cmake --build "$top/build-release" -j"$(nproc)" --target kravolt mksample
-dir=$("$prepare" "$dir" "$top/build-release/tools/mksample")
+# Set-up, configure and build one run at a time, under the lock build-release/.run_game.lock: two
+# copies started together (a network game on one machine) would otherwise install packages or
+# build in one folder at once and break each other's work. The second waits, then finds nothing
+# to do. The lock is let go before the game starts, so that both copies play at once.
+build=$top/build-release
+mkdir -p -- "$build"
+(
+  flock 8
+  "$top/tools/setup_deps.sh"
+  cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kravolt mksample
+) 8>"$build/.run_game.lock"
+dir=$("$prepare" "$dir" "$build/tools/mksample")
 cd "$dir"
-exec "$top/build-release/kravolt" "$@"
+exec "$build/kravolt" "$@"

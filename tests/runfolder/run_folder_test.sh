@@ -3,8 +3,11 @@
 # calls), with the real sample generator: a non-empty folder the command did not write, a file in
 # its place and a folder the user may not list or write are refused with nothing changed; an empty
 # or new one (relative to the current folder) is written and marked; a rewrite of its own folder
-# writes the sample's files again and keeps every other file and every link; two rewrites at once
-# keep RES.DAT. And which first argument of run_game.sh names a folder and which reaches the game.
+# writes the sample's files again and keeps every other file and every link; a rewrite killed
+# halfway leaves no file cut short, and a hard link at a sample name is not written through; two
+# rewrites at once keep RES.DAT; runs that wait for another judge the folder once they hold its
+# lock. And which first argument of run_game.sh names a folder and which reaches the game, and two
+# copies of run_game.sh at once, whose builds take turns.
 # Arguments: the script, the generator, a scratch folder.
 set -uo pipefail
 prepare=$1
@@ -215,6 +218,156 @@ check "with the links gone the course is written again" [ -f "$run/levels/englan
 check "and copied again" [ -f "$run/levels/theme/theme.BSM" ]
 check "and LANG.DAT" holds "$run/LANG.DAT" English
 
+# A rewrite killed in the middle of a file, after the player removed LANG.DAT (the file size limit
+# kills the generator at the first file larger than it; LANG.DAT, written before, is back by then,
+# so the next run finds the folder up to date): each name holds the old file or the new one whole,
+# never a part. The killed generator's temporary file is removed by the next run and listed nowhere.
+"$generator" "$scratch/reference" >/dev/null 2>&1
+rm "$run/LANG.DAT"
+(ulimit -c 0 -f 1 && "$prepare" "$run" "$generator" >/dev/null 2>&1)
+check "the rewrite is killed" [ $? -ne 0 ]
+"$prepare" "$run" "$generator" >/dev/null 2>&1
+compared=0
+damaged=
+while IFS= read -r name; do
+  compared=$((compared + 1))
+  # The registry file names the folder it lies in.
+  [ "$name" = kravolt.reg ] || cmp -s "$run/$name" "$scratch/reference/$name" || damaged+=" $name"
+done < <(sed '1,/^Files:$/d' "$run/.kravolt-sample")
+check "after the killed rewrite every sample file is whole (cut short:$damaged)" [ -z "$damaged" ]
+check "the files compared are the sample's ($compared)" [ $compared -gt 100 ]
+check "the killed generator's temporary file is removed" [ -z "$(find "$run" -name '*.kvsample.*')" ]
+check "and not listed" bash -c "! grep -q kvsample '$run/.kravolt-sample'"
+
+# Temporary files of the generator in a course's folder, which the generator alone (run without
+# the command, as the build runs it) meets: one whose writer is gone is removed, one whose writer
+# still runs (this test's shell) stays; neither is copied to the other courses nor listed among
+# the sample's files.
+gone=$(sh -c 'echo $$')
+touch "$run/levels/england/.england.BSM.kvsample.$gone.abcd1234" "$run/levels/england/.engB.DAT.kvsample.$$.abcd1234"
+listed=$("$generator" --list "$run" 2>/dev/null)
+check "a temporary file of a writer that is gone is removed" [ ! -e "$run/levels/england/.england.BSM.kvsample.$gone.abcd1234" ]
+check "one of a writer that runs stays" [ -e "$run/levels/england/.engB.DAT.kvsample.$$.abcd1234" ]
+check "no temporary file is copied to another course" [ -z "$(find "$run/levels" -name '*.kvsample.*' ! -path '*/england/*')" ]
+check "none is listed" bash -c "! grep -q kvsample <<<'$listed'"
+check "the list is the sample's" grep -qx levels/theme/theme.BSM <<<"$listed"
+rm "$run/levels/england/.engB.DAT.kvsample.$$.abcd1234"
+
+# What the removal of temporary files and the replacement of the sample's files leave alone:
+# names that are not a temporary file's, a link, a folder or another user's file with one, such a
+# file behind a link to a folder (the player's music), and a temporary marker that is a link; and
+# a FIFO at one of the sample's names, which is not replaced (the run fails and says so).
+mkdir -p "$run/.x.kvsample.$gone.abcd1234"
+echo mine > "$run/.notes.kvsample.txt"
+echo mine > "$run/.LANG.DAT.kvsample.$gone.ABCD1234"
+echo mine > "$run/.LANG.DAT.kvsample.0$gone.abcd1234"
+ln -s "$scratch/player/notes.txt" "$run/.LANG.DAT.kvsample.$gone.abcd1234"
+ln -s "$scratch/player/notes.txt" "$run/.kravolt-sample.AbCd1234"
+echo mine > "$scratch/player/music/.track.kvsample.$gone.abcd1234"
+rm -rf "$run/music"
+ln -s "$scratch/player/music" "$run/music"
+if [ "$(id -u)" -eq 0 ]; then
+  echo theirs > "$run/.GUI.kvsample.$gone.abcd1234"
+  chown 65534:65534 "$run/.GUI.kvsample.$gone.abcd1234"
+fi
+before_others=$(snapshot "$run" | grep -e kvsample -e 'kravolt-sample\.')
+before_player=$(snapshot player)
+touch -d @1000 "$run/.kravolt-sample"
+"$prepare" "$run" "$generator" >/dev/null 2>&1
+check "a rewrite keeps every other name with kvsample in it" \
+  [ "$(snapshot "$run" | grep -e kvsample -e 'kravolt-sample\.')" = "$before_others" ]
+check "and the files behind links" [ "$(snapshot player)" = "$before_player" ]
+rm -rf "$run/music" "$run"/.*kvsample* "$run/.kravolt-sample.AbCd1234" "$scratch/player/music/.track.kvsample.$gone.abcd1234"
+rm "$run/GUI/bar.SUR"
+mkfifo "$run/GUI/bar.SUR"
+touch -d @1000 "$run/.kravolt-sample"
+err=$("$prepare" "$run" "$generator" 2>&1 >/dev/null)
+check "a FIFO at a sample name fails the rewrite" grep -q "could not write" <<<"$err"
+check "and stays a FIFO" [ -p "$run/GUI/bar.SUR" ]
+rm "$run/GUI/bar.SUR"
+"$prepare" "$run" "$generator" >/dev/null 2>&1
+check "with the FIFO gone the rewrite writes the file" cmp -s "$run/GUI/bar.SUR" "$scratch/reference/GUI/bar.SUR"
+
+# Hard links at the sample's names: the player's own lang.txt linked at LANG.DAT, and a backup of
+# the whole folder made with cp -al. A rewrite puts a new file at each sample name; the other
+# names keep what they held, their times too.
+timed_snapshot() {
+  (cd "$1" && find . -printf '%p %y %s %T@ %l\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
+echo Deutsch > player/lang.txt
+rm "$run/LANG.DAT"
+ln player/lang.txt "$run/LANG.DAT"
+touch -d @1000 "$run/.kravolt-sample"
+cp -al "$run" backup
+before_backup=$(timed_snapshot backup)
+"$prepare" "$run" "$generator" >/dev/null 2>&1
+check "the player's lang.txt keeps its text" holds player/lang.txt Deutsch
+check "LANG.DAT is the sample's" holds "$run/LANG.DAT" English
+check "the backup is unchanged, times included" [ "$(timed_snapshot backup)" = "$before_backup" ]
+shared=$(sed '1,/^Files:$/d' "$run/.kravolt-sample" | while IFS= read -r name; do
+  [ "$(stat -c %h "$run/$name")" -eq 1 ] || echo "$name"
+done)
+check "every sample file is a file of its own (linked: ${shared//$'\n'/ })" [ -z "$shared" ]
+rm -rf backup player/lang.txt
+
+# A new folder that another run holds, with only its marker's temporary file in it (a run that
+# has begun to mark it, or was killed doing so; here the test holds the lock): a run that would
+# write the folder and one that only checks it both wait for the lock and then take the folder
+# as new; the one that writes removes the temporary marker.
+lock_waiters() { grep -cE -- "-> FLOCK .*:$(stat -c %i "$1") " /proc/locks; }
+wait_for() {  # wait_for COMMAND...: true once the command succeeds, false after a minute
+  local _
+  for _ in $(seq 1200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+mkdir fresh
+echo "The sample installation" > fresh/.kravolt-sample.AbCd1234
+rm -f held release
+flock fresh sh -c 'touch held && until [ -e release ]; do sleep 0.05; done' &
+holder=$!
+wait_for [ -e held ]
+"$prepare" fresh "$scratch/standin" >out-writer 2>err-writer &
+writer=$!
+"$prepare" fresh >out-checker 2>err-checker &
+checker=$!
+both_wait_or_one_ended() { [ "$(lock_waiters fresh)" -ge 2 ] || ! kill -0 $writer 2>/dev/null || ! kill -0 $checker 2>/dev/null; }
+wait_for both_wait_or_one_ended
+check "both runs wait for the lock" [ "$(lock_waiters fresh)" -eq 2 ]
+touch release
+wait $holder
+wait $writer
+status=$?
+check "the writing run takes the folder ($(cat err-writer))" [ $status -eq 0 ]
+wait $checker
+status=$?
+check "the checking run takes it ($(cat err-checker))" [ $status -eq 0 ]
+check "the folder is written" [ -f fresh/LANG.DAT ]
+check "and marked" [ -f fresh/.kravolt-sample ]
+check "the temporary marker is removed" [ ! -e fresh/.kravolt-sample.AbCd1234 ]
+
+# Three runs at once on a new folder, a fixed number of rounds: all three succeed and the
+# generator runs once.
+printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$scratch/standin" > "$scratch/counting-standin"
+chmod +x "$scratch/counting-standin"
+for round in $(seq 10); do
+  rm -rf three "$scratch/runs"
+  pids=()
+  for i in 1 2 3; do
+    "$prepare" three "$scratch/counting-standin" >/dev/null 2>"$scratch/err$i" &
+    pids+=($!)
+  done
+  statuses=
+  for pid in "${pids[@]}"; do
+    wait "$pid"
+    statuses+=" $?"
+  done
+  check "three at once, round $round: all succeed ($statuses: $(cat "$scratch"/err[123]))" [ "$statuses" = " 0 0 0" ]
+  check "three at once, round $round: the generator ran once" [ "$(cat "$scratch/runs")" = run ]
+done
+
 # Two rewrites at once (two copies of run_game.sh on one folder after the generator changed), a
 # fixed number of rounds: both succeed, the generator runs once (the second run waits, then finds
 # the folder up to date), RES.DAT stays the player's, nothing is left aside.
@@ -313,6 +466,48 @@ done
 for word in ./run2 run2/ /home/me/kv /srv/ /tmp/; do
   check "$word is a folder" "$prepare" --names-folder "$word"
 done
+
+# Two runs at once on one checkout (a network game on one machine, in run/ and ./run7): the second
+# run's set-up and build wait for the first's, and no game holds the build's lock, so that both
+# copies play at once. The stand-in build says when it runs and lasts until the test ends it; each
+# stand-in game waits for the other to start.
+lock=$fake/build-release/.run_game.lock
+cat > "$fake/bin/cmake" <<STANDIN
+#!/bin/sh
+[ "\$1" = --build ] || exit 0
+mkdir "$scratch/building" 2>/dev/null || touch "$scratch/overlap"
+until [ -e "$scratch/finish" ]; do sleep 0.05; done
+rmdir "$scratch/building" 2>/dev/null
+echo build >> "$scratch/builds"
+STANDIN
+cat > "$fake/build-release/kravolt" <<STANDIN
+#!/bin/sh
+touch "$scratch/playing.\$\$"
+for i in \$(seq 1200); do
+  [ \$(ls "$scratch" | grep -c '^playing\.') -ge 2 ] && exit 0
+  sleep 0.05
+done
+exit 1
+STANDIN
+rm -rf "$scratch/building" "$scratch/overlap" "$scratch/finish" "$scratch/builds" "$scratch"/playing.*
+(cd words && PATH="$fake/bin:$PATH" "$fake/tools/run_game.sh" >/dev/null 2>"$scratch/err1") &
+first=$!
+(cd words && PATH="$fake/bin:$PATH" "$fake/tools/run_game.sh" ./run7 >/dev/null 2>"$scratch/err2") &
+second=$!
+one_builds_other_waits() {
+  [ -e "$scratch/overlap" ] || { [ -d "$scratch/building" ] && [ -e "$lock" ] && [ "$(lock_waiters "$lock")" -ge 1 ]; }
+}
+wait_for one_builds_other_waits
+check "two runs at once: the second build does not run beside the first" [ ! -e "$scratch/overlap" ]
+check "two runs at once: it waits on the build's lock" bash -c "[ -e '$lock' ] && grep -qE -- '-> FLOCK .*:$(stat -c %i "$lock" 2>/dev/null) ' /proc/locks"
+touch "$scratch/finish"
+wait $first
+status1=$?
+wait $second
+status2=$?
+check "two runs at once: both copies play at once ($status1, $status2: $(cat "$scratch/err1" "$scratch/err2"))" \
+  [ $((status1 + status2)) -eq 0 ]
+check "two runs at once: each builds" [ "$(cat "$scratch/builds")" = "$(printf 'build\nbuild')" ]
 
 cd /
 rm -rf "$scratch"

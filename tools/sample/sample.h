@@ -13,11 +13,15 @@ using sample_bytes = std::vector<uint8_t>;
 
 // Writes bytes to a file, creating its folders; false on failure. Inside the folder of an
 // installation being written (below), no link is followed on the way to the file or at its name:
-// such a link, and a RES.DAT of any spelling in the top folder, are left as they are.
+// such a link, and a RES.DAT of any spelling in the top folder, are left as they are. There the
+// file is written whole into a temporary file beside its name (".NAME.kvsample.PID.xxxxxxxx")
+// and renamed over the name: a hard link at the name is replaced, not written through, and a
+// writer killed halfway leaves its temporary file, which the next writer of that folder removes.
 bool sample_write_file(const std::string &path, const sample_bytes &bytes);
 bool sample_write_text(const std::string &path, const std::string &text);
-// Reads a regular file whole, and lists the regular files of a folder (sorted), inside an
-// installation being written without following links (a folder behind a link lists as empty).
+// Reads a regular file whole, and lists the regular files of a folder (sorted, the writers'
+// temporary files left out), inside an installation being written without following links (a
+// folder behind a link lists as empty).
 bool sample_read_file(const std::string &path, sample_bytes &bytes);
 bool sample_list_files(const std::string &folder, std::vector<std::string> &names);
 // The writes under dir from now on are those of an installation; written (when not null)

@@ -1,6 +1,10 @@
 // Writing the sample's files. Under the folder of a whole installation (sample_write_installation)
 // the writers walk one folder at a time from that folder and never follow a link: the folder may
 // be a player's, holding links to the player's own files and folders, and those stay as they are.
+// Each file there is written whole beside its name and renamed over it: a writer killed halfway
+// leaves the old file or the new one at every name, and a hard link at a name is replaced by the
+// new file, so its other names (a player's own file, a backup made with cp -al) keep what they
+// held.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -9,9 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +33,7 @@ struct sSampleRoot {
   int fd = -1;
   std::set<std::string> *written = nullptr;  // the names written, relative to dir
   std::set<std::string> told;                // links already named in the output
+  std::set<std::string> swept;               // folders cleared of stale temporary files
 };
 sSampleRoot sample_root;
 
@@ -122,12 +130,97 @@ bool write_all(int fd, const sample_bytes &bytes) {
   return true;
 }
 
+// A temporary file's name: a dot, the name of the file it becomes, TEMP_MARK, the writing
+// process's id in decimal, a dot and TEMP_SUFFIX of TEMP_LETTERS
+// (".LANG.DAT.kvsample.4711.a1b2c3d4"). Hidden, and holding a mark no file of the player's or
+// of the game's saves carries, so that a writer can tell the temporary files of earlier writers
+// from everything else in a folder.
+const char TEMP_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+const char TEMP_MARK[] = ".kvsample.";
+constexpr size_t TEMP_SUFFIX = 8;
+
+// The id of the process that wrote the temporary file called entry; 0 when entry is not exactly
+// a temporary file's name.
+pid_t temp_writer(const std::string &entry) {
+  const size_t mark = entry.rfind(TEMP_MARK);
+  if (entry.size() < 2 || entry[0] != '.' || mark == std::string::npos || mark < 2) return 0;
+  size_t at = mark + std::strlen(TEMP_MARK);
+  const size_t digits = at;
+  long long pid = 0;
+  for (; at < entry.size() && entry[at] >= '0' && entry[at] <= '9'; at++) {
+    pid = pid * 10 + (entry[at] - '0');
+    if (pid > 0x7FFFFFFF) return 0;
+  }
+  if (at == digits || entry[digits] == '0' || at == entry.size() || entry[at] != '.') return 0;
+  at++;
+  if (entry.size() - at != TEMP_SUFFIX) return 0;
+  for (; at < entry.size(); at++)
+    if (std::strchr(TEMP_LETTERS, entry[at]) == nullptr) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes from the folder dir the temporary files that writers killed before their rename left:
+// this user's regular files with a temporary file's name whose writer is gone. A writer still
+// running keeps its own; a link, a folder and every other name stay.
+void remove_stale_temps(int dir) {
+  // Opened anew: a copy of dir would share its place in the listing with dir.
+  const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR *d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (!d) {
+    if (copy >= 0) ::close(copy);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent *e = ::readdir(d)) {
+    const pid_t writer = temp_writer(e->d_name);
+    if (writer <= 0) continue;
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    // Gone only when no such process exists: one of another user (EPERM) is alive.
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    stale.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string &entry : stale) ::unlinkat(dir, entry.c_str(), 0);
+}
+
+// Puts bytes at the name in the folder dir whole: written into a new temporary file beside it
+// (created exclusively, never through a link), flushed to the disk, then renamed over the name,
+// and the folder flushed. False, with the name as it was and no temporary file left, on failure.
+bool replace_file(int dir, const std::string &name, const sample_bytes &bytes) {
+  static std::random_device seed;
+  static std::mt19937_64 pick(seed());
+  const std::string base = "." + name + TEMP_MARK + std::to_string(::getpid()) + ".";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    temp = base;
+    for (size_t i = 0; i < TEMP_SUFFIX; i++) temp += TEMP_LETTERS[pick() % (sizeof TEMP_LETTERS - 1)];
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) {
+    ::fsync(dir);
+    return true;
+  }
+  ::unlinkat(dir, temp.c_str(), 0);
+  return false;
+}
+
 // Writes a file of the installation. A link on the way or at the name is left as it is (and
-// counts as written); so is a RES.DAT of any spelling, which the launcher keeps.
+// counts as written); so is a RES.DAT of any spelling, which the launcher keeps. A folder or
+// anything else but a regular file at the name, and a file this user may not write, are not
+// replaced: the write fails.
 bool write_in_root(const std::vector<std::string> &names, const sample_bytes &bytes) {
   int dir = -1;
   const Walk walked = walk(names, names.size() - 1, true, dir);
   if (walked != WALK_OPEN) return walked == WALK_SKIP;
+  if (sample_root.swept.insert(joined(names, names.size() - 1)).second) remove_stale_temps(dir);
   const std::string &name = names.back();
   const char kind = entry_kind(dir, name);
   bool ok = true;
@@ -135,13 +228,10 @@ bool write_in_root(const std::vector<std::string> &names, const sample_bytes &by
     tell_link(joined(names, names.size()));
   } else if (names.size() == 1 && ::strcasecmp(name.c_str(), "res.dat") == 0 && has_settings_file(dir)) {
     // The player's display settings stay.
+  } else if (kind != 0 && (kind != 'f' || ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    ok = false;
   } else {
-    const int fd =
-        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat st;
-    ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 &&
-         write_all(fd, bytes);
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    ok = replace_file(dir, name, bytes);
     if (ok && sample_root.written) sample_root.written->insert(joined(names, names.size()));
   }
   ::close(dir);
@@ -183,8 +273,10 @@ bool sample_list_files(const std::string &folder, std::vector<std::string> &name
     ::close(fd);
     return false;
   }
+  // A writer's temporary file is none of the sample's files.
   while (const dirent *e = ::readdir(d))
-    if (entry_kind(::dirfd(d), e->d_name) == 'f') names.emplace_back(e->d_name);
+    if (entry_kind(::dirfd(d), e->d_name) == 'f' && temp_writer(e->d_name) == 0)
+      names.emplace_back(e->d_name);
   ::closedir(d);
   std::sort(names.begin(), names.end());
   return true;
