@@ -10,12 +10,12 @@
 #include <iterator>
 #include <vector>
 
-#include "core/base/wrap_vec.h"
 #include "core/clock.h"
 #include "core/fix.h"
 #include "core/objects.h"
 #include "core/view.h"
 #include "core/world.h"
+#include "core/wrap_vec.h"
 #include "fake_session.h"
 #include "frontend/net/net.h"
 #include "frontend/net/net_game.h"
