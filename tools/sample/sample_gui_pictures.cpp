@@ -196,9 +196,12 @@ void write_sprites(Out &o) {
     Canvas c(128, 128, CLEAR);
     c.ring(64, 64, 44, 48, FRAME);
     o.picture("bubclear", c);
+    // A disabled item's grey plate, a little smaller than a bubble, so that a room's START beside
+    // a row of five tanks stays clear of the screen's edge; its face still holds the captions of
+    // the items shown greyed.
     Canvas g(128, 128, CLEAR);
-    g.disc(64, 64, 62, rgb(90, 90, 90));
-    g.disc(64, 64, 58, rgb(150, 150, 150));
+    g.disc(64, 64, 58, rgb(90, 90, 90));
+    g.disc(64, 64, 54, rgb(150, 150, 150));
     o.picture("gbubble", g);
     Canvas glow(128, 128, CLEAR);
     glow.glow(64, 64, 63, 255, 255, 255);
