@@ -250,6 +250,9 @@ constexpr double CAPTION_CONTRAST = 2.8;
 // and every other round; and between the course panel's picture and the screen's sides.
 constexpr int MARKER_CLEARANCE = 8;
 constexpr int PICTURE_MARGIN = 16;
+// The free pixels kept between an item's drawn shapes (a plate or bubble with its rim, a badge)
+// and the screen's left and right sides (the settings screens' flat plates stand 6 pixels in).
+constexpr int ITEM_MARGIN = 6;
 
 bool is_glyph(const sFeQuad &q) {
   for (uint32_t f = 0; f < 3; f++)
@@ -369,6 +372,21 @@ std::vector<std::string> overlap_faults(const sGuiScreen *s, int x, int y) {
       for (int px = std::max(0, sh.x); px < std::min(640, sh.x + sh.w); px++)
         if (sh.opaque(px, py)) f(px, py);
   };
+  // Every item is drawn whole, clear of the screen's left and right sides: its drawn pixels are
+  // looked at where the screen would cut them off too.
+  for (const Owner &o : owners) {
+    if (o.item < 0) continue;
+    Box ink{100000, 100000, -100000, -100000};
+    for (const Shape &sh : o.shapes)
+      for (int py = sh.y; py < sh.y + sh.h; py++)
+        for (int px = sh.x; px < sh.x + sh.w; px++)
+          if (sh.opaque(px, py))
+            ink = {std::min(ink.l, px), std::min(ink.t, py), std::max(ink.r, px + 1),
+                   std::max(ink.b, py + 1)};
+    if (ink.r >= 0 && (ink.l < ITEM_MARGIN || ink.r > 640 - ITEM_MARGIN || ink.b > 480))
+      out.push_back(o.name + " drawn " + show(ink) + " within " + std::to_string(ITEM_MARGIN) +
+                    " pixels of the screen's side or past its bottom");
+  }
   // The resting marker keeps its distance from the rounds it does not belong to: the box of its
   // drawn pixels, widened by the clearance, holds no drawn pixel of theirs.
   if (s->kind == 4 && fe_selection >= 0 && uint32_t(fe_selection) < s->button_count) {
@@ -698,6 +716,8 @@ TEST_F(LayoutTest, TheCheckSeesEachKindOfFault) {
       {"a caption wider than its bubble", 0, 0, 0, "MITWIRKENDE!", 0, false, true},
       {"a second line into its bubble's rim", 0, 0, 0, wide_second, 0, false, true},
       {"an item past the right edge", 300, 0, 1, "EDGE", 0, false, true},
+      {"a bubble's rim at the right edge", 256, 0, 0, "EDGE", 0, false, true},
+      {"a bubble clear of the right edge", 240, 0, 0, "EDGE", 0, false, false},
       {"two items on one another", 40, 0, 1, "TWO", 1, false, true},
       {"two items apart", 200, 0, 1, "TWO", 1, false, false},
       {"two bubbles whose rims meet", 116, 0, 0, "A", 2, false, true},
@@ -986,6 +1006,52 @@ TEST_F(LayoutTest, EveryPaperCarriesWhiteBlackAndRedTexts) {
   fe_paper_style = 0;
   fe_load_paper();
   menu_texels_forget();
+}
+
+// A player who has opened nothing, with no connection, no game found and no second player, sees
+// the courses and classes not yet open, the network choices and the room's START greyed: each of
+// those items keeps its caption on the grey plate's face, on every screen in every language.
+TEST_F(LayoutTest, GreyPlatesHoldTheirCaptions) {
+  progress = {};
+  const int connections = net_connection_count;
+  net_connection_count = 0;
+  net_session_count = 0;
+  fe_text_hook = record;
+  std::vector<std::string> faults;
+  int greyed = 0;
+  for (int lang = 1; lang <= 5; lang++) {
+    language = lang;
+    load_gui_file();
+    load_cmap();
+    for (int i = 0; i < gui_screen_count; i++) {
+      sGuiScreen *s = &gui_screens[i];
+      fe_state = FE_STATE_MENU;
+      for (vehicle_class = 0; vehicle_class < 2; vehicle_class++)
+        if (fatal_text_of([&] { fe_item_states(s); }).empty()) break;
+      fe_item_states(s);
+      draw_screen(i, s->button_count ? 0 : -1);
+      int x, y;
+      origin_of(i, &x, &y);
+      for (uint32_t k = 0; k < s->button_count; k++) {
+        const sGuiButton &b = s->buttons[k];
+        Shape p;
+        if (b.enabled || !plate_of(s, b, x, y, &p)) continue;
+        greyed++;
+        const Face face = placed_face(p);
+        const Box item = item_box(s, b, x, y);
+        for (const Drawn &d : drawn_texts)
+          if (is_caption_of(b, d.text) && item.meets(d.box) && !face.holds(d.box))
+            faults.push_back("language " + std::to_string(lang) + " screen " + std::to_string(i) + " item " +
+                             std::to_string(k) + ": \"" + d.text + "\" " + show(d.box) +
+                             " off its grey plate");
+      }
+    }
+  }
+  net_connection_count = connections;
+  EXPECT_GT(greyed, 50);
+  std::string all;
+  for (const std::string &f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
 }
 
 // A course not yet open in the class shows as a grey bubble on the course screens; an open one

@@ -1,6 +1,7 @@
 // The sample menus as a player meets them, in every language: the language screen keeps an idle
 // player in the language of the menus, every slider sets a volume and looks alike, the quit box
-// asks its question, the key screens name their player, and the German texts say "Sie".
+// asks its question, the key screens name their player, the German texts say "Sie", and the
+// credits speak the language of the menus.
 #include <cctype>
 #include <string>
 #include <vector>
@@ -134,6 +135,54 @@ TEST_F(SampleMenusTest, GermanMenuTextsAddressThePlayerAsSie) {
   for (size_t n = 0; n < g.texts.size(); n++)  // every line of the record: NULs part them
     EXPECT_EQ(german_familiar_words({g.texts[n].data(), g.texts[n].size()}), std::vector<std::string>{})
         << "text " << n + 1 << ": " << g.texts[n].data();
+}
+
+// The lines of a credits text as the credits page splits them (CR, LF or CR LF), empty ones left
+// out.
+std::vector<std::string> credits_lines(const char *text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char *p = text;; p++) {
+    if (*p == '\r' || *p == '\n' || !*p) {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      if (*p == '\r' && p[1] == '\n') p++;
+      if (!*p) break;
+    } else {
+      line += *p;
+    }
+  }
+  return lines;
+}
+
+// The credits page and the end credits of French, German, Spanish and Italian say every line in
+// their own language, the game's name aside: no line of the English credits comes back in them.
+// Every letter is one the menu font has.
+TEST_F(SampleMenusTest, TheCreditsSpeakTheLanguageOfTheMenus) {
+  for (const bool end : {false, true}) {
+    language = 1;
+    end ? load_end_credits() : load_credits();
+    const std::vector<std::string> english = credits_lines(end ? fe_end_credits_text : fe_credits_text);
+    ASSERT_GT(english.size(), 10u) << (end ? "end credits" : "credits page");
+    const struct {
+      int language;
+      const char *name;
+    } others[] = {{2, "French"}, {3, "German"}, {4, "Spanish"}, {5, "Italian"}};
+    for (const auto &o : others) {
+      load_language(o.language);
+      end ? load_end_credits() : load_credits();
+      const std::vector<std::string> lines = credits_lines(end ? fe_end_credits_text : fe_credits_text);
+      EXPECT_EQ(lines.size(), english.size()) << o.name << (end ? " end credits" : " credits page");
+      for (const std::string &line : lines) {
+        if (line == "KRAVOLT") continue;
+        for (const std::string &e : english)
+          EXPECT_NE(line, e) << o.name << (end ? " end credits" : " credits page") << ": an English line";
+        for (unsigned char ch : line)
+          EXPECT_TRUE(fe_cmap[ch].present)
+              << o.name << " \"" << line << "\": the menu font lacks " << int(ch);
+      }
+    }
+  }
 }
 
 }  // namespace

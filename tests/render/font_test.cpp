@@ -269,4 +269,56 @@ TEST_F(FontTest, PlaceSuffixCellsHoldEachLanguagesOrdinals) {
   font_set_mode(0);
 }
 
+// A place's text, its digit followed by its suffix as the finished race's line draws it ("1ST",
+// "5E", "6\xBA"), sets the suffix as close to its digit as the next digit of a number would
+// stand: the suffix's ink starts at the left of its cell, no further in than a full-width digit's.
+TEST_F(FontTest, PlaceSuffixFollowsItsDigitWithoutAGap) {
+  // The first and last ink columns of a glyph's cell as the font reads it (-1 without ink).
+  auto ink_columns = [](int code, int *left, int *right) {
+    *left = 16, *right = -1;
+    const sGlyph &g = font_glyphs[code];
+    ASSERT_TRUE(g.page >= 1 && g.page <= 3) << code;
+    sSurface *s = font_textures[g.page]->surface;
+    const int u0 = g.page == 1 ? g.column + 64 : g.column, v0 = g.page == 1 ? g.row + 65 : g.row + 1;
+    sLockDesc d{};
+    d.flags = LOCK_WHOLE_LEVEL | LOCK_READ_ONLY;
+    ASSERT_TRUE(gfx_surface_lock(s, &d)) << code;
+    for (int y = 0; y < 16 && v0 + y < d.height; y++) {
+      sColour row[16];
+      d.read_colours(&d, u0, v0 + y, 16, row);
+      for (int x = 0; x < 16; x++)
+        if (row[x].red > 128 && row[x].green > 128 && row[x].blue > 128)
+          *left = std::min(*left, x), *right = std::max(*right, x);
+    }
+    gfx_surface_unlock(&d);
+  };
+  // Where a digit's ink starts in its cell: the margin of the widest digits.
+  int margin = 16;
+  for (int c = '0'; c <= '9'; c++) {
+    int l, r;
+    ink_columns(c, &l, &r);
+    ASSERT_GE(r, 0) << char(c);
+    margin = std::min(margin, l);
+  }
+  const struct {
+    int mode;
+    const char *language;
+  } modes[] = {{0, "English"}, {1, "French"}, {3, "Spanish"}, {4, "Italian"}};
+  for (const auto &m : modes) {
+    font_set_mode(m.mode);
+    for (int place = 1; place <= 8; place++) {
+      const int digit = '0' + place, suffix = 160 + std::min(place, 4) - 1;
+      int dl, dr, sl, sr;
+      ink_columns(digit, &dl, &dr);
+      ink_columns(suffix, &sl, &sr);
+      ASSERT_GE(sr, 0) << m.language << " place " << place;
+      const int after = font_glyphs[digit].width - 1 - dr;  // free columns after the digit's ink
+      EXPECT_LE(after + sl, after + margin) << m.language << " place " << place << ": " << after + sl
+                                            << " free columns between the digit and its suffix, "
+                                            << after + margin << " before a full-width digit";
+    }
+  }
+  font_set_mode(0);
+}
+
 }  // namespace

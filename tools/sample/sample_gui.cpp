@@ -726,8 +726,9 @@ sample_gui sample_gui_menus(int language) {
   }
   {
     // After the last tank in its row, within reach of the left and right keys (the only moves of
-    // a room), under the statistics panel.
-    sample_gui_button &s = b.item(258, 90, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
+    // a room), under the statistics panel. Its grey plate, while it waits for a second player,
+    // keeps the rings' gap from the last tank's ring and stays clear of the screen's edge.
+    sample_gui_button &s = b.item(250, 90, Cap{{"START", "D\xC9PART", "START", "SALIDA", "VIA"}});
     s.race_start = 9, s.condition = 41;
   }
   b.screen(S_HOST_ROOM, 19, 8, 1, S_HOST);

@@ -196,9 +196,12 @@ void write_sprites(Out &o) {
     Canvas c(128, 128, CLEAR);
     c.ring(64, 64, 44, 48, FRAME);
     o.picture("bubclear", c);
+    // A disabled item's grey plate, a little smaller than a bubble, so that a room's START beside
+    // a row of five tanks stays clear of the screen's edge; its face still holds the captions of
+    // the items shown greyed.
     Canvas g(128, 128, CLEAR);
-    g.disc(64, 64, 62, rgb(90, 90, 90));
-    g.disc(64, 64, 58, rgb(150, 150, 150));
+    g.disc(64, 64, 58, rgb(90, 90, 90));
+    g.disc(64, 64, 54, rgb(150, 150, 150));
     o.picture("gbubble", g);
     Canvas glow(128, 128, CLEAR);
     glow.glow(64, 64, 63, 255, 255, 255);
@@ -471,22 +474,41 @@ void write_result_pictures(Out &o) {
   }
 }
 
+// The credits page and the end credits of each language (Latin-1, in letters the menu font has).
+// The game's name stays as it is; every other line is in the file's language.
 void write_credits(const std::string &dir, bool &ok) {
   const char *short_names[5] = {"engcred.txt", "frecred.txt", "gercred.txt", "spacred.txt", "itacred.txt"};
   const char *end_names[5] = {"engcrede.txt", "frecrede.txt", "gercrede.txt", "spacrede.txt", "itacrede.txt"};
   const char *titles[5] = {"KRAVOLT", "KRAVOLT", "KRAVOLT", "KRAVOLT", "KRAVOLT"};
   const char *made[5] = {"Made by the Kravolt team", "R\351alis\351 par l'\351quipe Kravolt",
                          "Vom Kravolt-Team", "Hecho por el equipo Kravolt", "Fatto dal team Kravolt"};
-  const char *roles[] = {"Programming", "Tanks and tracks", "Menus", "Sound and music", "Testing"};
-  const char *people[] = {"The engine crew", "The course crew", "The menu crew", "The sound crew",
-                          "Everyone who raced"};
+  // Each role, then who filled it.
+  const char *roles[5][5] = {
+      {"Programming", "Tanks and tracks", "Menus", "Sound and music", "Testing"},
+      {"Programmation", "Chars et circuits", "Conception des menus", "Son et musique", "Tests"},
+      {"Programmierung", "Panzer und Strecken", "Men\374s", "Ton und Musik", "Tests"},
+      {"Programaci\363n", "Tanques y circuitos", "Men\372s", "Sonido y m\372sica", "Pruebas"},
+      {"Programmazione", "Carri armati e circuiti", "Menu", "Suono e musica", "Collaudo"}};
+  const char *people[5][5] = {
+      {"The engine crew", "The course crew", "The menu crew", "The sound crew", "Everyone who raced"},
+      {"L'\351quipe du moteur", "L'\351quipe des circuits", "L'\351quipe des menus", "L'\351quipe du son",
+       "Tous ceux qui ont couru"},
+      {"Das Technik-Team", "Das Strecken-Team", "Das Men\374-Team", "Das Ton-Team",
+       "Alle, die mitgefahren sind"},
+      {"El equipo del motor", "El equipo de circuitos", "El equipo de men\372s", "El equipo de sonido",
+       "Todos los que corrieron"},
+      {"La squadra del motore", "La squadra dei circuiti", "La squadra dei menu", "La squadra del suono",
+       "Tutti quelli che hanno corso"}};
+  const char *thanks[5] = {"Thank you for playing", "Merci d'avoir jou\351", "Danke f\374rs Spielen",
+                           "Gracias por jugar", "Grazie per aver giocato"};
+  const char *the_end[5] = {"THE END", "FIN", "ENDE", "FIN", "FINE"};
   for (int l = 0; l < 5; l++) {
     std::string text = std::string(titles[l]) + "\r\n\r\n" + made[l] + "\r\n\r\n";
-    for (int k = 0; k < 5; k++) text += std::string(roles[k]) + "\r\n" + people[k] + "\r\n\r\n";
+    for (int k = 0; k < 5; k++) text += std::string(roles[l][k]) + "\r\n" + people[l][k] + "\r\n\r\n";
     ok &= sample_write_text(dir + "/data/" + short_names[l], text);
     std::string end = text;
-    for (int k = 0; k < 3; k++) end += "Thank you for playing\r\n\r\n";
-    end += "THE END\r\n";
+    for (int k = 0; k < 3; k++) end += std::string(thanks[l]) + "\r\n\r\n";
+    end += std::string(the_end[l]) + "\r\n";
     ok &= sample_write_text(dir + "/data/" + end_names[l], end);
   }
 }

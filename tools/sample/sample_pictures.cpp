@@ -673,9 +673,10 @@ void write_loading_pictures(Writer &w) {
 }
 
 // A place's suffix sign in its 16 x 16 cell at (col, row) of a HUD font page: small letters
-// centred across the cell, from its sixth row.
+// from the cell's left column and its sixth row, so that they follow the place's digit as closely
+// as the next digit of a number would (two letters end inside the sign's 12-pixel advance).
 void hud_suffix(Canvas &c, int col, int row, const std::string &sign) {
-  c.text(col + 8 - static_cast<int>(sign.size()) * 3, row + 5, sign, 1, WHITE);
+  c.text(col, row + 5, sign, 1, WHITE);
 }
 
 // The HUD font pages: white glyphs on transparent texels, key mode 1.
