@@ -1132,6 +1132,7 @@ TEST(MenuLayoutShots, EveryScreenOfEveryLanguage) {
     language = lang;
     load_gui_file();
     load_cmap();
+    load_credits();  // as a change of language reads them again
     for (int i = 0; i < gui_screen_count; i++) {
       sGuiScreen *s = &gui_screens[i];
       fe_state = i == fe_quit_screen ? FE_STATE_QUIT_CONFIRM : FE_STATE_MENU;
