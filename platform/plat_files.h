@@ -50,3 +50,6 @@ int plat_replace_file(const char *path, const void *data, unsigned long size);
 int plat_write_in_place(const char *path, const void *data, unsigned long size);
 // Tests: plat_replace_file fails once this many bytes were written (-1: never).
 extern long plat_replace_fail_after;
+// Tests: called with the temporary file's path once plat_replace_file has created it, before its
+// owner and permissions are set and before any byte is written (null: none).
+extern void (*plat_replace_temp_hook)(const char *temp);

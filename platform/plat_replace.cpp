@@ -16,6 +16,7 @@
 #include "platform/plat_files.h"
 
 long plat_replace_fail_after = -1;
+void (*plat_replace_temp_hook)(const char *temp);
 
 // A temporary file's name: a dot, the target's name, TEMP_MARK, the writing process's id in
 // decimal, a dot and TEMP_SUFFIX of TEMP_LETTERS (".tanksave.dat.kvtmp.4711.a1b2c3d4"). Hidden,
@@ -33,15 +34,16 @@ static std::string temp_prefix(const std::string &name) { return "." + name + TE
 
 // Creates a new temporary file in folder for the file called name: a fresh unique name, created
 // exclusively and never through a link, so that nothing planted in the folder beforehand is
-// written through. Its path in temp; -1 (errno set) when none could be made.
-static int create_temp(const std::string &folder, const std::string &name, std::string &temp) {
+// written through, with the given permissions. Its path in temp; -1 (errno set) when none could
+// be made.
+static int create_temp(const std::string &folder, const std::string &name, mode_t mode, std::string &temp) {
   static std::random_device seed;
   static std::mt19937_64 pick(seed());
   const std::string base = folder + "/" + temp_prefix(name) + std::to_string(::getpid()) + ".";
   for (int attempt = 0; attempt < 100; attempt++) {
     temp = base;
     for (size_t i = 0; i < TEMP_SUFFIX; i++) temp += TEMP_LETTERS[pick() % (sizeof TEMP_LETTERS - 1)];
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -115,9 +117,13 @@ int plat_replace_file(const char *path, const void *data, unsigned long size) {
     return 0;
   }
   if (replaces && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return 0;
+  // A temporary that replaces a file is opened to its owner alone until it has that file's owner
+  // and permissions: nobody the replaced file shuts out may open it meanwhile. A new file gets a
+  // new file's permissions from the start.
   std::string temp;
-  const int fd = create_temp(folder == "/" ? "" : folder, name, temp);
+  const int fd = create_temp(folder == "/" ? "" : folder, name, replaces ? 0600 : 0644, temp);
   if (fd < 0) return 0;
+  if (plat_replace_temp_hook) plat_replace_temp_hook(temp.c_str());
   int cause = 0;
   // The new file keeps the replaced one's permissions, and its owner and group where this
   // process may give them, before any byte is in it.

@@ -284,7 +284,9 @@ TEST(HostileFiles, TwoProcessesSavingOneFileAtOnceBothSucceed) {
 // three save files, through the save that writes it (RES.DAT through the replacement the
 // launcher's save makes, which the launcher's own tests run). The player is an unprivileged user:
 // root may open any file for writing, yet a file that has no write permission for anyone stays as
-// it is when root saves too, and one that root replaces keeps its owner.
+// it is when root saves too, and one that root replaces keeps its owner. The temporary file that
+// becomes the save is never, not even before its permissions are set, open to someone whom the
+// file it replaces shuts out.
 TEST(HostileFiles, ASaveLeavesAFileThePlayerMayNotWrite) {
   enum Save { RES_DAT, NETPREFS, TANKSAVE };
   struct Case {
@@ -330,8 +332,15 @@ TEST(HostileFiles, ASaveLeavesAFileThePlayerMayNotWrite) {
       ASSERT_EQ(::chown(dir.c_str(), PLAYER, PLAYER), 0);
       ASSERT_EQ(!c.mode || ::chown(path.c_str(), PLAYER, PLAYER) == 0, true);
     }
-    // The child saves as the player (or root) in the folder: 7 refused with EACCES, 8 saved, else 1.
+    // The child saves as the player (or root) in the folder: 7 refused with EACCES, 8 saved, 9 the
+    // temporary file was created open to someone the file it replaces shuts out, else 1.
+    static mode_t temp_mode;
+    temp_mode = 0;
     const int got = run_in_child([&] {
+      plat_replace_temp_hook = [](const char *temp) {
+        struct stat t;
+        temp_mode = ::lstat(temp, &t) == 0 ? t.st_mode & 07777 : 07777;
+      };
       if (root && !c.as_root &&
           (::setgroups(0, nullptr) != 0 || ::setgid(PLAYER) != 0 || ::setuid(PLAYER) != 0))
         return 1;
@@ -350,9 +359,11 @@ TEST(HostileFiles, ASaveLeavesAFileThePlayerMayNotWrite) {
         settings_writable = 1;
         saved = save_settings();
       }
+      const mode_t allowed = c.mode ? c.mode : 0644;
+      if (temp_mode & 077 & ~allowed) return 9;
       return saved == 0 ? 8 : errno == EACCES ? 7 : 1;
     });
-    EXPECT_EQ(got, c.replaced ? 8 : 7);
+    EXPECT_EQ(got, c.replaced ? 8 : 7) << "7 refused, 8 saved, 9 the temporary was more open than the file";
     struct stat st;
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
