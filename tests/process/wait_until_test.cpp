@@ -1,11 +1,11 @@
 // The tests' shared wait: it ends as soon as its condition holds and, when the cap passes first,
 // fails the test naming what it waited for.
+#include "tests/support/wait_until.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include "tests/support/wait_until.h"
 
 namespace {
 
