@@ -4,8 +4,9 @@
 set(kv_heavy_tests
   "^RaceProcess\\."                          # two starts of the game, one racing on england: 45 s
   "^LauncherProcess\\."                      # up to three GTK starts each: 17-60 s with the cores busy
+  "^FloodDrawTest\\."                        # a flood of messages drawn frame by frame: 85-110 s, cores busy
 )
-foreach(list IN ITEMS test_process_TESTS test_launcher_TESTS)
+foreach(list IN ITEMS test_process_TESTS test_launcher_TESTS test_hostile_TESTS)
   foreach(t IN LISTS ${list})
     foreach(pattern IN LISTS kv_heavy_tests)
       if(t MATCHES "${pattern}")

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/plat_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct RawPeer {
     if (!p) return false;
     enet_host_flush(h);
     std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
-    return until([&] { return connected || dropped; }) && connected;
+    return until("the host to answer the connection", [&] { return connected || dropped; }) && connected;
   }
   void service() {
     ENetEvent e;
@@ -61,16 +62,17 @@ struct RawPeer {
     if (enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
     enet_host_flush(h);
   }
-  // Services until pred holds (at most 5 s).
+  // Services until pred holds (false, failing the test naming what, when it does not within the
+  // tests' wait cap).
   template <class P>
-  bool until(P pred) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end) {
-      service();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+  bool until(const char *what, P pred) {
+    return wait_until(
+        what,
+        [&] {
+          service();
+          return pred();
+        },
+        WAIT_CAP_MS, 2);
   }
   int count(uint8_t kind) const {
     int n = 0;
@@ -136,7 +138,8 @@ TEST_F(SessionGuard, BareConnectionsAreDroppedAndARealPlayerJoins) {
   open();
   std::vector<RawPeer> bare(PLAT_MAX_PLAYERS);
   for (RawPeer &r : bare) ASSERT_TRUE(r.connect(port));
-  for (RawPeer &r : bare) EXPECT_TRUE(r.until([&] { return r.dropped; }));
+  for (RawPeer &r : bare)
+    EXPECT_TRUE(r.until("the bare connection to be dropped", [&] { return r.dropped; }));
   sPlatSession *c = ops.create();
   sPlatSessionFound f{};
   std::snprintf(f.address, sizeof f.address, "127.0.0.1:%d", port);
@@ -171,7 +174,8 @@ TEST_F(SessionGuard, HalfOpenConnectionsLeaveRoomForARealPlayer) {
     }
   });
   // The burst is in, with time for the host to take every request.
-  while (sent < 2 * PLAT_MAX_PLAYERS) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wait_until(
+      "the first burst of requests", [&] { return sent >= 2 * PLAT_MAX_PLAYERS; }, WAIT_CAP_MS, 5);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::vector<sPlatSession *> real;
   for (int i = 0; i < 3; i++) {
@@ -304,15 +308,16 @@ TEST_F(SessionGuard, ConnectFloodsFromOneAddressLeaveRoomForRealPlayers) {
       const std::string what =
           std::string(flood_name(c.kind)) + " from " + c.from + " at " + std::to_string(c.rate) + " a second";
       // Two seconds of them first: connections for every peer at either rate.
-      while (flood.sent < 2 * c.rate) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      wait_until(
+          "two seconds of the flood", [&] { return flood.sent >= 2 * c.rate; }, WAIT_CAP_MS, 5);
       if (c.ack_late_ms) {
         RawPeer late;
         ASSERT_TRUE(late.connect(port, c.ack_late_ms)) << what;
         // The host describes its session to a connection once its handshake is over.
-        EXPECT_TRUE(late.until([&] { return late.count('S') == 1; }))
+        EXPECT_TRUE(late.until("the session's description", [&] { return late.count('S') == 1; }))
             << what << ": the late handshake was ended, " << flood.rates();
         late.send(create_frame("Late"));
-        EXPECT_TRUE(late.until([&] { return late.count('I') == 1; })) << what;
+        EXPECT_TRUE(late.until("the late player's id", [&] { return late.count('I') == 1; })) << what;
         EXPECT_EQ(players(), 2 + 1) << what;
       } else {
         std::vector<std::unique_ptr<Client>> real;
@@ -358,50 +363,52 @@ TEST_F(SessionGuard, ConnectFloodsNeverResetConnections) {
     {
       const int own_rate = c.own == Sends::BARE ? 100 : 60;
       ConnectFlood own("127.0.0.1", port, own_rate, c.own), other("127.0.0.5", port, 200, c.other);
-      while (own.sent < own_rate * 3 / 2 || other.sent < 300) {
+      const auto pump_until_sent = [&] {
         for (auto &r : real) {
           sPlatPlayer p[PLAT_MAX_PLAYERS];
           ops.players(r->s, p, PLAT_MAX_PLAYERS);
         }
         bare.service();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+        return own.sent >= own_rate * 3 / 2 && other.sent >= 300;
+      };
+      wait_until("a second and a half of both floods", pump_until_sent, WAIT_CAP_MS, 5);
     }
     for (size_t i = 0; i < real.size(); i++) {
       const uint32_t word = 0x51 + static_cast<uint32_t>(i);
       ASSERT_EQ(ops.send(real[i]->s, real[i]->id, PLAT_ID_SERVER, 1, &word, 4), PLAT_OK) << what;
     }
     std::vector<uint32_t> heard;
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (heard.size() < real.size() && Clock::now() < end) {
+    const auto hear = [&] {
       uint32_t from = 0, to = 0, word = 0;
       int size = 4;
-      if (ops.receive(host, &from, &to, &word, &size) == PLAT_OK)
+      while (heard.size() < real.size() && ops.receive(host, &from, &to, &word, &size) == PLAT_OK)
         heard.push_back(word);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return heard.size() >= real.size();
+    };
+    wait_until("each player's message at the host", hear, WAIT_CAP_MS, 2);
     EXPECT_EQ(heard.size(), real.size()) << what << ": a player's messages no longer reach the host";
     const uint32_t hello = 0x99;
     ASSERT_EQ(ops.send(host, PLAT_ID_SERVER, PLAT_ID_ALL, 1, &hello, 4), PLAT_OK);
     for (size_t i = 0; i < real.size(); i++) {
-      bool got = false;
-      const auto until = Clock::now() + std::chrono::seconds(5);
-      while (!got && Clock::now() < until) {
-        uint32_t from = 0, to = 0, word = 0;
-        int size = 4;
-        got = ops.receive(real[i]->s, &from, &to, &word, &size) == PLAT_OK && from == PLAT_ID_SERVER &&
-              word == hello;
-        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      const bool got = wait_until(
+          "the host's message at a player",
+          [&] {
+            uint32_t from = 0, to = 0, word = 0;
+            int size = 4;
+            return ops.receive(real[i]->s, &from, &to, &word, &size) == PLAT_OK && from == PLAT_ID_SERVER &&
+                   word == hello;
+          },
+          WAIT_CAP_MS, 2);
       EXPECT_TRUE(got) << what << ": player " << i << " no longer hears the host";
     }
     if (c.own == Sends::BARE) {
       bare.send(create_frame("Late"));
-      EXPECT_TRUE(bare.until([&] { return bare.count('I') == 1; })) << what << ": the connection was reset";
+      EXPECT_TRUE(bare.until("the player's id", [&] { return bare.count('I') == 1; }))
+          << what << ": the connection was reset";
       EXPECT_EQ(players(), 2 + 3 + 1) << what;
     } else {
-      EXPECT_TRUE(bare.until([&] { return bare.dropped; })) << what << ": the oldest connection stayed";
+      EXPECT_TRUE(bare.until("the connection to be dropped", [&] { return bare.dropped; }))
+          << what << ": the oldest connection stayed";
       EXPECT_EQ(players(), 2 + 3) << what;
     }
     real.clear();
@@ -422,7 +429,8 @@ TEST_F(SessionGuard, NoPlayerIsCreatedOnceJoinsAreDisabled) {
   d.flags |= PLAT_SESSION_JOIN_DISABLED;
   ASSERT_EQ(ops.set_desc(host, &d), PLAT_OK);
   r.send(create_frame("Late"));
-  ASSERT_TRUE(r.until([&] { return r.count('R') + r.count('I') > 0; }));
+  ASSERT_TRUE(
+      r.until("the answer to the player's creation", [&] { return r.count('R') + r.count('I') > 0; }));
   EXPECT_EQ(r.count('R'), 1);
   EXPECT_EQ(r.count('I'), 0);
   EXPECT_EQ(players(), 2);
@@ -436,10 +444,10 @@ TEST_F(SessionGuard, PlayerListsGoOutOnlyWhenDataChange) {
   watcher.send(create_frame("Watch"));
   ASSERT_TRUE(sender.connect(port));
   sender.send(create_frame("Send"));
-  ASSERT_TRUE(sender.until([&] { return sender.count('I') == 1; }));
-  ASSERT_TRUE(watcher.until([&] { return players() == 4; }));
+  ASSERT_TRUE(sender.until("the sender's player id", [&] { return sender.count('I') == 1; }));
+  ASSERT_TRUE(watcher.until("four players at the host", [&] { return players() == 4; }));
   // The list with all four players is the last one before the data; count from there.
-  ASSERT_TRUE(watcher.until([&] {
+  ASSERT_TRUE(watcher.until("the list of the four players", [&] {
     return !watcher.frames.empty() && watcher.frames.back()[0] == 'L' && watcher.frames.back()[1] == 4;
   }));
   const int before = watcher.count('L');
@@ -453,7 +461,7 @@ TEST_F(SessionGuard, PlayerListsGoOutOnlyWhenDataChange) {
         return true;
     return false;
   };
-  ASSERT_TRUE(watcher.until(has_b));
+  ASSERT_TRUE(watcher.until("the list with the changed data", has_b));
   EXPECT_EQ(watcher.count('L') - before, 2);
   // The host's own data likewise.
   uint32_t server = PLAT_ID_SERVER;
@@ -461,7 +469,7 @@ TEST_F(SessionGuard, PlayerListsGoOutOnlyWhenDataChange) {
   for (int i = 0; i < 5; i++) ASSERT_EQ(ops.set_data(host, server, "ab", 2), PLAT_OK);
   ASSERT_EQ(ops.set_data(host, server, "ac", 2), PLAT_OK);
   const std::vector<uint8_t> ac{'a', 'c'};
-  ASSERT_TRUE(watcher.until([&] {
+  ASSERT_TRUE(watcher.until("the list with the host's changed data", [&] {
     return std::search(watcher.frames.back().begin(), watcher.frames.back().end(), ac.begin(), ac.end()) !=
            watcher.frames.back().end();
   }));
@@ -499,7 +507,7 @@ TEST_F(SessionGuard, OnlyAQueryAsLongAsTheAnswerIsAnswered) {
   short_asker.send(port, 4);
   short_asker.send(port, REPLY - 1);
   asker.send(port, REPLY);
-  EXPECT_EQ(asker.receive(3000), REPLY);
+  EXPECT_EQ(asker.receive(WAIT_CAP_MS), REPLY);
   // The short queries went first: an answer to them would be there by now.
   EXPECT_EQ(short_asker.receive(50), -1);
 }
@@ -511,13 +519,16 @@ TEST_F(SessionGuard, OneSourceIsAnsweredAtMostOncePer100Ms) {
   // The first answer comes after this moment, the second at least 100 ms after the first.
   const auto first = Clock::now();
   for (int i = 0; i < 10; i++) u.send(port, REPLY);
-  ASSERT_EQ(u.receive(3000), REPLY);
+  ASSERT_EQ(u.receive(WAIT_CAP_MS), REPLY);
   // Ask again every 10 ms until a second answer comes.
   int second = -1;
-  for (int i = 0; i < 300 && second < 0; i++) {
-    u.send(port, REPLY);
-    second = u.receive(10);
-  }
+  wait_until(
+      "a second answer",
+      [&] {
+        u.send(port, REPLY);
+        return (second = u.receive(10)) >= 0;
+      },
+      WAIT_CAP_MS, 0);
   ASSERT_EQ(second, REPLY);
   EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(100));
 }

@@ -15,6 +15,7 @@
 #include "platform/launcher/plat_drives.h"
 #include "platform/launcher/plat_strings.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,13 @@ std::string launcher_read_file(const std::string &path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string launcher_wait_log(const std::string &path, const std::string &text) {
+  const std::string what = "the stand-in's log " + path + " to hold \"" + text + "\"";
+  std::string log;
+  wait_until(what.c_str(), [&] { return (log = launcher_read_file(path)).find(text) != std::string::npos; });
+  return log;
 }
 
 std::string launcher_registry_text(const char *path, const char *uninstall) {

@@ -14,6 +14,10 @@ std::string launcher_temp_dir(const std::string &tag = "");
 // Writes text to path (binary); reads a whole file ("" when missing).
 void launcher_write_file(const std::string &path, const std::string &text);
 std::string launcher_read_file(const std::string &path);
+// The stand-in's log at path once it holds text (the start of its last line): the stand-in
+// writes it after it starts, which may be well after the program that started it has ended.
+// Fails the test naming the log and text when they do not come.
+std::string launcher_wait_log(const std::string &path, const std::string &text);
 // The registry text for an install folder (null: no App Paths entry) and an uninstall command
 // (null: none).
 std::string launcher_registry_text(const char *path, const char *uninstall);
@@ -36,8 +40,9 @@ struct LauncherWindowFixture : testing::Test {
 
 // One run of the real launcher in folder cwd with a registry file, an input script, a stand-in
 // log and, optionally, a mounts file; each run has a runtime folder of its own unless one is
-// given.
+// given. A GTK start under the sanitizers takes a second or two on a lightly loaded machine and
+// much longer on a busy one: the time-out only catches a launcher that hangs.
 struct LauncherRun {
   std::string registry, script, log, mounts, runtime;
 };
-ProcessResult launcher_run_program(const std::string &cwd, const LauncherRun &run, int timeout_ms = 30000);
+ProcessResult launcher_run_program(const std::string &cwd, const LauncherRun &run, int timeout_ms = 180000);

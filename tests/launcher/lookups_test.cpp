@@ -391,11 +391,9 @@ TEST(LauncherLookups, SpawnNeedsAnAbsoluteProgram) {
   EXPECT_EQ(plat_spawn((dir + "/setup.exe").c_str(), {"setup.exe"}), 0);
   setenv("KRAVOLT_STANDIN_LOG", (dir + "/log").c_str(), 1);
   ASSERT_EQ(plat_spawn(KV_STANDIN_BINARY, {KV_STANDIN_BINARY, "a b", "\"c\""}), 1);
-  for (int i = 0; i < 200 && launcher_read_file(dir + "/log").find("cwd") == std::string::npos; i++)
-    usleep(10000);
-  EXPECT_EQ(launcher_read_file(dir + "/log"), std::string("started ") + KV_STANDIN_BINARY +
-                                                  "\narg a b\narg \"c\"\ncwd " + fs::current_path().string() +
-                                                  "\n");
+  EXPECT_EQ(launcher_wait_log(dir + "/log", "cwd "), std::string("started ") + KV_STANDIN_BINARY +
+                                                         "\narg a b\narg \"c\"\ncwd " +
+                                                         fs::current_path().string() + "\n");
 }
 
 }  // namespace

@@ -46,17 +46,11 @@ struct LauncherProcess : testing::Test {
   }
   ProcessResult launch(const std::string &script) {
     launcher_write_file(run.script, script);
-    // A GTK start under the sanitizers on a loaded two-core machine takes its time: the time-out
-    // only catches a launcher that hangs.
-    return launcher_run_program(run_dir, run, 100000);
+    return launcher_run_program(run_dir, run);
   }
-  std::string log() {
-    // The stand-in may still be writing when the launcher has ended.
-    for (int i = 0;
-         i < 300 && fs::exists(run.log) && launcher_read_file(run.log).find("cwd ") == std::string::npos; i++)
-      usleep(10000);
-    return launcher_read_file(run.log);
-  }
+  // The stand-in's log once it is whole: the stand-in may start writing it after the launcher
+  // has ended.
+  std::string log() { return launcher_wait_log(run.log, "cwd "); }
 };
 
 TEST_F(LauncherProcess, PlayStartsTheGameInItsFolderAndEnds) {
@@ -87,11 +81,8 @@ TEST_F(LauncherProcess, TheGameDoesNotInheritTheLaunchersLock) {
   ProcessResult r = launch("click 8002\n");
   unsetenv("KRAVOLT_STANDIN_CHECK");
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  std::string text;
-  for (int i = 0; i < 500 && (text = launcher_read_file(run.log)).find("launcher lock") == std::string::npos;
-       i++)
-    usleep(10000);
-  EXPECT_EQ(text, "started " + install + "/kravolt\ncwd " + install + "\nlauncher lock free\n");
+  EXPECT_EQ(launcher_wait_log(run.log, "launcher lock"),
+            "started " + install + "/kravolt\ncwd " + install + "\nlauncher lock free\n");
 }
 
 TEST_F(LauncherProcess, ABlankPathStartsNothing) {

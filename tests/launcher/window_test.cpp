@@ -17,6 +17,7 @@
 #include "platform/launcher/plat_strings.h"
 #include "platform/plat_files.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +51,7 @@ struct LauncherGtk : LauncherWindowFixture {
   }
   std::string log() { return launcher_read_file(dir + "/log"); }
   // The stand-in writes its log after it starts: wait for its last line.
-  std::string wait_log() {
-    for (int i = 0; i < 500 && log().find("cwd ") == std::string::npos; i++) usleep(10000);
-    return log();
-  }
+  std::string wait_log() { return launcher_wait_log(dir + "/log", "cwd "); }
   void game_standin() { fs::copy_file(KV_STANDIN_BINARY, install + "/KRAVOLT"); }
 };
 
@@ -349,16 +347,18 @@ namespace {
 
 TEST_F(LauncherGtk, ThePictureShowsAsStored) {
   open_window();
-  for (int i = 0; i < 50; i++) {
-    usleep(2000);
-    plat_ui_test_iterate();
-  }
   struct Case {
     int x, y;
     uint8_t rgb[3];
   };
   // The picture's sky at its top-left, the title's yellow, the road's centre line in white.
   const Case cases[] = {{0, 0, {20, 30, 110}}, {56, 31, {250, 210, 40}}, {160, 224, {255, 255, 255}}};
+  // The display draws the window in its own time: the picture is there once its sky shows.
+  wait_until("the picture's sky at the window's top-left", [&] {
+    plat_ui_test_iterate();
+    uint8_t rgb[3] = {};
+    return plat_ui_test_pixel(launcher_window, 0, 0, rgb) == 1 && std::memcmp(rgb, cases[0].rgb, 3) == 0;
+  });
   for (const Case &c : cases) {
     uint8_t rgb[3] = {};
     ASSERT_EQ(plat_ui_test_pixel(launcher_window, c.x, c.y, rgb), 1);

@@ -15,6 +15,7 @@
 #include "platform/plat_window.h"
 #include "tests/media/media_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -218,16 +219,22 @@ TEST_F(CdTest, RealTrackEndReachesTheNotifyOnce) {
   cd_play_track(2);
   cd_update();
   ASSERT_EQ(cd_playing_track, 2);
-  auto pump_for = [](int ms) {
+  auto pump = [] {
+    sPlatMsg m;
+    while (plat_peek_message() && plat_get_message(&m) == 1) cd_notify(m.message, m.wparam, m.lparam);
+    cd_update();
+  };
+  auto pump_for = [&](int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-      sPlatMsg m;
-      while (plat_peek_message() && plat_get_message(&m) == 1) cd_notify(m.message, m.wparam, m.lparam);
-      cd_update();
+      pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   };
-  for (int waited = 0; calls == 0 && waited < 5000; waited += 100) pump_for(100);
+  wait_until("the track's end to reach the notify", [&] {
+    pump();
+    return calls != 0;
+  });
   EXPECT_EQ(calls, 1);
   pump_for(300);
   EXPECT_EQ(calls, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/plat_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -20,18 +21,20 @@ struct Msg {
   std::vector<uint8_t> bytes;
 };
 
-// Runs every session's events until pred holds (at most 2 s of the real clock).
+// Runs every session's events until pred holds (false, failing the test naming what, when it
+// does not within the tests' wait cap).
 template <typename P>
-bool wait_for(std::vector<sPlatSession *> all, P pred) {
-  for (int i = 0; i < 400; i++) {
-    for (sPlatSession *s : all) {
-      sPlatPlayer p[PLAT_MAX_PLAYERS];
-      ops.players(s, p, PLAT_MAX_PLAYERS);  // pumps
-    }
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+bool wait_for(const char *what, std::vector<sPlatSession *> all, P pred) {
+  return wait_until(
+      what,
+      [&] {
+        for (sPlatSession *s : all) {
+          sPlatPlayer p[PLAT_MAX_PLAYERS];
+          ops.players(s, p, PLAT_MAX_PLAYERS);  // pumps
+        }
+        return pred();
+      },
+      WAIT_CAP_MS, 5);
 }
 
 std::vector<Msg> drain(sPlatSession *s) {
@@ -47,11 +50,11 @@ std::vector<Msg> drain(sPlatSession *s) {
   return out;
 }
 
-// Messages arrive over UDP: collect until n have come (or 2 s).
+// Messages arrive over UDP: collect until n have come, and any that follow at once.
 std::vector<Msg> collect(sPlatSession *s, size_t n, std::vector<sPlatSession *> others = {}) {
   std::vector<Msg> got;
   others.push_back(s);
-  wait_for(others, [&] {
+  wait_for("the messages to come", others, [&] {
     for (Msg &m : drain(s)) got.push_back(m);
     return got.size() >= n;
   });
@@ -142,7 +145,7 @@ TEST_F(SessionTest, FindJoinAndPlayerData) {
   EXPECT_GT(a, PLAT_ID_SERVER);
   EXPECT_NE(a, host_player);
   // Both sides list server, host player and the new one; the name is cut to 15.
-  ASSERT_TRUE(wait_for({host, ca}, [&] {
+  ASSERT_TRUE(wait_for("both sides to list three players", {host, ca}, [&] {
     sPlatPlayer p[PLAT_MAX_PLAYERS];
     return ops.players(host, p, PLAT_MAX_PLAYERS) == 3 && ops.players(ca, p, PLAT_MAX_PLAYERS) == 3;
   }));
@@ -157,13 +160,13 @@ TEST_F(SessionTest, FindJoinAndPlayerData) {
   const uint8_t mine[12] = {5, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0};
   ASSERT_EQ(ops.set_data(ca, a, mine, 12), PLAT_OK);
   EXPECT_EQ(ops.set_data(ca, host_player, mine, 12), PLAT_FAILED);
-  ASSERT_TRUE(wait_for({host, ca}, [&] {
+  ASSERT_TRUE(wait_for("the player's data at the host", {host, ca}, [&] {
     uint8_t got[32] = {};
     return ops.get_data(host, a, got, 32) == PLAT_OK && std::memcmp(got, mine, 12) == 0;
   }));
   const uint8_t hosts[12] = {7, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(ops.set_data(host, host_player, hosts, 12), PLAT_OK);
-  EXPECT_TRUE(wait_for({host, ca}, [&] {
+  EXPECT_TRUE(wait_for("the host's data at the player", {host, ca}, [&] {
     uint8_t got[32] = {};
     return ops.get_data(ca, host_player, got, 32) == PLAT_OK && std::memcmp(got, hosts, 12) == 0;
   }));
@@ -175,7 +178,7 @@ TEST_F(SessionTest, FindJoinAndPlayerData) {
   d.user[1] = 3;
   EXPECT_EQ(ops.set_desc(ca, &d), PLAT_FAILED);
   ASSERT_EQ(ops.set_desc(host, &d), PLAT_OK);
-  EXPECT_TRUE(wait_for({host, ca}, [&] {
+  EXPECT_TRUE(wait_for("the new description at the player", {host, ca}, [&] {
     sPlatSessionDesc r{};
     return ops.get_desc(ca, &r) == PLAT_OK && r.user[1] == 3;
   }));
@@ -187,7 +190,7 @@ TEST_F(SessionTest, RoutingStampsTheSender) {
   sPlatSession *ca = join("A", &a);
   sPlatSession *cb = join("B", &b);
   ASSERT_TRUE(ca && cb);
-  ASSERT_TRUE(wait_for({host, ca, cb}, [&] {
+  ASSERT_TRUE(wait_for("both players to list four players", {host, ca, cb}, [&] {
     sPlatPlayer p[PLAT_MAX_PLAYERS];
     return ops.players(ca, p, PLAT_MAX_PLAYERS) == 4 && ops.players(cb, p, PLAT_MAX_PLAYERS) == 4;
   }));

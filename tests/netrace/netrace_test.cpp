@@ -41,8 +41,10 @@ Script to_network_screen(const char *name) {
   Script s{"seed 7\n"};
   s.wait(180, "screen " + std::to_string(SCREEN_MAIN)).key("down").key("right").selected(5).key("enter");
   s.screen(SCREEN_CONNECT).key("enter").screen(SCREEN_NETWORK);
-  s.selected(0).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
-  s.step(std::string("type ") + (name + 6)).key("enter").wait(10, "state " + std::to_string(STATE_MENU));
+  s.selected(0).key("enter").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_TEXT_ENTRY));
+  s.step(std::string("type ") + (name + 6))
+      .key("enter")
+      .wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_MENU));
   return s;
 }
 
@@ -119,9 +121,9 @@ Script player_to_room(int port) {
   Script s = to_network_screen(GUEST_NAME);
   // JOIN; the address field; typed address (Enter searches); REFRESH's row; JOIN.
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
-  s.key("down").selected(1).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
+  s.key("down").selected(1).key("enter").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_TEXT_ENTRY));
   s.step("type 127.0.0.1:" + std::to_string(port)).key("enter");
-  s.wait(30, "sessions 1").wait(10, "state " + std::to_string(STATE_MENU));
+  s.wait(MENU_SCREEN_WAIT_S, "sessions 1").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_MENU));
   s.key("down").selected(2).key("down").selected(4).key("right").selected(5).key("enter");
   s.screen(SCREEN_JOIN_ROOM).key("enter");
   return s;
@@ -335,9 +337,9 @@ TEST(NetRace, APlayerWhoQuitsTheRaceTellsTheHost) {
   const int port = hosted_port(host, host_pid);
   ASSERT_NE(port, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
   Script p = player_to_room(port);
-  p.wait(300, "racing").wait(30, "faded_in").step("show");
+  p.wait(300, "racing").wait(MENU_SCREEN_WAIT_S, "faded_in").step("show");
   p.key("escape").key("down").key("enter").key("down").key("enter");
-  p.wait(60, "screen " + std::to_string(SCREEN_MAIN)).step("show").step("quit");
+  p.wait(MENU_SCREEN_WAIT_S, "screen " + std::to_string(SCREEN_MAIN)).step("show").step("quit");
   const pid_t player_pid = start_game(player, p.text);
   ASSERT_GT(player_pid, 0);
   // When the player reports it is out of the session (its last "show": no players listed), and

@@ -128,7 +128,7 @@ TEST(GameProcess, SigtermEndsAFatalMessageBoxWithTheFatalStatus) {
   // before the box opens: the signal follows it.
   ProcessResult r = run_process_until({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
                                        "XDG_RUNTIME_DIR=" + runtime, KV_GAME_BINARY, "-R2"},
-                                      dir, "Fatal Error: Unknown resolution option: -R2\n", 60000);
+                                      dir, "Fatal Error: Unknown resolution option: -R2\n");
   EXPECT_TRUE(r.text_seen) << r.err;
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_status, FATAL_EXIT_STATUS) << r.err;

@@ -21,6 +21,7 @@
 
 #include "platform/plat_session.h"
 #include "tests/support/menu_script.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -146,11 +147,10 @@ TEST(NetPrefsProcess, AHostAdvertisesTheStoredNames) {
     uint32_t id = 0;
     if (ops.join(probe, &found[0]) == PLAT_OK && ops.create_player(probe, "Probe", 0, &id) == PLAT_OK) {
       // The host's players, while it is there.
-      const auto until = Clock::now() + std::chrono::seconds(10);
-      while (Clock::now() < until && !seen.count("Zelda")) {
+      wait_until("the host's player among the session's players", [&] {
         for (const std::string &n : names(probe)) seen.insert(n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+        return seen.count("Zelda") > 0;
+      });
     }
   });
   ops.destroy(probe);
@@ -177,9 +177,9 @@ TEST(NetPrefsProcess, ASearchSavesTheTypedAddressAndKeepsEveryStoredValue) {
   // JOIN; the address field; the typed address (Enter searches); the session found; quit.
   Script s = to_network_screen();
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
-  s.key("down").selected(1).key("enter").wait(10, "state " + std::to_string(STATE_TEXT_ENTRY));
+  s.key("down").selected(1).key("enter").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_TEXT_ENTRY));
   s.step("type " + address).key("enter");
-  s.wait(30, "sessions 1").wait(10, "state " + std::to_string(STATE_MENU));
+  s.wait(MENU_SCREEN_WAIT_S, "sessions 1").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_MENU));
   s.at = 500;
   s.step("quit");
   const pid_t pid = start_game(dir, s.text);

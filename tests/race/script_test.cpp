@@ -25,6 +25,7 @@
 #include "tanks/tank.h"
 #include "tanks/weapons/powerup.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -170,10 +171,11 @@ TEST(TestScript, AWaitNotMetInItsRealTimeShowsTheGameAndFailsTheRunNamingItsLine
   harness_run_frames(5);
   harness_set_frame_ms(20);
   EXPECT_EQ(failure, "");
-  while (failure.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+  const auto frame_then_failure = [&] {
     harness_run_frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return !failure.empty();
+  };
+  wait_until("the script's wait to run out", frame_then_failure, WAIT_CAP_MS, 20);
   EXPECT_EQ(failure, "test script: line 2: \"door open\" not met within 1 s");
   EXPECT_EQ(steps_run, "show;");  // the game's state shown before it ends
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));

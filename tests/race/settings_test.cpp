@@ -20,6 +20,7 @@
 #include "graphics/render.h"
 #include "platform/plat_files.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -250,11 +251,8 @@ TEST_F(SettingsTest, AFifoInPlaceOfTheFileIsRefusedAsAMissingOne) {
   if (child == 0) _exit(load_settings() == -1 && progress.race[0][0][0].time == 4242 ? 0 : 1);
   // The child reports by ending; a load that waits on the FIFO never does.
   int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 1000 && !ended; i++) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) usleep(10000);
-  }
+  const bool ended = wait_until("the load in a child to end, not wait on the FIFO",
+                                [&] { return waitpid(child, &status, WNOHANG) == child; });
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);

@@ -1,8 +1,10 @@
 // A stand-in for the programs the launcher starts (the game, the CD's set-up, the uninstaller):
 // appends its name, arguments and folder to the file KRAVOLT_STANDIN_LOG names. With
 // KRAVOLT_STANDIN_HOLD set it takes the game's single-instance lock, says "held" on standard
-// output and waits (at most a minute) to be ended. With KRAVOLT_STANDIN_CHECK set it waits for
-// the program that started it to end and adds whether the launcher's lock is still held.
+// output and waits to be ended (it ends by itself when the test that started it has gone, or
+// after ten minutes). With KRAVOLT_STANDIN_CHECK set it waits for the program that started it to
+// end (at most two minutes: a launcher under the sanitizers on a busy machine takes its time)
+// and adds whether the launcher's lock is still held.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +17,8 @@ int main(int argc, char **argv) {
     if (!plat_instance_lock("Kravolt")) return 1;
     std::printf("held\n");
     std::fflush(stdout);
-    for (int i = 0; i < 600; i++) usleep(100000);
+    const pid_t parent = getppid();
+    for (int i = 0; i < 6000 && getppid() == parent; i++) usleep(100000);
     return 0;
   }
   const char *log = std::getenv("KRAVOLT_STANDIN_LOG");
@@ -29,7 +32,7 @@ int main(int argc, char **argv) {
   std::fflush(f);
   if (std::getenv("KRAVOLT_STANDIN_CHECK")) {
     const pid_t parent = getppid();
-    for (int i = 0; i < 500 && getppid() == parent; i++) usleep(10000);
+    for (int i = 0; i < 12000 && getppid() == parent; i++) usleep(10000);
     std::fprintf(f, "launcher lock %s\n", plat_instance_held("Kravolt Startup") ? "held" : "free");
   }
   std::fclose(f);
