@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -669,6 +670,13 @@ int op_find(sPlatSession *, const char *address, sPlatSessionFound *out, int max
       f.instance = instance;
       if (!broadcast) break;  // one host answers a directed query
     }
+  } else {
+    // A query that cannot leave (no route to the address, no network at all) finds nothing; the
+    // reason goes to standard error, so that an empty list is not taken for an empty network.
+    const int error = errno;
+    char ip[40] = "?";
+    enet_address_get_host_ip(&to, ip, sizeof ip);
+    std::fprintf(stderr, "Kravolt: session query to %s:%u not sent: %s\n", ip, to.port, std::strerror(error));
   }
   enet_socket_destroy(sock);
   return count;

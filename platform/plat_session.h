@@ -60,7 +60,9 @@ struct sPlatSessionOps {
   void (*destroy)(sPlatSession *s);
   // Queries "host[:port]" (empty: the LAN's broadcast) for sessions; fills at most max entries and
   // returns their number. Full and join-disabled sessions are left out. A host answers a query
-  // however busy the game is (its socket is serviced between the game's calls).
+  // however busy the game is (its socket is serviced between the game's calls). A query that
+  // cannot be sent finds nothing and says so on standard error ("session query to a.b.c.d:port
+  // not sent: reason").
   int (*find)(sPlatSession *s, const char *address, sPlatSessionFound *out, int max);
   // Opens a new session bound to "addr[:port]" (null or empty: every interface, default port;
   // port 0: any free one). PLAT_OK or PLAT_FAILED.

@@ -1,8 +1,11 @@
 // The session stand-in in one process: a host and players on 127.0.0.1, port 0.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/plat_session.h"
+#include "tests/support/child.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -275,6 +279,58 @@ TEST_F(SessionTest, HostGoingIsSessionLost) {
   EXPECT_EQ(got[0].bytes[0], PLAT_SYS_SESSION_LOST);
   sPlatPlayer p[PLAT_MAX_PLAYERS];
   EXPECT_EQ(ops.players(ca, p, PLAT_MAX_PLAYERS), 0);
+}
+
+// A search for address in a child process inside a network namespace of its own, where no
+// interface is up: whatever it sends fails and leaves nothing behind on any network. Its
+// standard error; *made is false when no namespace could be made here.
+std::string search_without_network(const char *address, bool *made) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const int status = run_in_child(
+      [&] {
+        close(out[0]);
+        if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return 2;
+        dup2(out[1], 2);
+        sPlatSession *s = ops.create();
+        sPlatSessionFound found[4];
+        const int n = ops.find(s, address, found, 4);
+        ops.destroy(s);
+        return n == 0 ? 0 : 1;
+      },
+      60000);
+  close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  *made = status != 2;
+  if (status != 0 && status != 2) text += "(the search ended with status " + std::to_string(status) + ")";
+  return text;
+}
+
+// A query that cannot be sent finds nothing and says where it was going and why; an empty
+// address is the LAN's broadcast, as a player's search without an address is.
+TEST(SessionQuery, AnUnsentQueryNamesItsDestinationAndTheReason) {
+  struct Case {
+    const char *address, *to;
+    int error;
+  };
+  const Case cases[] = {
+      {"", "255.255.255.255:28431", ENETUNREACH},      // the LAN search, on the default port
+      {":5000", "255.255.255.255:5000", ENETUNREACH},  // the LAN search on a port of its own
+      {"127.0.0.1", "127.0.0.1:28431", ENETUNREACH},   // a host, on the default port
+      {"10.0.0.2:7", "10.0.0.2:7", ENETUNREACH},       // a host and port
+      {"127.0.0.1:0", "127.0.0.1:0", EINVAL},          // port 0, which no datagram may go to
+  };
+  for (const Case &c : cases) {
+    bool made = false;
+    const std::string err = search_without_network(c.address, &made);
+    if (!made) GTEST_SKIP() << "no network namespace can be made here";
+    const std::string line =
+        std::string("Kravolt: session query to ") + c.to + " not sent: " + std::strerror(c.error) + "\n";
+    EXPECT_EQ(err, line) << "address \"" << c.address << "\"";
+  }
 }
 
 }  // namespace

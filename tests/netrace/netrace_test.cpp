@@ -1,12 +1,15 @@
 // A network race between two processes of the real game on 127.0.0.1: each on its own copy of the
 // sample installation and its own runtime folder, both driven through the menus by the test
 // script. The host opens a race session on a free port and waits for the player; the player types
-// the host's address into the session search, finds the session and joins; both pick a tank, the
+// the host's port after the address its installation holds, 127.0.0.1, into the session search
+// (no search leaves this machine), finds the session and joins; both pick a tank, the
 // host starts, the autopilot drives each tank three laps of england (its keys recorded), and both
 // end on the network results page and write the results table out: the two tables are equal.
 // A shorter network battle, hosted on the arena that the host screen's BATTLE item chooses, ends
 // with the host the last one standing. Each player plays under the name it typed. A player who
 // quits a network race from the pause menu tells the host, which drops it at once.
+// Every query either process could not send is in its log: in a network with only loopback up,
+// a query to anywhere else fails the test.
 // Runs only as the ctest entry netrace_two_processes (the discovered copies skip themselves).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -119,10 +122,11 @@ std::string host_script(const std::string &dir) {
 // The player's way into the host's room by its typed address.
 Script player_to_room(int port) {
   Script s = to_network_screen(GUEST_NAME);
-  // JOIN; the address field; typed address (Enter searches); REFRESH's row; JOIN.
+  // JOIN; the address field; the port typed after the stored 127.0.0.1 (Enter searches);
+  // REFRESH's row; JOIN.
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
   s.key("down").selected(1).key("enter").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_TEXT_ENTRY));
-  s.step("type 127.0.0.1:" + std::to_string(port)).key("enter");
+  s.step("type :" + std::to_string(port)).key("enter");
   s.wait(MENU_SCREEN_WAIT_S, "sessions 1").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_MENU));
   s.key("down").selected(2).key("down").selected(4).key("right").selected(5).key("enter");
   s.screen(SCREEN_JOIN_ROOM).key("enter");
@@ -135,6 +139,7 @@ std::string player_script(const std::string &dir, int port) {
   return s.text;
 }
 
+// A copy of the sample installation whose session searches go to 127.0.0.1.
 std::string copy_sample(const std::string &name) {
   const fs::path dir = fs::path(KV_BINARY_DIR) / "test-runs" / name;
   fs::remove_all(dir);
@@ -142,6 +147,7 @@ std::string copy_sample(const std::string &name) {
   fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   for (const auto &e : fs::directory_iterator(KV_SAMPLE_DIR))
     fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+  std::ofstream(dir / "NETPREFS.DAT", std::ios::binary) << LOOPBACK_NETPREFS;
   return dir.string();
 }
 
@@ -151,6 +157,9 @@ std::string read_file(const std::string &path) {
   s << f.rdbuf();
   return s.str();
 }
+
+// The queries the game in dir could not send.
+std::string unsent(const std::string &dir) { return unsent_queries(read_file(dir + "/err.txt")); }
 
 // The game in dir with its script; standard output and error go to files there.
 pid_t start_game(const std::string &dir, const std::string &script) {
@@ -215,6 +224,7 @@ TEST(NetRace, TwoProcessesRaceThreeLapsThroughTheMenusAndEndOnEqualResults) {
   std::printf("two-process network race: %lld s\n", static_cast<long long>(wall.count()));
   EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
   EXPECT_EQ(player_status, 0) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
+  for (const std::string &dir : {host, player}) EXPECT_EQ(unsent(dir), "") << dir;
 
   // The race has its crates on both machines, shells for everyone (the host's yes).
   for (const std::string &dir : {host, player}) {
@@ -301,6 +311,7 @@ TEST(NetRace, ABattleHostWinsWhenTheOtherPlayerGoesSilent) {
   }
   const int host_status = finish(host_pid, deadline);
   EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  for (const std::string &dir : {host, player}) EXPECT_EQ(unsent(dir), "") << dir;
   const std::vector<std::string> rows = lines_of(read_file(host + "/results.txt"));
   ASSERT_EQ(rows.size(), 2u) << read_file(host + "/out.txt");
   EXPECT_EQ(rows[0], "battle 1");
@@ -358,6 +369,7 @@ TEST(NetRace, APlayerWhoQuitsTheRaceTellsTheHost) {
   const int host_status = finish(host_pid, deadline);
   EXPECT_EQ(player_status, 0) << read_file(player + "/out.txt") << read_file(player + "/err.txt");
   EXPECT_EQ(host_status, 0) << read_file(host + "/out.txt") << read_file(host + "/err.txt");
+  for (const std::string &dir : {host, player}) EXPECT_EQ(unsent(dir), "") << dir;
   const std::string out = read_file(host + "/out.txt");
   ASSERT_NE(left, never) << read_file(player + "/out.txt");
   ASSERT_NE(dropped, never) << out;

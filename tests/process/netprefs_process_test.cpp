@@ -1,7 +1,10 @@
 // The network settings' round trip through the real game: values stored in NETPREFS.DAT are what
 // the game shows and advertises, and what it saves back. Each run is one process of the game on
 // its own copy of the sample installation and its own runtime folder, driven by a test script;
-// this test program plays the other machine through the session layer on 127.0.0.1.
+// this test program plays the other machine through the session layer on 127.0.0.1. The stored
+// host address is 127.0.0.1, so that no search leaves this machine; every query the game could
+// not send is in its log, and in a network with only loopback up a query to anywhere else fails
+// the test.
 // Runs only as the ctest entry netprefs_process (the discovered copy skips itself).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,12 +34,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 const sPlatSessionOps &ops = plat_session_enet;
 
-// The stored settings: every kind of value, none of them a default.
+// The stored settings: every kind of value, none of them a default (the host address without
+// its port).
 const char *const stored_file =
     "            PLAYER_NAME \"Zelda\"\n"
     "    CREATE_SESSION_NAME \"Arena Nine\"\n"
     "           PHONE_NUMBER \"5550100\"\n"
-    "           HOST_ADDRESS \"\"\n"
+    "           HOST_ADDRESS \"127.0.0.1\"\n"
     "                COMPORT \"COM3\"\n"
     "               BAUDRATE \"115200\"\n"
     "               STOPBITS \"2\"\n"
@@ -104,6 +108,9 @@ int finish(pid_t pid, Clock::time_point deadline, P poll) {
 
 std::string logs(const std::string &dir) { return read_file(dir + "/out.txt") + read_file(dir + "/err.txt"); }
 
+// The queries the game in dir could not send.
+std::string unsent(const std::string &dir) { return unsent_queries(read_file(dir + "/err.txt")); }
+
 // The names the session lists.
 std::set<std::string> names(sPlatSession *s) {
   sPlatPlayer p[PLAT_MAX_PLAYERS];
@@ -160,10 +167,11 @@ TEST(NetPrefsProcess, AHostAdvertisesTheStoredNames) {
   EXPECT_STREQ(found[0].name, "Arena Nine");
   EXPECT_TRUE(seen.count("Zelda")) << logs(dir);
   EXPECT_EQ(read_file(dir + "/NETPREFS.DAT"), stored_file);
+  EXPECT_EQ(unsent(dir), "");
 }
 
-// The game searches a typed address and finds the session there; the address is saved at the end
-// with every other stored value kept.
+// The game searches the stored address with the host's port typed after it and finds the session
+// there; the address is saved at the end with every other stored value kept.
 TEST(NetPrefsProcess, ASearchSavesTheTypedAddressAndKeepsEveryStoredValue) {
   if (!std::getenv("KV_NETPREFS_PROCESS")) GTEST_SKIP() << "runs as the ctest entry netprefs_process";
   const auto deadline = Clock::now() + std::chrono::minutes(8);
@@ -174,11 +182,12 @@ TEST(NetPrefsProcess, ASearchSavesTheTypedAddressAndKeepsEveryStoredValue) {
   std::snprintf(d.name, sizeof d.name, "Test host");
   ASSERT_EQ(ops.host(host, &d, "127.0.0.1:0"), PLAT_OK);
   const std::string address = "127.0.0.1:" + std::to_string(ops.port(host));
-  // JOIN; the address field; the typed address (Enter searches); the session found; quit.
+  // JOIN; the address field; the port typed after the stored address (Enter searches); the
+  // session found; quit.
   Script s = to_network_screen();
   s.key("down").key("right").selected(2).key("enter").screen(SCREEN_SESSIONS);
   s.key("down").selected(1).key("enter").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_TEXT_ENTRY));
-  s.step("type " + address).key("enter");
+  s.step("type :" + std::to_string(ops.port(host))).key("enter");
   s.wait(MENU_SCREEN_WAIT_S, "sessions 1").wait(MENU_KEY_WAIT_S, "state " + std::to_string(STATE_MENU));
   s.at = 500;
   s.step("quit");
@@ -188,9 +197,10 @@ TEST(NetPrefsProcess, ASearchSavesTheTypedAddressAndKeepsEveryStoredValue) {
   ops.destroy(host);
   EXPECT_EQ(status, 0) << logs(dir);
   std::string expected = stored_file;
-  const std::string blank = "HOST_ADDRESS \"\"";
-  expected.replace(expected.find(blank), blank.size(), "HOST_ADDRESS \"" + address + "\"");
+  const std::string stored = "HOST_ADDRESS \"127.0.0.1\"";
+  expected.replace(expected.find(stored), stored.size(), "HOST_ADDRESS \"" + address + "\"");
   EXPECT_EQ(read_file(dir + "/NETPREFS.DAT"), expected);
+  EXPECT_EQ(unsent(dir), "");
 }
 
 }  // namespace

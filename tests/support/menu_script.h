@@ -1,8 +1,10 @@
 // Test support: the test script of a game process that walks the sample menus, built as lines
 // (key presses held a quarter second, each after the last, and waits on the game's conditions;
-// see script/script_hooks.h and platform/plat_script.h), and the sample menu file's screens the
-// network scripts pass through (their indexes in the sample's file).
+// see script/script_hooks.h and platform/plat_script.h), the sample menu file's screens the
+// network scripts pass through (their indexes in the sample's file), and what keeps a network
+// script's game on this machine.
 #pragma once
+#include <sstream>
 #include <string>
 
 inline constexpr int SCREEN_MAIN = 0, SCREEN_CONNECT = 34, SCREEN_NETWORK = 35, SCREEN_SESSIONS = 36,
@@ -47,3 +49,19 @@ struct MenuScript {
   }
   MenuScript &screen(int index) { return wait(MENU_SCREEN_WAIT_S, "screen " + std::to_string(index)); }
 };
+
+// A test installation's NETPREFS.DAT: its session searches ask this machine, not the LAN's
+// broadcast, which would go to whatever network the machine stands on. A typed ":port" after it
+// makes the address of a session hosted here.
+inline constexpr const char *LOOPBACK_NETPREFS = "           HOST_ADDRESS \"127.0.0.1\"\n";
+
+// The lines of a game's log that tell of a session query it could not send (empty when it sent
+// every one): in a network with only loopback up, a query to anywhere else is one of them.
+inline std::string unsent_queries(const std::string &log) {
+  std::istringstream in(log);
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("session query to ") != std::string::npos && line.find(" not sent: ") != std::string::npos)
+      out += line + "\n";
+  return out;
+}
