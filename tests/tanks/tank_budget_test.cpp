@@ -108,7 +108,8 @@ TEST(TankBudget, ACloseTankCutByTheViewsEdgesTakesNoMoreThanWasHeld) {
     ASSERT_NE(t, nullptr);
     light_every_effect(t);
     for (const CloseView &v : close_views) {
-      view_look_at(near_tank(t, v.eye[0], v.eye[1], v.eye[2]), near_tank(t, v.target[0], v.target[1], v.target[2]));
+      view_look_at(near_tank(t, v.eye[0], v.eye[1], v.eye[2]),
+                   near_tank(t, v.target[0], v.target[1], v.target[2]));
       drawn_tank = id;
       render_custom_hook = [] {
         held_for_it = render_kept_records_hook(drawn_tank);
@@ -126,8 +127,9 @@ TEST(TankBudget, ACloseTankCutByTheViewsEdgesTakesNoMoreThanWasHeld) {
       bool at_edge = false;
       for (const sRecPrim &p : recdrv_polygons())
         for (int k = 0; k < p.count; k++)
-          at_edge = at_edge || p.vertices[k].x == view_viewport.left || p.vertices[k].x == view_viewport.right ||
-                    p.vertices[k].y == view_viewport.top || p.vertices[k].y == view_viewport.bottom;
+          at_edge = at_edge || p.vertices[k].x == view_viewport.left ||
+                    p.vertices[k].x == view_viewport.right || p.vertices[k].y == view_viewport.top ||
+                    p.vertices[k].y == view_viewport.bottom;
       EXPECT_TRUE(at_edge || !v.cut) << who << v.what << ": the view's edges cut nothing";
     }
   }
@@ -177,11 +179,13 @@ TEST(TankBudget, OnlyTheTanksInViewHoldRecords) {
   list_insert_before(id, special_draw_list->next);
   std::vector<uint32_t> tanks;
   for (sListNode *p = special_draw_list->next; p != special_draw_list; p = p->next)
-    if (object_is_a(static_cast<uint32_t>(p->data), tank_class)) tanks.push_back(static_cast<uint32_t>(p->data));
+    if (object_is_a(static_cast<uint32_t>(p->data), tank_class))
+      tanks.push_back(static_cast<uint32_t>(p->data));
   ASSERT_EQ(tanks.size(), 8u);
   const sTank *own = tank_data(player_tanks[0]);
   for (const GridView &v : grid_views) {
-    view_look_at(near_tank(own, v.eye[0], v.eye[1], v.eye[2]), near_tank(own, v.target[0], v.target[1], v.target[2]));
+    view_look_at(near_tank(own, v.eye[0], v.eye[1], v.eye[2]),
+                 near_tank(own, v.target[0], v.target[1], v.target[2]));
     int held = 0, seen = 0;
     for (uint32_t t : tanks) {
       const int records = render_kept_records_hook(t);
