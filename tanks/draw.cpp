@@ -40,9 +40,6 @@ bool boosted(const sTank *t) { return option_words[4] && tank_local_player(t); }
 sVector add(const sVector &a, const sVector &b) {
   return {wrap::add(a.x, b.x), wrap::add(a.y, b.y), wrap::add(a.z, b.z)};
 }
-sVector wrap_sub(const sVector &a, const sVector &b) {
-  return {wrap::sub(a.x, b.x), wrap::sub(a.y, b.y), wrap::sub(a.z, b.z)};
-}
 // The camera (eighth units, scaled back up) relative to a world position.
 sVector camera_from(const sVector &cam8, const sVector &p) {
   return {wrap::sub(wrap::shl(cam8.x, 3), p.x), wrap::sub(wrap::shl(cam8.y, 3), p.y),
@@ -108,34 +105,14 @@ int64_t reach_of(const sVector &offset) {
   return std::abs(int64_t{offset.x}) + std::abs(int64_t{offset.y}) + std::abs(int64_t{offset.z});
 }
 
-// How far (renderer units) the meshes tank_draw draws reach from the tank's base, near (its parts)
-// or far (its distance model): each mesh's radius beyond its centre, with the offsets that move a
-// centre as it is drawn (the recoil, the aerial's pieces, the shield, the flame) in any direction.
-// A turned offset keeps its length, which is at most its reach; the reach of the turned one is at
-// most twice that.
-int32_t tank_reach(const sTank *t, bool near) {
-  const sVector base{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
-  int64_t reach = 0;  // renderer units
-  auto cover = [&](const sShapeMesh *mesh, const sVector &centre, int64_t moved) {
-    if (mesh) reach = std::max(reach, (reach_of(wrap_sub(centre, base)) + moved) / 8 + 1 + mesh->radius);
-  };
-  if (near) {
-    const int64_t recoil = 2 * std::abs(int64_t{t->recoil >> (t->recoil_shift + 1)} * t->recoil_mul);
-    const sTankPart &tu = t->parts[TANK_PART_TURRET];
-    for (int i = 0; i < TANK_PART_COUNT; i++) {
-      const sTankPart &part = t->parts[i];
-      if (i == TANK_PART_AERIAL)
-        cover(part.shape, tu.position, 2 * reach_of(part.node) + 8 * std::abs(int64_t{t->aerial_length}));
-      else
-        cover(part.shape, part.position, recoil);
-    }
-  } else {
-    cover(t->distance_node.shape, t->parts[TANK_PART_BODY].position, 1350);
-  }
-  cover(t->shadow.mesh, t->shadow.position, 0);
-  if (t->shield_strength > 0) cover(shield_mesh, base, 2 * 1200);
-  if (t->turbo_on || t->launch_speed) cover(turbo_flame_mesh(), base, 2 * reach_of(t->turbo_offset));
-  return static_cast<int32_t>(std::min<int64_t>(reach, INT32_MAX / 16));
+// The records each face of a mesh tank_draw draws can take: the mesh reaches its radius beyond a
+// centre (world units) that moves by up to `moved` world units in any direction as it is drawn
+// (the recoil, the aerial's pieces, the shield, the flame). A turned offset keeps its length,
+// which is at most its reach; the reach of the turned one is at most twice that.
+int records_per_face(const sShapeMesh *mesh, const sVector &centre, int64_t moved, int clip_plane) {
+  const int64_t reach = moved / 8 + 1 + mesh->radius;  // renderer units
+  return mesh_records_per_face(&centre, static_cast<int32_t>(std::min<int64_t>(reach, INT32_MAX / 16)),
+                               clip_plane);
 }
 
 void draw_shadow(sTank *t) {
@@ -258,26 +235,37 @@ int tank_draw_records(const sTank *t) {
   if (depth < TANK_BEHIND_DEPTH) return 0;
   const sVector base{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
   const bool near = tank_drawn_near(t, depth);
-  const int per_face = mesh_records_per_face(&base, tank_reach(t, near), t->ground_extra_valid);
-  if (per_face == 0) return 0;
-  int faces = 0;
-  if (t->shield_strength > 0 && shield_mesh) faces += shield_mesh->face_count;
-  if ((t->turbo_on || t->launch_speed) && turbo_flame_mesh()) faces += turbo_flame_mesh()->face_count;
-  if (t->shadow.mesh && !boosted(t)) faces += t->shadow.mesh->face_count;
+  // Each mesh is tested against the view on its own: only the faces of a mesh that a plane cuts
+  // count the records that plane adds.
+  int records = 0;
+  auto count = [&](const sShapeMesh *mesh, const sVector &centre, int64_t moved, int passes) {
+    if (mesh && passes > 0)
+      records += mesh->face_count * passes * records_per_face(mesh, centre, moved, t->ground_extra_valid);
+  };
+  if (t->shield_strength > 0) count(shield_mesh, base, 2 * 1200, 1);
+  if (t->turbo_on || t->launch_speed) count(turbo_flame_mesh(), base, 2 * reach_of(t->turbo_offset), 1);
+  if (!boosted(t)) count(t->shadow.mesh, t->shadow.position, 0, 1);
   if (!near) {
-    if (t->distance_node.shape) faces += t->distance_node.shape->face_count;
-    return faces * per_face;
+    count(t->distance_node.shape, t->parts[TANK_PART_BODY].position, 1350, 1);
+    return records;
   }
+  const int64_t recoil = 2 * std::abs(int64_t{t->recoil >> (t->recoil_shift + 1)} * t->recoil_mul);
+  const sTankPart &tu = t->parts[TANK_PART_TURRET];
   for (int i = 0; i < TANK_PART_COUNT; i++) {
     const sTankPart &part = t->parts[i];
-    if (!part.shape || i == TANK_PART_FBOTTOM) continue;
+    if (i == TANK_PART_FBOTTOM) continue;
     const bool hit = !t->ufo_held && std::any_of(std::begin(part.hits), std::end(part.hits),
                                                  [](uint8_t h) { return h != 0; });
-    // The body is in every octant's order twice; the aerial is drawn in four pieces.
+    // The body is in every octant's order twice; the aerial is drawn in four pieces above the
+    // turret, each an aerial's length above the last.
     const int copies = i == TANK_PART_BODY ? 2 : i != TANK_PART_AERIAL ? 1 : local && !split_screen ? 4 : 0;
-    faces += part.shape->face_count * copies * (1 + hit + local);
+    if (i == TANK_PART_AERIAL)
+      count(part.shape, tu.position, 2 * reach_of(part.node) + 8 * std::abs(int64_t{t->aerial_length}),
+            copies * (1 + hit + local));
+    else
+      count(part.shape, part.position, recoil, copies * (1 + hit + local));
   }
-  return faces * per_face;
+  return records;
 }
 
 int tank_draw(uint32_t id, intptr_t, intptr_t) {

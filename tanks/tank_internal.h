@@ -30,9 +30,9 @@ int tank_draw(uint32_t id, intptr_t, intptr_t);
 // The triangle records tank_draw can take for its meshes in view 0 now: 0 when it draws none (a
 // tank behind the camera or out of view); else each face of each mesh it draws (the body's twice,
 // the aerial's four times), one more per face of a part for each pass it may get (its damage
-// texture where it is hit, the highlight on a local player's tank), times the records a face can
-// take where the tank stands in the view (mesh_records_per_face). Its sprites and effects may be
-// left out and take no part of it.
+// texture where it is hit, the highlight on a local player's tank), times the records a face of
+// that mesh can take where the mesh stands in the view (mesh_records_per_face). Its sprites and
+// effects may be left out and take no part of it.
 int tank_draw_records(const sTank *t);
 // A tank this far (world units) or more behind the camera along the view's forward axis is not
 // drawn; nearer than TANK_NEAR_DEPTH ahead (and stepped with physics) it is drawn as its parts,

@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/fix.h"
 #include "core/objects.h"
 #include "core/view.h"
 #include "core/world.h"
+#include "game/camera.h"
 #include "game/classes.h"
 #include "game/mainloop.h"
 #include "game/session.h"
 #include "graphics/mesh.h"
 #include "graphics/render.h"
+#include "graphics/shape.h"
 #include "graphics/sprite.h"
 #include "tanks/tank.h"
 #include "tanks/tank_internal.h"
@@ -24,6 +27,7 @@
 #include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 #include "tests/support/view_camera.h"
+#include "tools/sample/sample.h"
 
 namespace {
 
@@ -74,56 +78,121 @@ void light_every_effect(sTank *t) {
   t->spray_live = TANK_SPRAY_PARTICLES;
 }
 
-// Where the camera stands and looks, relative to the tank (units along its axes).
+// A tank of few faces, so that its bound is small: every part (and its distance model) is one
+// triangle, drawn from both sides and damaged, so large that close to the camera the view's edges
+// cut it into a fan of several records in every pass. Kept for the whole run: a part's shape
+// outlives the test.
+sShapeMesh *few_faces_part() {
+  static std::vector<uint64_t> storage;
+  if (storage.empty()) {
+    sample_mesh m;
+    m.vertices = {{-1000, 0, -1000}, {1000, 0, -1000}, {0, 300, 1000}};
+    m.far_distance = 200;
+    sample_add_face(m, 0, 1, 2, face_colour(20, 10, 5), "", FACE_DOUBLE_SIDED);
+    m.faces[0].overlay = 0x01;
+    const sample_bytes image = sample_mesh_image(m);
+    storage.resize((image.size() + 7) / 8);
+    std::memcpy(storage.data(), image.data(), image.size());
+    if (!relocate_shape_mesh(reinterpret_cast<sShapeMesh *>(storage.data()),
+                             static_cast<uint32_t>(image.size())))
+      return nullptr;
+  }
+  return reinterpret_cast<sShapeMesh *>(storage.data());
+}
+
+// A tank's shapes: its parts' and its distance model.
+struct TankShapes {
+  sShapeMesh *parts[TANK_PART_COUNT];
+  sShapeMesh *distance;
+};
+TankShapes shapes_of(const sTank *t) {
+  TankShapes s;
+  for (int i = 0; i < TANK_PART_COUNT; i++) s.parts[i] = t->parts[i].shape;
+  s.distance = t->distance_node.shape;
+  return s;
+}
+void wear(sTank *t, const TankShapes &s) {
+  for (int i = 0; i < TANK_PART_COUNT; i++) t->parts[i].shape = s.parts[i];
+  t->distance_node.shape = s.distance;
+}
+
+// Where the camera stands and looks, relative to the tank (units along its axes), and the tank
+// it sees: the sample's or the one of few faces; from inside (the player's in-tank camera: the
+// hull bottom and the crosshair) or from outside.
 struct CloseView {
   const char *what;
+  bool few_faces, inside;
   double eye[3], target[3];  // right, forward, up
   bool cut;                  // the view's edges cut the tank's faces
 };
 
 const CloseView close_views[] = {
-    {"across the view's left edge", {2.2, -3, 0.6}, {2.2, 6, 0.6}, true},
-    {"across the top left corner", {2.0, -2.5, -1.2}, {2.0, 6, -1.2}, true},
-    {"through the near distance, from the front", {0, 1.3, 0.5}, {0, -6, 0.3}, true},
-    {"from just behind and above", {0.3, -1.8, 1.4}, {0, 3, -0.5}, true},
-    {"whole in the middle of the view", {0, -8, 2.5}, {0, 0, 0}, false},
+    {"across the view's left edge", false, false, {2.2, -3, 0.6}, {2.2, 6, 0.6}, true},
+    {"across the top left corner", false, false, {2.0, -2.5, -1.2}, {2.0, 6, -1.2}, true},
+    {"through the near distance, from the front", false, false, {0, 1.3, 0.5}, {0, -6, 0.3}, true},
+    {"from just behind and above", false, false, {0.3, -1.8, 1.4}, {0, 3, -0.5}, true},
+    {"whole in the middle of the view", false, false, {0, -8, 2.5}, {0, 0, 0}, false},
+    {"few faces, across the view's left edge", true, false, {2.2, -3, 0.6}, {2.2, 6, 0.6}, true},
+    {"few faces, across the top left corner", true, false, {2.0, -2.5, -1.2}, {2.0, 6, -1.2}, true},
+    {"few faces, through the near distance", true, false, {0, 1.3, 0.5}, {0, -6, 0.3}, true},
+    {"few faces, from just behind and above", true, false, {0.3, -1.8, 1.4}, {0, 3, -0.5}, true},
+    {"few faces, from inside", true, true, {0, 0.5, 0.6}, {0, 6, 0.3}, true},
+    {"few faces, from farther back", true, false, {0, -30, 10}, {0, 0, 0}, false},
 };
 
 uint32_t drawn_tank;
-int held_for_it, records_before;
+int held_for_it, records_taken;
 
 // Each close view of the player's tank (the aerial and the highlight are drawn only for it) and
-// of a computer's, with every effect lit: drawn alone, the tank takes no more records than the
-// renderer holds for it. The cut views would take more than one record a face.
+// of a computer's, with every effect lit, drawn alone in the frame's budget while the kept shapes
+// still to come hold every other record: the tank takes no more records than the renderer holds
+// for it, so it draws whole and leaves the others theirs. Its sprites may be left out and get
+// nothing. The cut views would take more than one record a face.
 TEST(TankBudget, ACloseTankCutByTheViewsEdgesTakesNoMoreThanWasHeld) {
   start_budget_race();
   ASSERT_NE(shield_mesh, nullptr);
   ASSERT_NE(turbo_flame_mesh(), nullptr);
+  ASSERT_NE(few_faces_part(), nullptr);
   uint32_t computers = 0;
   for (uint32_t a : ai_tanks)
     if (a) computers = a;
   ASSERT_NE(computers, 0u);
+  TankShapes few;
+  for (sShapeMesh *&part : few.parts) part = few_faces_part();
+  few.distance = few_faces_part();
+  ASSERT_TRUE(viewport_cameras[0] && object_is_a(viewport_cameras[0], class_find("Chasecam")));
+  auto *camera = static_cast<sChasecamData *>(object_data(viewport_cameras[0]));
+  const int32_t view_mode = camera->view_mode;
   for (uint32_t id : {player_tanks[0], computers}) {
     sTank *t = tank_data(id);
     ASSERT_NE(t, nullptr);
+    const TankShapes sample = shapes_of(t);
     light_every_effect(t);
     for (const CloseView &v : close_views) {
+      if (v.inside && id != player_tanks[0]) continue;  // only a player has an in-tank camera
+      wear(t, v.few_faces ? few : sample);
+      camera->view_mode = v.inside ? CHASE_FIRST_PERSON : view_mode;
       view_look_at(near_tank(t, v.eye[0], v.eye[1], v.eye[2]),
                    near_tank(t, v.target[0], v.target[1], v.target[2]));
       drawn_tank = id;
       render_custom_hook = [] {
         held_for_it = render_kept_records_hook(drawn_tank);
-        records_before = polygon_count;
+        mesh_start_waiting();
+        mesh_hold_records(POLYGON_BUFFER_SIZE);
+        mesh_keep_shapes(1);
+        const int records_before = polygon_count;
         tank_draw(drawn_tank, 0, 0);
+        records_taken = polygon_count - records_before;
+        mesh_shapes_draw_waiting();
       };
       recdrv_clear();
       render_custom_frame();
       render_custom_hook = nullptr;
-      const int records = polygon_count - records_before;
+      camera->view_mode = view_mode;
+      wear(t, sample);
       const char *who = id == player_tanks[0] ? "player's tank " : "computer's tank ";
-      EXPECT_EQ(polygon_refused, 0) << who << v.what;
-      EXPECT_GT(records, 0) << who << v.what << ": not drawn";
-      EXPECT_LE(records, held_for_it) << who << v.what << ": took more than was held for it";
+      EXPECT_GT(records_taken, 0) << who << v.what << ": not drawn";
+      EXPECT_LE(records_taken, held_for_it) << who << v.what << ": took more than was held for it";
       bool at_edge = false;
       for (const sRecPrim &p : recdrv_polygons())
         for (int k = 0; k < p.count; k++)
