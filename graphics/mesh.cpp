@@ -312,6 +312,35 @@ void side_distances(int32_t x, int32_t y, int32_t z, int32_t *horizontal, int32_
   *vertical = meshw::dot(v.x, v.y, v.z, x, y, z) >> 12;
 }
 
+// Where a shape reaching g (renderer units) around p stands in view 0: the stack's top, the
+// camera, is translated to p once p is near enough; seen or not, with its camera depth (world
+// units) and the signed distances of its centre from the side planes.
+struct sViewPlace {
+  bool seen;
+  int32_t zc, big, horizontal, vertical;
+};
+sViewPlace place_in_view(const sVector &p, int32_t g, int32_t far_dist) {
+  const sVector &c = view_camera_pos[0];
+  const int32_t box = far_dist / 8;
+  sViewPlace v = {false, 0, 8 * g, 0, 0};
+  if (!(sub(meshw::abs(sub(c.x, p.x)), g) < box && sub(meshw::abs(sub(c.y, p.y)), g) < box &&
+        sub(meshw::abs(sub(c.z, p.z)), g) < box))
+    return v;
+  fix_mat_translate(sub(p.x, c.x), sub(p.y, c.y), sub(p.z, c.z));
+  v.zc = fix_mat_current->trans.z >> 9;
+  if (!(sub(v.zc, v.big) < far_dist && add(v.zc, v.big) > view_near_dist)) return v;
+  side_distances(fix_mat_current->trans.x >> 9, fix_mat_current->trans.y >> 9, v.zc, &v.horizontal,
+                 &v.vertical);
+  v.seen = v.horizontal > -v.big && v.vertical > -v.big;
+  return v;
+}
+
+// Whether all of it lies inside the view's side planes, near and far distances: no face is cut.
+bool whole_in_view(const sViewPlace &v, int32_t far_dist) {
+  return v.horizontal >= v.big && v.vertical >= v.big && sub(v.zc, v.big) >= view_near_dist &&
+         add(v.zc, v.big) <= far_dist;
+}
+
 // The settings that draw_mesh consumes.
 void clear_mesh_settings() {
   if (!mesh_state.group_active) {
@@ -395,20 +424,10 @@ int draw_mesh(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix) 
   mesh_state.effective_far = far_dist;
   const sVector &c = view_camera_pos[0];
   const sVector p = {position->x >> 3, position->y >> 3, position->z >> 3};
-  const int32_t box = far_dist / 8;
-  bool drawn = sub(meshw::abs(sub(c.x, p.x)), g) < box && sub(meshw::abs(sub(c.y, p.y)), g) < box &&
-               sub(meshw::abs(sub(c.z, p.z)), g) < box;
-  int32_t zc = 0, big = 8 * g, horizontal = 0, vertical = 0;
-  if (drawn) {
-    fix_mat_translate(sub(p.x, c.x), sub(p.y, c.y), sub(p.z, c.z));
-    zc = fix_mat_current->trans.z >> 9;
-    drawn = sub(zc, big) < far_dist && add(zc, big) > view_near_dist;
-  }
-  if (drawn) {
-    if (!mesh_state.group_active) mesh_state.mesh_bucket = depth_bucket(add(zc >> 8, mesh_depth_bias));
-    side_distances(fix_mat_current->trans.x >> 9, fix_mat_current->trans.y >> 9, zc, &horizontal, &vertical);
-    drawn = horizontal > -big && vertical > -big;
-  }
+  const sViewPlace place = place_in_view(p, g, far_dist);
+  const bool drawn = place.seen;
+  const int32_t zc = place.zc;
+  if (drawn && !mesh_state.group_active) mesh_state.mesh_bucket = depth_bucket(add(zc >> 8, mesh_depth_bias));
   if (!drawn || (mesh_waiting_on && !mesh_shape_kept)) {
     fix_mat_pop();
     // A shape in view that may be left out waits, with the settings it was given, for the end
@@ -440,8 +459,7 @@ int draw_mesh(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix) 
     sMeshPlane rel = {cam_normal.x, cam_normal.y, cam_normal.z,
                       add(w.d, meshw::dot(w.a, w.b, w.c, c.x, c.y, c.z) >> 12)};
     draw_mesh_shadow(mesh, &rel);
-  } else if (horizontal >= big && vertical >= big && sub(zc, big) >= view_near_dist &&
-             add(zc, big) <= far_dist) {
+  } else if (whole_in_view(place, far_dist)) {
     emit_mesh(mesh, 1);
   } else {
     emit_mesh_clipped(mesh, 1);
@@ -450,6 +468,28 @@ int draw_mesh(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix) 
   fix_mat_pop();
   clear_mesh_settings();
   return 0;
+}
+
+int mesh_records_per_face(const sVector *position, int32_t reach, int clip_plane) {
+  if (!position) return 0;
+  push_camera();
+  // A little more than the reach: the vertices' outcodes are rounded otherwise than the centre's.
+  const int32_t g = add(add(reach, reach / 8), 2);
+  const sViewPlace place =
+      place_in_view({position->x >> 3, position->y >> 3, position->z >> 3}, g, view_far_dist);
+  // Each plane that can cut a face adds at most one corner to it, and one record to its fan.
+  int records = place.seen ? 1 + (clip_plane != 0) : 0;
+  if (place.seen && !whole_in_view(place, view_far_dist)) {
+    const sVector c = {fix_mat_current->trans.x >> 9, fix_mat_current->trans.y >> 9, place.zc};
+    const sFrustumSide *sides[4] = {&view_frustum.left, &view_frustum.right, &view_frustum.top,
+                                    &view_frustum.bottom};
+    for (const sFrustumSide *side : sides)
+      records +=
+          (meshw::dot(side->normal.x, side->normal.y, side->normal.z, c.x, c.y, c.z) >> 12) < place.big;
+    records += sub(place.zc, place.big) < view_near_dist;
+  }
+  fix_mat_pop();
+  return records;
 }
 
 void draw_scenery_shapes(sShapeMesh *first) {

@@ -170,6 +170,9 @@ extern int32_t mesh_left_out_depth;       // camera depth (world units) of the n
 extern int32_t mesh_waiting_drawn_depth;  // camera depth of the farthest waiting shape drawn
 // Starts a frame's waiting (the shapes drawn next are not kept); nothing is held yet.
 void mesh_start_waiting();
+// Triangle records for what may always be left out (a sprite's fan), as poly_take_triangles: never
+// those held for the kept shapes still to come, also while a kept object draws.
+sPolyTriangle *poly_take_spare_triangles(int count);
 // Whether the shapes drawn next are kept; outside the waiting they always are.
 void mesh_keep_shapes(int kept);
 // The records the kept shapes still to come can take (0 to 5000): while shapes wait, what is not
@@ -182,6 +185,11 @@ void mesh_shapes_draw_waiting();
 // ---- drawing ----------------------------------------------------------------------------------
 // Draws a shape mesh at a world position with the object matrix; 0.
 int draw_mesh(sShapeMesh *mesh, const sVector *position, const sMatrix *matrix);
+// The triangle records each face pass of a shape can take that reaches `reach` renderer units
+// around a world position, by draw_mesh's own view tests in view 0: 0 when it cannot be seen, else
+// 1, and one more for each plane that can cut its faces (the clip plane, the view's side planes
+// and near distance that it reaches): a plane adds at most one corner to a face's fan.
+int mesh_records_per_face(const sVector *position, int32_t reach, int clip_plane);
 // Draws the level's chain of scenery nodes (null: none).
 void draw_scenery_shapes(sShapeMesh *first);
 // Emission of a mesh already placed in the matrix stack (is_object 1 for draw_mesh, 0 for

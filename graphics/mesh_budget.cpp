@@ -62,6 +62,14 @@ void mesh_hold_records(int records) {
   set_polygon_limit();
 }
 
+sPolyTriangle *poly_take_spare_triangles(int count) {
+  const int limit = polygon_limit;
+  polygon_limit = std::min(limit, POLYGON_BUFFER_SIZE - (mesh_waiting_on ? mesh_records_held : 0));
+  sPolyTriangle *taken = poly_take_triangles(count);
+  polygon_limit = limit;
+  return taken;
+}
+
 void mesh_start_waiting() {
   mesh_waiting_on = 1;
   waiting_count = 0;

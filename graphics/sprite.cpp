@@ -360,7 +360,7 @@ int draw_sprite3d(const sSprite *sp) {
   const int n = clip_polygon_2d(quad, 4, clipped);
   if (n < 3) return 0;
   for (int i = 1; i + 1 < n; i++) {
-    sPolyTriangle *tri = poly_take_triangles(1);
+    sPolyTriangle *tri = poly_take_spare_triangles(1);
     if (!tri) return 0;
     tri->head.type = POLY_TRIANGLE;
     tri->vertices[0] = clipped[0];

@@ -100,6 +100,21 @@ void glows(sTank *t, int32_t depth) {
   }
 }
 
+// Sums of the offsets on the three axes stand for distances: never shorter than the distance.
+int64_t reach_of(const sVector &offset) {
+  return std::abs(int64_t{offset.x}) + std::abs(int64_t{offset.y}) + std::abs(int64_t{offset.z});
+}
+
+// The records each face of a mesh tank_draw draws can take: the mesh reaches its radius beyond a
+// centre (world units) that moves by up to `moved` world units in any direction as it is drawn
+// (the recoil, the aerial's pieces, the shield, the flame). A turned offset keeps its length,
+// which is at most its reach; the reach of the turned one is at most twice that.
+int records_per_face(const sShapeMesh *mesh, const sVector &centre, int64_t moved, int clip_plane) {
+  const int64_t reach = moved / 8 + 1 + mesh->radius;  // renderer units
+  return mesh_records_per_face(&centre, static_cast<int32_t>(std::min<int64_t>(reach, INT32_MAX / 16)),
+                               clip_plane);
+}
+
 void draw_shadow(sTank *t) {
   if (boosted(t) || !t->shadow.mesh) return;
   set_mesh_blend(0);
@@ -200,22 +215,57 @@ void tank_track_scroll(sTank *t) {
   }
 }
 
+int32_t tank_view_depth(const sTank *t) {
+  const sVector &cam = view_camera_pos[0];
+  const int32_t *fwd = &view_camera_matrix[0].m[6];
+  const sVector p8{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
+  return wrap::sar(wrap::dot(wrap::sub(p8.x, cam.x), wrap::sub(p8.y, cam.y), wrap::sub(p8.z, cam.z), fwd[0],
+                             fwd[1], fwd[2]),
+                   9);
+}
+
+bool tank_drawn_near(const sTank *t, int32_t depth) { return depth < TANK_NEAR_DEPTH && t->physics_on; }
+
 int tank_draw_records(const sTank *t) {
-  // Every face is counted, also those that face away, which leaves room for the extra records of
-  // the faces cut at the view's edges.
   const bool local = tank_local_player(t);
+  const sTankPart &fb = t->parts[TANK_PART_FBOTTOM];
+  if (inside_view(t))
+    return fb.shape ? fb.shape->face_count * mesh_records_per_face(&fb.position, fb.shape->radius, 0) : 0;
+  const int32_t depth = tank_view_depth(t);
+  if (depth < TANK_BEHIND_DEPTH) return 0;
+  const sVector base{t->kv.world.base.x, t->kv.world.base.y, t->kv.world.base.z};
+  const bool near = tank_drawn_near(t, depth);
+  // Each mesh is tested against the view on its own: only the faces of a mesh that a plane cuts
+  // count the records that plane adds.
   int records = 0;
+  auto count = [&](const sShapeMesh *mesh, const sVector &centre, int64_t moved, int passes) {
+    if (mesh && passes > 0)
+      records += mesh->face_count * passes * records_per_face(mesh, centre, moved, t->ground_extra_valid);
+  };
+  if (t->shield_strength > 0) count(shield_mesh, base, 2 * 1200, 1);
+  if (t->turbo_on || t->launch_speed) count(turbo_flame_mesh(), base, 2 * reach_of(t->turbo_offset), 1);
+  if (!boosted(t)) count(t->shadow.mesh, t->shadow.position, 0, 1);
+  if (!near) {
+    count(t->distance_node.shape, t->parts[TANK_PART_BODY].position, 1350, 1);
+    return records;
+  }
+  const int64_t recoil = 2 * std::abs(int64_t{t->recoil >> (t->recoil_shift + 1)} * t->recoil_mul);
+  const sTankPart &tu = t->parts[TANK_PART_TURRET];
   for (int i = 0; i < TANK_PART_COUNT; i++) {
     const sTankPart &part = t->parts[i];
-    if (!part.shape) continue;
+    if (i == TANK_PART_FBOTTOM) continue;
     const bool hit = !t->ufo_held && std::any_of(std::begin(part.hits), std::end(part.hits),
                                                  [](uint8_t h) { return h != 0; });
-    const int copies = i == TANK_PART_AERIAL ? 4 : 1;
-    records += part.shape->face_count * copies * (1 + hit + local);
+    // The body is in every octant's order twice; the aerial is drawn in four pieces above the
+    // turret, each an aerial's length above the last.
+    const int copies = i == TANK_PART_BODY ? 2 : i != TANK_PART_AERIAL ? 1 : local && !split_screen ? 4 : 0;
+    if (i == TANK_PART_AERIAL)
+      count(part.shape, tu.position, 2 * reach_of(part.node) + 8 * std::abs(int64_t{t->aerial_length}),
+            copies * (1 + hit + local));
+    else
+      count(part.shape, part.position, recoil, copies * (1 + hit + local));
   }
-  for (const sShapeMesh *mesh : {t->shadow.mesh, t->distance_node.shape, shield_mesh})
-    if (mesh) records += mesh->face_count;
-  return records + turbo_flame_faces();
+  return records;
 }
 
 int tank_draw(uint32_t id, intptr_t, intptr_t) {
@@ -249,18 +299,19 @@ int tank_draw(uint32_t id, intptr_t, intptr_t) {
     return static_cast<int>(id);
   }
   const sVector &cam = view_camera_pos[0];
-  const int32_t *fwd = &view_camera_matrix[0].m[6];
-  const sVector p8{t->kv.world.base.x >> 3, t->kv.world.base.y >> 3, t->kv.world.base.z >> 3};
-  const int32_t d = wrap::sar(wrap::dot(wrap::sub(p8.x, cam.x), wrap::sub(p8.y, cam.y),
-                                        wrap::sub(p8.z, cam.z), fwd[0], fwd[1], fwd[2]),
-                              9);
-  if (d < -5120) return static_cast<int>(id);
+  const int32_t d = tank_view_depth(t);
+  if (d < TANK_BEHIND_DEPTH) return static_cast<int>(id);
   bool effect = false;
   if (t->shield_strength > 0) draw_shield(t), effect = true;
   if (t->turbo_on || t->launch_speed) draw_turbo_flame(t);
   const int32_t depth = t->kv.world.sort_pos + t->crush_sort;
-  if (d < 66560 && t->physics_on) {
+  if (tank_drawn_near(t, d)) {
+    // The effects (sprites, and a course's beacon) may be left out as other sprites and shapes
+    // are: the records held for this tank and those after it are not theirs.
+    const int kept = mesh_shape_kept;
+    mesh_keep_shapes(0);
     tank_effects_draw(t);
+    mesh_keep_shapes(kept);
     if (!split_screen) tank_track_scroll(t);
     if (t->ground_extra_valid) {
       const sMeshPlane plane{t->ground_extra[0], t->ground_extra[1], t->ground_extra[2], t->ground_extra[3]};

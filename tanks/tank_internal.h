@@ -27,10 +27,21 @@ void tank_free_copies(sTank *t);
 // ---- class handlers --------------------------------------------------------------------------
 int tank_tick(uint32_t id, intptr_t, intptr_t);
 int tank_draw(uint32_t id, intptr_t, intptr_t);
-// The triangle records tank_draw can take for its meshes: one per face of each (the aerial's four
-// times), one more per face of a part for each pass it may get (its damage texture where it is
-// hit, the highlight on a local player's tank).
+// The triangle records tank_draw can take for its meshes in view 0 now: 0 when it draws none (a
+// tank behind the camera or out of view); else each face of each mesh it draws (the body's twice,
+// the aerial's four times), one more per face of a part for each pass it may get (its damage
+// texture where it is hit, the highlight on a local player's tank), times the records a face of
+// that mesh can take where the mesh stands in the view (mesh_records_per_face). Its sprites and
+// effects may be left out and take no part of it.
 int tank_draw_records(const sTank *t);
+// A tank this far (world units) or more behind the camera along the view's forward axis is not
+// drawn; nearer than TANK_NEAR_DEPTH ahead (and stepped with physics) it is drawn as its parts,
+// farther as its distance model.
+constexpr int32_t TANK_BEHIND_DEPTH = -5120;
+constexpr int32_t TANK_NEAR_DEPTH = 66560;
+// The tank's depth along view 0's forward axis (world units).
+int32_t tank_view_depth(const sTank *t);
+bool tank_drawn_near(const sTank *t, int32_t depth);
 int tank_reset(uint32_t id, intptr_t, intptr_t);
 int load_tank(uint32_t id, intptr_t name, intptr_t);
 int tank_fire(uint32_t id, intptr_t, intptr_t);
@@ -113,8 +124,8 @@ int32_t electric_arc_size(const sTank *t, int arc);
 void start_turbo(uint32_t id);
 void update_turbo_flame(sTank *t);
 void draw_turbo_flame(sTank *t);
-// The faces of the turbo flame's mesh; 0 before it is loaded.
-int turbo_flame_faces();
+// The turbo flame's mesh; null before it is loaded.
+const sShapeMesh *turbo_flame_mesh();
 
 // ---- player and AI -----------------------------------------------------------------------------------
 int plyrtank_use_weapon(uint32_t id, sTank *t);

@@ -164,7 +164,7 @@ void draw_turbo_flame(sTank *t) {
   draw_sprite3d(&g);
 }
 
-int turbo_flame_faces() { return flame_mesh ? flame_mesh->face_count : 0; }
+const sShapeMesh *turbo_flame_mesh() { return flame_mesh; }
 
 void load_turbo_flame() {
   flame_mesh = load_shape_mesh("flame4.sm", ingame_root);
