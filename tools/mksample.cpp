@@ -35,7 +35,8 @@ int main(int argc, char **argv) {
   }
   std::set<std::string> written;
   if (!sample_write_installation(folder, &written)) {
-    std::fprintf(stderr, "mksample: could not write %s: the sample installation there is not whole\n", folder);
+    std::fprintf(stderr, "mksample: could not write %s: the sample installation there is not whole\n",
+                 folder);
     return 1;
   }
   if (list)

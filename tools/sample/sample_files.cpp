@@ -120,8 +120,8 @@ void refuse(const std::string &rel, int err, const std::string &why = "") {
   } else if (owned && owner.st_uid != ::geteuid()) {
     reason += std::string(": ") + whose + " belongs to " + user_name(owner.st_uid);
     if (owner.st_uid == 0)
-      hint = "a run as root wrote it: give the folder back with sudo chown -R " + user_name(::geteuid()) + " " +
-             sample_root.dir;
+      hint = "a run as root wrote it: give the folder back with sudo chown -R " + user_name(::geteuid()) +
+             " " + sample_root.dir;
   } else if (denied && stands && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
@@ -284,7 +284,8 @@ bool replace_file(int dir, const std::string &name, const sample_bytes &bytes, c
   if (ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) {
     ::fsync(dir);
     if (sample_root.stop_after > 0 && ++sample_root.placed == sample_root.stop_after) {
-      std::fprintf(stderr, "mksample: stopped after %ld files, the last %s\n", sample_root.placed, rel.c_str());
+      std::fprintf(stderr, "mksample: stopped after %ld files, the last %s\n", sample_root.placed,
+                   rel.c_str());
       std::raise(SIGKILL);
     }
     return true;
