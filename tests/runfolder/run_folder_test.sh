@@ -290,21 +290,26 @@ check "the files compared are the sample's ($compared)" [ $compared -gt 100 ]
 check "the killed generator's temporary file is removed" [ -z "$(find "$run" -name '*.kvsample.*')" ]
 check "and not listed" bash -c "! grep -q kvsample '$run/.kravolt-sample'"
 
-# Rewrites killed part-way after the player removed LANG.DAT: the generator's hook kills it, as a
-# Ctrl+C would, once a given number of files are in place (LANG.DAT back, half the files, all but
-# the last few, the weapons' sheets among them). The next run writes the folder again, and every
-# sample file is then as a fresh folder has it.
+# Rewrites killed part-way, one after another, after the player removed LANG.DAT: the generator's
+# hook kills it, as a Ctrl+C would, once a given number of files are in place (half of them, the
+# glows among them; all but the last few, the weapons' sheets among these; the first two, LANG.DAT
+# back). Each next run writes the folder again, and after the last kill every sample file is as a
+# fresh folder has it.
 total=$(wc -l <"$scratch/reference.list")
-for point in 2 $((total / 2)) $((total - 3)); do
-  rm -f "$run/LANG.DAT"
-  err=$(MKSAMPLE_STOP_AFTER=$point "$prepare" "$run" "$generator" 2>&1 >/dev/null)
-  check "killed after $point files: the run stopped there ($err)" grep -q "stopped after $point files" <<<"$err"
+rm -f "$run/LANG.DAT" "$scratch/runs"
+for point in $((total / 2)) $((total - 3)) 2 end; do
+  if [ $point = end ]; then
+    "$prepare" "$run" "$scratch/counting" >/dev/null 2>&1
+    err=
+  else
+    err=$(MKSAMPLE_STOP_AFTER=$point "$prepare" "$run" "$scratch/counting" 2>&1 >/dev/null)
+  fi
+  check "after the player's change or a killed run, the next run writes the folder ($point)" [ -s "$scratch/runs" ]
+  [ $point = end ] || check "killed after $point files: the run stopped there ($err)" grep -q "stopped after $point files" <<<"$err"
   rm -f "$scratch/runs"
-  "$prepare" "$run" "$scratch/counting" >/dev/null 2>&1
-  check "killed after $point files: the next run writes the folder again" [ -s "$scratch/runs" ]
-  damaged=$(differing)
-  check "killed after $point files: then every sample file is a fresh folder's (not:$damaged)" [ -z "$damaged" ]
 done
+damaged=$(differing)
+check "after the killed runs every sample file is a fresh folder's (not:$damaged)" [ -z "$damaged" ]
 
 # Temporary files of the generator in a course's folder, which the generator alone (run without
 # the command, as the build runs it) meets: one whose writer is gone is removed, one whose writer
@@ -504,6 +509,15 @@ check "the checking run takes it ($(cat err-checker))" [ $status -eq 0 ]
 check "the folder is written" [ -f fresh/LANG.DAT ]
 check "and marked" [ -f fresh/.kravolt-sample ]
 check "the temporary marker is removed" [ ! -e fresh/.kravolt-sample.AbCd1234 ]
+# A new folder holding only the temporary marker of a generator killed as it marked the folder:
+# the folder is this script's, and the temporary file goes.
+gone=$(sh -c 'echo $$')
+mkdir fresh2
+echo "The sample installation" > "fresh2/..kravolt-sample.kvsample.$gone.abcd1234"
+check "a folder holding only the generator's temporary marker is taken" \
+  bash -c "'$prepare' fresh2 '$scratch/standin' >/dev/null"
+check "and written" [ -f fresh2/LANG.DAT ]
+check "and its temporary marker removed" [ ! -e "fresh2/..kravolt-sample.kvsample.$gone.abcd1234" ]
 
 # Three runs at once on a new folder, a fixed number of rounds: all three succeed and the
 # generator runs once.
