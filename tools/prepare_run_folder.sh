@@ -21,10 +21,16 @@
 # One run writes a folder at a time: another one waits, then finds the folder up to date. Every
 # run judges the folder while it holds the folder's lock, so that it never sees one half-marked.
 # The generator replaces each of its files whole (a run killed while it writes leaves the old file
-# or the new one at each name, and the marker, written last, old or missing). The temporary files
-# of a run killed halfway (the marker's .kravolt-sample.XXXXXXXX, the generator's
-# .NAME.kvsample.PID.xxxxxxxx) are removed by the next run given a GENERATOR; until then they
-# neither make the folder another's nor count among the sample's files.
+# or the new one at each name), and writes each name once. Before it writes, the marker is
+# written again without its list, and the list comes back only once the generator has ended: a
+# run killed halfway leaves a folder that is this script's and not up to date, which the next run
+# given a GENERATOR writes whole. The generator writes the marker too (GENERATOR --marker FOLDER),
+# as it writes its own files: a new temporary file beside it, created exclusively, through no
+# link and readable by this user alone, given mode 0644 and renamed over the marker. The
+# temporary files of a run killed halfway (the generator's .NAME.kvsample.PID.xxxxxxxx, the
+# marker's among them, and the .kravolt-sample.XXXXXXXX of earlier forms of this script) are
+# removed by the next run given a GENERATOR; until then they neither make the folder another's
+# nor count among the sample's files.
 set -euo pipefail
 unset CDPATH
 if [ $# -eq 2 ] && [ "$1" = --names-folder ]; then
@@ -70,16 +76,16 @@ earlier_form() {
     grep -qxF "Path=$dir" "$dir/kravolt.reg"
 }
 has_marker() { [ -f "$marker" ] && [ ! -L "$marker" ]; }
-# The name of the marker's temporary file (write_marker below): the marker's name, a dot and the
-# eight letters or digits of mktemp.
-marker_temp_pattern='\.kravolt-sample\.[A-Za-z0-9]{8}'
+# The names of the marker's temporary file: the generator's (write_marker below), and the
+# marker's name, a dot and the eight letters or digits of mktemp that earlier forms wrote.
+marker_temp_pattern='\.kravolt-sample\.[A-Za-z0-9]{8}|\.\.kravolt-sample\.kvsample\.[1-9][0-9]{0,9}\.[a-z0-9]{8}'
 # A folder is this script's when it is marked, or written by the earlier form, or holds nothing
 # but temporary markers (left by a run killed as it marked the folder).
 ours() {
   local names
   [ -d "$dir" ] || return 0
   names=$(ls -A -- "$dir") || refuse "$dir cannot be listed"
-  has_marker || earlier_form || [ -z "$names" ] || ! grep -qvxE "$marker_temp_pattern" <<<"$names"
+  has_marker || earlier_form || [ -z "$names" ] || ! grep -qvxE "($marker_temp_pattern)" <<<"$names"
 }
 # Up to date: the marker is newer than the generator and every file it lists stands.
 up_to_date() {
@@ -125,7 +131,7 @@ if ! ours; then not_ours; fi
 # Temporary markers of runs killed as they wrote them (no other run writes one now): this user's
 # plain files of that name only.
 for entry in "$dir"/.kravolt-sample.*; do
-  if [[ "${entry##*/}" =~ ^${marker_temp_pattern}$ ]] && [ -f "$entry" ] && [ ! -L "$entry" ] && [ -O "$entry" ]; then
+  if [[ "${entry##*/}" =~ ^(${marker_temp_pattern})$ ]] && [ -f "$entry" ] && [ ! -L "$entry" ] && [ -O "$entry" ]; then
     rm -f -- "$entry"
   fi
 done
@@ -143,14 +149,11 @@ if up_to_date; then
   exit 0
 fi
 
-# The marker is written whole beside its name and then renamed over it, so it never goes
-# through a link and a cut-short write leaves no marker that lists files. A new folder is marked
-# first, without a list: a rewrite cut short leaves a folder that is this script's and is written
-# again by the next run.
-tmp=
-trap '[ -z "$tmp" ] || rm -f -- "$tmp"' EXIT
+# The marker is written whole beside its name and then renamed over it, by the generator: it
+# never goes through a link, and a cut-short write leaves no marker that lists files. The marker
+# without a list comes first, so that a rewrite cut short leaves a folder that is this script's
+# and is written again by the next run.
 write_marker() {
-  tmp=$(mktemp -- "$dir/.kravolt-sample.XXXXXXXX")
   {
     cat <<EOF
 The sample installation that tools/run_game.sh wrote. It writes the sample's files again when
@@ -158,12 +161,9 @@ its generator is newer than this file or one of the files below is missing, and 
 file here.
 EOF
     if [ $# -gt 0 ]; then printf 'Files:\n%s\n' "$1"; fi
-  } >"$tmp"
-  chmod 644 -- "$tmp"
-  mv -T -f -- "$tmp" "$marker"
-  tmp=
+  } | "$generator" --marker "$dir"
 }
-if ! has_marker; then write_marker; fi
+write_marker
 files=$("$generator" --list "$dir")
 write_marker "$files"
 echo "$dir"

@@ -27,14 +27,16 @@ fi
 # Set-up, configure and build one run at a time, under the lock build-release/.run_game.lock: two
 # copies started together (a network game on one machine) would otherwise install packages or
 # build in one folder at once and break each other's work. The second waits, then finds nothing
-# to do. The lock is let go before the game starts, so that both copies play at once.
+# to do. The lock is let go before the game starts, so that both copies play at once. The commands
+# run under it do not get its descriptor: a service that a package's installation starts would
+# hold the lock for as long as it runs.
 build=$top/build-release
 mkdir -p -- "$build"
 (
   flock 8
-  "$top/tools/setup_deps.sh"
-  cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kravolt mksample
+  "$top/tools/setup_deps.sh" 8>&-
+  cmake -G Ninja -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null 8>&-
+  cmake --build "$build" -j"$(nproc)" --target kravolt mksample 8>&-
 ) 8>"$build/.run_game.lock"
 dir=$("$prepare" "$dir" "$build/tools/mksample")
 cd "$dir"

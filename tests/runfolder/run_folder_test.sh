@@ -8,11 +8,16 @@
 # rewrites at once keep RES.DAT; runs that wait for another judge the folder once they hold its
 # lock. And which first argument of run_game.sh names a folder and which reaches the game, and two
 # copies of run_game.sh at once, whose builds take turns.
-# Arguments: the script, the generator, a scratch folder.
+# Arguments: the script, the generator, a scratch folder, and the group of rows to run (all when
+# missing): "folders" (which folders are written, and run_game.sh), "rewrites" (rewrites killed
+# part-way, temporary files, modes and refusals) or "together" (runs at once). Each group begins
+# with the first write of a folder, and runs on its own beside the others.
 set -uo pipefail
 prepare=$1
 generator=$2
 scratch=$3
+group=${4:-all}
+in_group() { [ "$group" = all ] || [ "$group" = "$1" ]; }
 failures=0
 check() {  # check WHAT COMMAND...: counts a failure when the command fails
   local what=$1
@@ -27,14 +32,35 @@ snapshot() {
   (cd "$1" && find . -printf '%p %y %s %l\n' | sort && find . -type f -exec md5sum {} + | sort)
 }
 holds() { [ "$(cat "$1")" = "$2" ]; }
+# The number of processes waiting for a lock on the file or folder $1.
+lock_waiters() { grep -cE -- "-> FLOCK .*:$(stat -c %i "$1") " /proc/locks; }
+# wait_for WHAT COMMAND...: true once the command succeeds; false, saying what it waited for,
+# after five minutes (what takes well under a second on a machine lightly loaded).
+wait_for() {
+  local what=$1 deadline=$((SECONDS + 300))
+  shift
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "gave up after 300 s waiting for $what" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cd "$scratch" || exit 1
-# A stand-in generator for the rows about the folder's name alone: it writes LANG.DAT and lists it.
-printf '#!/bin/sh\necho English > "$2/LANG.DAT"\necho LANG.DAT\n' > "$scratch/standin"
+# A stand-in generator for the rows about the folder's name alone: it writes LANG.DAT and lists it
+# (and leaves the marker to the real generator).
+printf '#!/bin/sh\n[ "$1" != --marker ] || exec "%s" "$@"\necho English > "$2/LANG.DAT"\necho LANG.DAT\n' \
+  "$generator" > "$scratch/standin"
 chmod +x "$scratch/standin"
+# The real generator, noting in runs each run that writes the sample.
+printf '#!/bin/sh\n[ "$1" = --marker ] || echo run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$generator" > "$scratch/counting"
+chmod +x "$scratch/counting"
 
+if in_group folders; then
 # A folder like a checkout or a games folder: refused whether named by "./" from inside it, by a
 # relative path or absolutely, and nothing in it changes (a marker of another program, .complete,
 # does not make it ours).
@@ -61,6 +87,8 @@ mkdir hidden && echo x > hidden/.profile
 check "a folder of hidden files is refused" bash -c "! '$prepare' hidden '$generator' 2>/dev/null"
 check "its file stays" holds hidden/.profile x
 
+fi
+
 # An empty folder named relative to the current folder: written and marked. A new one is made
 # there (checked without the generator, which only checks the folder).
 mkdir -p base/empty
@@ -70,6 +98,9 @@ check "its path is printed" [ "$out" = "$scratch/base/empty" ]
 check "it is marked" [ -f base/empty/.kravolt-sample ]
 check "its RES.DAT is the sample's" holds base/empty/RES.DAT "6 W H"
 check "the registry names it" grep -qxF "Path=$scratch/base/empty" base/empty/kravolt.reg
+run=base/empty
+
+if in_group folders; then
 # The check alone creates nothing; the write makes the folder in the current folder.
 out=$(cd base && "$prepare" ./run2)
 check "the check of ./run2 prints its path" [ "$out" = "$scratch/base/run2" ]
@@ -86,7 +117,6 @@ check "an up-to-date folder is left alone" holds base/empty/LANG.DAT French
 
 # The generator newer than the marker: the sample's files are written again; the player's files,
 # backups, RES.DAT as the launcher left it and anything else put there stay.
-run=base/empty
 touch -d @1000 "$run/.kravolt-sample"
 printf '8 F L\r\n' > "$run/RES.DAT"
 echo "progress" > "$run/tanksave.dat"
@@ -218,11 +248,32 @@ check "with the links gone the course is written again" [ -f "$run/levels/englan
 check "and copied again" [ -f "$run/levels/theme/theme.BSM" ]
 check "and LANG.DAT" holds "$run/LANG.DAT" English
 
+fi
+
+if in_group rewrites; then
+# The player's own files, which links in the folder point at below.
+mkdir -p player/music
+[ -e player/notes.txt ] || echo "notes of mine" > player/notes.txt
+
+# A fresh folder, the reference of the rows below: the generator writes each name once (it
+# refuses a second write of one name, and says so), so it succeeds and says nothing.
+err=$("$generator" --list "$scratch/reference" 2>&1 >"$scratch/reference.list")
+status=$?
+check "a fresh folder is written without a refusal ($status: $err)" [ $status -eq 0 ] && [ -z "$err" ]
+# The sample's files in the run folder that differ from a fresh folder's, or are missing (RES.DAT
+# is the player's, and the registry file names the folder it lies in).
+differing() {
+  local name
+  while IFS= read -r name; do
+    case $name in RES.DAT | kravolt.reg) continue ;; esac
+    cmp -s "$run/$name" "$scratch/reference/$name" || printf ' %s' "$name"
+  done <"$scratch/reference.list"
+}
+
 # A rewrite killed in the middle of a file, after the player removed LANG.DAT (the file size limit
-# kills the generator at the first file larger than it; LANG.DAT, written before, is back by then,
-# so the next run finds the folder up to date): each name holds the old file or the new one whole,
-# never a part. The killed generator's temporary file is removed by the next run and listed nowhere.
-"$generator" "$scratch/reference" >/dev/null 2>&1
+# kills the generator at the first file larger than it; LANG.DAT, written before, is back by
+# then): each name holds the old file or the new one whole, never a part. The killed generator's
+# temporary file is removed by the next run and listed nowhere.
 rm "$run/LANG.DAT"
 (ulimit -c 0 -f 1 && "$prepare" "$run" "$generator" >/dev/null 2>&1)
 check "the rewrite is killed" [ $? -ne 0 ]
@@ -238,6 +289,27 @@ check "after the killed rewrite every sample file is whole (cut short:$damaged)"
 check "the files compared are the sample's ($compared)" [ $compared -gt 100 ]
 check "the killed generator's temporary file is removed" [ -z "$(find "$run" -name '*.kvsample.*')" ]
 check "and not listed" bash -c "! grep -q kvsample '$run/.kravolt-sample'"
+
+# Rewrites killed part-way, one after another, after the player removed LANG.DAT: the generator's
+# hook kills it, as a Ctrl+C would, once a given number of files are in place (half of them, the
+# glows among them; all but the last few, the weapons' sheets among these; the first two, LANG.DAT
+# back). Each next run writes the folder again, and after the last kill every sample file is as a
+# fresh folder has it.
+total=$(wc -l <"$scratch/reference.list")
+rm -f "$run/LANG.DAT" "$scratch/runs"
+for point in $((total / 2)) $((total - 3)) 2 end; do
+  if [ $point = end ]; then
+    "$prepare" "$run" "$scratch/counting" >/dev/null 2>&1
+    err=
+  else
+    err=$(MKSAMPLE_STOP_AFTER=$point "$prepare" "$run" "$scratch/counting" 2>&1 >/dev/null)
+  fi
+  check "after the player's change or a killed run, the next run writes the folder ($point)" [ -s "$scratch/runs" ]
+  [ $point = end ] || check "killed after $point files: the run stopped there ($err)" grep -q "stopped after $point files" <<<"$err"
+  rm -f "$scratch/runs"
+done
+damaged=$(differing)
+check "after the killed runs every sample file is a fresh folder's (not:$damaged)" [ -z "$damaged" ]
 
 # Temporary files of the generator in a course's folder, which the generator alone (run without
 # the command, as the build runs it) meets: one whose writer is gone is removed, one whose writer
@@ -310,31 +382,121 @@ done)
 check "every sample file is a file of its own (linked: ${shared//$'\n'/ })" [ -z "$shared" ]
 rm -rf backup player/lang.txt
 
+# The generator's temporary files, the marker's among them, seen before their first byte (a file
+# size limit of 0 stops the writer there): readable and writable by this user alone. The files
+# they become have the mode 0666 less the umask; the marker 0644 whatever the umask.
+mode_of() { stat -c %a "$@" 2>&1; }
+mkdir modes
+{ (umask 022 && ulimit -c 0 -f 0 && exec "$generator" modes) >/dev/null 2>&1; } 2>/dev/null
+temp=$(find modes -name '.RES.DAT.kvsample.*')
+check "a sample file's temporary file is 600 before its first byte (${temp:-none}: $(mode_of $temp))" \
+  [ "$(mode_of $temp)" = 600 ]
+{ (umask 022 && ulimit -c 0 -f 0 && echo marker | exec "$generator" --marker modes) >/dev/null 2>&1; } 2>/dev/null
+temp=$(find modes -name '..kravolt-sample.kvsample.*')
+check "the marker's temporary file is 600 before its first byte (${temp:-none}: $(mode_of $temp))" \
+  [ "$(mode_of $temp)" = 600 ]
+{ (umask 027 && MKSAMPLE_STOP_AFTER=2 exec "$generator" modes) >/dev/null 2>&1; } 2>/dev/null
+check "a sample file gets 0666 less the umask 027" [ "$(mode_of modes/LANG.DAT)" = 640 ]
+(umask 077 && echo marker | exec "$generator" --marker modes) >/dev/null 2>&1
+check "the marker gets 0644 under the umask 077" [ "$(mode_of modes/.kravolt-sample)" = 644 ]
+check "and holds the text given" holds modes/.kravolt-sample marker
+check "no temporary file is left beside them" [ -z "$(find modes -name '*kvsample*' ! -name '.RES.DAT.*')" ]
+
+# The marker's creation with a link planted where it is written: a stand-in mktemp on the PATH
+# puts a link to another user's 0600 file in place of each name it makes, as someone who may write
+# the run folder could between the steps of a write by the shell. Nothing is written through the
+# link: the file keeps its text and mode, and the marker is a plain file of mode 0644.
+mkdir -p planted/bin
+echo secret > planted/victim
+chmod 600 planted/victim
+[ "$(id -u)" -ne 0 ] || chown 65534:65534 planted/victim
+cat > planted/bin/mktemp <<STANDIN
+#!/bin/sh
+name=\$("$(command -v mktemp)" "\$@") || exit
+ln -sf "$scratch/planted/victim" "\$name"
+echo "\$name"
+STANDIN
+chmod +x planted/bin/mktemp
+PATH="$scratch/planted/bin:$PATH" "$prepare" planted/run "$scratch/standin" >/dev/null 2>&1
+check "a planted link: the file it points at keeps its text" holds planted/victim secret
+check "and its mode" [ "$(mode_of planted/victim)" = 600 ]
+check "the marker is a plain file" bash -c "[ -f planted/run/.kravolt-sample ] && [ ! -L planted/run/.kravolt-sample ]"
+check "of mode 644" [ "$(mode_of planted/run/.kravolt-sample)" = 644 ]
+
+# The generator's refusals name the entry and the system's reason, and say how to recover: a
+# folder or a FIFO at a sample file's name, a file no one may write (refused for root too, as a
+# save of the game is), a music folder on a read-only mount, and, as a player who is not root, a
+# read-only file of the player's and the file and folder an earlier run as root left. Each
+# refusal ends the writing at once; the entry stays as it was. Each row: a name, how the entry is
+# made in the folder r, the entry, who runs the generator, and what its output says. The folder
+# and a copy of the generator lie in a folder of their own under /tmp, which the player can reach
+# wherever the checkout is.
+player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+rdir=$(mktemp -d /tmp/kv-run-folder.XXXXXXXX)
+chmod 755 "$rdir"
+cp "$generator" "$rdir/mksample"
+refusals=(
+  "folder|mkdir r/LANG.DAT|LANG.DAT||r/LANG.DAT: Is a directory; a folder stands at the name of one of the sample's files: move it away, then run again"
+  "FIFO|mkfifo r/LANG.DAT|LANG.DAT||r/LANG.DAT: it is not a regular file (a FIFO, socket or device); remove it, then run again"
+  "0444 file|echo mine > r/LANG.DAT; chmod 444 r/LANG.DAT|LANG.DAT||r/LANG.DAT: Permission denied (the file is read-only, mode 0444); make it writable (chmod u+w $rdir/r/LANG.DAT) or remove it, then run again"
+  "0444 file of a player|echo mine > r/LANG.DAT; chmod 444 r/LANG.DAT; chown -R 65534:65534 r|LANG.DAT|player|r/LANG.DAT: Permission denied (the file is read-only, mode 0444); make it writable"
+  "root's file|chown -R 65534:65534 r; echo mine > r/LANG.DAT|LANG.DAT|player|r/LANG.DAT: Permission denied: it belongs to root; a run as root wrote it: give the folder back with sudo chown -R nobody $rdir/r, then run again"
+  "root's folder|chown -R 65534:65534 r; mkdir r/GUI|GUI|player|r/GUI/[^:]*: Permission denied: its folder belongs to root; a run as root wrote it: give the folder back with sudo chown -R nobody"
+  "read-only mount|mkdir r/music; echo mine > r/music/mine.wav|music|ro-music|r/music/[^:]*: Read-only file system; the folder lies on a read-only mount: mount it writable, or name another folder, then run again"
+)
+# An entry with its kind, size, mode, owner and content digest.
+entry_state() { find "$1" -printf '%p %y %s %m %u\n' | sort && find "$1" -type f -exec md5sum {} + | sort; }
+cd "$rdir" || exit 1
+for row in "${refusals[@]}"; do
+  IFS='|' read -r what make entry who says <<<"$row"
+  rm -rf r
+  mkdir r
+  bash -c "$make"
+  before=$(entry_state "r/$entry")
+  case $who in
+    player)
+      if [ "$(id -u)" -ne 0 ]; then
+        echo "skipped: the refusal of a $what (the test runs as root only)"
+        continue
+      fi
+      err=$("${player[@]}" "$rdir/mksample" "$rdir/r" 2>&1 >/dev/null) ;;
+    ro-music)
+      if ! unshare -m true 2>/dev/null; then
+        echo "skipped: the refusal of a $what (no mount namespace here)"
+        continue
+      fi
+      err=$(unshare -m sh -c 'mount --bind r/music r/music && mount -o remount,bind,ro r/music && exec "$1" "$2"' \
+        - "$rdir/mksample" "$rdir/r" 2>&1 >/dev/null) ;;
+    *) err=$("$rdir/mksample" "$rdir/r" 2>&1 >/dev/null) ;;
+  esac
+  status=$?
+  check "a $what: the generator fails ($status)" [ $status -eq 1 ]
+  check "a $what: it says what and why ($err)" grep -q "^mksample: could not write $rdir/$says" <<<"$err"
+  check "a $what: one refusal, and the run's end ($err)" [ "$(grep -c 'could not write' <<<"$err")" -eq 2 ]
+  check "a $what: the entry stays" [ "$(entry_state "r/$entry")" = "$before" ]
+done
+cd "$scratch" || exit 1
+rm -rf "$rdir"
+
+fi
+
+if in_group together; then
 # A new folder that another run holds, with only its marker's temporary file in it (a run that
 # has begun to mark it, or was killed doing so; here the test holds the lock): a run that would
 # write the folder and one that only checks it both wait for the lock and then take the folder
 # as new; the one that writes removes the temporary marker.
-lock_waiters() { grep -cE -- "-> FLOCK .*:$(stat -c %i "$1") " /proc/locks; }
-wait_for() {  # wait_for COMMAND...: true once the command succeeds, false after a minute
-  local _
-  for _ in $(seq 1200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 mkdir fresh
 echo "The sample installation" > fresh/.kravolt-sample.AbCd1234
 rm -f held release
 flock fresh sh -c 'touch held && until [ -e release ]; do sleep 0.05; done' &
 holder=$!
-wait_for [ -e held ]
+wait_for "the test's hold of the folder's lock" [ -e held ]
 "$prepare" fresh "$scratch/standin" >out-writer 2>err-writer &
 writer=$!
 "$prepare" fresh >out-checker 2>err-checker &
 checker=$!
 both_wait_or_one_ended() { [ "$(lock_waiters fresh)" -ge 2 ] || ! kill -0 $writer 2>/dev/null || ! kill -0 $checker 2>/dev/null; }
-wait_for both_wait_or_one_ended
+wait_for "both runs to wait for the lock" both_wait_or_one_ended
 check "both runs wait for the lock" [ "$(lock_waiters fresh)" -eq 2 ]
 touch release
 wait $holder
@@ -347,10 +509,20 @@ check "the checking run takes it ($(cat err-checker))" [ $status -eq 0 ]
 check "the folder is written" [ -f fresh/LANG.DAT ]
 check "and marked" [ -f fresh/.kravolt-sample ]
 check "the temporary marker is removed" [ ! -e fresh/.kravolt-sample.AbCd1234 ]
+# A new folder holding only the temporary marker of a generator killed as it marked the folder:
+# the folder is this script's, and the temporary file goes.
+gone=$(sh -c 'echo $$')
+mkdir fresh2
+echo "The sample installation" > "fresh2/..kravolt-sample.kvsample.$gone.abcd1234"
+check "a folder holding only the generator's temporary marker is taken" \
+  bash -c "'$prepare' fresh2 '$scratch/standin' >/dev/null"
+check "and written" [ -f fresh2/LANG.DAT ]
+check "and its temporary marker removed" [ ! -e "fresh2/..kravolt-sample.kvsample.$gone.abcd1234" ]
 
 # Three runs at once on a new folder, a fixed number of rounds: all three succeed and the
 # generator runs once.
-printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$scratch/standin" > "$scratch/counting-standin"
+printf '#!/bin/sh\n[ "$1" = --marker ] || echo run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$scratch/standin" \
+  > "$scratch/counting-standin"
 chmod +x "$scratch/counting-standin"
 for round in $(seq 10); do
   rm -rf three "$scratch/runs"
@@ -372,8 +544,6 @@ done
 # fixed number of rounds: both succeed, the generator runs once (the second run waits, then finds
 # the folder up to date), RES.DAT stays the player's, nothing is left aside.
 printf '2 F L\r\n' > "$run/RES.DAT"
-printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$scratch" "$generator" > "$scratch/counting"
-chmod +x "$scratch/counting"
 for round in 1 2 3; do
   touch -d @1000 "$run/.kravolt-sample"
   rm -f "$scratch/runs"
@@ -396,6 +566,7 @@ check "nothing is left aside by them" bash -c "! ls -A '$run' | grep -q 'keep\\|
 # launcher writes next is what the next run keeps.
 cat > "$scratch/stuck" <<STUCK
 #!/usr/bin/env bash
+[ "\$1" != --marker ] || exec "$generator" "\$@"
 touch "$scratch/stuck-ready"
 exec sleep 600
 STUCK
@@ -403,7 +574,7 @@ chmod +x "$scratch/stuck"
 touch -d @1000 "$run/.kravolt-sample"
 setsid "$prepare" "$run" "$scratch/stuck" >/dev/null 2>&1 &
 stuck=$!
-for _ in $(seq 600); do [ -e "$scratch/stuck-ready" ] && break; sleep 0.05; done
+wait_for "the stuck generator to start" [ -e "$scratch/stuck-ready" ]
 check "the stuck generator started" [ -e "$scratch/stuck-ready" ]
 kill -KILL -- -$stuck
 wait $stuck 2>/dev/null
@@ -423,6 +594,9 @@ check "a marker without the sample's files gets them" [ -f copiedmarker/GUI/guip
 check "LANG.DAT among them" holds copiedmarker/LANG.DAT English
 check "and the player's file stays" holds copiedmarker/tanksave.dat progress
 
+fi
+
+if in_group folders; then
 # CDPATH in the environment: the folder is the one in the current folder, its path printed once
 # (the stand-in generator writes it).
 mkdir -p elsewhere/run3 here
@@ -438,8 +612,15 @@ check "CDPATH: the one in CDPATH is left alone" [ -z "$(ls -A elsewhere/run3)" ]
 fake=$scratch/fake
 mkdir -p "$fake/tools" "$fake/build-release/tools" "$fake/bin"
 cp "$(dirname "$prepare")/run_game.sh" "$prepare" "$fake/tools/"
-printf '#!/bin/sh\n' > "$fake/tools/setup_deps.sh"
-printf '#!/bin/sh\n' > "$fake/bin/cmake"
+# The set-up and the build note in lock-held when they hold the build's lock open, as a service
+# that a package's installation starts would go on holding it.
+cat > "$fake/tools/setup_deps.sh" <<STANDIN
+#!/bin/sh
+for fd in /proc/\$\$/fd/*; do
+  case \$(readlink "\$fd") in *.run_game.lock) echo "\$0 \$*" >> "$scratch/lock-held" ;; esac
+done
+STANDIN
+cp "$fake/tools/setup_deps.sh" "$fake/bin/cmake"
 cp "$scratch/standin" "$fake/build-release/tools/mksample"
 printf '#!/bin/sh\n{ pwd; printf "%%s\\n" "$@"; } > "%s/game"\n' "$scratch" > "$fake/build-release/kravolt"
 chmod +x "$fake/tools/setup_deps.sh" "$fake/bin/cmake" "$fake/build-release/tools/mksample" "$fake/build-release/kravolt"
@@ -457,6 +638,8 @@ for row in "/W:run" "/1a:run" "/tmp:run" ".:run" "..:run" "-W:run" "swamp:run" \
     check "$word names the folder the game runs in" [ "$(cat "$scratch/game" 2>/dev/null)" = "$(printf '%s\n' "$where" -3s)" ]
   fi
 done
+check "the set-up and the build do not hold the build's lock ($(cat "$scratch/lock-held" 2>/dev/null))" \
+  [ ! -e "$scratch/lock-held" ]
 for name in words/W words/1a /W /1a; do
   check "no folder $name was made for an option" [ ! -e "$name" ]
 done
@@ -483,11 +666,14 @@ STANDIN
 cat > "$fake/build-release/kravolt" <<STANDIN
 #!/bin/sh
 touch "$scratch/playing.\$\$"
-for i in \$(seq 1200); do
-  [ \$(ls "$scratch" | grep -c '^playing\.') -ge 2 ] && exit 0
+deadline=\$((\$(date +%s) + 300))
+until [ \$(ls "$scratch" | grep -c '^playing\.') -ge 2 ]; do
+  if [ \$(date +%s) -ge \$deadline ]; then
+    echo "gave up after 300 s waiting for the other copy of the game to start" >&2
+    exit 1
+  fi
   sleep 0.05
 done
-exit 1
 STANDIN
 rm -rf "$scratch/building" "$scratch/overlap" "$scratch/finish" "$scratch/builds" "$scratch"/playing.*
 (cd words && PATH="$fake/bin:$PATH" "$fake/tools/run_game.sh" >/dev/null 2>"$scratch/err1") &
@@ -497,7 +683,7 @@ second=$!
 one_builds_other_waits() {
   [ -e "$scratch/overlap" ] || { [ -d "$scratch/building" ] && [ -e "$lock" ] && [ "$(lock_waiters "$lock")" -ge 1 ]; }
 }
-wait_for one_builds_other_waits
+wait_for "one build to run and the other to wait for the lock" one_builds_other_waits
 check "two runs at once: the second build does not run beside the first" [ ! -e "$scratch/overlap" ]
 check "two runs at once: it waits on the build's lock" bash -c "[ -e '$lock' ] && grep -qE -- '-> FLOCK .*:$(stat -c %i "$lock" 2>/dev/null) ' /proc/locks"
 touch "$scratch/finish"
@@ -508,6 +694,7 @@ status2=$?
 check "two runs at once: both copies play at once ($status1, $status2: $(cat "$scratch/err1" "$scratch/err2"))" \
   [ $((status1 + status2)) -eq 0 ]
 check "two runs at once: each builds" [ "$(cat "$scratch/builds")" = "$(printf 'build\nbuild')" ]
+fi
 
 cd /
 rm -rf "$scratch"
@@ -515,4 +702,4 @@ if [ $failures -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
 fi
-echo "run folder: every check passed"
+echo "run folder ($group): every check passed"

@@ -17,6 +17,10 @@ using sample_bytes = std::vector<uint8_t>;
 // file is written whole into a temporary file beside its name (".NAME.kvsample.PID.xxxxxxxx")
 // and renamed over the name: a hard link at the name is replaced, not written through, and a
 // writer killed halfway leaves its temporary file, which the next writer of that folder removes.
+// The temporary file is 0600 until it is given the files' mode (0666 less the umask) before the
+// rename. Each name is written once in an installation: a second write fails. A failure there is
+// said on stderr (the entry, the reason, how to recover), and every later write fails unsaid.
+// MKSAMPLE_STOP_AFTER=N in the environment kills the writer once N files are in place.
 bool sample_write_file(const std::string &path, const sample_bytes &bytes);
 bool sample_write_text(const std::string &path, const std::string &text);
 // Reads a regular file whole, and lists the regular files of a folder (sorted, the writers'

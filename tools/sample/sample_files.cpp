@@ -4,9 +4,12 @@
 // Each file there is written whole beside its name and renamed over it: a writer killed halfway
 // leaves the old file or the new one at every name, and a hard link at a name is replaced by the
 // new file, so its other names (a player's own file, a backup made with cp -al) keep what they
-// held.
+// held. Each name is written once in a run: a run killed between two writes of one name would
+// leave the first for good. A write that fails says on stderr which entry and why, and ends the
+// run's writing: every later write fails at once, unsaid.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +38,11 @@ struct sSampleRoot {
   std::set<std::string> *written = nullptr;  // the names written, relative to dir
   std::set<std::string> told;                // links already named in the output
   std::set<std::string> swept;               // folders cleared of stale temporary files
+  std::set<std::string> asked;               // every name a write was asked for, relative to dir
+  mode_t mode = 0644;                        // the files' mode: 0666 less the umask
+  bool failed = false;                       // a write failed and said why: the rest fail unsaid
+  long stop_after = 0;                       // MKSAMPLE_STOP_AFTER: killed once this many are placed
+  long placed = 0;                           // files renamed into place
 };
 sSampleRoot sample_root;
 
@@ -76,6 +85,59 @@ char entry_kind(int dir, const std::string &name) {
   return S_ISLNK(st.st_mode) ? 'l' : S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : 'o';
 }
 
+// The name of the user uid, or its number.
+std::string user_name(uid_t uid) {
+  const passwd *pw = ::getpwuid(uid);
+  return pw ? pw->pw_name : std::to_string(uid);
+}
+
+// Says on stderr that the entry rel could not be written and why (err an errno value, or 0 with
+// the reason in why), with how to recover where that is simple; every later write then fails.
+void refuse(const std::string &rel, int err, const std::string &why = "") {
+  sample_root.failed = true;
+  const std::string path = sample_root.dir + "/" + rel;
+  std::string reason = err ? std::strerror(err) : why;
+  std::string hint;
+  struct stat st {};
+  const bool stands = ::fstatat(sample_root.fd, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  // Refused for want of permission: the entry, or else the folder it is made in, may be another
+  // user's.
+  const bool denied = err == EACCES || err == EPERM;
+  const char *whose = "it";
+  struct stat owner {};
+  bool owned = false;
+  if (denied && stands && st.st_uid != ::geteuid()) {
+    owner = st;
+    owned = true;
+  } else if (denied) {
+    const size_t slash = rel.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : rel.substr(0, slash);
+    owned = ::fstatat(sample_root.fd, folder.c_str(), &owner, AT_SYMLINK_NOFOLLOW) == 0;
+    whose = "its folder";
+  }
+  if (err == EROFS) {
+    hint = "the folder lies on a read-only mount: mount it writable, or name another folder";
+  } else if (owned && owner.st_uid != ::geteuid()) {
+    reason += std::string(": ") + whose + " belongs to " + user_name(owner.st_uid);
+    if (owner.st_uid == 0)
+      hint = "a run as root wrote it: give the folder back with sudo chown -R " + user_name(::geteuid()) +
+             " " + sample_root.dir;
+  } else if (denied && stands && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    reason += std::string(" (the file is read-only, mode ") + mode + ")";
+    hint = "make it writable (chmod u+w " + path + ") or remove it";
+  } else if (err == EISDIR) {
+    hint = "a folder stands at the name of one of the sample's files: move it away";
+  } else if (err == ENOTDIR) {
+    hint = "a file stands at the name of one of the sample's folders: move it away";
+  } else if (err == 0 && stands && !S_ISREG(st.st_mode)) {
+    hint = "remove it";
+  }
+  std::fprintf(stderr, "mksample: could not write %s: %s%s%s\n", path.c_str(), reason.c_str(),
+               hint.empty() ? "" : "; ", hint.empty() ? "" : (hint + ", then run again").c_str());
+}
+
 enum Walk { WALK_OPEN, WALK_SKIP, WALK_FAILED };
 
 // Opens the folder of the first count names, one folder at a time from the installation's folder,
@@ -87,6 +149,7 @@ Walk walk(const std::vector<std::string> &names, size_t count, bool make, int &f
   for (size_t i = 0; i < count; i++) {
     const char kind = entry_kind(fd, names[i]);
     if (kind == 0 && make && ::mkdirat(fd, names[i].c_str(), 0777) != 0 && errno != EEXIST) {
+      refuse(joined(names, i + 1), errno);
       ::close(fd);
       fd = -1;
       return WALK_FAILED;
@@ -100,7 +163,9 @@ Walk walk(const std::vector<std::string> &names, size_t count, bool make, int &f
       tell_link(joined(names, i + 1));
       return WALK_SKIP;
     }
-    return !make && cause == ENOENT ? WALK_SKIP : WALK_FAILED;
+    if (!make && cause == ENOENT) return WALK_SKIP;
+    refuse(joined(names, i + 1), cause);
+    return WALK_FAILED;
   }
   return WALK_OPEN;
 }
@@ -187,9 +252,11 @@ void remove_stale_temps(int dir) {
 }
 
 // Puts bytes at the name in the folder dir whole: written into a new temporary file beside it
-// (created exclusively, never through a link), flushed to the disk, then renamed over the name,
-// and the folder flushed. False, with the name as it was and no temporary file left, on failure.
-bool replace_file(int dir, const std::string &name, const sample_bytes &bytes) {
+// (created exclusively, never through a link, readable by this user alone), flushed to the disk,
+// given the files' mode, then renamed over the name, and the folder flushed: no one may open the
+// temporary file more widely than the file it becomes. False, with the name as it was, no
+// temporary file left and the reason said (rel names the file), on failure.
+bool replace_file(int dir, const std::string &name, const sample_bytes &bytes, const std::string &rel) {
   static std::random_device seed;
   static std::mt19937_64 pick(seed());
   const std::string base = "." + name + TEMP_MARK + std::to_string(::getpid()) + ".";
@@ -198,25 +265,56 @@ bool replace_file(int dir, const std::string &name, const sample_bytes &bytes) {
   for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
     temp = base;
     for (size_t i = 0; i < TEMP_SUFFIX; i++) temp += TEMP_LETTERS[pick() % (sizeof TEMP_LETTERS - 1)];
-    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      refuse(rel, errno);
+      return false;
+    }
   }
-  if (fd < 0) return false;
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
+  if (fd < 0) {
+    refuse(rel, EEXIST);
+    return false;
+  }
+  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, sample_root.mode) == 0;
+  int cause = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
   if (ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) {
     ::fsync(dir);
+    if (sample_root.stop_after > 0 && ++sample_root.placed == sample_root.stop_after) {
+      std::fprintf(stderr, "mksample: stopped after %ld files, the last %s\n", sample_root.placed,
+                   rel.c_str());
+      std::raise(SIGKILL);
+    }
     return true;
   }
+  if (ok) cause = errno;
   ::unlinkat(dir, temp.c_str(), 0);
+  refuse(rel, cause);
   return false;
+}
+
+// A file at name in the folder dir that this user may write and that someone may: a file with no
+// write permission for anyone stays, even for root, as a save of the game does.
+bool writable(int dir, const std::string &name) {
+  struct stat st;
+  return ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) == 0 &&
+         ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & 0222) != 0;
 }
 
 // Writes a file of the installation. A link on the way or at the name is left as it is (and
 // counts as written); so is a RES.DAT of any spelling, which the launcher keeps. A folder or
-// anything else but a regular file at the name, and a file this user may not write, are not
-// replaced: the write fails.
+// anything else but a regular file at the name, and a file this user may not write or that no
+// one may, are not replaced: the write fails, and so does a second write of one name in a run.
 bool write_in_root(const std::vector<std::string> &names, const sample_bytes &bytes) {
+  if (sample_root.failed) return false;
+  const std::string rel = joined(names, names.size());
+  if (!sample_root.asked.insert(rel).second) {
+    refuse(rel, 0, "it is written twice in one run (each of the sample's names is written once)");
+    return false;
+  }
   int dir = -1;
   const Walk walked = walk(names, names.size() - 1, true, dir);
   if (walked != WALK_OPEN) return walked == WALK_SKIP;
@@ -225,14 +323,21 @@ bool write_in_root(const std::vector<std::string> &names, const sample_bytes &by
   const char kind = entry_kind(dir, name);
   bool ok = true;
   if (kind == 'l') {
-    tell_link(joined(names, names.size()));
+    tell_link(rel);
   } else if (names.size() == 1 && ::strcasecmp(name.c_str(), "res.dat") == 0 && has_settings_file(dir)) {
     // The player's display settings stay.
-  } else if (kind != 0 && (kind != 'f' || ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+  } else if (kind == 'd') {
+    refuse(rel, EISDIR);
+    ok = false;
+  } else if (kind != 0 && kind != 'f') {
+    refuse(rel, 0, "it is not a regular file (a FIFO, socket or device)");
+    ok = false;
+  } else if (kind == 'f' && !writable(dir, name)) {
+    refuse(rel, EACCES);
     ok = false;
   } else {
-    ok = replace_file(dir, name, bytes);
-    if (ok && sample_root.written) sample_root.written->insert(joined(names, names.size()));
+    ok = replace_file(dir, name, bytes, rel);
+    if (ok && sample_root.written) sample_root.written->insert(rel);
   }
   ::close(dir);
   return ok;
@@ -319,6 +424,11 @@ bool sample_begin_installation(const std::string &dir, std::set<std::string> *wr
   std::filesystem::create_directories(sample_root.dir, ec);
   sample_root.fd = ::open(sample_root.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   sample_root.written = written;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  sample_root.mode = 0666 & ~mask;
+  // A test's hook: the run is killed, as a player's Ctrl+C would, once this many files are placed.
+  if (const char *stop = std::getenv("MKSAMPLE_STOP_AFTER")) sample_root.stop_after = std::atol(stop);
   return sample_root.fd >= 0;
 }
 

@@ -455,6 +455,7 @@ enum class Store {
 struct Writer {
   std::string dir;
   bool ok = true;
+  bool with_sur = true;  // false: picture() writes only the external image, another writer the .SUR
 
   void file(const std::string &path, const sample_bytes &bytes) {
     ok &= sample_write_file(dir + "/" + path, bytes);
@@ -522,7 +523,7 @@ struct Writer {
         break;
       }
     }
-    file(base + ".SUR", sample_sur_bytes(sur));
+    if (with_sur) file(base + ".SUR", sample_sur_bytes(sur));
   }
 
   static int floor_log2(int n) {
@@ -894,7 +895,11 @@ void write_ingame(Writer &w) {
     } else {
       Canvas c(32, 32, CLEAR);
       c.glow(16, 16, 16, colour);
+      // The weapons' animated sheets (sample_write_weapons) are these two names' pictures: the
+      // glow keeps only its external image.
+      w.with_sur = std::strcmp(name, "a_exp02") != 0 && std::strcmp(name, "ball1") != 0;
       w.picture("ingame", name, c, 2, 2, store);
+      w.with_sur = true;
     }
   }
   // The damage marks keep their partial alpha: true colour only.
