@@ -125,8 +125,11 @@ int waypoint_params(uint32_t id, intptr_t block_arg, intptr_t) {
     if (param_find_key(block, ":hairpin")) w->hairpin = 1;
     if (param_find_key(block, ":width") && param_read_int(block, &v))
       w->width = static_cast<int32_t>(static_cast<uint32_t>(v) << 10);
+    // A size beyond the 32-bit range reads as 0 rather than overflowing the conversion.
     if (param_find_key(block, ":gate_size") && param_read_float(block, &f))
-      w->gate_size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(f)) << 10);
+      w->gate_size = f >= -2147483648.0f && f < 2147483648.0f
+                         ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(f)) << 10)
+                         : 0;
     if (param_find_key(block, ":max_speed") && param_read_int(block, &v)) w->max_speed = v;
     if (param_find_key(block, ":braking_range") && param_read_int(block, &v))
       w->braking_range = static_cast<int16_t>(static_cast<uint32_t>(v) << 10);

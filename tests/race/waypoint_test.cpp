@@ -240,6 +240,36 @@ TEST_F(WaypointTest, GateEdges) {
     EXPECT_EQ(race_progress(world(c.x), world(100), named("p"), 0), c.want) << c.what;
 }
 
+// ":gate_size" is a decimal number truncated to a whole one, times 1024 in 32 bits; a number
+// beyond the 32-bit range reads as 0 (the sanitizers watch the conversion).
+TEST_F(WaypointTest, GateSizeIsTheWholeNumberInWorldUnits) {
+  const struct {
+    const char *text;
+    int32_t want;
+  } cases[] = {
+      {"12", 12 * 1024},
+      {"2.75", 2 * 1024},
+      {"-2.75", -2 * 1024},
+      {"2097151", 2097151 * 1024},
+      {"2147483520", -131072},  // the largest float below 2^31: times 1024, it wraps
+      {"-2147483648", 0},       // the lowest integer: times 1024, it wraps to 0
+      {"2147483648", 0},
+      {"3000000000", 0},
+      {"-3000000000", 0},
+      {"1e39", 0},  // beyond the float range
+      {"-1e39", 0},
+  };
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < std::size(cases); i++)
+    lines.push_back(wp("g" + std::to_string(i), 100, 100, 270, std::string(":gate_size ") + cases[i].text));
+  load_circuit(lines);
+  for (size_t i = 0; i < std::size(cases); i++) {
+    const uint32_t id = named("g" + std::to_string(i));
+    ASSERT_NE(id, 0u) << cases[i].text;
+    EXPECT_EQ(waypoint_data(id)->gate_size, cases[i].want) << cases[i].text;
+  }
+}
+
 TEST_F(WaypointTest, ApproximateLength) {
   const sVector cases[] = {{100, 0, 0}, {0, -100, 40}, {40, 40, -400}, {INT32_MIN, 0, 0}};
   const int32_t want[] = {100, 110, 420, INT32_MAX};
