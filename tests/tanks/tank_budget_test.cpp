@@ -27,19 +27,14 @@
 #include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
 #include "tests/support/view_camera.h"
+#include "tests/tanks/tank_race.h"
 #include "tools/sample/sample.h"
 
 namespace {
 
 // A single race on the sample course through the recording driver, its tanks on the grid.
 void start_budget_race() {
-  sHarnessConfig config;
-  config.seed = 7;
-  config.draw = false;
-  harness_start(config);
-  rec_screen_driver();
-  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  harness_run_frames(5);
+  tank_race_start_recorded();
   render_overlay_hook = nullptr;
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/race_harness.h"
 #include "tests/support/rec_screen.h"
 #include "tests/support/recdrv.h"
+#include "tests/tanks/tank_race.h"
 
 namespace {
 
@@ -98,19 +99,6 @@ TEST(WrongWayRun, BackwardsThenForwardsGoesThroughEveryStateAndBack) {
   }
 }
 
-// ---- a race through the recording driver ------------------------------------------------------
-// A single race on the sample course through the recording driver: textures load (the null
-// driver loads none) and every polygon of a frame is kept. One game start per test process.
-void start_recorded_race() {
-  sHarnessConfig config;
-  config.seed = 7;
-  config.draw = false;
-  harness_start(config);
-  rec_screen_driver();
-  harness_start_race("england", GAME_MODE_SINGLE_RACE, 0, 1);
-  harness_run_frames(5);
-}
-
 // ---- near and far drawing -----------------------------------------------------------------------
 // Near, a tank is drawn as its part models (the tracks with their tread and link textures) and
 // scrolls its track textures (outside split screen); far, or on the simple step, as its distance
@@ -151,7 +139,7 @@ std::vector<const sSurface *> distinct_part_surfaces(const sShapeMesh *mesh) {
 
 // One game start for the whole table (each test runs in a process of its own).
 TEST(TankDrawDistance, NearDrawsThePartsFarTheDistanceModel) {
-  start_recorded_race();
+  tank_race_start_recorded();
   ASSERT_EQ(split_screen, 0);
   uint32_t id = 0;
   for (uint32_t a : ai_tanks)
@@ -243,7 +231,7 @@ void look_at_turret(const sTank *t, int side) {
 // seen from in front of the turret the gun is drawn before the turret. The tracks of a sliding
 // tank keep their texture position.
 TEST(TankDrawDamage, HitFacesShowTheirDamageTexturesFromEitherSide) {
-  start_recorded_race();
+  tank_race_start_recorded();
   uint32_t id = 0;
   for (uint32_t a : ai_tanks)
     if (a) id = a;
@@ -334,7 +322,7 @@ std::vector<int> bucket_counts() {
 // the hull bottom 100 in front of its sort position. The camera looks along +z from 3200 eighth
 // units behind the tank, so that the unbiased depth value is 100 (bucket 899).
 TEST(TankDrawDepth, GroupsTakeTheirSortPositionCrushOffsetAndShadowBias) {
-  start_recorded_race();
+  tank_race_start_recorded();
   uint32_t id = 0;
   for (uint32_t a : ai_tanks)
     if (a) id = a;
@@ -427,7 +415,7 @@ TEST(TankDrawDepth, GroupsTakeTheirSortPositionCrushOffsetAndShadowBias) {
 // Arcs are drawn while the tank is electrified; an AI tank whose arcs another shocked AI tank
 // took keeps its shock time but shows no arcs.
 TEST(TankDrawArcs, OnlyAnElectrifiedTankShowsItsArcs) {
-  start_recorded_race();
+  tank_race_start_recorded();
   uint32_t id = 0;
   for (uint32_t a : ai_tanks)
     if (a) id = a;
@@ -486,7 +474,7 @@ namespace {
 // frame's column of "tside". The hull's texture is 128 texels, inside which the debris chips
 // cut their 16-texel squares.
 TEST(TankLoad, TheSampleTracksScrollSquareInEveryFrameAndStep) {
-  start_recorded_race();
+  tank_race_start_recorded();
   sTank *t = tank_data(player_tanks[0]);
   ASSERT_NE(t, nullptr);
   for (int side = 0; side < 2; side++) {
